@@ -1,0 +1,40 @@
+// Thread error codes and the system message table in its least form.
+#pragma once
+
+#include "platform/com/Types.h"
+
+constexpr DWORD ERROR_SUCCESS = 0;
+constexpr DWORD ERROR_INVALID_FUNCTION = 1;
+constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
+constexpr DWORD ERROR_ACCESS_DENIED = 5;
+constexpr DWORD ERROR_INVALID_HANDLE = 6;
+constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr DWORD ERROR_OUTOFMEMORY = 14;
+constexpr DWORD ERROR_SHARING_VIOLATION = 32;
+constexpr DWORD ERROR_FILE_EXISTS = 80;
+constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_ALREADY_EXISTS = 183;
+constexpr DWORD ERROR_TIMEOUT = 1460;
+
+DWORD GetLastError();
+void SetLastError(DWORD error);
+
+constexpr DWORD FORMAT_MESSAGE_ALLOCATE_BUFFER = 0x00000100;
+constexpr DWORD FORMAT_MESSAGE_IGNORE_INSERTS = 0x00000200;
+constexpr DWORD FORMAT_MESSAGE_FROM_STRING = 0x00000400;
+constexpr DWORD FORMAT_MESSAGE_FROM_SYSTEM = 0x00001000;
+
+constexpr LANGID MAKELANGID(WORD primary, WORD sub)
+{
+    return static_cast<LANGID>((sub << 10) | primary);
+}
+constexpr WORD LANG_NEUTRAL = 0;
+constexpr WORD SUBLANG_DEFAULT = 1;
+
+// Only FORMAT_MESSAGE_FROM_SYSTEM: the message of a Win32 error code or an HRESULT, ending in
+// CR LF, inserts ignored. With FORMAT_MESSAGE_ALLOCATE_BUFFER, buffer receives a LocalAlloc'ed
+// text (free with LocalFree). Returns the number of characters, 0 when the table has no message.
+DWORD FormatMessageW(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPWSTR buffer, DWORD size,
+                     void* arguments);
+void* LocalFree(void* memory);
