@@ -1,6 +1,7 @@
 #include "platform/com/Bstr.h"
 
 #include "platform/com/Text.h"
+#include "platform/win32/StringFunctions.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -468,13 +469,13 @@ CComBSTR& CComBSTR::operator+=(const CComBSTR& text)
 HRESULT CComBSTR::ToLower()
 {
     for (UINT i = 0; i < Length(); ++i)
-        m_str[i] = static_cast<wchar_t>(std::towlower(m_str[i]));
+        m_str[i] = platform::ToLowerChar(m_str[i]);
     return S_OK;
 }
 
 HRESULT CComBSTR::ToUpper()
 {
     for (UINT i = 0; i < Length(); ++i)
-        m_str[i] = static_cast<wchar_t>(std::towupper(m_str[i]));
+        m_str[i] = platform::ToUpperChar(m_str[i]);
     return S_OK;
 }

@@ -53,6 +53,10 @@ TEST(StringFunctions, CaseAndStepping)
     wchar_t t[] = L"MiXeD";
     CharLowerBuffW(t, 5);
     EXPECT_STREQ(t, L"mixed");
+    wchar_t umlaut[] = L"\u00c4\u00d6X";
+    CharLowerBuffW(umlaut, 3);
+    EXPECT_STREQ(umlaut, L"\u00e4\u00f6x");
+    EXPECT_EQ(_wcsicmp(L"\u00c4rger", L"\u00e4RGER"), 0);
     EXPECT_EQ(CharNextW(t + 5), t + 5);
     EXPECT_EQ(CharPrevW(t, t), t);
 }

@@ -1,15 +1,47 @@
 #include "platform/win32/StringFunctions.h"
 
 #include <cctype>
+#include <clocale>
 #include <cwctype>
+#include <locale.h>
+#include <wctype.h>
+
+namespace platform {
+namespace {
+// A UTF-8 locale for the wide case functions; the process locale may well be "C", in which
+// towlower maps ASCII only.
+locale_t CaseLocale()
+{
+    static const locale_t loc = [] {
+        locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+        if (!l)
+            l = newlocale(LC_CTYPE_MASK, "en_US.UTF-8", static_cast<locale_t>(0));
+        return l;
+    }();
+    return loc;
+}
+} // namespace
+
+wchar_t ToLowerChar(wchar_t c)
+{
+    const locale_t loc = CaseLocale();
+    return static_cast<wchar_t>(loc ? towlower_l(static_cast<wint_t>(c), loc) : std::towlower(static_cast<wint_t>(c)));
+}
+
+wchar_t ToUpperChar(wchar_t c)
+{
+    const locale_t loc = CaseLocale();
+    return static_cast<wchar_t>(loc ? towupper_l(static_cast<wint_t>(c), loc) : std::towupper(static_cast<wint_t>(c)));
+}
+} // namespace platform
 
 int _wcsicmp(const wchar_t* a, const wchar_t* b)
 {
     if (!a || !b)
         return a == b ? 0 : (a ? 1 : -1);
     for (;; ++a, ++b) {
-        const wint_t ca = std::towlower(static_cast<wint_t>(*a));
-        const wint_t cb = std::towlower(static_cast<wint_t>(*b));
+        const wint_t ca = static_cast<wint_t>(platform::ToLowerChar(*a));
+        const wint_t cb = static_cast<wint_t>(platform::ToLowerChar(*b));
         if (ca != cb)
             return ca < cb ? -1 : 1;
         if (ca == 0)
@@ -22,8 +54,8 @@ int _wcsnicmp(const wchar_t* a, const wchar_t* b, std::size_t count)
     if (!a || !b)
         return a == b ? 0 : (a ? 1 : -1);
     for (std::size_t i = 0; i < count; ++i) {
-        const wint_t ca = std::towlower(static_cast<wint_t>(a[i]));
-        const wint_t cb = std::towlower(static_cast<wint_t>(b[i]));
+        const wint_t ca = static_cast<wint_t>(platform::ToLowerChar(a[i]));
+        const wint_t cb = static_cast<wint_t>(platform::ToLowerChar(b[i]));
         if (ca != cb)
             return ca < cb ? -1 : 1;
         if (ca == 0)
@@ -51,7 +83,7 @@ DWORD CharLowerBuffW(LPWSTR text, DWORD length)
     if (!text)
         return 0;
     for (DWORD i = 0; i < length; ++i)
-        text[i] = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(text[i])));
+        text[i] = platform::ToLowerChar(text[i]);
     return length;
 }
 
@@ -60,7 +92,7 @@ DWORD CharUpperBuffW(LPWSTR text, DWORD length)
     if (!text)
         return 0;
     for (DWORD i = 0; i < length; ++i)
-        text[i] = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(text[i])));
+        text[i] = platform::ToUpperChar(text[i]);
     return length;
 }
 

@@ -14,3 +14,9 @@ LPWSTR CharUpperW(LPWSTR text);
 LPWSTR CharNextW(LPCWSTR current);
 LPWSTR CharPrevW(LPCWSTR start, LPCWSTR current);
 int lstrlenW(LPCWSTR text);
+
+namespace platform {
+// Unicode case mapping, independent of the process locale.
+wchar_t ToLowerChar(wchar_t c);
+wchar_t ToUpperChar(wchar_t c);
+} // namespace platform

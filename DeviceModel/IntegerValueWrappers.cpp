@@ -1,0 +1,236 @@
+#include "DeviceModel/IntegerValueWrappers.h"
+
+#include "DeviceModel/BinaryBuffer.h"
+#include "DeviceModel/DataSetInterfaces.h"
+#include "dtmframework/Conversions.h"
+#include "dtmframework/LanguageSupport.h"
+
+#include <stdexcept>
+
+CIntegerValueWrapper::CIntegerValueWrapper(LONG valueType, LONG parameterId, IVirtualMemory* dataSet, DWORD width,
+                                           bool isSigned)
+    : CValueWrapper(valueType, parameterId, dataSet), m_width(width), m_signed(isSigned)
+{
+    CBinaryBuffer& buffer = MainBuffer();
+    switch (width) {
+    case 1: {
+        const BYTE zero = 0;
+        m_position = buffer.AppendBytes(&zero, 1);
+        break;
+    }
+    case 2:
+        m_position = buffer.AppendUInt16(0);
+        break;
+    case 3:
+        m_position = buffer.AppendUInt24(0);
+        break;
+    default:
+        m_position = buffer.AppendUInt32(0);
+        break;
+    }
+}
+
+DWORD CIntegerValueWrapper::GetSize(WORD) const
+{
+    return m_width;
+}
+
+LONGLONG CIntegerValueWrapper::Current() const
+{
+    const ULONGLONG bits = ReadUnsigned(m_width);
+    if (m_signed) {
+        const ULONGLONG signBit = 1ull << (8 * m_width - 1);
+        if ((bits & signBit) != 0) {
+            return static_cast<LONGLONG>(bits) - static_cast<LONGLONG>(signBit << 1);
+        }
+    }
+    return static_cast<LONGLONG>(bits);
+}
+
+double CIntegerValueWrapper::GetDouble(WORD)
+{
+    return static_cast<double>(Current());
+}
+
+void CIntegerValueWrapper::Store(LONGLONG value)
+{
+    if (Current() == value) {
+        return;
+    }
+    CBinaryBuffer& buffer = WorkingBuffer();
+    switch (m_width) {
+    case 1: {
+        const BYTE byte = static_cast<BYTE>(value);
+        buffer.WriteBytes(1, &byte, m_position);
+        break;
+    }
+    case 2:
+        buffer.WriteUInt16(static_cast<WORD>(value), m_position);
+        break;
+    case 3:
+        if (m_signed) {
+            buffer.WriteInt24(static_cast<LONG>(value), m_position);
+        } else {
+            buffer.WriteUInt24(static_cast<DWORD>(value), m_position);
+        }
+        break;
+    default:
+        buffer.WriteUInt32(static_cast<DWORD>(value), m_position);
+        break;
+    }
+    NotifyChanged();
+}
+
+void CIntegerValueWrapper::RefuseOutOfRange()
+{
+    throw std::range_error(GetLanguageText(L"EDMERROR_ENGINEERING_VALUE_OUT_OF_RANGE").utf8());
+}
+
+// Unsigned 8 bits.
+CUInt8ValueWrapper::CUInt8ValueWrapper(LONG parameterId, IVirtualMemory* dataSet)
+    : CIntegerValueWrapper(10, parameterId, dataSet, 1, false)
+{
+}
+_bstr_t CUInt8ValueWrapper::GetValueText(WORD)
+{
+    return CConversions::to_string(static_cast<unsigned char>(Current()));
+}
+LONG CUInt8ValueWrapper::GetInt32(WORD)
+{
+    return static_cast<LONG>(Current());
+}
+WORD CUInt8ValueWrapper::GetUInt16(WORD)
+{
+    return static_cast<WORD>(Current());
+}
+DWORD CUInt8ValueWrapper::GetUInt32(WORD)
+{
+    return static_cast<DWORD>(Current());
+}
+BYTE CUInt8ValueWrapper::GetUInt8(WORD)
+{
+    return static_cast<BYTE>(Current());
+}
+void CUInt8ValueWrapper::SetInt8(std::int8_t value, WORD)
+{
+    if (value >= 0) {
+        Store(value);
+    }
+}
+void CUInt8ValueWrapper::SetUInt32(DWORD value, WORD)
+{
+    if (value > 0xFFu) {
+        RefuseOutOfRange();
+    }
+    Store(value);
+}
+void CUInt8ValueWrapper::SetUInt8(BYTE value, WORD)
+{
+    Store(value);
+}
+
+// Unsigned 16 bits.
+CUInt16ValueWrapper::CUInt16ValueWrapper(LONG parameterId, IVirtualMemory* dataSet)
+    : CIntegerValueWrapper(11, parameterId, dataSet, 2, false)
+{
+}
+_bstr_t CUInt16ValueWrapper::GetValueText(WORD)
+{
+    return CConversions::to_string(static_cast<unsigned int>(Current()));
+}
+WORD CUInt16ValueWrapper::GetUInt16(WORD)
+{
+    return static_cast<WORD>(Current());
+}
+DWORD CUInt16ValueWrapper::GetUInt32(WORD)
+{
+    return static_cast<DWORD>(Current());
+}
+void CUInt16ValueWrapper::SetInt8(std::int8_t value, WORD)
+{
+    if (value >= 0) {
+        Store(value);
+    }
+}
+void CUInt16ValueWrapper::SetUInt16(WORD value, WORD)
+{
+    Store(value);
+}
+void CUInt16ValueWrapper::SetUInt32(DWORD value, WORD)
+{
+    if (value > 0xFFFFu) {
+        RefuseOutOfRange();
+    }
+    Store(value);
+}
+void CUInt16ValueWrapper::SetUInt8(BYTE value, WORD)
+{
+    Store(value);
+}
+
+// Unsigned 24 bits.
+CUInt24ValueWrapper::CUInt24ValueWrapper(LONG parameterId, IVirtualMemory* dataSet)
+    : CIntegerValueWrapper(12, parameterId, dataSet, 3, false)
+{
+}
+_bstr_t CUInt24ValueWrapper::GetValueText(WORD)
+{
+    return CConversions::to_string(static_cast<unsigned int>(Current()));
+}
+DWORD CUInt24ValueWrapper::GetUInt32(WORD)
+{
+    return static_cast<DWORD>(Current());
+}
+void CUInt24ValueWrapper::SetInt8(std::int8_t value, WORD)
+{
+    if (value >= 0) {
+        Store(value);
+    }
+}
+void CUInt24ValueWrapper::SetUInt16(WORD value, WORD)
+{
+    Store(value);
+}
+void CUInt24ValueWrapper::SetUInt32(DWORD value, WORD)
+{
+    if (value > 0xFFFFFFu) {
+        RefuseOutOfRange();
+    }
+    Store(value);
+}
+void CUInt24ValueWrapper::SetUInt8(BYTE value, WORD)
+{
+    Store(value);
+}
+
+// Unsigned 32 bits.
+CUInt32ValueWrapper::CUInt32ValueWrapper(LONG parameterId, IVirtualMemory* dataSet)
+    : CIntegerValueWrapper(13, parameterId, dataSet, 4, false)
+{
+}
+_bstr_t CUInt32ValueWrapper::GetValueText(WORD)
+{
+    return CConversions::to_string(static_cast<unsigned int>(Current()));
+}
+DWORD CUInt32ValueWrapper::GetUInt32(WORD)
+{
+    return static_cast<DWORD>(Current());
+}
+void CUInt32ValueWrapper::SetInt8(std::int8_t value, WORD)
+{
+    if (value >= 0) {
+        Store(value);
+    }
+}
+void CUInt32ValueWrapper::SetUInt16(WORD value, WORD)
+{
+    Store(value);
+}
+void CUInt32ValueWrapper::SetUInt32(DWORD value, WORD)
+{
+    Store(value);
+}
+void CUInt32ValueWrapper::SetUInt8(BYTE value, WORD)
+{
+    Store(value);
+}

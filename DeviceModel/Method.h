@@ -1,0 +1,21 @@
+// A device method: a compiled procedure of the device description, run one at a time by the
+// method layer.
+#pragma once
+
+#include "platform/com/Bstr.h"
+#include "platform/com/Types.h"
+
+class IMethod {
+public:
+    virtual ~IMethod() = default;
+    // Runs the method synchronously on the calling thread and returns its result text; the body's
+    // own exceptions (cancel, abort, any other) are handled inside.
+    virtual _bstr_t Execute(const _bstr_t& argument, const _bstr_t& uiId, IMethod* caller) = 0;
+    // Signals the running method and its built-ins to cancel; returns at once.
+    virtual void Cancel() = 0;
+    // Hands an answer of the user interface to the method, waking the waiting built-in.
+    virtual void Response(const _bstr_t& answer) = 0;
+    virtual LONG GetId() const = 0;
+    virtual _bstr_t GetName() const = 0;
+    virtual bool HasAbortMethods() const = 0;
+};

@@ -1,0 +1,35 @@
+// The record through which the device methods and the method layer reach the device model.
+#pragma once
+
+#include <stdexcept>
+
+class ICommonServices;
+class CMethodStore;
+
+class CMethodEnvironment {
+public:
+    CMethodEnvironment() = default;
+    explicit CMethodEnvironment(ICommonServices* commonServices) : m_commonServices(commonServices) {}
+    CMethodEnvironment(const CMethodEnvironment&) = delete;
+    CMethodEnvironment& operator=(const CMethodEnvironment&) = delete;
+    virtual ~CMethodEnvironment() = default;
+
+    // The device-model logger and the name lookup; not owned.
+    ICommonServices* GetCommonServices() const { return m_commonServices; }
+    void SetCommonServices(ICommonServices* commonServices) { m_commonServices = commonServices; }
+
+    // The store of the device's methods, entered by the method layer; not owned.
+    CMethodStore* GetMethodStore() const
+    {
+        if (m_methodStore == nullptr) {
+            throw std::runtime_error("No Method Store available");
+        }
+        return m_methodStore;
+    }
+    bool HasMethodStore() const { return m_methodStore != nullptr; }
+    void SetMethodStore(CMethodStore* methodStore) { m_methodStore = methodStore; }
+
+private:
+    ICommonServices* m_commonServices = nullptr;
+    CMethodStore* m_methodStore = nullptr;
+};

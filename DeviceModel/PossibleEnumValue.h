@@ -1,0 +1,26 @@
+// One entry of an enumeration or a bit of a bit enumeration: its value, text keys and status class.
+#pragma once
+
+#include "platform/com/Bstr.h"
+#include "platform/com/Types.h"
+
+class CPossibleEnumValue {
+public:
+    CPossibleEnumValue(DWORD value, const _bstr_t& descriptionKey, const _bstr_t& helpKey)
+        : m_value(value), m_helpKey(helpKey), m_descriptionKey(descriptionKey)
+    {
+    }
+    virtual ~CPossibleEnumValue() = default;
+
+    DWORD GetValue() const { return m_value; }
+    _bstr_t GetHelpKey() const { return m_helpKey; }
+    _bstr_t GetDescriptionKey() const { return m_descriptionKey; }
+    LONG GetStatusClass() const { return m_statusClass; }
+    void SetStatusClass(LONG statusClass) { m_statusClass = statusClass; }
+
+private:
+    DWORD m_value;
+    _bstr_t m_helpKey;
+    _bstr_t m_descriptionKey;
+    LONG m_statusClass = 0;
+};

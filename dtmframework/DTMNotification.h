@@ -1,0 +1,20 @@
+// What the DTM base offers its services for reporting to the frame application.
+#pragma once
+
+#include "platform/com/Bstr.h"
+
+class IDTMNotification {
+public:
+    virtual ~IDTMNotification() = default;
+    // Sends the text to the frame as an error message; a failure never reaches the caller.
+    virtual void SignalError(const _bstr_t& text) = 0;
+    // Reports progress to the frame; may be called from any thread; never raises.
+    virtual void SignalProgress(const _bstr_t& text, SHORT percent, bool show) = 0;
+};
+
+class IDTMStatus {
+public:
+    virtual ~IDTMStatus() = default;
+    // Stores whether the device holds data modified by the DTM and tells the controls.
+    virtual void SetIsModifiedInDevice(bool modified) = 0;
+};

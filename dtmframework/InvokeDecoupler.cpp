@@ -1,0 +1,82 @@
+#include "dtmframework/InvokeDecoupler.h"
+
+#include "dtmframework/AutoLock.h"
+#include "dtmframework/BaseException.h"
+#include "dtmframework/CriticalSection.h"
+#include "dtmframework/Event.h"
+#include "platform/com/Apartment.h"
+#include "platform/win32/Threads.h"
+
+namespace {
+
+// Decoupled threads are detached; the count lets the library wait for them before it unloads.
+struct RunningThreads {
+    Threading::CCriticalSection lock;
+    Threading::CEvent idle{true, true};
+    LONG count = 0;
+
+    void Add()
+    {
+        CAutoLock guard(lock.Get());
+        if (count++ == 0)
+            idle.Reset();
+    }
+    void Remove()
+    {
+        CAutoLock guard(lock.Get());
+        if (--count == 0)
+            idle.Set();
+    }
+};
+
+RunningThreads& Running()
+{
+    static auto* running = new RunningThreads;
+    return *running;
+}
+
+unsigned DecoupledThread(void* argument)
+{
+    auto* functionObject = static_cast<IDecoupledFunctionObject*>(argument);
+    if (functionObject) {
+        HRESULT com = CoInitialize(nullptr);
+        try {
+            functionObject->Execute();
+        } catch (...) {
+            LogCurrentException(FRAMEWORK_LOCATION(L""));
+        }
+        if (SUCCEEDED(com))
+            CoUninitialize();
+        delete functionObject;
+    }
+    Running().Remove();
+    return 0;
+}
+
+} // namespace
+
+bool CInvokeDecoupler::Invoke(IDecoupledFunctionObject* functionObject)
+{
+    if (!functionObject)
+        return false;
+    Running().Add();
+    unsigned id = 0;
+    std::uintptr_t handle = _beginthreadex(nullptr, 0, &DecoupledThread, functionObject, 0, &id);
+    if (handle == 0) {
+        Running().Remove();
+        return false;
+    }
+    CloseHandle(reinterpret_cast<HANDLE>(handle));
+    return true;
+}
+
+LONG CInvokeDecoupler::GetRunningCount()
+{
+    CAutoLock guard(Running().lock.Get());
+    return Running().count;
+}
+
+bool CInvokeDecoupler::WaitForRunningThreads(DWORD milliseconds)
+{
+    return WaitForSingleObject(Running().idle.GetHandle(), milliseconds) == WAIT_OBJECT_0;
+}

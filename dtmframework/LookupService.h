@@ -1,0 +1,41 @@
+// A two-way dictionary between numeric ids and names for the device model.
+#pragma once
+
+#include "platform/com/Bstr.h"
+
+#include <map>
+#include <string>
+
+class INameLookup {
+public:
+    virtual ~INameLookup() = default;
+    // The registered name; "No name for <id>" for an unknown id.
+    virtual _bstr_t GetNameForID(LONG id) = 0;
+    // The registered id; an unknown name throws CBaseException 512 ("no id for name <name> found").
+    virtual LONG GetIDForName(const _bstr_t& name) = 0;
+    // Adds each direction that is not known yet; existing entries stay unchanged.
+    virtual void Register(LONG id, const _bstr_t& name) = 0;
+    // Removes a known name and the id it maps to.
+    virtual void Unregister(const _bstr_t& name) = 0;
+    virtual bool HasName(const _bstr_t& name) = 0;
+    virtual bool HasID(LONG id) = 0;
+    // The registered id, or 0 for an unknown name.
+    virtual LONG FindIDForName(const _bstr_t& name) = 0;
+};
+
+// Names are compared ordinally by UTF-16 code unit, up to the first zero character. Takes no
+// lock: registration and lookup must not run at the same time on two threads.
+class CLookupService : public INameLookup {
+public:
+    _bstr_t GetNameForID(LONG id) override;
+    LONG GetIDForName(const _bstr_t& name) override;
+    void Register(LONG id, const _bstr_t& name) override;
+    void Unregister(const _bstr_t& name) override;
+    bool HasName(const _bstr_t& name) override;
+    bool HasID(LONG id) override;
+    LONG FindIDForName(const _bstr_t& name) override;
+
+private:
+    std::map<LONG, std::wstring> m_namesById;
+    std::map<std::u16string, LONG> m_idsByName;
+};

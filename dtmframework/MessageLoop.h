@@ -1,0 +1,23 @@
+// Waits that keep a thread's windows and apartment responsive by pumping its messages.
+#pragma once
+
+#include "platform/win32/Synchronization.h"
+
+namespace Threading {
+
+// Removes and handles every waiting message of the calling thread. Keyboard (0x0100-0x0109) and
+// mouse (0x0200-0x020D) input is removed and dropped; everything else, WM_QUIT included, is
+// translated and dispatched.
+void PumpMessages();
+
+// As WaitForMultipleObjects, pumping messages meanwhile: WAIT_OBJECT_0 + i, WAIT_ABANDONED_0 + i,
+// WAIT_FAILED, or WAIT_TIMEOUT when the time is up.
+DWORD WaitForObjectsWithMessageLoop(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds);
+// True only when the handle was signalled (not abandoned, not timed out, no failure).
+bool WaitForObjectWithMessageLoop(HANDLE handle, DWORD milliseconds);
+
+// The same two waits under the names their callers use.
+DWORD PumpingWait(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds);
+bool WaitForSingleHandle(HANDLE handle, DWORD milliseconds);
+
+} // namespace Threading

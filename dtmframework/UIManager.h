@@ -1,0 +1,15 @@
+// The user-interface manager as the framework and the parameter model reach it: notifications
+// queued for the registered user-interface controls.
+#pragma once
+
+#include "platform/com/Bstr.h"
+
+class CUIManager {
+public:
+    virtual ~CUIManager() = default;
+    // Queues the notification for the control whose function id or ProgID equals the target;
+    // an unknown target is ignored.
+    virtual void NotifyControl(const _bstr_t& target, LONG code, const _bstr_t& text) = 0;
+    // Queues the notification for every registered control.
+    virtual void NotifyAll(LONG code, const _bstr_t& text) = 0;
+};

@@ -1,0 +1,205 @@
+// Selection speed on a document of about 1 MB: our engine through the document model against
+// libxml2's own XPath (compiled once) on the same text, with equivalent queries.
+#include "platform/com/Text.h"
+#include "platform/xml/XmlDom.h"
+
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kDevices = 1800;
+
+std::string MakeDocument()
+{
+    std::string xml = "<FDT xmlns=\"x-schema:DTMParameterSchema.xml\" xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\""
+                      " xmlns:func=\"x-schema:DTMFunctionsSchema.xml\" fdt:dataSetState=\"allDataLoaded\">";
+    for (int i = 0; i < kDevices; ++i) {
+        std::string n = std::to_string(i);
+        xml += "<DtmDevice fdt:tag=\"T" + n + "\" id=\"d" + n + "\">";
+        xml += "<fdt:DtmDeviceType><fdt:VersionInformation name=\"Pelto" + n + "\" version=\"1." + n +
+               "\" vendor=\"Zelk\"/></fdt:DtmDeviceType>";
+        xml += "<BusInformation><SlaveAddress slaveAddress=\"" + std::to_string(i % 64) + "\" fdt:readAccess=\"true\"/>"
+               "</BusInformation>";
+        xml += "<Channels>";
+        for (int c = 0; c < 3; ++c)
+            xml += "<FDTChannel fdt:tag=\"C" + std::to_string(c) + "\" fdt:signalType=\"" +
+                   (c == 0 ? "output" : "input") + "\" byteLength=\"4\"/>";
+        xml += "</Channels>";
+        xml += "<UILayoutDescription" + std::string(i % 3 == 0 ? "" : " progId=\"Ctl.View\"") +
+               "><GenericView viewId=\"" + n + "\" refreshing=\"" + (i % 50 == 0 ? "1" : "0") + "\" parameterID=\"" +
+               n + "\"/></UILayoutDescription>";
+        xml += "<FDTFunctionCall func:functionId=\"" + n + "\"/>";
+        xml += "</DtmDevice>";
+    }
+    xml += "<fdt:LowerRawValue/><fdt:UpperRawValue/></FDT>";
+    return xml;
+}
+
+// A query in our form (names as written, "[n]" from 0) and in XPath (prefix p for the default
+// namespace, "[n]" from 1); relative queries run from every 40th device.
+struct Query {
+    const wchar_t* ours;
+    const char* xpath;
+    bool relative;
+};
+
+const Query kQueries[] = {
+    {L"./@fdt:tag", "./@fdt:tag", true},
+    {L"./BusInformation/SlaveAddress/@slaveAddress", "./p:BusInformation/p:SlaveAddress/@slaveAddress", true},
+    {L"./fdt:DtmDeviceType/fdt:VersionInformation/@name", "./fdt:DtmDeviceType/fdt:VersionInformation/@name", true},
+    {L".//FDTChannel[@fdt:signalType='output']/@byteLength", ".//p:FDTChannel[@fdt:signalType='output']/@byteLength",
+     true},
+    {L"Channels/FDTChannel[1]", "p:Channels/p:FDTChannel[2]", true},
+    {L"./UILayoutDescription[not(@progId)]/GenericView/@viewId",
+     "./p:UILayoutDescription[not(@progId)]/p:GenericView/@viewId", true},
+    {L"../@fdt:dataSetState", "../@fdt:dataSetState", true},
+    {L".//@*", ".//@*", true},
+    {L"(./BusInformation|./Channels)", "(./p:BusInformation|./p:Channels)", true},
+    {L"//*[@refreshing='1']/@parameterID", "//*[@refreshing='1']/@parameterID", false},
+    {L"//fdt:DtmDeviceType/fdt:VersionInformation/@name", "//fdt:DtmDeviceType/fdt:VersionInformation/@name", false},
+    {L"/FDT/DtmDevice[@fdt:tag='T77']/BusInformation", "/p:FDT/p:DtmDevice[@fdt:tag='T77']/p:BusInformation", false},
+    {L"//UILayoutDescription[not(@progId)]", "//p:UILayoutDescription[not(@progId)]", false},
+    {L"(//fdt:LowerRawValue|//fdt:UpperRawValue)", "(//fdt:LowerRawValue|//fdt:UpperRawValue)", false},
+    {L"//@func:functionId", "//@func:functionId", false},
+};
+
+struct Fixture {
+    std::string text = MakeDocument();
+    CComPtr<IXMLDOMDocument2> doc;
+    std::vector<CComPtr<IXMLDOMNode>> devices;
+    xmlDocPtr xdoc = nullptr;
+    xmlXPathContextPtr xctx = nullptr;
+    std::vector<xmlNodePtr> xdevices;
+    std::vector<xmlXPathCompExprPtr> compiled;
+
+    Fixture()
+    {
+        platform::xml::CreateDOMDocument(&doc);
+        std::wstring wide = platform::FromUtf8(text);
+        VARIANT_BOOL ok = VARIANT_FALSE;
+        doc->loadXML(CComBSTR(wide.c_str()), &ok);
+        if (ok != VARIANT_TRUE)
+            std::abort();
+        CComPtr<IXMLDOMNodeList> list;
+        doc->selectNodes(CComBSTR(L"/FDT/DtmDevice"), &list);
+        CComPtr<IXMLDOMNode> node;
+        while (list->nextNode(&node) == S_OK && node)
+            devices.push_back(node);
+
+        xdoc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, XML_PARSE_NONET);
+        xctx = xmlXPathNewContext(xdoc);
+        xmlXPathRegisterNs(xctx, BAD_CAST "p", BAD_CAST "x-schema:DTMParameterSchema.xml");
+        xmlXPathRegisterNs(xctx, BAD_CAST "fdt", BAD_CAST "x-schema:FDTDataTypesSchema.xml");
+        xmlXPathRegisterNs(xctx, BAD_CAST "func", BAD_CAST "x-schema:DTMFunctionsSchema.xml");
+        xmlXPathObjectPtr all = xmlXPathEvalExpression(BAD_CAST "/p:FDT/p:DtmDevice", xctx);
+        for (int i = 0; all && all->nodesetval && i < all->nodesetval->nodeNr; ++i)
+            xdevices.push_back(all->nodesetval->nodeTab[i]);
+        xmlXPathFreeObject(all);
+        for (const Query& q : kQueries)
+            compiled.push_back(xmlXPathCompile(BAD_CAST q.xpath));
+        if (devices.size() != xdevices.size() || devices.size() != kDevices)
+            std::abort();
+        CheckSameResults();
+    }
+
+    // Both engines select the same number of nodes for every query.
+    void CheckSameResults()
+    {
+        for (std::size_t q = 0; q < std::size(kQueries); ++q) {
+            long ours = Ours(q, 7);
+            long theirs = Theirs(q, 7);
+            if (ours != theirs) {
+                std::fprintf(stderr, "query %zu: %ld against %ld\n", q, ours, theirs);
+                std::abort();
+            }
+        }
+    }
+
+    long Ours(std::size_t q, std::size_t device)
+    {
+        IXMLDOMNode* context = kQueries[q].relative ? devices[device % devices.size()].p : doc.p;
+        CComPtr<IXMLDOMNodeList> list;
+        if (FAILED(context->selectNodes(CComBSTR(kQueries[q].ours), &list)))
+            std::abort();
+        LONG length = 0;
+        list->get_length(&length);
+        return length;
+    }
+
+    long Theirs(std::size_t q, std::size_t device)
+    {
+        xctx->node = kQueries[q].relative ? xdevices[device % xdevices.size()] : reinterpret_cast<xmlNodePtr>(xdoc);
+        xmlXPathObjectPtr result = xmlXPathCompiledEval(compiled[q], xctx);
+        long n = result && result->nodesetval ? result->nodesetval->nodeNr : 0;
+        xmlXPathFreeObject(result);
+        return n;
+    }
+};
+
+Fixture& Shared()
+{
+    static Fixture fixture;
+    return fixture;
+}
+
+// One round: every relative query from every 40th device (45 devices), every global query once:
+// 9 * 45 + 6 = 411 queries; the benchmark reports per round.
+template <class Run> long Round(Run run)
+{
+    long total = 0;
+    for (std::size_t q = 0; q < std::size(kQueries); ++q) {
+        if (kQueries[q].relative)
+            for (std::size_t d = 0; d < kDevices; d += 40)
+                total += run(q, d);
+        else
+            total += run(q, 0);
+    }
+    return total;
+}
+
+void BM_OurSelection(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Round([&](std::size_t q, std::size_t d) { return f.Ours(q, d); }));
+    state.SetItemsProcessed(state.iterations() * 411);
+}
+
+void BM_Libxml2XPath(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Round([&](std::size_t q, std::size_t d) { return f.Theirs(q, d); }));
+    state.SetItemsProcessed(state.iterations() * 411);
+}
+
+void BM_LoadDocument(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    std::wstring wide = platform::FromUtf8(f.text);
+    CComBSTR text(wide.c_str());
+    for (auto _ : state) {
+        CComPtr<IXMLDOMDocument2> doc;
+        platform::xml::CreateDOMDocument(&doc);
+        VARIANT_BOOL ok = VARIANT_FALSE;
+        doc->loadXML(text, &ok);
+        benchmark::DoNotOptimize(ok);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<long>(f.text.size()));
+}
+
+BENCHMARK(BM_OurSelection)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Libxml2XPath)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadDocument)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

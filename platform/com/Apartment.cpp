@@ -1,0 +1,284 @@
+// Apartments, the COM-aware wait, logical thread ids and calls between apartments.
+#include "platform/com/Apartment.h"
+
+#include "platform/win32/Clock.h"
+#include "platform/win32/ErrorMessages.h"
+#include "platform/win32/KernelInternals.h"
+#include "platform/win32/Messages.h"
+#include "platform/win32/QueueInternals.h"
+#include "platform/win32/Synchronization.h"
+#include "platform/win32/Threads.h"
+
+#include <exception>
+#include <vector>
+
+namespace platform {
+
+class Apartment {
+public:
+    ApartmentKind kind = ApartmentKind::None;
+    DWORD thread = 0;  // the owning thread of a single-threaded apartment
+    bool alive = true; // kernel lock
+};
+
+} // namespace platform
+
+using namespace platform;
+
+namespace {
+
+struct ThreadApartment {
+    ApartmentRef apartment;
+    int initCount = 0;
+    GUID logicalId{};
+    bool hasLogicalId = false;
+    std::vector<GUID> callerIds; // logical ids of the callers whose calls run here
+    ~ThreadApartment();
+};
+
+thread_local ThreadApartment t_apartment;
+
+ApartmentRef& MultiThreaded()
+{
+    static auto* mta = new ApartmentRef;
+    return *mta;
+}
+int g_mtaThreads = 0; // kernel lock
+
+void Leave()
+{
+    ApartmentRef apartment = std::move(t_apartment.apartment);
+    t_apartment.initCount = 0;
+    if (!apartment)
+        return;
+    if (apartment->kind == ApartmentKind::SingleThreaded) {
+        {
+            std::lock_guard<std::mutex> lock(kernel::Lock());
+            apartment->alive = false;
+        }
+        queue::DropCalls(apartment->thread);
+    } else {
+        std::lock_guard<std::mutex> lock(kernel::Lock());
+        if (--g_mtaThreads == 0) {
+            apartment->alive = false;
+            MultiThreaded().reset();
+        }
+    }
+}
+
+ThreadApartment::~ThreadApartment()
+{
+    if (apartment)
+        Leave();
+}
+
+} // namespace
+
+HRESULT CoInitialize(LPVOID reserved)
+{
+    return CoInitializeEx(reserved, COINIT_APARTMENTTHREADED);
+}
+
+HRESULT CoInitializeEx(LPVOID, DWORD coInit)
+{
+    const ApartmentKind wanted =
+        (coInit & COINIT_APARTMENTTHREADED) ? ApartmentKind::SingleThreaded : ApartmentKind::MultiThreaded;
+    if (t_apartment.apartment) {
+        if (t_apartment.apartment->kind != wanted)
+            return RPC_E_CHANGED_MODE;
+        ++t_apartment.initCount;
+        return S_FALSE;
+    }
+    DWORD tid = GetCurrentThreadId();
+    std::lock_guard<std::mutex> lock(kernel::Lock());
+    if (wanted == ApartmentKind::SingleThreaded) {
+        auto apartment = std::make_shared<Apartment>();
+        apartment->kind = wanted;
+        apartment->thread = tid;
+        queue::EnsureQueueLocked(tid);
+        t_apartment.apartment = std::move(apartment);
+    } else {
+        if (!MultiThreaded()) {
+            MultiThreaded() = std::make_shared<Apartment>();
+            MultiThreaded()->kind = wanted;
+        }
+        ++g_mtaThreads;
+        t_apartment.apartment = MultiThreaded();
+    }
+    t_apartment.initCount = 1;
+    return S_OK;
+}
+
+void CoUninitialize()
+{
+    if (t_apartment.initCount == 0)
+        return;
+    if (--t_apartment.initCount == 0)
+        Leave();
+}
+
+HRESULT CoWaitForMultipleHandles(DWORD flags, DWORD milliseconds, ULONG count, const HANDLE* handles, DWORD* index)
+{
+    if (!index || !handles || count == 0)
+        return E_INVALIDARG;
+    *index = 0;
+    const bool waitAll = (flags & COWAIT_WAITALL) != 0;
+    DWORD result;
+    if (t_apartment.apartment && t_apartment.apartment->kind == ApartmentKind::SingleThreaded) {
+        // Calls and posted messages are served; input stays queued.
+        const DWORD served = QS_POSTMESSAGE | QS_SENDMESSAGE | QS_PAINT | QS_TIMER | QS_HOTKEY | QS_ALLPOSTMESSAGE;
+        const DWORD start = GetTickCount();
+        DWORD remaining = milliseconds;
+        for (;;) {
+            result = MsgWaitForMultipleObjects(count, handles, waitAll, remaining, served);
+            if (result != WAIT_OBJECT_0 + count)
+                break;
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE | PM_QS_PAINT)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+            if (milliseconds == INFINITE)
+                continue;
+            DWORD elapsed = GetTickCount() - start;
+            if (elapsed >= milliseconds) {
+                // One last look without waiting, so that a handle signalled meanwhile still counts.
+                result = WaitForMultipleObjects(count, handles, waitAll, 0);
+                break;
+            }
+            remaining = milliseconds - elapsed;
+        }
+    } else {
+        result = WaitForMultipleObjects(count, handles, waitAll, milliseconds);
+    }
+    if (result == WAIT_TIMEOUT)
+        return RPC_S_CALLPENDING;
+    if (result == WAIT_FAILED)
+        return HRESULT_FROM_WIN32(GetLastError());
+    *index = result;
+    return S_OK;
+}
+
+HRESULT CoGetCurrentLogicalThreadId(GUID* id)
+{
+    if (!id)
+        return E_INVALIDARG;
+    if (!t_apartment.callerIds.empty()) {
+        *id = t_apartment.callerIds.back();
+        return S_OK;
+    }
+    if (!t_apartment.hasLogicalId) {
+        if (UuidCreate(&t_apartment.logicalId) != 0)
+            return E_FAIL;
+        t_apartment.hasLogicalId = true;
+    }
+    *id = t_apartment.logicalId;
+    return S_OK;
+}
+
+namespace platform {
+
+ApartmentRef CurrentApartment()
+{
+    return t_apartment.apartment;
+}
+
+ApartmentKind KindOf(const ApartmentRef& apartment)
+{
+    return apartment ? apartment->kind : ApartmentKind::None;
+}
+
+bool IsCallerInside(const ApartmentRef& apartment)
+{
+    if (!apartment)
+        return false;
+    const ApartmentRef& mine = t_apartment.apartment;
+    if (apartment->kind == ApartmentKind::MultiThreaded)
+        return mine && mine->kind == ApartmentKind::MultiThreaded;
+    return apartment->thread == GetCurrentThreadId();
+}
+
+bool IsAlive(const ApartmentRef& apartment)
+{
+    if (!apartment)
+        return false;
+    std::lock_guard<std::mutex> lock(kernel::Lock());
+    return apartment->alive;
+}
+
+namespace {
+
+// Runs a call on the home thread under the caller's logical thread id.
+struct CallerScope {
+    explicit CallerScope(const GUID& id) { t_apartment.callerIds.push_back(id); }
+    ~CallerScope() { t_apartment.callerIds.pop_back(); }
+};
+
+} // namespace
+
+HRESULT CallInApartment(const ApartmentRef& apartment, const std::function<HRESULT()>& call)
+{
+    if (!apartment)
+        return E_INVALIDARG;
+    if (apartment->kind == ApartmentKind::MultiThreaded || IsCallerInside(apartment)) {
+        if (!IsAlive(apartment) && apartment->kind == ApartmentKind::SingleThreaded)
+            return RPC_E_DISCONNECTED;
+        return call();
+    }
+    struct Record {
+        HRESULT result = RPC_E_DISCONNECTED;
+        std::exception_ptr error;
+        HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        ~Record() { CloseHandle(done); }
+    };
+    auto record = std::make_shared<Record>();
+    GUID caller{};
+    CoGetCurrentLogicalThreadId(&caller);
+    const std::function<HRESULT()>* body = &call; // the caller waits until the call has run or was dropped
+    {
+        std::lock_guard<std::mutex> lock(kernel::Lock());
+        if (!apartment->alive)
+            return RPC_E_DISCONNECTED;
+    }
+    bool posted = queue::PostCall(
+        apartment->thread,
+        [record, body, caller] {
+            {
+                CallerScope scope(caller);
+                try {
+                    record->result = (*body)();
+                } catch (...) {
+                    record->error = std::current_exception();
+                }
+            }
+            SetEvent(record->done);
+        },
+        [record] {
+            record->result = RPC_E_DISCONNECTED;
+            SetEvent(record->done);
+        });
+    if (!posted)
+        return RPC_E_DISCONNECTED;
+    DWORD index = 0;
+    HRESULT waited = CoWaitForMultipleHandles(0, INFINITE, 1, &record->done, &index);
+    if (FAILED(waited))
+        return waited;
+    if (record->error)
+        std::rethrow_exception(record->error);
+    return record->result;
+}
+
+void PostToApartment(const ApartmentRef& apartment, std::function<void()> work)
+{
+    if (!apartment || apartment->kind == ApartmentKind::MultiThreaded || IsCallerInside(apartment) ||
+        !IsAlive(apartment)) {
+        work();
+        return;
+    }
+    auto shared = std::make_shared<std::function<void()>>(std::move(work));
+    if (!queue::PostCall(
+            apartment->thread, [shared] { (*shared)(); }, [shared] { (*shared)(); }))
+        (*shared)();
+}
+
+} // namespace platform

@@ -1,0 +1,269 @@
+// Apartments, logical thread ids, the COM-aware wait and calls into another apartment.
+#include "platform/com/Apartment.h"
+#include "platform/win32/Clock.h"
+#include "platform/win32/Messages.h"
+#include "platform/win32/Synchronization.h"
+#include "platform/win32/Threads.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// A thread in its own single-threaded apartment that waits for its "serve" event and then
+// serves its queue until told to end.
+class StaThread {
+public:
+    StaThread()
+        : m_serve(CreateEventW(nullptr, TRUE, FALSE, nullptr)), m_end(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+          m_ready(CreateEventW(nullptr, TRUE, FALSE, nullptr))
+    {
+        m_thread = std::thread([this] {
+            CoInitialize(nullptr);
+            m_apartment = platform::CurrentApartment();
+            m_id = GetCurrentThreadId();
+            CoGetCurrentLogicalThreadId(&m_logicalId);
+            SetEvent(m_ready);
+            WaitForSingleObject(m_serve, INFINITE); // a plain wait: nothing is served
+            DWORD index;
+            CoWaitForMultipleHandles(0, INFINITE, 1, &m_end, &index);
+            CoUninitialize();
+        });
+        WaitForSingleObject(m_ready, INFINITE);
+    }
+    ~StaThread()
+    {
+        SetEvent(m_serve);
+        SetEvent(m_end);
+        m_thread.join();
+        CloseHandle(m_serve);
+        CloseHandle(m_end);
+        CloseHandle(m_ready);
+    }
+    void Serve() { SetEvent(m_serve); }
+    void End()
+    {
+        Serve();
+        SetEvent(m_end);
+        m_thread.join();
+        m_thread = std::thread([] {});
+    }
+
+    platform::ApartmentRef m_apartment;
+    DWORD m_id = 0;
+    GUID m_logicalId{};
+
+private:
+    HANDLE m_serve;
+    HANDLE m_end;
+    HANDLE m_ready;
+    std::thread m_thread;
+};
+
+TEST(ApartmentTest, InitialisationCountsAndRefusesAChangeOfKind)
+{
+    std::thread([] {
+        EXPECT_EQ(platform::CurrentApartment(), nullptr);
+        EXPECT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
+        EXPECT_EQ(CoInitialize(nullptr), S_FALSE);
+        EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), RPC_E_CHANGED_MODE);
+        EXPECT_EQ(platform::KindOf(platform::CurrentApartment()), platform::ApartmentKind::SingleThreaded);
+        CoUninitialize();
+        EXPECT_NE(platform::CurrentApartment(), nullptr);
+        CoUninitialize();
+        EXPECT_EQ(platform::CurrentApartment(), nullptr);
+        EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+        EXPECT_EQ(platform::KindOf(platform::CurrentApartment()), platform::ApartmentKind::MultiThreaded);
+        CoUninitialize();
+    }).join();
+}
+
+TEST(ApartmentTest, MultithreadedThreadsShareOneApartment)
+{
+    platform::ApartmentRef first, second;
+    HANDLE both = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread a([&] {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        first = platform::CurrentApartment();
+        WaitForSingleObject(both, INFINITE);
+        CoUninitialize();
+    });
+    std::thread b([&] {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        second = platform::CurrentApartment();
+        WaitForSingleObject(both, INFINITE);
+        CoUninitialize();
+    });
+    while (platform::WaiterCountForTesting(both) < 2)
+        SwitchToThread();
+    SetEvent(both);
+    a.join();
+    b.join();
+    EXPECT_EQ(first, second);
+    CloseHandle(both);
+}
+
+TEST(ApartmentTest, LogicalThreadIdIsStablePerThreadAndDiffersBetweenThreads)
+{
+    GUID a{}, b{}, other{};
+    ASSERT_EQ(CoGetCurrentLogicalThreadId(&a), S_OK);
+    ASSERT_EQ(CoGetCurrentLogicalThreadId(&b), S_OK);
+    EXPECT_EQ(a, b);
+    std::thread([&] { CoGetCurrentLogicalThreadId(&other); }).join();
+    EXPECT_NE(a, other);
+    EXPECT_EQ(CoGetCurrentLogicalThreadId(nullptr), E_INVALIDARG);
+}
+
+TEST(ApartmentTest, CallRunsOnTheHomeThreadOnlyWhileItServesItsQueueAndUnderTheCallersId)
+{
+    StaThread home;
+    std::atomic<bool> ran{false};
+    DWORD ranOn = 0;
+    GUID idDuringCall{};
+    GUID caller{};
+    std::atomic<HRESULT> result{E_FAIL};
+    std::thread callerThread([&] {
+        CoGetCurrentLogicalThreadId(&caller);
+        result = platform::CallInApartment(home.m_apartment, [&] {
+            ran = true;
+            ranOn = GetCurrentThreadId();
+            CoGetCurrentLogicalThreadId(&idDuringCall);
+            return S_FALSE;
+        });
+    });
+    // The home thread is in a plain wait: the call stays queued.
+    for (int i = 0; i < 50; ++i)
+        SwitchToThread();
+    EXPECT_FALSE(ran.load());
+    home.Serve();
+    callerThread.join();
+    EXPECT_TRUE(ran.load());
+    EXPECT_EQ(result.load(), S_FALSE);
+    EXPECT_EQ(ranOn, home.m_id);
+    EXPECT_EQ(idDuringCall, caller);
+    EXPECT_NE(idDuringCall, home.m_logicalId);
+}
+
+TEST(ApartmentTest, CallCarriesTheLogicalIdOfTheCallingThread)
+{
+    StaThread home;
+    home.Serve();
+    GUID mine{}, during{};
+    CoGetCurrentLogicalThreadId(&mine);
+    EXPECT_EQ(platform::CallInApartment(home.m_apartment,
+                                        [&] {
+                                            CoGetCurrentLogicalThreadId(&during);
+                                            return S_OK;
+                                        }),
+              S_OK);
+    EXPECT_EQ(during, mine);
+}
+
+TEST(ApartmentTest, ExceptionOfACallReachesTheCaller)
+{
+    StaThread home;
+    home.Serve();
+    EXPECT_THROW(platform::CallInApartment(home.m_apartment, []() -> HRESULT { throw std::runtime_error("x"); }),
+                 std::runtime_error);
+}
+
+TEST(ApartmentTest, CallIntoAnEndedApartmentIsDisconnected)
+{
+    StaThread home;
+    platform::ApartmentRef apartment = home.m_apartment;
+    home.End();
+    EXPECT_FALSE(platform::IsAlive(apartment));
+    bool ran = false;
+    EXPECT_EQ(platform::CallInApartment(apartment,
+                                        [&] {
+                                            ran = true;
+                                            return S_OK;
+                                        }),
+              RPC_E_DISCONNECTED);
+    EXPECT_FALSE(ran);
+}
+
+TEST(ApartmentTest, QueuedCallFailsWhenTheApartmentEndsBeforeServingIt)
+{
+    HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    platform::ApartmentRef apartment;
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread home([&] {
+        CoInitialize(nullptr);
+        apartment = platform::CurrentApartment();
+        SetEvent(ready);
+        // Ends as soon as a call is queued, without serving it.
+        MsgWaitForMultipleObjects(1, &go, FALSE, INFINITE, QS_SENDMESSAGE);
+        CoUninitialize();
+    });
+    WaitForSingleObject(ready, INFINITE);
+    std::atomic<HRESULT> result{S_OK};
+    std::atomic<bool> ran{false};
+    std::thread caller([&] {
+        result = platform::CallInApartment(apartment, [&] {
+            ran = true;
+            return S_OK;
+        });
+    });
+    home.join();
+    caller.join();
+    EXPECT_EQ(result.load(), RPC_E_DISCONNECTED);
+    EXPECT_FALSE(ran.load());
+    CloseHandle(go);
+    CloseHandle(ready);
+}
+
+TEST(ApartmentTest, CoWaitTimesOutWithCallPendingOnTheClock)
+{
+    auto clock = std::make_shared<platform::ManualClock>();
+    platform::ScopedClockForTesting useClock(clock);
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<HRESULT> result{S_OK};
+    std::thread waiter([&] {
+        CoInitialize(nullptr);
+        DWORD index = 7;
+        result = CoWaitForMultipleHandles(0, 1000, 1, &event, &index);
+        CoUninitialize();
+    });
+    ASSERT_TRUE(clock->WaitForTimedWaiters(1));
+    clock->Advance(1000);
+    waiter.join();
+    EXPECT_EQ(result.load(), RPC_S_CALLPENDING);
+    DWORD index = 0;
+    EXPECT_EQ(CoWaitForMultipleHandles(0, 0, 0, &event, &index), E_INVALIDARG);
+    SetEvent(event);
+    EXPECT_EQ(CoWaitForMultipleHandles(0, 0, 1, &event, &index), S_OK);
+    EXPECT_EQ(index, 0u);
+    CloseHandle(event);
+}
+
+TEST(ApartmentTest, CoWaitInASingleThreadedApartmentServesPostedMessagesButLeavesInput)
+{
+    std::thread([] {
+        CoInitialize(nullptr);
+        HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        PostThreadMessageW(GetCurrentThreadId(), WM_USER + 1, 0, 0);
+        PostMessageW(nullptr, WM_KEYDOWN, 0, 0);
+        std::thread setter([&] { // sets the event once the posted message is gone
+            for (;;) {
+                SwitchToThread();
+                if (platform::WaiterCountForTesting(event) == 1)
+                    break;
+            }
+            SetEvent(event);
+        });
+        DWORD index = 9;
+        EXPECT_EQ(CoWaitForMultipleHandles(0, INFINITE, 1, &event, &index), S_OK);
+        setter.join();
+        MSG msg;
+        EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_USER + 1, WM_USER + 1, PM_REMOVE)); // served
+        EXPECT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+        EXPECT_EQ(msg.message, WM_KEYDOWN);
+        CloseHandle(event);
+        CoUninitialize();
+    }).join();
+}
+
+} // namespace

@@ -1,0 +1,158 @@
+// The replaceable clock, GetTickCount and Sleep.
+#include "platform/win32/Clock.h"
+
+#include "platform/win32/KernelInternals.h"
+
+#include <limits>
+#include <thread>
+
+namespace platform {
+
+namespace {
+
+constexpr std::uint64_t kForever = std::numeric_limits<std::uint64_t>::max();
+
+std::shared_ptr<Clock>& Current()
+{
+    static auto* clock = new std::shared_ptr<Clock>(std::make_shared<SystemClock>());
+    return *clock;
+}
+
+} // namespace
+
+void Clock::Sleep(DWORD milliseconds)
+{
+    std::unique_lock<std::mutex> lock(kernel::Lock());
+    const std::uint64_t deadline = milliseconds == 0xFFFFFFFFu ? kForever : Now() + milliseconds;
+    while (deadline == kForever || Now() < deadline)
+        WaitUntil(lock, kernel::Condition(), deadline);
+}
+
+std::uint64_t SystemClock::Now()
+{
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void SystemClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, std::uint64_t deadline)
+{
+    using namespace std::chrono;
+    if (deadline == kForever) {
+        cv.wait(lock);
+        return;
+    }
+    cv.wait_until(lock, steady_clock::time_point(milliseconds(deadline)));
+}
+
+std::uint64_t ManualClock::Now()
+{
+    // Read by waiters under the kernel lock and by anyone else; writes take the kernel lock.
+    return __atomic_load_n(&m_now, __ATOMIC_ACQUIRE);
+}
+
+void ManualClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, std::uint64_t deadline)
+{
+    if (deadline == kForever) {
+        cv.wait(lock);
+        return;
+    }
+    auto it = m_deadlines.insert(deadline);
+    kernel::NotifyAll(); // a test waiting for timed waiters sees this one
+    cv.wait(lock);
+    m_deadlines.erase(it);
+}
+
+void ManualClock::Sleep(DWORD milliseconds)
+{
+    bool advance;
+    {
+        std::lock_guard<std::mutex> lock(kernel::Lock());
+        advance = m_sleepAdvances;
+    }
+    if (advance && milliseconds != 0xFFFFFFFFu)
+        Advance(milliseconds);
+    else
+        Clock::Sleep(milliseconds);
+}
+
+void ManualClock::Advance(std::uint64_t milliseconds)
+{
+    std::lock_guard<std::mutex> lock(kernel::Lock());
+    __atomic_store_n(&m_now, m_now + milliseconds, __ATOMIC_RELEASE);
+    kernel::NotifyAll();
+}
+
+void ManualClock::Set(std::uint64_t now)
+{
+    std::lock_guard<std::mutex> lock(kernel::Lock());
+    __atomic_store_n(&m_now, now, __ATOMIC_RELEASE);
+    kernel::NotifyAll();
+}
+
+bool ManualClock::AdvanceToNextDeadline()
+{
+    std::lock_guard<std::mutex> lock(kernel::Lock());
+    if (m_deadlines.empty())
+        return false;
+    std::uint64_t next = *m_deadlines.begin();
+    if (next > m_now)
+        __atomic_store_n(&m_now, next, __ATOMIC_RELEASE);
+    kernel::NotifyAll();
+    return true;
+}
+
+std::size_t ManualClock::TimedWaiters()
+{
+    std::lock_guard<std::mutex> lock(kernel::Lock());
+    return m_deadlines.size();
+}
+
+bool ManualClock::WaitForTimedWaiters(std::size_t count, std::chrono::milliseconds realTimeout)
+{
+    std::unique_lock<std::mutex> lock(kernel::Lock());
+    return kernel::Condition().wait_for(lock, realTimeout, [&] { return m_deadlines.size() >= count; });
+}
+
+void ManualClock::SetSleepAdvancesClock(bool on)
+{
+    std::lock_guard<std::mutex> lock(kernel::Lock());
+    m_sleepAdvances = on;
+}
+
+std::shared_ptr<Clock> GetClock()
+{
+    std::lock_guard<std::mutex> lock(kernel::Lock());
+    return Current();
+}
+
+std::shared_ptr<Clock> SetClockForTesting(std::shared_ptr<Clock> clock)
+{
+    if (!clock)
+        clock = std::make_shared<SystemClock>();
+    std::lock_guard<std::mutex> lock(kernel::Lock());
+    std::shared_ptr<Clock> previous = Current();
+    Current() = std::move(clock);
+    kernel::NotifyAll();
+    return previous;
+}
+
+} // namespace platform
+
+DWORD GetTickCount()
+{
+    return static_cast<DWORD>(platform::GetClock()->Now() & 0xFFFFFFFFu);
+}
+
+ULONGLONG GetTickCount64()
+{
+    return platform::GetClock()->Now();
+}
+
+void Sleep(DWORD milliseconds)
+{
+    if (milliseconds == 0) {
+        std::this_thread::yield();
+        return;
+    }
+    platform::GetClock()->Sleep(milliseconds);
+}

@@ -1,0 +1,114 @@
+// Internal to the platform library: the kernel lock, the object table and the wait engine that
+// events, mutexes, threads, message queues and apartments share. Not for use outside platform/.
+#pragma once
+
+#include "platform/win32/Handles.h"
+
+#include <condition_variable>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace platform::kernel {
+
+// One lock guards every kernel object, queue and window; one condition wakes all waiters.
+std::mutex& Lock();
+std::condition_variable& Condition();
+
+struct Waiter;
+
+class Object {
+public:
+    virtual ~Object() = default;
+    virtual bool Waitable() const { return false; }
+    // Whether a wait of thread tid would be satisfied by the object now (kernel lock held).
+    virtual bool Available(DWORD) const { return false; }
+    // Takes the object for thread tid; true when it was an abandoned mutex (kernel lock held).
+    virtual bool Acquire(DWORD) { return false; }
+
+    std::list<Waiter*> waiters; // in the order in which they began to wait
+};
+
+class EventObject : public Object {
+public:
+    EventObject(bool manual, bool signalled) : manual(manual), signalled(signalled) {}
+    bool Waitable() const override { return true; }
+    bool Available(DWORD) const override { return signalled; }
+    bool Acquire(DWORD) override
+    {
+        if (!manual)
+            signalled = false;
+        return false;
+    }
+    bool manual;
+    bool signalled;
+};
+
+class MutexObject : public Object {
+public:
+    bool Waitable() const override { return true; }
+    bool Available(DWORD tid) const override { return owner == 0 || owner == tid; }
+    bool Acquire(DWORD tid) override
+    {
+        if (owner == tid) {
+            ++count;
+            return false;
+        }
+        owner = tid;
+        count = 1;
+        bool was = abandoned;
+        abandoned = false;
+        return was;
+    }
+    DWORD owner = 0;
+    unsigned count = 0;
+    bool abandoned = false;
+};
+
+class ThreadObject : public Object {
+public:
+    bool Waitable() const override { return true; }
+    bool Available(DWORD) const override { return ended; }
+    DWORD id = 0;
+    bool ended = false;
+    DWORD exitCode = STILL_ACTIVE_CODE;
+    static constexpr DWORD STILL_ACTIVE_CODE = 259;
+};
+
+// Handle table (kernel lock held for Lookup).
+HANDLE Insert(std::shared_ptr<Object> object);
+std::shared_ptr<Object> Lookup(HANDLE handle);
+template <class T> std::shared_ptr<T> LookupAs(HANDLE handle)
+{
+    return std::dynamic_pointer_cast<T>(Lookup(handle));
+}
+bool Remove(HANDLE handle);
+
+// After a state change that may make the object available: hands it to its waiters in order
+// and wakes them (kernel lock held).
+void Signalled(Object& object);
+
+// The wait engine. wake, when given, is checked under the kernel lock while waiting; when it
+// answers true the wait ends with WAIT_OBJECT_0 + count. Takes the kernel lock itself.
+DWORD Wait(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds,
+           const std::function<bool()>& wake = {});
+
+// Threads blocked in Wait (kernel lock held).
+std::size_t BlockedThreadsLocked();
+
+// Wakes all waiters so that they check their conditions again (kernel lock held or not).
+void NotifyAll();
+
+// Work to run when a thread ends (kernel lock NOT held when they run): registered once per area.
+using ThreadExitHandler = void (*)(DWORD threadId);
+void AddThreadExitHandler(ThreadExitHandler handler);
+// Runs the exit work of the calling thread once (our thread start calls it before signalling the
+// thread's handle; other threads run it from a thread-local destructor).
+void RunThreadExit();
+// The calling thread's id, given by our thread start before the thread runs.
+void AssignCurrentThreadId(DWORD id);
+DWORD NewThreadId();
+
+} // namespace platform::kernel

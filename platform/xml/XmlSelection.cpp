@@ -1,0 +1,1021 @@
+#include "platform/xml/XmlSelection.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace platform::xml::detail {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Compiled form
+
+enum class Axis { Child, Attribute, Self, Parent };
+enum class TestKind { Name, AnyName, PrefixAny, Text, AnyNode, Comment };
+
+struct Expr;
+
+struct Predicate {
+    bool isIndex = false;
+    long index = 0;
+    std::unique_ptr<Expr> expr;
+};
+
+struct Step {
+    Axis axis = Axis::Child;
+    bool descendant = false; // preceded by "//"
+    TestKind test = TestKind::Name;
+    bool byNamespace = false; // match by URI and local name
+    std::string qualified;     // the name as written in the query
+    std::string local;
+    std::string uri;
+    bool prefixed = false;
+    std::vector<Predicate> predicates;
+    bool hasIndex = false;
+};
+
+struct Path {
+    bool absolute = false;
+    std::vector<Step> steps;
+};
+
+enum class Op { Or, And, Not, Eq, Ne, Lt, Le, Gt, Ge, Union, PathExpr, Literal, Number, True, False, Filter };
+
+struct Expr {
+    Op op = Op::PathExpr;
+    std::vector<std::unique_ptr<Expr>> kids;
+    Path path; // PathExpr, and the continuation of Filter
+    std::string text;
+    double number = 0;
+};
+
+struct Query {
+    std::unique_ptr<Expr> root;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Tokens
+
+enum class Tok { End, Slash, DoubleSlash, Dot, DotDot, At, Star, LBracket, RBracket, LParen, RParen, Pipe,
+                 Eq, Ne, Lt, Le, Gt, Ge, Comma, Literal, Number, Name, Error };
+
+struct Token {
+    Tok kind = Tok::End;
+    std::string text; // names (with their prefix), literals
+    double number = 0;
+};
+
+bool IsNameStart(wchar_t c)
+{
+    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'_' || c > 0x7F;
+}
+bool IsNameChar(wchar_t c)
+{
+    return IsNameStart(c) || (c >= L'0' && c <= L'9') || c == L'-' || c == L'.';
+}
+
+class Lexer {
+public:
+    explicit Lexer(const std::wstring& q) : q_(q) {}
+
+    Token Next()
+    {
+        while (pos_ < q_.size() && (q_[pos_] == L' ' || q_[pos_] == L'\t' || q_[pos_] == L'\r' || q_[pos_] == L'\n'))
+            ++pos_;
+        Token t;
+        if (pos_ >= q_.size())
+            return t;
+        wchar_t c = q_[pos_];
+        auto two = [&](wchar_t second) { return pos_ + 1 < q_.size() && q_[pos_ + 1] == second; };
+        switch (c) {
+        case L'/':
+            t.kind = two(L'/') ? Tok::DoubleSlash : Tok::Slash;
+            pos_ += t.kind == Tok::DoubleSlash ? 2 : 1;
+            return t;
+        case L'.':
+            if (pos_ + 1 < q_.size() && q_[pos_ + 1] >= L'0' && q_[pos_ + 1] <= L'9')
+                return NumberToken();
+            t.kind = two(L'.') ? Tok::DotDot : Tok::Dot;
+            pos_ += t.kind == Tok::DotDot ? 2 : 1;
+            return t;
+        case L'@': ++pos_; t.kind = Tok::At; return t;
+        case L'*': ++pos_; t.kind = Tok::Star; return t;
+        case L'[': ++pos_; t.kind = Tok::LBracket; return t;
+        case L']': ++pos_; t.kind = Tok::RBracket; return t;
+        case L'(': ++pos_; t.kind = Tok::LParen; return t;
+        case L')': ++pos_; t.kind = Tok::RParen; return t;
+        case L'|': ++pos_; t.kind = Tok::Pipe; return t;
+        case L',': ++pos_; t.kind = Tok::Comma; return t;
+        case L'=': ++pos_; t.kind = Tok::Eq; return t;
+        case L'!':
+            if (two(L'=')) {
+                pos_ += 2;
+                t.kind = Tok::Ne;
+                return t;
+            }
+            t.kind = Tok::Error;
+            return t;
+        case L'<':
+            t.kind = two(L'=') ? Tok::Le : Tok::Lt;
+            pos_ += t.kind == Tok::Le ? 2 : 1;
+            return t;
+        case L'>':
+            t.kind = two(L'=') ? Tok::Ge : Tok::Gt;
+            pos_ += t.kind == Tok::Ge ? 2 : 1;
+            return t;
+        case L'\'':
+        case L'"': {
+            std::size_t end = q_.find(c, pos_ + 1);
+            if (end == std::wstring::npos) {
+                t.kind = Tok::Error;
+                return t;
+            }
+            t.kind = Tok::Literal;
+            t.text = ToUtf8(q_.data() + pos_ + 1, end - pos_ - 1);
+            pos_ = end + 1;
+            return t;
+        }
+        default:
+            break;
+        }
+        if (c >= L'0' && c <= L'9')
+            return NumberToken();
+        if (IsNameStart(c)) {
+            std::size_t start = pos_;
+            while (pos_ < q_.size() && IsNameChar(q_[pos_]))
+                ++pos_;
+            if (pos_ + 1 < q_.size() && q_[pos_] == L':' && (IsNameStart(q_[pos_ + 1]) || q_[pos_ + 1] == L'*')) {
+                ++pos_;
+                if (q_[pos_] == L'*')
+                    ++pos_;
+                else
+                    while (pos_ < q_.size() && IsNameChar(q_[pos_]))
+                        ++pos_;
+            }
+            t.kind = Tok::Name;
+            t.text = ToUtf8(q_.data() + start, pos_ - start);
+            return t;
+        }
+        t.kind = Tok::Error;
+        return t;
+    }
+
+    // Whether the next non-blank character is an opening parenthesis.
+    bool ParenFollows() const
+    {
+        std::size_t p = pos_;
+        while (p < q_.size() && (q_[p] == L' ' || q_[p] == L'\t'))
+            ++p;
+        return p < q_.size() && q_[p] == L'(';
+    }
+
+private:
+    Token NumberToken()
+    {
+        std::size_t start = pos_;
+        while (pos_ < q_.size() && ((q_[pos_] >= L'0' && q_[pos_] <= L'9') || q_[pos_] == L'.'))
+            ++pos_;
+        Token t;
+        t.kind = Tok::Number;
+        std::string digits = ToUtf8(q_.data() + start, pos_ - start);
+        t.text = digits;
+        t.number = std::strtod(digits.c_str(), nullptr);
+        return t;
+    }
+
+    const std::wstring& q_;
+    std::size_t pos_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Parser
+
+struct Settings {
+    const std::vector<std::pair<std::string, std::string>>* namespaces = nullptr;
+    bool namespaceMode = false;
+    bool xpath = false;
+};
+
+class Parser {
+public:
+    Parser(const std::wstring& q, const Settings& settings) : lexer_(q), settings_(settings) { Advance(); }
+
+    std::unique_ptr<Expr> ParseAll()
+    {
+        auto e = ParseOr();
+        if (!e || tok_.kind != Tok::End)
+            return nullptr;
+        return e;
+    }
+
+private:
+    void Advance() { tok_ = lexer_.Next(); }
+
+    bool IsWord(const char* word) const { return tok_.kind == Tok::Name && tok_.text == word; }
+
+    std::unique_ptr<Expr> Binary(Op op, std::unique_ptr<Expr> a, std::unique_ptr<Expr> b)
+    {
+        if (!a || !b)
+            return nullptr;
+        auto e = std::make_unique<Expr>();
+        e->op = op;
+        e->kids.push_back(std::move(a));
+        e->kids.push_back(std::move(b));
+        return e;
+    }
+
+    std::unique_ptr<Expr> ParseOr()
+    {
+        auto e = ParseAnd();
+        while (e && IsWord("or")) {
+            Advance();
+            e = Binary(Op::Or, std::move(e), ParseAnd());
+        }
+        return e;
+    }
+
+    std::unique_ptr<Expr> ParseAnd()
+    {
+        auto e = ParseCompare();
+        while (e && IsWord("and")) {
+            Advance();
+            e = Binary(Op::And, std::move(e), ParseCompare());
+        }
+        return e;
+    }
+
+    std::unique_ptr<Expr> ParseCompare()
+    {
+        auto e = ParseUnion();
+        while (e) {
+            Op op;
+            switch (tok_.kind) {
+            case Tok::Eq: op = Op::Eq; break;
+            case Tok::Ne: op = Op::Ne; break;
+            case Tok::Lt: op = Op::Lt; break;
+            case Tok::Le: op = Op::Le; break;
+            case Tok::Gt: op = Op::Gt; break;
+            case Tok::Ge: op = Op::Ge; break;
+            default: return e;
+            }
+            Advance();
+            e = Binary(op, std::move(e), ParseUnion());
+        }
+        return e;
+    }
+
+    std::unique_ptr<Expr> ParseUnion()
+    {
+        auto e = ParsePrimary();
+        while (e && tok_.kind == Tok::Pipe) {
+            Advance();
+            e = Binary(Op::Union, std::move(e), ParsePrimary());
+        }
+        return e;
+    }
+
+    std::unique_ptr<Expr> ParsePrimary()
+    {
+        auto e = std::make_unique<Expr>();
+        switch (tok_.kind) {
+        case Tok::LParen: {
+            Advance();
+            auto inner = ParseOr();
+            if (!inner || tok_.kind != Tok::RParen)
+                return nullptr;
+            Advance();
+            if (tok_.kind != Tok::Slash && tok_.kind != Tok::DoubleSlash)
+                return inner;
+            e->op = Op::Filter;
+            e->kids.push_back(std::move(inner));
+            if (!ParseSteps(e->path))
+                return nullptr;
+            return e;
+        }
+        case Tok::Literal:
+            e->op = Op::Literal;
+            e->text = tok_.text;
+            Advance();
+            return e;
+        case Tok::Number:
+            e->op = Op::Number;
+            e->number = tok_.number;
+            e->text = tok_.text;
+            Advance();
+            return e;
+        case Tok::Name:
+            if (lexer_.ParenFollows()) {
+                if (tok_.text == "not") {
+                    Advance();
+                    Advance(); // "("
+                    auto inner = ParseOr();
+                    if (!inner || tok_.kind != Tok::RParen)
+                        return nullptr;
+                    Advance();
+                    e->op = Op::Not;
+                    e->kids.push_back(std::move(inner));
+                    return e;
+                }
+                if (tok_.text == "true" || tok_.text == "false") {
+                    e->op = tok_.text == "true" ? Op::True : Op::False;
+                    Advance();
+                    Advance();
+                    if (tok_.kind != Tok::RParen)
+                        return nullptr;
+                    Advance();
+                    return e;
+                }
+            }
+            break;
+        default:
+            break;
+        }
+        e->op = Op::PathExpr;
+        if (!ParseLocationPath(e->path))
+            return nullptr;
+        return e;
+    }
+
+    bool ParseLocationPath(Path& path)
+    {
+        if (tok_.kind == Tok::Slash) {
+            path.absolute = true;
+            Advance();
+            if (!StepStarts())
+                return true; // the root alone
+            return ParseStep(path, false) && ParseSteps(path);
+        }
+        if (tok_.kind == Tok::DoubleSlash) {
+            path.absolute = true;
+            Advance();
+            return ParseStep(path, true) && ParseSteps(path);
+        }
+        return ParseStep(path, false) && ParseSteps(path);
+    }
+
+    // Further "/step" and "//step".
+    bool ParseSteps(Path& path)
+    {
+        while (tok_.kind == Tok::Slash || tok_.kind == Tok::DoubleSlash) {
+            bool descendant = tok_.kind == Tok::DoubleSlash;
+            Advance();
+            if (!ParseStep(path, descendant))
+                return false;
+        }
+        return true;
+    }
+
+    bool StepStarts() const
+    {
+        return tok_.kind == Tok::Dot || tok_.kind == Tok::DotDot || tok_.kind == Tok::At || tok_.kind == Tok::Star ||
+               (tok_.kind == Tok::Name && tok_.text != "and" && tok_.text != "or");
+    }
+
+    bool ResolveName(Step& step, const std::string& name, bool attribute)
+    {
+        step.qualified = name;
+        auto colon = name.find(':');
+        step.prefixed = colon != std::string::npos;
+        step.local = step.prefixed ? name.substr(colon + 1) : name;
+        if (step.prefixed) {
+            std::string prefix = name.substr(0, colon);
+            if (step.local == "*")
+                step.test = TestKind::PrefixAny;
+            if (settings_.namespaceMode || settings_.xpath) {
+                bool found = false;
+                for (const auto& [p, uri] : *settings_.namespaces)
+                    if (p == prefix) {
+                        step.uri = uri;
+                        found = true;
+                        break;
+                    }
+                if (!found && prefix == "xml") {
+                    step.uri = "http://www.w3.org/XML/1998/namespace";
+                    found = true;
+                }
+                if (!found)
+                    return false; // undeclared prefix
+                step.byNamespace = true;
+            } else if (step.test == TestKind::PrefixAny) {
+                step.qualified = prefix; // compared with the prefix as written
+            }
+        } else if (settings_.xpath) {
+            step.byNamespace = true; // an unprefixed name is in no namespace
+        }
+        (void)attribute;
+        return true;
+    }
+
+    bool ParseStep(Path& path, bool descendant)
+    {
+        Step step;
+        step.descendant = descendant;
+        switch (tok_.kind) {
+        case Tok::Dot:
+            step.axis = Axis::Self;
+            step.test = TestKind::AnyNode;
+            Advance();
+            break;
+        case Tok::DotDot:
+            step.axis = Axis::Parent;
+            step.test = TestKind::AnyNode;
+            Advance();
+            break;
+        case Tok::At:
+            Advance();
+            step.axis = Axis::Attribute;
+            if (tok_.kind == Tok::Star) {
+                step.test = TestKind::AnyName;
+                Advance();
+            } else if (tok_.kind == Tok::Name) {
+                if (!ResolveName(step, tok_.text, true))
+                    return false;
+                Advance();
+            } else {
+                return false;
+            }
+            break;
+        case Tok::Star:
+            step.test = TestKind::AnyName;
+            Advance();
+            break;
+        case Tok::Name:
+            if (lexer_.ParenFollows()) {
+                if (tok_.text == "text")
+                    step.test = TestKind::Text;
+                else if (tok_.text == "node")
+                    step.test = TestKind::AnyNode;
+                else if (tok_.text == "comment")
+                    step.test = TestKind::Comment;
+                else
+                    return false;
+                Advance();
+                Advance();
+                if (tok_.kind != Tok::RParen)
+                    return false;
+                Advance();
+            } else {
+                if (!ResolveName(step, tok_.text, false))
+                    return false;
+                Advance();
+            }
+            break;
+        default:
+            return false;
+        }
+        while (tok_.kind == Tok::LBracket) {
+            Advance();
+            Predicate predicate;
+            predicate.expr = ParseOr();
+            if (!predicate.expr || tok_.kind != Tok::RBracket)
+                return false;
+            Advance();
+            if (predicate.expr->op == Op::Number) {
+                predicate.isIndex = true;
+                double n = predicate.expr->number - (settings_.xpath ? 1 : 0);
+                predicate.index = n >= 0 && n == std::floor(n) ? static_cast<long>(n) : -1;
+                step.hasIndex = true;
+            }
+            step.predicates.push_back(std::move(predicate));
+        }
+        path.steps.push_back(std::move(step));
+        return true;
+    }
+
+    Lexer lexer_;
+    Token tok_;
+    const Settings& settings_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Evaluation
+
+struct Value {
+    enum Kind { Nodes, String, Number, Boolean } kind = Nodes;
+    std::vector<Node*> nodes;
+    std::string str;
+    double num = 0;
+    bool b = false;
+};
+
+double ToNumber(std::string_view s)
+{
+    std::string text(s);
+    char* end = nullptr;
+    const char* begin = text.c_str();
+    while (*begin == ' ' || *begin == '\t' || *begin == '\r' || *begin == '\n')
+        ++begin;
+    if (!*begin)
+        return NAN;
+    double v = std::strtod(begin, &end);
+    while (end && (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n'))
+        ++end;
+    return end && *end == 0 ? v : NAN;
+}
+
+class Evaluator {
+public:
+
+    bool NameMatches(const Step& step, const Node* node) const
+    {
+        switch (step.test) {
+        case TestKind::AnyNode:
+            return true;
+        case TestKind::Text:
+            return node->type == NODE_TEXT || node->type == NODE_CDATA_SECTION;
+        case TestKind::Comment:
+            return node->type == NODE_COMMENT;
+        case TestKind::AnyName:
+            return step.axis == Axis::Attribute ? true : node->type == NODE_ELEMENT;
+        case TestKind::PrefixAny:
+            if (step.axis != Axis::Attribute && node->type != NODE_ELEMENT)
+                return false;
+            return step.byNamespace ? node->uri == step.uri : node->Prefix() == step.qualified;
+        case TestKind::Name:
+            if (step.axis != Axis::Attribute && node->type != NODE_ELEMENT)
+                return false;
+            if (!step.byNamespace) {
+                if (!step.prefixed && node->colon == Node::npos)
+                    return node->name == step.qualified;
+                return node->name == step.qualified;
+            }
+            if (step.prefixed)
+                return node->Local() == step.local && node->uri == step.uri;
+            // An unprefixed name in the namespace-aware language: no namespace.
+            return node->Local() == step.local && node->uri.empty() && !node->IsNamespaceDeclaration();
+        }
+        return false;
+    }
+
+    bool AttributeVisible(const Step& step, const Node* attr) const
+    {
+        // The XPath language does not see namespace declarations as attributes.
+        (void)step;
+        return !(xpath_ && attr->IsNamespaceDeclaration());
+    }
+
+    bool xpath_ = false;
+
+    // Predicates that need no position, on one candidate.
+    bool PassesPredicates(const Step& step, Node* node, std::size_t from = 0)
+    {
+        for (std::size_t i = from; i < step.predicates.size(); ++i) {
+            if (step.predicates[i].isIndex)
+                return false; // handled by the caller
+            if (!Bool(*step.predicates[i].expr, node))
+                return false;
+        }
+        return true;
+    }
+
+    // Applies the predicates in order to a list of candidates of one context node.
+    void ApplyPredicates(const Step& step, std::vector<Node*>& candidates)
+    {
+        for (const Predicate& p : step.predicates) {
+            if (p.isIndex) {
+                if (p.index < 0 || static_cast<std::size_t>(p.index) >= candidates.size()) {
+                    candidates.clear();
+                } else {
+                    Node* keep = candidates[static_cast<std::size_t>(p.index)];
+                    candidates.assign(1, keep);
+                }
+            } else {
+                std::size_t out = 0;
+                for (Node* c : candidates)
+                    if (Bool(*p.expr, c))
+                        candidates[out++] = c;
+                candidates.resize(out);
+            }
+            if (candidates.empty())
+                return;
+        }
+    }
+
+    // Candidates of a step from one node, before predicates.
+    void Candidates(const Step& step, Node* from, std::vector<Node*>& out)
+    {
+        switch (step.axis) {
+        case Axis::Child:
+            for (Node* c = from->first; c; c = c->next)
+                if (NameMatches(step, c))
+                    out.push_back(c);
+            break;
+        case Axis::Attribute:
+            for (Node* a : from->attrs)
+                if (AttributeVisible(step, a) && NameMatches(step, a))
+                    out.push_back(a);
+            break;
+        case Axis::Self:
+            out.push_back(from);
+            break;
+        case Axis::Parent:
+            if (from->parent)
+                out.push_back(from->parent);
+            break;
+        }
+    }
+
+    static Node* NextInOrder(Node* n, const Node* top)
+    {
+        if (n->first)
+            return n->first;
+        while (n && n != top) {
+            if (n->next)
+                return n->next;
+            n = n->parent;
+        }
+        return nullptr;
+    }
+
+    // One step over a list of context nodes in document order; nested tells whether a context
+    // may lie inside another.
+    void RunStep(const Step& step, const std::vector<Node*>& contexts, bool nested, std::vector<Node*>& out,
+                 bool& outNested, std::size_t limit)
+    {
+        out.clear();
+        bool needSort = false;
+        std::vector<Node*> scratch;
+        if (step.descendant && !step.hasIndex && step.axis != Axis::Parent) {
+            // Each node below the contexts is tested once, in document order.
+            Node* lastTop = nullptr;
+            for (Node* c : contexts) {
+                if (lastTop && nested && IsAncestorOrSelf(lastTop, c))
+                    continue;
+                lastTop = c;
+                if (c->type == NODE_ATTRIBUTE)
+                    continue;
+                for (Node* n = (step.axis == Axis::Child) ? c->first : c; n; n = NextInOrder(n, c)) {
+                    if (step.axis == Axis::Child || step.axis == Axis::Self) {
+                        if (NameMatches(step, n) && PassesPredicates(step, n)) {
+                            out.push_back(n);
+                            if (limit && out.size() >= limit)
+                                return;
+                        }
+                    } else if (n->type == NODE_ELEMENT) {
+                        for (Node* a : n->attrs)
+                            if (AttributeVisible(step, a) && NameMatches(step, a) && PassesPredicates(step, a)) {
+                                out.push_back(a);
+                                if (limit && out.size() >= limit)
+                                    return;
+                            }
+                    }
+                }
+            }
+            // Nested results: some result lies inside the one before it.
+            outNested = false;
+            if (step.axis != Axis::Attribute)
+                for (std::size_t i = 1; i < out.size() && !outNested; ++i)
+                    outNested = IsAncestorOrSelf(out[i - 1], out[i]);
+            return;
+        }
+        std::vector<Node*> sources;
+        const std::vector<Node*>* from = &contexts;
+        if (step.descendant) {
+            // Positions count per parent: run the step from every node below the contexts.
+            for (Node* c : contexts)
+                for (Node* n = c; n; n = NextInOrder(n, c))
+                    if (n->type == NODE_ELEMENT || n->type == NODE_DOCUMENT || n->type == NODE_DOCUMENT_FRAGMENT)
+                        sources.push_back(n);
+            from = &sources;
+            needSort = contexts.size() > 1 || step.axis == Axis::Parent;
+            nested = true;
+        }
+        for (Node* c : *from) {
+            scratch.clear();
+            Candidates(step, c, scratch);
+            if (!step.predicates.empty())
+                ApplyPredicates(step, scratch);
+            out.insert(out.end(), scratch.begin(), scratch.end());
+        }
+        if (step.axis == Axis::Parent)
+            needSort = from->size() > 1;
+        else if (step.axis == Axis::Child && nested && from->size() > 1)
+            needSort = true;
+        if (needSort)
+            SortUnique(out);
+        outNested = step.axis == Axis::Attribute ? false : (nested || step.descendant || step.axis == Axis::Parent);
+        if (limit && out.size() > limit)
+            out.resize(limit);
+    }
+
+    static void SortUnique(std::vector<Node*>& nodes)
+    {
+        std::sort(nodes.begin(), nodes.end(), DocumentOrderLess);
+        nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+    }
+
+    void RunPath(const Path& path, std::vector<Node*> contexts, bool nested, std::vector<Node*>& out,
+                 std::size_t limit)
+    {
+        std::vector<Node*> next;
+        for (std::size_t i = 0; i < path.steps.size(); ++i) {
+            bool last = i + 1 == path.steps.size();
+            bool outNested = false;
+            RunStep(path.steps[i], contexts, nested, next, outNested, last ? limit : 0);
+            contexts.swap(next);
+            nested = outNested;
+            if (contexts.empty())
+                break;
+        }
+        out.swap(contexts);
+    }
+
+    Node* Root(Node* node) const
+    {
+        if (node->type == NODE_ATTRIBUTE && node->parent)
+            node = node->parent;
+        Node* top = node;
+        while (top->parent)
+            top = top->parent;
+        // A detached subtree has no document above it: the document node stands for the root.
+        return top->type == NODE_DOCUMENT ? top : node->doc->root;
+    }
+
+    void EvalPath(const Path& path, Node* node, std::vector<Node*>& out, std::size_t limit)
+    {
+        std::vector<Node*> start{path.absolute ? Root(node) : node};
+        if (path.steps.empty()) {
+            out = std::move(start);
+            return;
+        }
+        RunPath(path, std::move(start), false, out, limit);
+    }
+
+    Value Eval(const Expr& e, Node* node, std::size_t limit = 0)
+    {
+        Value v;
+        switch (e.op) {
+        case Op::PathExpr:
+            EvalPath(e.path, node, v.nodes, limit);
+            return v;
+        case Op::Filter: {
+            Value base = Eval(*e.kids[0], node);
+            if (base.kind != Value::Nodes) {
+                failed = true;
+                return v;
+            }
+            RunPath(e.path, std::move(base.nodes), true, v.nodes, limit);
+            return v;
+        }
+        case Op::Union: {
+            Value a = Eval(*e.kids[0], node);
+            Value b = Eval(*e.kids[1], node);
+            if (a.kind != Value::Nodes || b.kind != Value::Nodes) {
+                failed = true;
+                return v;
+            }
+            v.nodes = std::move(a.nodes);
+            v.nodes.insert(v.nodes.end(), b.nodes.begin(), b.nodes.end());
+            SortUnique(v.nodes);
+            if (limit && v.nodes.size() > limit)
+                v.nodes.resize(limit);
+            return v;
+        }
+        case Op::Literal:
+            v.kind = Value::String;
+            v.str = e.text;
+            return v;
+        case Op::Number:
+            v.kind = Value::Number;
+            v.num = e.number;
+            return v;
+        case Op::True:
+        case Op::False:
+            v.kind = Value::Boolean;
+            v.b = e.op == Op::True;
+            return v;
+        default:
+            v.kind = Value::Boolean;
+            v.b = Bool(e, node);
+            return v;
+        }
+    }
+
+    static bool ToBool(const Value& v)
+    {
+        switch (v.kind) {
+        case Value::Nodes: return !v.nodes.empty();
+        case Value::String: return !v.str.empty();
+        case Value::Number: return v.num != 0 && !std::isnan(v.num);
+        case Value::Boolean: return v.b;
+        }
+        return false;
+    }
+
+    static bool CompareNumbers(Op op, double a, double b)
+    {
+        switch (op) {
+        case Op::Eq: return a == b;
+        case Op::Ne: return a != b;
+        case Op::Lt: return a < b;
+        case Op::Le: return a <= b;
+        case Op::Gt: return a > b;
+        case Op::Ge: return a >= b;
+        default: return false;
+        }
+    }
+
+    static bool CompareStrings(Op op, std::string_view a, std::string_view b)
+    {
+        if (op == Op::Eq)
+            return a == b;
+        if (op == Op::Ne)
+            return a != b;
+        return CompareNumbers(op, ToNumber(a), ToNumber(b));
+    }
+
+    static Op Mirror(Op op)
+    {
+        switch (op) {
+        case Op::Lt: return Op::Gt;
+        case Op::Le: return Op::Ge;
+        case Op::Gt: return Op::Lt;
+        case Op::Ge: return Op::Le;
+        default: return op;
+        }
+    }
+
+    static std::string_view StringOf(const Node* n, std::string& buffer)
+    {
+        if (n->type == NODE_ATTRIBUTE || n->type == NODE_TEXT || n->type == NODE_CDATA_SECTION)
+            return n->value;
+        buffer.clear();
+        AppendText(n, buffer);
+        return buffer;
+    }
+
+    // A node set against a plain value: true when some node compares true.
+    static bool CompareNodes(Op op, const std::vector<Node*>& nodes, const Value& other)
+    {
+        std::string buffer;
+        for (const Node* n : nodes) {
+            std::string_view s = StringOf(n, buffer);
+            switch (other.kind) {
+            case Value::String:
+                if (CompareStrings(op, s, other.str))
+                    return true;
+                break;
+            case Value::Number:
+                if (CompareNumbers(op, ToNumber(s), other.num))
+                    return true;
+                break;
+            default:
+                break;
+            }
+        }
+        return false;
+    }
+
+    // "@name = literal" and "path = literal" without building values for the common form.
+    bool FastAttributeCompare(const Expr& e, Node* node, bool* result)
+    {
+        const Expr& left = *e.kids[0];
+        const Expr& right = *e.kids[1];
+        if (left.op != Op::PathExpr || right.op != Op::Literal || left.path.absolute || left.path.steps.size() != 1)
+            return false;
+        const Step& step = left.path.steps[0];
+        if (step.axis != Axis::Attribute || step.descendant || !step.predicates.empty())
+            return false;
+        for (const Node* a : node->attrs)
+            if (AttributeVisible(step, a) && NameMatches(step, a) && CompareStrings(e.op, a->value, right.text)) {
+                *result = true;
+                return true;
+            }
+        *result = false;
+        return true;
+    }
+
+    bool Exists(const Expr& e, Node* node)
+    {
+        if (e.op == Op::PathExpr && !e.path.absolute && e.path.steps.size() == 1) {
+            const Step& step = e.path.steps[0];
+            if (!step.descendant && step.predicates.empty() &&
+                (step.axis == Axis::Attribute || step.axis == Axis::Child)) {
+                if (step.axis == Axis::Attribute) {
+                    for (const Node* a : node->attrs)
+                        if (AttributeVisible(step, a) && NameMatches(step, a))
+                            return true;
+                } else {
+                    for (const Node* c = node->first; c; c = c->next)
+                        if (NameMatches(step, c))
+                            return true;
+                }
+                return false;
+            }
+        }
+        return ToBool(Eval(e, node, e.op == Op::PathExpr ? 1 : 0));
+    }
+
+    bool Bool(const Expr& e, Node* node)
+    {
+        switch (e.op) {
+        case Op::Or:
+            return Bool(*e.kids[0], node) || Bool(*e.kids[1], node);
+        case Op::And:
+            return Bool(*e.kids[0], node) && Bool(*e.kids[1], node);
+        case Op::Not:
+            return !Bool(*e.kids[0], node);
+        case Op::PathExpr:
+        case Op::Filter:
+        case Op::Union:
+            return Exists(e, node);
+        case Op::Eq:
+        case Op::Ne:
+        case Op::Lt:
+        case Op::Le:
+        case Op::Gt:
+        case Op::Ge: {
+            bool fast = false;
+            if (FastAttributeCompare(e, node, &fast))
+                return fast;
+            Value a = Eval(*e.kids[0], node);
+            Value b = Eval(*e.kids[1], node);
+            return Compare(e.op, a, b);
+        }
+        default:
+            return ToBool(Eval(e, node));
+        }
+    }
+
+    static bool Compare(Op op, const Value& a, const Value& b)
+    {
+        if (a.kind == Value::Nodes && b.kind == Value::Nodes) {
+            std::string ba, bb;
+            for (const Node* x : a.nodes)
+                for (const Node* y : b.nodes)
+                    if (CompareStrings(op, StringOf(x, ba), StringOf(y, bb)))
+                        return true;
+            return false;
+        }
+        if (a.kind == Value::Nodes || b.kind == Value::Nodes) {
+            const Value& nodes = a.kind == Value::Nodes ? a : b;
+            const Value& other = a.kind == Value::Nodes ? b : a;
+            Op effective = a.kind == Value::Nodes ? op : Mirror(op);
+            if (other.kind == Value::Boolean)
+                return CompareNumbers(effective, ToBool(nodes) ? 1 : 0, other.b ? 1 : 0);
+            return CompareNodes(effective, nodes.nodes, other);
+        }
+        if (a.kind == Value::Boolean || b.kind == Value::Boolean)
+            return CompareNumbers(op, ToBool(a) ? 1 : 0, ToBool(b) ? 1 : 0);
+        if (a.kind == Value::Number || b.kind == Value::Number) {
+            double x = a.kind == Value::Number ? a.num : ToNumber(a.str);
+            double y = b.kind == Value::Number ? b.num : ToNumber(b.str);
+            return CompareNumbers(op, x, y);
+        }
+        return CompareStrings(op, a.str, b.str);
+    }
+
+    bool failed = false;
+};
+
+// Compiled queries by text and selection settings, per thread.
+std::shared_ptr<Query> Compile(const std::wstring& query, const Document& doc)
+{
+    thread_local std::unordered_map<std::wstring, std::shared_ptr<Query>> cache;
+    std::wstring key = query;
+    key += L'\x01';
+    key += doc.hasSelectionNamespaces ? doc.selectionNamespacesText : std::wstring();
+    key += doc.hasSelectionNamespaces ? L'N' : L'D';
+    key += doc.xpathLanguage ? L'X' : L'P';
+    auto it = cache.find(key);
+    if (it != cache.end())
+        return it->second;
+    Settings settings;
+    settings.namespaces = &doc.selectionNamespaces;
+    settings.namespaceMode = doc.hasSelectionNamespaces;
+    settings.xpath = doc.xpathLanguage;
+    Parser parser(query, settings);
+    auto compiled = std::make_shared<Query>();
+    compiled->root = parser.ParseAll();
+    if (!compiled->root)
+        return nullptr;
+    if (cache.size() >= 512)
+        cache.clear();
+    cache.emplace(std::move(key), compiled);
+    return compiled;
+}
+
+} // namespace
+
+HRESULT Select(Node* context, const std::wstring& query, std::vector<Node*>& result, std::size_t limit)
+{
+    result.clear();
+    if (!context)
+        return E_POINTER;
+    std::shared_ptr<Query> compiled = Compile(query, *context->doc);
+    if (!compiled)
+        return E_FAIL;
+    Evaluator evaluator;
+    evaluator.xpath_ = context->doc->xpathLanguage;
+    Value value = evaluator.Eval(*compiled->root, context, limit);
+    if (evaluator.failed || value.kind != Value::Nodes)
+        return E_FAIL;
+    result = std::move(value.nodes);
+    return S_OK;
+}
+
+} // namespace platform::xml::detail

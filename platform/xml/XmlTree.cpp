@@ -1,0 +1,826 @@
+#include "platform/xml/XmlTree.h"
+
+#include "platform/com/Text.h"
+
+#include <libxml/entities.h>
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+#include <libxml/xmlwriter.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace platform::xml::detail {
+
+void Node::SetName(std::string qualified)
+{
+    name = std::move(qualified);
+    auto pos = name.find(':');
+    colon = pos == std::string::npos ? npos : static_cast<std::uint32_t>(pos);
+}
+
+Document::Document()
+{
+    root = NewNode(NODE_DOCUMENT);
+    root->SetName("#document");
+}
+
+Document::~Document()
+{
+    if (schemas)
+        schemas->Release();
+}
+
+Node* Document::NewNode(DOMNodeType type)
+{
+    Node& node = nodes.emplace_back();
+    node.type = type;
+    node.doc = this;
+    return &node;
+}
+
+void Document::Clear()
+{
+    while (root->first)
+        Unlink(root->first);
+    namespacesUsed.clear();
+}
+
+std::string ToUtf8(const wchar_t* text, std::size_t length)
+{
+    return text ? platform::ToUtf8(text, length) : std::string();
+}
+
+std::wstring ToWide(std::string_view utf8)
+{
+    return platform::FromUtf8(utf8.data(), utf8.size());
+}
+
+BSTR ToBstr(std::string_view utf8)
+{
+    std::wstring wide = ToWide(utf8);
+    return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parsing
+
+namespace {
+
+xmlParserInputPtr RefuseExternalEntity(const char*, const char*, xmlParserCtxtPtr)
+{
+    return nullptr; // no external entity, DTD or network resource is ever read
+}
+
+struct ErrorCollector {
+    bool have = false;
+    int code = 0;
+    int line = 0;
+    int column = 0;
+    std::string message;
+};
+
+void OnStructuredError(void* data, xmlErrorPtr error)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(data);
+    auto* collector = ctxt ? static_cast<ErrorCollector*>(ctxt->_private) : nullptr;
+    if (!collector || !error || collector->have || error->level < XML_ERR_ERROR)
+        return;
+    collector->have = true;
+    collector->code = error->code;
+    collector->line = error->line;
+    collector->column = error->int2;
+    collector->message = error->message ? error->message : "";
+    while (!collector->message.empty() &&
+           (collector->message.back() == '\n' || collector->message.back() == '\r'))
+        collector->message.pop_back();
+}
+
+bool IsBlank(const char* text)
+{
+    for (; text && *text; ++text)
+        if (*text != ' ' && *text != '\t' && *text != '\r' && *text != '\n')
+            return false;
+    return true;
+}
+
+std::string QualifiedName(const xmlChar* name, xmlNsPtr ns)
+{
+    std::string result;
+    if (ns && ns->prefix) {
+        result = reinterpret_cast<const char*>(ns->prefix);
+        result += ':';
+    }
+    result += reinterpret_cast<const char*>(name);
+    return result;
+}
+
+// Converts libxml2's tree into ours, expanding internal entities within a budget so that
+// nested entity definitions cannot blow the document up.
+class Converter {
+public:
+    Converter(Document& doc, xmlDocPtr source, bool preserve, std::size_t budget)
+        : doc_(doc), source_(source), preserve_(preserve), budget_(budget)
+    {
+    }
+
+    bool overflow = false;
+
+    void Children(xmlNodePtr child, Node* parent, int depth)
+    {
+        for (; child && !overflow; child = child->next)
+            One(child, parent, depth);
+    }
+
+private:
+    bool Spend(std::size_t amount)
+    {
+        if (amount + 1 > budget_) {
+            overflow = true;
+            return false;
+        }
+        budget_ -= amount + 1;
+        return true;
+    }
+
+    void AttributeValue(xmlNodePtr child, std::string& out, int depth)
+    {
+        for (; child && !overflow; child = child->next) {
+            if (child->type == XML_TEXT_NODE && child->content) {
+                std::size_t n = xmlStrlen(child->content);
+                if (!Spend(n))
+                    return;
+                out.append(reinterpret_cast<const char*>(child->content), n);
+            } else if (child->type == XML_ENTITY_REF_NODE) {
+                Entity(child, nullptr, &out, depth);
+            }
+        }
+    }
+
+    void Entity(xmlNodePtr ref, Node* parent, std::string* attributeText, int depth)
+    {
+        xmlEntityPtr entity = xmlGetDocEntity(source_, ref->name);
+        if (!entity || entity->etype != XML_INTERNAL_GENERAL_ENTITY || depth > 40)
+            return; // external or unknown entities stay unresolved
+        if (attributeText) {
+            if (entity->children)
+                AttributeValue(entity->children, *attributeText, depth + 1);
+            else if (entity->content && Spend(xmlStrlen(entity->content)))
+                attributeText->append(reinterpret_cast<const char*>(entity->content));
+            return;
+        }
+        if (entity->children)
+            Children(entity->children, parent, depth + 1);
+        else if (entity->content && Spend(xmlStrlen(entity->content)))
+            Append(parent, NODE_TEXT, reinterpret_cast<const char*>(entity->content), 0);
+    }
+
+    Node* Append(Node* parent, DOMNodeType type, const char* value, int line)
+    {
+        // Entity expansion may put text next to text: keep it one node, as it reads.
+        if (type == NODE_TEXT && parent->last && parent->last->type == NODE_TEXT) {
+            parent->last->value += value ? value : "";
+            return parent->last;
+        }
+        Node* node = doc_.NewNode(type);
+        if (value)
+            node->value = value;
+        node->line = line;
+        InsertBefore(parent, node, nullptr);
+        return node;
+    }
+
+    void One(xmlNodePtr x, Node* parent, int depth)
+    {
+        switch (x->type) {
+        case XML_ELEMENT_NODE: {
+            if (!Spend(16))
+                return;
+            Node* element = doc_.NewNode(NODE_ELEMENT);
+            element->SetName(QualifiedName(x->name, x->ns));
+            if (x->ns && x->ns->href)
+                element->uri = reinterpret_cast<const char*>(x->ns->href);
+            element->line = static_cast<int>(xmlGetLineNo(x));
+            for (xmlNsPtr ns = x->nsDef; ns; ns = ns->next) {
+                Node* attr = doc_.NewNode(NODE_ATTRIBUTE);
+                attr->SetName(ns->prefix ? "xmlns:" + std::string(reinterpret_cast<const char*>(ns->prefix))
+                                         : std::string("xmlns"));
+                attr->uri = kXmlnsUri;
+                if (ns->href)
+                    attr->value = reinterpret_cast<const char*>(ns->href);
+                attr->parent = element;
+                element->attrs.push_back(attr);
+            }
+            for (xmlAttrPtr a = x->properties; a && !overflow; a = a->next) {
+                Node* attr = doc_.NewNode(NODE_ATTRIBUTE);
+                attr->SetName(QualifiedName(a->name, a->ns));
+                if (a->ns && a->ns->href)
+                    attr->uri = reinterpret_cast<const char*>(a->ns->href);
+                AttributeValue(a->children, attr->value, depth);
+                attr->parent = element;
+                element->attrs.push_back(attr);
+            }
+            InsertBefore(parent, element, nullptr);
+            Children(x->children, element, depth);
+            break;
+        }
+        case XML_TEXT_NODE: {
+            const char* text = reinterpret_cast<const char*>(x->content);
+            if (!preserve_ && IsBlank(text))
+                return;
+            if (!Spend(text ? std::strlen(text) : 0))
+                return;
+            Append(parent, NODE_TEXT, text, static_cast<int>(x->line));
+            break;
+        }
+        case XML_CDATA_SECTION_NODE: {
+            const char* text = reinterpret_cast<const char*>(x->content);
+            if (Spend(text ? std::strlen(text) : 0))
+                Append(parent, NODE_CDATA_SECTION, text, static_cast<int>(x->line));
+            break;
+        }
+        case XML_COMMENT_NODE: {
+            const char* text = reinterpret_cast<const char*>(x->content);
+            if (Spend(text ? std::strlen(text) : 0))
+                Append(parent, NODE_COMMENT, text, static_cast<int>(x->line));
+            break;
+        }
+        case XML_PI_NODE: {
+            const char* text = reinterpret_cast<const char*>(x->content);
+            if (!Spend(text ? std::strlen(text) : 0))
+                return;
+            Node* pi = Append(parent, NODE_PROCESSING_INSTRUCTION, text, static_cast<int>(x->line));
+            pi->SetName(reinterpret_cast<const char*>(x->name));
+            break;
+        }
+        case XML_ENTITY_REF_NODE:
+            Entity(x, parent, nullptr, depth);
+            break;
+        default:
+            break; // document type, DTD declarations, XInclude markers
+        }
+    }
+
+    Document& doc_;
+    xmlDocPtr source_;
+    bool preserve_;
+    std::size_t budget_;
+};
+
+// Character offset (from 1) of a line and column in the text.
+LONG CharacterOffset(const std::string& bytes, int line, int column)
+{
+    LONG chars = 0;
+    int currentLine = 1;
+    std::size_t i = 0;
+    for (; i < bytes.size() && currentLine < line; ++i) {
+        if ((static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80)
+            ++chars;
+        if (bytes[i] == '\n')
+            ++currentLine;
+    }
+    for (int c = 1; i < bytes.size() && c < column; ++i) {
+        if ((static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80) {
+            ++chars;
+            ++c;
+        }
+    }
+    return chars + 1;
+}
+
+std::string LineText(const std::string& bytes, int line)
+{
+    std::size_t start = 0;
+    for (int current = 1; current < line; ++current) {
+        std::size_t pos = bytes.find('\n', start);
+        if (pos == std::string::npos)
+            return std::string();
+        start = pos + 1;
+    }
+    std::size_t end = bytes.find('\n', start);
+    std::string text = bytes.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!text.empty() && text.back() == '\r')
+        text.pop_back();
+    return text;
+}
+
+bool StartsWithDeclaration(const std::string& bytes)
+{
+    std::size_t i = 0;
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        i = 3;
+    return bytes.compare(i, 5, "<?xml") == 0 && bytes.size() > i + 5 &&
+           (bytes[i + 5] == ' ' || bytes[i + 5] == '\t' || bytes[i + 5] == '\r' || bytes[i + 5] == '\n');
+}
+
+} // namespace
+
+bool ParseDocument(Document& doc, const std::string& bytes, const std::string& url, const char* encoding,
+                   ParseErrorInfo& error)
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        xmlInitParser();
+        xmlSetExternalEntityLoader(RefuseExternalEntity);
+    });
+    doc.Clear();
+    error = ParseErrorInfo();
+    error.url = ToWide(url);
+
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (!ctxt) {
+        error.code = E_OUTOFMEMORY;
+        error.reason = L"Out of memory.";
+        return false;
+    }
+    ErrorCollector collector;
+    ctxt->_private = &collector;
+    ctxt->sax->serror = OnStructuredError;
+    // No entity substitution, no DTD loading or validation, no network: external entities and
+    // DTD references are never resolved, whatever the document asks for.
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    xmlDocPtr source = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()),
+                                         url.empty() ? nullptr : url.c_str(), encoding, options);
+    bool ok = source && ctxt->wellFormed && ctxt->nsWellFormed;
+    if (ok) {
+        Converter converter(doc, source, doc.preserveWhiteSpace, bytes.size() * 8 + (1u << 20));
+        converter.Children(source->children, doc.root, 0);
+        bool hasElement = false;
+        for (Node* n = doc.root->first; n; n = n->next)
+            hasElement |= n->IsElement();
+        if (converter.overflow) {
+            ok = false;
+            collector.have = true;
+            collector.code = XML_ERR_ENTITY_LOOP;
+            collector.message = "Entity expansion exceeds the size limit";
+            collector.line = collector.column = 0;
+        } else if (!hasElement) {
+            ok = false;
+            collector.have = true;
+            collector.code = XML_ERR_DOCUMENT_EMPTY;
+            collector.message = "XML document must have a top level element.";
+        } else if (StartsWithDeclaration(bytes)) {
+            Node* pi = doc.NewNode(NODE_PROCESSING_INSTRUCTION);
+            pi->SetName("xml");
+            pi->value = "version=\"";
+            pi->value += source->version ? reinterpret_cast<const char*>(source->version) : "1.0";
+            pi->value += '"';
+            if (source->standalone == 1)
+                pi->value += " standalone=\"yes\"";
+            else if (source->standalone == 0)
+                pi->value += " standalone=\"no\"";
+            InsertBefore(doc.root, pi, doc.root->first);
+        }
+    }
+    if (!ok) {
+        if (!collector.have) {
+            xmlErrorPtr last = xmlCtxtGetLastError(ctxt);
+            collector.code = last ? last->code : XML_ERR_INTERNAL_ERROR;
+            collector.line = last ? last->line : 0;
+            collector.column = last ? last->int2 : 0;
+            collector.message = last && last->message ? last->message : "The document is not well-formed.";
+            while (!collector.message.empty() && collector.message.back() == '\n')
+                collector.message.pop_back();
+        }
+        error.code = static_cast<LONG>(0xC00C0000u | (static_cast<unsigned>(collector.code) & 0xFFFFu));
+        error.reason = ToWide(collector.message);
+        error.line = collector.line;
+        error.linepos = collector.column;
+        error.filepos = collector.line > 0 ? CharacterOffset(bytes, collector.line, collector.column) : 0;
+        error.srcText = collector.line > 0 ? ToWide(LineText(bytes, collector.line)) : std::wstring();
+        doc.Clear();
+    } else {
+        CollectNamespaces(doc);
+    }
+    if (source)
+        xmlFreeDoc(source);
+    xmlFreeParserCtxt(ctxt);
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Serialisation
+
+namespace {
+
+using Scope = std::vector<std::pair<std::string_view, std::string_view>>;
+
+std::string_view InScope(const Scope& scope, std::string_view prefix, bool* found)
+{
+    for (auto it = scope.rbegin(); it != scope.rend(); ++it)
+        if (it->first == prefix) {
+            *found = true;
+            return it->second;
+        }
+    *found = false;
+    return {};
+}
+
+const xmlChar* X(const std::string& s)
+{
+    return reinterpret_cast<const xmlChar*>(s.c_str());
+}
+
+class Writer {
+public:
+    Writer(bool indent) : buffer_(xmlBufferCreate())
+    {
+        writer_ = xmlNewTextWriterMemory(buffer_, 0);
+        if (indent) {
+            xmlTextWriterSetIndent(writer_, 1);
+            xmlTextWriterSetIndentString(writer_, reinterpret_cast<const xmlChar*>("  "));
+        }
+        xmlTextWriterSetQuoteChar(writer_, '"');
+        // Declaring UTF-8 keeps characters as they are instead of character references; the
+        // declaration itself is cut off again.
+        xmlTextWriterStartDocument(writer_, nullptr, "UTF-8", nullptr);
+        xmlTextWriterFlush(writer_);
+        skip_ = static_cast<std::size_t>(xmlBufferLength(buffer_));
+    }
+    ~Writer()
+    {
+        if (writer_)
+            xmlFreeTextWriter(writer_);
+        xmlBufferFree(buffer_);
+    }
+
+    std::string Finish()
+    {
+        xmlTextWriterFlush(writer_);
+        xmlFreeTextWriter(writer_);
+        writer_ = nullptr;
+        std::size_t length = static_cast<std::size_t>(xmlBufferLength(buffer_));
+        if (length < skip_)
+            return std::string();
+        return std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer_)) + skip_, length - skip_);
+    }
+
+    void Write(const Node* node, Scope& scope)
+    {
+        switch (node->type) {
+        case NODE_ELEMENT:
+            Element(node, scope);
+            break;
+        case NODE_TEXT:
+            xmlTextWriterWriteString(writer_, X(node->value));
+            break;
+        case NODE_CDATA_SECTION:
+            xmlTextWriterWriteCDATA(writer_, X(node->value));
+            break;
+        case NODE_COMMENT:
+            xmlTextWriterWriteComment(writer_, X(node->value));
+            break;
+        case NODE_PROCESSING_INSTRUCTION: {
+            std::string text = "<?" + node->name;
+            if (!node->value.empty())
+                text += " " + node->value;
+            text += "?>";
+            xmlTextWriterWriteRaw(writer_, X(text));
+            break;
+        }
+        case NODE_ATTRIBUTE: {
+            // An attribute on its own serialises as name="value".
+            xmlTextWriterStartElement(writer_, reinterpret_cast<const xmlChar*>("a"));
+            xmlTextWriterWriteAttribute(writer_, X(node->name), X(node->value));
+            break;
+        }
+        case NODE_DOCUMENT:
+        case NODE_DOCUMENT_FRAGMENT:
+            for (const Node* child = node->first; child; child = child->next) {
+                Write(child, scope);
+                if (node->type == NODE_DOCUMENT && child->next)
+                    xmlTextWriterWriteRaw(writer_, reinterpret_cast<const xmlChar*>("\r\n"));
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+private:
+    void Element(const Node* node, Scope& scope)
+    {
+        std::size_t mark = scope.size();
+        xmlTextWriterStartElement(writer_, X(node->name));
+        for (const Node* attr : node->attrs)
+            if (attr->IsNamespaceDeclaration())
+                scope.emplace_back(attr->name == "xmlns" ? std::string_view() : attr->Local(), attr->value);
+        // Declare what the element's own namespace and its attributes' namespaces need.
+        Declare(node->Prefix(), node->uri, scope, true);
+        for (const Node* attr : node->attrs)
+            if (!attr->IsNamespaceDeclaration() && attr->colon != Node::npos && !attr->uri.empty() &&
+                attr->Prefix() != "xml")
+                Declare(attr->Prefix(), attr->uri, scope, false);
+        for (const Node* attr : node->attrs)
+            xmlTextWriterWriteAttribute(writer_, X(attr->name), X(attr->value));
+        for (const Node* child = node->first; child; child = child->next)
+            Write(child, scope);
+        xmlTextWriterEndElement(writer_);
+        scope.resize(mark);
+    }
+
+    void Declare(std::string_view prefix, const std::string& uri, Scope& scope, bool element)
+    {
+        bool found = false;
+        std::string_view current = InScope(scope, prefix, &found);
+        if (found ? current == uri : uri.empty())
+            return;
+        if (uri.empty() && (!element || !prefix.empty()))
+            return; // a prefix cannot be undeclared: a name made without namespace is written as it is
+        std::string name = prefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefix);
+        xmlTextWriterWriteAttribute(writer_, X(name), X(uri));
+        scope.emplace_back(prefix, uri);
+    }
+
+    xmlBufferPtr buffer_;
+    xmlTextWriterPtr writer_ = nullptr;
+    std::size_t skip_ = 0;
+};
+
+} // namespace
+
+std::string Serialize(const Node* node, bool indent)
+{
+    Writer writer(indent);
+    Scope scope;
+    // The namespaces declared above the node are in scope for it.
+    std::vector<const Node*> ancestors;
+    for (const Node* p = node->type == NODE_ATTRIBUTE ? nullptr : node->parent; p; p = p->parent)
+        ancestors.push_back(p);
+    for (auto it = ancestors.rbegin(); it != ancestors.rend(); ++it)
+        for (const Node* attr : (*it)->attrs)
+            if (attr->IsNamespaceDeclaration())
+                scope.emplace_back(attr->name == "xmlns" ? std::string_view() : attr->Local(), attr->value);
+    writer.Write(node, scope);
+    std::string text = writer.Finish();
+    if (node->type == NODE_ATTRIBUTE) {
+        // Strip the carrier element: "<a " ... "/>".
+        std::size_t start = text.find(' ');
+        std::size_t end = text.rfind("/>");
+        text = start == std::string::npos || end == std::string::npos || end < start
+                   ? std::string()
+                   : text.substr(start + 1, end - start - 1);
+    }
+    if (indent)
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+    return text;
+}
+
+void AppendText(const Node* node, std::string& out)
+{
+    switch (node->type) {
+    case NODE_TEXT:
+    case NODE_CDATA_SECTION:
+        out += node->value;
+        break;
+    case NODE_ELEMENT:
+    case NODE_DOCUMENT:
+    case NODE_DOCUMENT_FRAGMENT:
+        for (const Node* child = node->first; child; child = child->next)
+            if (child->type != NODE_COMMENT && child->type != NODE_PROCESSING_INSTRUCTION)
+                AppendText(child, out);
+        break;
+    default:
+        out += node->value;
+        break;
+    }
+}
+
+std::string TextOf(const Node* node)
+{
+    if (node->type == NODE_ATTRIBUTE || node->type == NODE_TEXT || node->type == NODE_CDATA_SECTION ||
+        node->type == NODE_COMMENT || node->type == NODE_PROCESSING_INSTRUCTION)
+        return node->value;
+    std::string out;
+    AppendText(node, out);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tree operations
+
+void Unlink(Node* child)
+{
+    Node* parent = child->parent;
+    if (!parent)
+        return;
+    ++child->doc->treeVersion;
+    if (child->type == NODE_ATTRIBUTE) {
+        auto& attrs = parent->attrs;
+        attrs.erase(std::remove(attrs.begin(), attrs.end(), child), attrs.end());
+    } else {
+        (child->prev ? child->prev->next : parent->first) = child->next;
+        (child->next ? child->next->prev : parent->last) = child->prev;
+    }
+    child->parent = child->prev = child->next = nullptr;
+}
+
+void InsertBefore(Node* parent, Node* child, Node* reference)
+{
+    Unlink(child);
+    ++parent->doc->treeVersion;
+    child->parent = parent;
+    if (reference) {
+        child->prev = reference->prev;
+        child->next = reference;
+        (reference->prev ? reference->prev->next : parent->first) = child;
+        reference->prev = child;
+    } else {
+        child->prev = parent->last;
+        child->next = nullptr;
+        (parent->last ? parent->last->next : parent->first) = child;
+        parent->last = child;
+    }
+}
+
+Node* CopyNode(const Node* node, Document& target, bool deep)
+{
+    Node* copy = target.NewNode(node->type);
+    copy->name = node->name;
+    copy->colon = node->colon;
+    copy->uri = node->uri;
+    copy->value = node->value;
+    copy->line = node->line;
+    for (const Node* attr : node->attrs) {
+        Node* a = CopyNode(attr, target, false);
+        a->parent = copy;
+        copy->attrs.push_back(a);
+    }
+    if (deep || node->type == NODE_ATTRIBUTE)
+        for (const Node* child = node->first; child; child = child->next)
+            InsertBefore(copy, CopyNode(child, target, true), nullptr);
+    return copy;
+}
+
+bool IsAncestorOrSelf(const Node* ancestor, const Node* node)
+{
+    for (; node; node = node->parent)
+        if (node == ancestor)
+            return true;
+    return false;
+}
+
+std::string LookupNamespace(const Node* element, std::string_view prefix, bool* found)
+{
+    if (prefix == "xml") {
+        *found = true;
+        return "http://www.w3.org/XML/1998/namespace";
+    }
+    for (const Node* e = element; e; e = e->parent) {
+        for (const Node* attr : e->attrs) {
+            if (!attr->IsNamespaceDeclaration())
+                continue;
+            bool match = prefix.empty() ? attr->name == "xmlns" : (attr->colon != Node::npos && attr->Local() == prefix);
+            if (match) {
+                *found = true;
+                return attr->value;
+            }
+        }
+        // An element made in a namespace declares its own prefix.
+        if (e->type == NODE_ELEMENT && e->Prefix() == prefix && !e->uri.empty()) {
+            *found = true;
+            return e->uri;
+        }
+    }
+    *found = false;
+    return std::string();
+}
+
+Node* FindAttribute(const Node* element, std::string_view qualifiedName)
+{
+    for (Node* attr : element->attrs)
+        if (attr->name == qualifiedName)
+            return attr;
+    return nullptr;
+}
+
+Node* SetAttribute(Node* element, std::string_view qualifiedName, std::string value)
+{
+    if (Node* existing = FindAttribute(element, qualifiedName)) {
+        existing->value = std::move(value);
+        return existing;
+    }
+    Node* attr = element->doc->NewNode(NODE_ATTRIBUTE);
+    attr->SetName(std::string(qualifiedName));
+    if (attr->IsNamespaceDeclaration()) {
+        attr->uri = kXmlnsUri;
+    } else if (attr->colon != Node::npos) {
+        bool found = false;
+        attr->uri = LookupNamespace(element, attr->Prefix(), &found);
+    }
+    attr->value = std::move(value);
+    attr->parent = element;
+    element->attrs.push_back(attr);
+    ++element->doc->treeVersion;
+    return attr;
+}
+
+namespace {
+// The path from the top of the node's tree down to the node; an attribute follows its element.
+void Path(const Node* node, std::vector<const Node*>& path)
+{
+    path.clear();
+    for (const Node* n = node; n; n = n->parent)
+        path.push_back(n);
+    std::reverse(path.begin(), path.end());
+}
+} // namespace
+
+namespace {
+const Node* Top(const Node* n)
+{
+    while (n->parent)
+        n = n->parent;
+    return n;
+}
+
+// Numbers the document's nodes in document order: an element, then its attributes, then its
+// children.
+void NumberNodes(Document& doc)
+{
+    std::uint32_t next = 0;
+    std::vector<Node*> stack{doc.root};
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        n->order = next++;
+        for (Node* a : n->attrs)
+            a->order = next++;
+        for (Node* c = n->last; c; c = c->prev)
+            stack.push_back(c);
+    }
+    doc.orderVersion = doc.treeVersion;
+}
+} // namespace
+
+bool DocumentOrderLess(const Node* a, const Node* b)
+{
+    if (a == b)
+        return false;
+    const Node* top = Top(a);
+    if (top == b->doc->root && top == Top(b)) {
+        Document& doc = *b->doc;
+        if (doc.orderVersion != doc.treeVersion)
+            NumberNodes(doc);
+        return a->order < b->order;
+    }
+    thread_local std::vector<const Node*> pa, pb;
+    Path(a, pa);
+    Path(b, pb);
+    if (pa.front() != pb.front())
+        return a < b;
+    std::size_t i = 0;
+    while (i < pa.size() && i < pb.size() && pa[i] == pb[i])
+        ++i;
+    if (i == pa.size())
+        return true; // a is an ancestor of b (or b's owner element)
+    if (i == pb.size())
+        return false;
+    const Node* x = pa[i];
+    const Node* y = pb[i];
+    bool xa = x->type == NODE_ATTRIBUTE;
+    bool ya = y->type == NODE_ATTRIBUTE;
+    if (xa != ya)
+        return xa;
+    if (xa) {
+        const auto& attrs = x->parent->attrs;
+        return std::find(attrs.begin(), attrs.end(), x) < std::find(attrs.begin(), attrs.end(), y);
+    }
+    for (const Node* s = x->next; s; s = s->next)
+        if (s == y)
+            return true;
+    return false;
+}
+
+void CollectNamespaces(Document& doc)
+{
+    doc.namespacesUsed.clear();
+    auto add = [&doc](const std::string& uri) {
+        if (!uri.empty() && std::find(doc.namespacesUsed.begin(), doc.namespacesUsed.end(), uri) ==
+                                doc.namespacesUsed.end())
+            doc.namespacesUsed.push_back(uri);
+    };
+    std::vector<const Node*> stack;
+    for (const Node* n = doc.root->last; n; n = n->prev)
+        stack.push_back(n);
+    while (!stack.empty()) {
+        const Node* n = stack.back();
+        stack.pop_back();
+        if (!n->IsElement())
+            continue;
+        add(n->uri);
+        for (const Node* attr : n->attrs)
+            if (attr->IsNamespaceDeclaration())
+                add(attr->value);
+            else
+                add(attr->uri);
+        for (const Node* c = n->last; c; c = c->prev)
+            stack.push_back(c);
+    }
+}
+
+} // namespace platform::xml::detail

@@ -1,0 +1,146 @@
+// The node tree behind the document object model. Nodes live as long as their document: a
+// removed node is only unlinked, so a wrapper that still points at it stays valid.
+#pragma once
+
+#include "platform/xml/XmlDom.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform::xml::detail {
+
+struct Document;
+
+inline constexpr std::string_view kXmlnsUri = "http://www.w3.org/2000/xmlns/";
+
+struct Node {
+    DOMNodeType type = NODE_INVALID;
+    std::string name;  // qualified name as written (elements, attributes, PI targets)
+    std::string uri;   // namespace URI of an element or attribute, fixed when it is made
+    std::string value; // attribute value, character data or PI data
+    std::uint32_t colon = npos;
+    std::uint32_t order = 0; // position in document order, valid while the tree is unchanged
+    int line = 0;
+    Node* parent = nullptr; // the owner element for an attribute
+    Node* first = nullptr;
+    Node* last = nullptr;
+    Node* prev = nullptr;
+    Node* next = nullptr;
+    std::vector<Node*> attrs; // in stored order, namespace declarations included
+    Document* doc = nullptr;
+    IXMLDOMNode* wrapper = nullptr; // the node's COM object while one exists (not counted)
+
+    static constexpr std::uint32_t npos = 0xFFFFFFFFu;
+
+    void SetName(std::string qualified);
+    std::string_view Local() const
+    {
+        return colon == npos ? std::string_view(name) : std::string_view(name).substr(colon + 1);
+    }
+    std::string_view Prefix() const
+    {
+        return colon == npos ? std::string_view() : std::string_view(name).substr(0, colon);
+    }
+    bool IsNamespaceDeclaration() const
+    {
+        return type == NODE_ATTRIBUTE && (name == "xmlns" || Prefix() == "xmlns");
+    }
+    bool IsElement() const { return type == NODE_ELEMENT; }
+};
+
+// What a failed parse or validation reports.
+struct ParseErrorInfo {
+    LONG code = 0;
+    std::wstring url;
+    std::wstring reason;
+    std::wstring srcText;
+    LONG line = 0;
+    LONG linepos = 0;
+    LONG filepos = 0;
+};
+
+// A document: its nodes, properties and the state of its last load.
+struct Document {
+    Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+    ~Document();
+
+    void AddRef() noexcept { refs.fetch_add(1, std::memory_order_relaxed); }
+    void Release() noexcept
+    {
+        if (refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+            delete this;
+    }
+
+    Node* NewNode(DOMNodeType type);
+    // Detaches every child of the document node (a new load begins).
+    void Clear();
+
+    std::atomic<long> refs{1};
+    std::uint64_t treeVersion = 1;  // changes with every change of the tree's shape
+    std::uint64_t orderVersion = 0; // the tree version the nodes' order numbers belong to
+    std::deque<Node> nodes;
+    Node* root = nullptr; // the document node
+
+    bool async = true;
+    bool validateOnParse = true;
+    bool resolveExternals = false;
+    bool preserveWhiteSpace = false;
+    bool xpathLanguage = false;
+    bool hasSelectionNamespaces = false;
+    std::wstring selectionNamespacesText;
+    std::vector<std::pair<std::string, std::string>> selectionNamespaces;
+    unsigned selectionVersion = 0; // changes with every change of the selection settings
+    IXMLDOMSchemaCollection* schemas = nullptr; // counted
+    ParseErrorInfo parseError;
+    std::wstring url;
+    std::vector<std::string> namespacesUsed;
+};
+
+// Text conversions at the boundary: the tree holds UTF-8.
+std::string ToUtf8(const wchar_t* text, std::size_t length);
+inline std::string ToUtf8(BSTR text)
+{
+    return ToUtf8(text, SysStringLen(text));
+}
+std::wstring ToWide(std::string_view utf8);
+BSTR ToBstr(std::string_view utf8);
+
+// Parses a text into the document (which is cleared first). encoding forces the character set
+// (null: detected from the text). Never loads external entities, DTDs or network resources.
+bool ParseDocument(Document& doc, const std::string& bytes, const std::string& url, const char* encoding,
+                   ParseErrorInfo& error);
+
+// Serialises a node; indent puts elements on lines of their own.
+std::string Serialize(const Node* node, bool indent);
+// The concatenated character data below a node (its value for attributes and character data).
+std::string TextOf(const Node* node);
+void AppendText(const Node* node, std::string& out);
+
+// Tree operations; the caller has checked that the operation is allowed.
+void Unlink(Node* child);
+void InsertBefore(Node* parent, Node* child, Node* reference);
+// A copy of the node (and of its subtree when deep) in the target document, not linked.
+Node* CopyNode(const Node* node, Document& target, bool deep);
+bool IsAncestorOrSelf(const Node* ancestor, const Node* node);
+
+// The namespace URI that a prefix ("" for the default namespace) has at an element, from the
+// declarations of the element and its ancestors; found is false when nothing declares it.
+std::string LookupNamespace(const Node* element, std::string_view prefix, bool* found);
+Node* FindAttribute(const Node* element, std::string_view qualifiedName);
+// Sets or adds an attribute by qualified name; a prefixed name takes the namespace in scope.
+Node* SetAttribute(Node* element, std::string_view qualifiedName, std::string value);
+
+// Document order: true when a comes before b.
+bool DocumentOrderLess(const Node* a, const Node* b);
+
+// Collects the namespace URIs the document uses, in order of first use.
+void CollectNamespaces(Document& doc);
+
+} // namespace platform::xml::detail
