@@ -39,17 +39,18 @@ std::vector<CCommunicationOptimizer::ReplyValue> CCommunicationOptimizer::FindRe
         case CTransactionItem::Constant:
             break;
         case CTransactionItem::Parameter:
-            values.push_back({item->m_kind, item->m_id});
+            values.push_back({item->m_kind, item->m_id, true});
             break;
         case CTransactionItem::Element: {
             CParameterBase* element =
                 ResolveParameterReference(dataSet, item->m_id, item->m_pIndexPath ? *item->m_pIndexPath : emptyPath);
             auto* primitive = dynamic_cast<CPrimitiveParameter*>(element);
-            values.push_back({item->m_kind, primitive ? primitive->GetId() : 0});
+            values.push_back(
+                {item->m_kind, primitive ? static_cast<int>(primitive->GetId()) : 0, primitive != nullptr});
             break;
         }
         default:
-            values.push_back({item->m_kind, 0});
+            values.push_back({item->m_kind, 0, false});
             break;
         }
     }
@@ -84,12 +85,8 @@ bool CCommunicationOptimizer::NeedsRead(int parameterId)
         CAutoLock lock(m_lock);
         const std::vector<ReplyValue> values = FindReplyValues(parameterId);
         for (const ReplyValue& value : values) {
-            if (value.kind != CTransactionItem::Parameter && value.kind != CTransactionItem::Element) {
-                needed = true;
-                continue;
-            }
-            if (value.parameterId == 0 && value.kind == CTransactionItem::Element) {
-                needed = true; // an element that does not resolve counts as new
+            if (!value.resolved) {
+                needed = true; // an unresolved element or an unknown kind counts as new
                 continue;
             }
             if (IsPending(value.parameterId)) {
@@ -121,8 +118,7 @@ void CCommunicationOptimizer::RemovePendingOfCommand(int parameterId)
     try {
         CAutoLock lock(m_lock);
         for (const ReplyValue& value : FindReplyValues(parameterId)) {
-            if (value.parameterId != 0 &&
-                (value.kind == CTransactionItem::Parameter || value.kind == CTransactionItem::Element)) {
+            if (value.resolved) {
                 RemovePending(value.parameterId);
             }
         }

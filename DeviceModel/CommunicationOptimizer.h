@@ -45,8 +45,11 @@ public:
 private:
     struct ReplyValue {
         int kind;
-        // The parameter's id; 0 for an element that does not resolve to a primitive parameter.
+        // The parameter's id; meaningful only when resolved.
         int parameterId;
+        // false for an element that does not resolve to a primitive parameter, and for an item of
+        // an unknown kind.
+        bool resolved;
     };
     std::vector<ReplyValue> FindReplyValues(int parameterId);
 

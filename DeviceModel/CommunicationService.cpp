@@ -253,10 +253,12 @@ _bstr_t CCommunicationService::FillPlaceholders(const _bstr_t& text, const std::
         }
         // Flags, width, precision and length modifiers, then the conversion letter.
         std::size_t j = i + 1;
-        while (j < source.size() && (std::wcschr(L"-+ #0123456789.lhzjtLqI", source[j]) != nullptr)) {
+        // (wcschr finds the terminator for a NUL character, so NUL is excluded first.)
+        while (j < source.size() && source[j] != L'\0' &&
+               std::wcschr(L"-+ #0123456789.lhzjtLqI", source[j]) != nullptr) {
             ++j;
         }
-        if (j < source.size() && std::wcschr(L"sSdiuxXc", source[j]) != nullptr) {
+        if (j < source.size() && source[j] != L'\0' && std::wcschr(L"sSdiuxXc", source[j]) != nullptr) {
             if (next < values.size()) {
                 out += values[next].wstr();
             }

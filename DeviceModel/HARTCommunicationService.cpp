@@ -7,6 +7,7 @@
 #include "DeviceModel/CommunicationOptimizer.h"
 #include "DeviceModel/DataSetInterfaces.h"
 #include "DeviceModel/ParameterBase.h"
+#include "DeviceModel/PrimitiveParameter.h"
 #include "DeviceModel/ValueWrapper.h"
 #include "dtmframework/AutoLock.h"
 #include "dtmframework/BaseException.h"
@@ -19,6 +20,9 @@
 #include "platform/win32/Clock.h"
 
 #include <cwchar>
+#include <cwctype>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -42,6 +46,17 @@ _bstr_t ExtendedPrefix(int commandNumber)
 _bstr_t Number(long value)
 {
     return CConversions::to_string(value);
+}
+
+// Writes the device status byte into its parameter; a parameter wider than one byte gets the byte as
+// its value (the data set keeps numbers least significant byte first), never bytes beyond it.
+void WriteDeviceStatus(IVirtualMemory* dataSet, BYTE deviceStatus)
+{
+    CPrimitiveParameter* parameter = dataSet->GetPrimitiveParameter(kDeviceStatusParameter);
+    const DWORD size = parameter->GetSize();
+    std::vector<BYTE> bytes(size > 0 ? size : 1, 0);
+    bytes[0] = deviceStatus;
+    dataSet->SetParameterData(kDeviceStatusParameter, bytes.data());
 }
 
 } // namespace
@@ -314,8 +329,7 @@ void CHARTCommunicationService::ExchangeCommand(CCommandIdentifier& identifier, 
 
     guard.Release();
 
-    IVirtualMemory* dataSet = m_pParameters->GetActiveDataSet();
-    dataSet->SetParameterData(kDeviceStatusParameter, &status.m_deviceStatus);
+    WriteDeviceStatus(m_pParameters->GetActiveDataSet(), status.m_deviceStatus);
 
     if (!IsSuccess(commandNumber, status)) {
         MarkFailedAndUpdate(identifier);
@@ -325,7 +339,11 @@ void CHARTCommunicationService::ExchangeCommand(CCommandIdentifier& identifier, 
     if (extended) {
         // The device echoes the extended command number in front of the reply data.
         const std::wstring text = reply.wstr();
-        if (text.size() < 4 || _bstr_t(text.substr(0, 4)) != ExtendedPrefix(commandNumber)) {
+        std::wstring echo = text.substr(0, 4);
+        for (wchar_t& c : echo) {
+            c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+        }
+        if (echo.size() < 4 || _bstr_t(echo) != ExtendedPrefix(commandNumber)) {
             MarkFailedAndUpdate(identifier);
             throw CBaseException(FormatLocation(L"CHARTCommunicationService::ExecuteCommand", kSource, __LINE__), 555,
                                  _bstr_t(L"Mismatch of request and response command number."));
@@ -433,7 +451,7 @@ _bstr_t CHARTCommunicationService::ExecuteRawCommand(CCommandIdentifier& identif
                 m_pHartAccess->Reconnect();
             }
             reply = m_pHartAccess->DataExchange(static_cast<BYTE>(identifier.m_commandNumber & 0xFF), status, request);
-            m_pParameters->GetActiveDataSet()->SetParameterData(kDeviceStatusParameter, &status.m_deviceStatus);
+            WriteDeviceStatus(m_pParameters->GetActiveDataSet(), status.m_deviceStatus);
             if (status.m_code == 0 && reply.length() != 0) {
                 m_pCommandAssembler->DisassembleReply(identifier, reply);
             }

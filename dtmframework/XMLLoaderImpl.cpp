@@ -271,8 +271,8 @@ bool CXMLLoaderImpl::AddSchema(const _bstr_t& path)
         return true;
     } catch (...) {
         CBaseException captured = CaptureCurrentException(FRAMEWORK_LOCATION(L"CXMLLoaderImpl::AddSchema"));
-        m_pending.push_back({false, LOG_LEVEL_ERROR, captured.GetLocation(), captured.GetErrorText(),
-                             captured.GetMessage()});
+        m_pending.push_back(
+            {false, LOG_LEVEL_ERROR, captured.GetLocation(), captured.GetErrorText(), captured.GetMessage()});
         m_pending.push_back({true, LOG_LEVEL_INFO, L"", path, L""});
     }
     return false;

@@ -52,8 +52,7 @@ private:
     void CollectSchemaFiles(const _bstr_t& folder, std::vector<_bstr_t>& paths, bool recurse);
     bool CreateCacheIfMissing();
     // Runs LoadFromString in the capture form; the joined message when it failed.
-    bool TryLoad(const _bstr_t& context, const _bstr_t& xml, bool validate, CBaseException* captured,
-                 _bstr_t* joined);
+    bool TryLoad(const _bstr_t& context, const _bstr_t& xml, bool validate, CBaseException* captured, _bstr_t* joined);
 
     _bstr_t m_lastErrorText;
     CComPtr<IXMLDOMSchemaCollection> m_schemaCache;

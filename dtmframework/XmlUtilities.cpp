@@ -98,8 +98,7 @@ _bstr_t CXMLUtilities::GetAttributeValue(IXMLDOMNode* node, const _bstr_t& query
         }
     }
     if (mustExist)
-        throw CBaseException(FRAMEWORK_LOCATION(L"CXMLUtilities::GetAttributeValue"), kMissingAttribute,
-                             attributeName);
+        throw CBaseException(FRAMEWORK_LOCATION(L"CXMLUtilities::GetAttributeValue"), kMissingAttribute, attributeName);
     return _bstr_t(L"");
 }
 

@@ -48,6 +48,22 @@ TEST_F(CommunicationOptimizerTest, ARepliesOfConstantsOnlyBringNothing)
     EXPECT_FALSE(m_optimizer.NeedsRead(kIndexedUnit));
 }
 
+TEST_F(CommunicationOptimizerTest, ParameterIdZeroIsClaimedAndReleasedLikeAnyOther)
+{
+    CParameterFactory factory(m_bench.m_online.get(), &m_bench.m_common);
+    factory.CreateNumericParameter(0, _bstr_t(L"Zero"), 10);
+    CHARTCommand* command = m_bench.NewCommand(191);
+    command->AddReplyItem(0, 0, 0, -1, 0);
+    command->AddReplyArrayItem(46002, new IndexPath{IndexPathEntry(0, false)}, 0, 0, -1, 0);
+    m_bench.Add(command);
+    m_bench.Selector().AddCommandIdentifier(0, 191, 0, false);
+
+    EXPECT_TRUE(m_optimizer.NeedsRead(0));
+    EXPECT_TRUE(m_optimizer.IsPending(0));
+    m_optimizer.RemovePendingOfCommand(0);
+    EXPECT_FALSE(m_optimizer.IsPending(0));
+}
+
 TEST_F(CommunicationOptimizerTest, AddPendingTakesOnlyKnownPrimitiveParameters)
 {
     m_optimizer.AddPending(kPV);

@@ -223,6 +223,9 @@ TEST(CommunicationServiceText, PlaceholdersAreFilledWithoutUsingTheTextAsFormat)
     for (const Case& c : cases) {
         EXPECT_EQ(CCommunicationService::FillPlaceholders(_bstr_t(c.text), c.values), _bstr_t(c.result)) << c.text;
     }
+    // A NUL character is text, not a part of a conversion.
+    const std::wstring withNul(L"a%\0s", 4);
+    EXPECT_EQ(CCommunicationService::FillPlaceholders(_bstr_t(withNul), {_bstr_t(L"X")}).wstr(), withNul);
 }
 
 TEST_F(CommunicationServiceTest, AMissingIdentifierNamesTheParameter)

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <cwctype>
+#include <new>
 
 using namespace hart_test;
 using simhart::SimAnswer;
@@ -71,10 +74,9 @@ TEST_F(HARTCommunicationServiceTest, AReadPutsTheReplyIntoTheActiveDataSet)
     EXPECT_NE(std::find(read.begin(), read.end(), L"20"), read.end());
     const auto reports = m_bench.m_ui.Texts(551);
     ASSERT_EQ(reports.size(), 2u);
-    EXPECT_NE(reports[1].find(L"commandNumber=\"1\""), std::wstring::npos) << reports[1];
-    EXPECT_NE(reports[1].find(L"responseCode=\"0\""), std::wstring::npos);
-    EXPECT_NE(reports[1].find(L"responseCodeType=\"0\""), std::wstring::npos);
-    EXPECT_NE(reports[1].find(L"responseCodeDescription=\"No command-specific errors\""), std::wstring::npos);
+    EXPECT_EQ(reports[1], L"<ResponseCodeInfo commandNumber=\"1\" commandTransaction=\"0\" responseCode=\"0\" "
+                          L"responseCodeType=\"0\" responseCodeDescription=\"No command-specific errors\" "
+                          L"responseCodeHelp=\"\"/>");
     EXPECT_TRUE(m_bench.m_container.m_messages.empty());
     EXPECT_TRUE(m_bench.m_frame.m_errors.empty());
 }
@@ -253,6 +255,63 @@ TEST_F(HARTCommunicationServiceTest, ExtendedCommandGoesOutAsCommand31AndItsEcho
     EXPECT_EQ(ErrorCode([&] { Execute(1280); }), 555);
     EXPECT_EQ(m_bench.Value(kExtOut)->GetUInt16(), 1) << "a reply for another command is not taken apart";
     EXPECT_FALSE(m_bench.Parameter(kExtOut)->IsValueUpToDate());
+}
+
+// A frame may hand the reply bytes over in lower-case hexadecimal.
+class LowerCaseReplies : public simhart::CSimulatedHartDevice {
+public:
+    _bstr_t DataExchange(BYTE command, CDataExchangeStatus& status, const _bstr_t& request) override
+    {
+        std::wstring reply = CSimulatedHartDevice::DataExchange(command, status, request).wstr();
+        for (wchar_t& c : reply) {
+            c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+        }
+        return _bstr_t(reply);
+    }
+};
+
+TEST_F(HARTCommunicationServiceTest, TheExtendedEchoIsComparedWhateverTheCaseOfItsDigits)
+{
+    // Command 0x0ABC: its echo has letters among its digits.
+    CHARTCommand* command = m_bench.NewCommand(0x0ABC);
+    command->AddReplyItem(kExtOut, 0, 0, -1, 0);
+    m_bench.Add(command);
+    LowerCaseReplies device;
+    device.SetAnswer(0x0ABC, 0, SimAnswer::Hex(L"BEEF"));
+    CHartBaseLibraryInterfaces bundle(&m_bench.m_frame, &m_bench.m_ui, _bstr_t(L"./"), nullptr, &m_bench.m_container,
+                                      nullptr, &m_bench.m_frame, nullptr, &device);
+    Service().SetBaseLibraryInterfaces(&bundle);
+    EXPECT_EQ(ErrorCode([&] { Execute(0x0ABC); }), 0);
+    ASSERT_EQ(device.Requests().size(), 1u);
+    EXPECT_EQ(device.Requests()[0].requestHex, L"0ABC");
+    EXPECT_EQ(m_bench.Value(kExtOut)->GetUInt16(), 0xBEEF);
+    Service().SetBaseLibraryInterfaces(&m_bench.m_bundle);
+}
+
+TEST_F(HARTCommunicationServiceTest, TheDeviceStatusIsWrittenWithinItsParameter)
+{
+    // The status object lies in storage whose padding is not zero, so that bytes read beyond the
+    // status byte would show up in a wider parameter.
+    for (LONG type : {10, 11, 13}) {
+        HARTTestBench bench(type);
+        bench.m_device.SetAnswer(15, 0, SimAnswer::Hex(L"0190", 0, 0x40));
+        alignas(CDataExchangeStatus) unsigned char storage[sizeof(CDataExchangeStatus)];
+        std::memset(storage, 0xFF, sizeof(storage));
+        auto* status = new (storage) CDataExchangeStatus;
+        CCommandIdentifier identifier(15, 0);
+        bench.m_service->ExecuteRawCommand(identifier, *status);
+        CValueWrapper* value = bench.Value(kDeviceStatus);
+        DWORD written = 0;
+        std::memcpy(&written, value->GetData(), value->GetSize());
+        EXPECT_EQ(written, 0x40u) << type;
+        status->~CDataExchangeStatus();
+
+        bench.m_device.SetAnswer(15, 0, SimAnswer::Hex(L"0190", 0, 0x20));
+        bench.m_service->ExecuteCommand(identifier);
+        written = 0;
+        std::memcpy(&written, value->GetData(), value->GetSize());
+        EXPECT_EQ(written, 0x20u) << type;
+    }
 }
 
 TEST_F(HARTCommunicationServiceTest, AWriteReReadsItsDependents)

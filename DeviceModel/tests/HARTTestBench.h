@@ -255,8 +255,10 @@ inline void AddTexts()
 // The test device's command table, built with the command model.
 class HARTTestBench {
 public:
-    HARTTestBench()
-        : m_useClock(m_clock), m_online(new CVirtualMemory(nullptr, &m_common, _bstr_t(L"OnlineParameters"), true)),
+    // deviceStatusType: the value type of the device status parameter (normally one byte).
+    explicit HARTTestBench(LONG deviceStatusType = 10)
+        : m_deviceStatusType(deviceStatusType), m_useClock(m_clock),
+          m_online(new CVirtualMemory(nullptr, &m_common, _bstr_t(L"OnlineParameters"), true)),
           m_bundle(&m_frame, &m_ui, _bstr_t(L"./"), nullptr, &m_container, nullptr, &m_frame, nullptr, &m_device)
     {
         m_clock->SetSleepAdvancesClock(true);
@@ -300,6 +302,7 @@ public:
 
     void Add(CHARTCommand* command) { Assembler().AddCommand(command, command->GetCommandNumber()); }
 
+    LONG m_deviceStatusType;
     std::shared_ptr<platform::ManualClock> m_clock = std::make_shared<platform::ManualClock>(5000);
     platform::ScopedClockForTesting m_useClock;
     CapturingLogger m_logger;
@@ -317,7 +320,7 @@ private:
     void CreateParameters()
     {
         CParameterFactory factory(m_online.get(), &m_common);
-        factory.CreateNumericParameter(kDeviceStatus, _bstr_t(L"DeviceStatus"), 10);
+        factory.CreateNumericParameter(kDeviceStatus, _bstr_t(L"DeviceStatus"), m_deviceStatusType);
         factory.CreateNumericParameter(kUnit, _bstr_t(L"PV_Unit"), 10);
         factory.CreateNumericParameter(kPV, _bstr_t(L"PV"), 50);
         factory.CreateNumericParameter(kDamping, _bstr_t(L"Damping"), 50);

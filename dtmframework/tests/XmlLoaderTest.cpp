@@ -192,7 +192,8 @@ TEST_F(XmlLoader, FileLoadsReportTheUrl)
         FAIL() << "the file loaded";
     } catch (const CBaseException& e) {
         EXPECT_EQ(526, e.GetErrorCode());
-        EXPECT_NE(std::wstring::npos, e.GetMessage().wstr().find(L"\n Document URL #: " + folder.Path("bad.xml").wstr()));
+        EXPECT_NE(std::wstring::npos,
+                  e.GetMessage().wstr().find(L"\n Document URL #: " + folder.Path("bad.xml").wstr()));
     }
     EXPECT_THROW(loader.LoadFromFile(folder.Path("missing.xml"), false, &g_NullNamespaceManager), CBaseException);
     CComPtr<IXMLDOMDocument2> out;
@@ -302,8 +303,8 @@ TEST_F(XmlLoader, ValidateAndIsValid)
 
 TEST_F(XmlLoader, CheckNamespace)
 {
-    CComPtr<IXMLDOMDocument2> doc = loader.LoadFromString(
-        L"<TopologyScan xmlns='x-schema:DTMTopologyScanSchema.xml'/>", false, &g_NullNamespaceManager);
+    CComPtr<IXMLDOMDocument2> doc = loader.LoadFromString(L"<TopologyScan xmlns='x-schema:DTMTopologyScanSchema.xml'/>",
+                                                          false, &g_NullNamespaceManager);
     EXPECT_NO_THROW(loader.CheckNamespace(doc, L"x-schema:DTMTopologyScanSchema.xml"));
     try {
         loader.CheckNamespace(doc, L"x-schema:Other.xml");
@@ -372,7 +373,7 @@ TEST(XmlLoaderLocking, RecordsAreWrittenWithoutTheLoaderLock)
     LockProbingLogger probe(loader);
     Testing::SetLoggerForTesting(&probe);
     loader.LoadFromString(L"<a/>", true, &g_NullNamespaceManager); // the missing-cache warning
-    loader.IsValid(L"ctx", L"<a>", false);                          // the failure warning
+    loader.IsValid(L"ctx", L"<a>", false);                         // the failure warning
     Testing::SetLoggerForTesting(nullptr);
     EXPECT_EQ(2u, probe.Records().size());
     EXPECT_FALSE(probe.blocked);

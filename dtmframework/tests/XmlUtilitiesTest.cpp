@@ -1,10 +1,10 @@
 // The XML utilities, the node value enumerator and the XML builder.
+#include "dtmframework/XmlUtilities.h"
 #include "dtmframework/BaseException.h"
 #include "dtmframework/NamespaceManager.h"
 #include "dtmframework/NodeValueEnumerator.h"
 #include "dtmframework/XMLLoader.h"
 #include "dtmframework/XmlBuilder.h"
-#include "dtmframework/XmlUtilities.h"
 #include "platform/com/ComError.h"
 #include "platform/com/Text.h"
 
@@ -236,7 +236,7 @@ TEST(XmlBuilder, WritesElementsInOrderWithoutDeclarationOrLineBreaks)
               L"<Parameter parameterId=\"3\"/><Parameter parameterId=\"4\"/><Parameter parameterId=\"5\"/>"
               L"</PvChartParameters>",
               builder.GetXML().wstr());
-    builder.CloseElement(); // nothing current: nothing happens
+    builder.CloseElement();                                           // nothing current: nothing happens
     EXPECT_NE(S_OK, ComCode([&] { builder.AddElement(L"Second"); })); // a second root
 }
 
@@ -277,8 +277,8 @@ TEST(XmlBuilder, AttributesNamespacesAndReload)
     CComPtr<IXMLDOMDocument2> reloaded =
         GetXMLLoader()->LoadFromString(writer.GetXML(), false, &g_FdtCommonNamespaceManager);
     EXPECT_EQ(Xml(doc), Xml(reloaded));
-    EXPECT_EQ(L"3", CXMLUtilities::GetNodeValue(reloaded, L"//BusInformation/fdt:SlaveAddress/@slaveAddress", true)
-                        .wstr());
+    EXPECT_EQ(L"3",
+              CXMLUtilities::GetNodeValue(reloaded, L"//BusInformation/fdt:SlaveAddress/@slaveAddress", true).wstr());
 }
 
 TEST(XmlBuilder, ContinuesInsideAnExistingDocument)

@@ -26,7 +26,8 @@ std::string MakeDocument()
         xml += "<DtmDevice fdt:tag=\"T" + n + "\" id=\"d" + n + "\">";
         xml += "<fdt:DtmDeviceType><fdt:VersionInformation name=\"Pelto" + n + "\" version=\"1." + n +
                "\" vendor=\"Zelk\"/></fdt:DtmDeviceType>";
-        xml += "<BusInformation><SlaveAddress slaveAddress=\"" + std::to_string(i % 64) + "\" fdt:readAccess=\"true\"/>"
+        xml += "<BusInformation><SlaveAddress slaveAddress=\"" + std::to_string(i % 64) +
+               "\" fdt:readAccess=\"true\"/>"
                "</BusInformation>";
         xml += "<Channels>";
         for (int c = 0; c < 3; ++c)

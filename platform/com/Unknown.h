@@ -3,6 +3,7 @@
 
 #include "platform/com/Guid.h"
 
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -74,7 +75,7 @@ public:
     CComPtr& operator=(const CComPtr& other) noexcept { return *this = other.p; }
     CComPtr& operator=(CComPtr&& other) noexcept
     {
-        if (this != &other) {
+        if (this != std::addressof(other)) {
             Release();
             p = std::exchange(other.p, nullptr);
         }

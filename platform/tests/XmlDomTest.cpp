@@ -358,8 +358,8 @@ TEST(XmlSafety, ExternalEntitiesAndDtdsAreNeverResolved)
     folder.Write("external.dtd", "<!ENTITY leak 'FROMDTD'><!ATTLIST a injected CDATA 'DEFAULTED'>");
     std::string secret = (folder / "secret.txt").string();
     std::string dtd = (folder / "external.dtd").string();
-    std::string entityText = "<!DOCTYPE a [<!ENTITY ext SYSTEM \"file://" + secret +
-                             "\"><!ENTITY inner 'in'>]><a>&ext;&inner;</a>";
+    std::string entityText =
+        "<!DOCTYPE a [<!ENTITY ext SYSTEM \"file://" + secret + "\"><!ENTITY inner 'in'>]><a>&ext;&inner;</a>";
     std::string dtdText = "<!DOCTYPE a SYSTEM \"file://" + dtd + "\"><a/>";
     for (bool resolve : {false, true}) {
         CComPtr<IXMLDOMDocument2> doc = NewDocument();

@@ -60,7 +60,8 @@ TEST_F(SchemaCache, HoldsTheSchemaUnderItsNamespace)
 
 TEST_F(SchemaCache, RefusesFilesThatAreNoSchema)
 {
-    EXPECT_EQ(E_FAIL, cache->add(CComBSTR(L"x-schema:NotASchema.xml"), CComVariant(DataFile("NotASchema.xml").c_str())));
+    EXPECT_EQ(E_FAIL,
+              cache->add(CComBSTR(L"x-schema:NotASchema.xml"), CComVariant(DataFile("NotASchema.xml").c_str())));
     EXPECT_EQ(E_FAIL, cache->add(CComBSTR(L"x-schema:Missing.xml"), CComVariant(DataFile("Missing.xml").c_str())));
     LONG length = 0;
     cache->get_length(&length);
@@ -75,8 +76,8 @@ TEST_F(SchemaCache, ValidatingLoadFillsInAttributeDefaults)
     EXPECT_EQ(L"@mode=off", Select(doc, L"//FDT/@mode"));
 
     // A value given in the document stays.
-    ASSERT_EQ(L"", LoadValidated(L"<FDT xmlns='x-schema:DeviceSchema.xml' mode='on'><Address shortAddress='3'/></FDT>",
-                                 doc));
+    ASSERT_EQ(
+        L"", LoadValidated(L"<FDT xmlns='x-schema:DeviceSchema.xml' mode='on'><Address shortAddress='3'/></FDT>", doc));
     EXPECT_EQ(L"@mode=on", Select(doc, L"//FDT/@mode"));
 
     // Without validation nothing is filled in.

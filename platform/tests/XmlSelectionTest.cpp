@@ -76,8 +76,10 @@ struct Case {
 
 const Case kCases[] = {
     // Absolute paths, prefixes as written and by namespace, the default namespace.
-    {kParameters, nullptr, nullptr, L"/FDT/FDTChannel/@fdt:signalType", L"@fdt:signalType=output @fdt:signalType=input"},
-    {kParameters, kFdtCommon, nullptr, L"/FDT/FDTChannel/@fdt:signalType", L"@fdt:signalType=output @fdt:signalType=input"},
+    {kParameters, nullptr, nullptr, L"/FDT/FDTChannel/@fdt:signalType",
+     L"@fdt:signalType=output @fdt:signalType=input"},
+    {kParameters, kFdtCommon, nullptr, L"/FDT/FDTChannel/@fdt:signalType",
+     L"@fdt:signalType=output @fdt:signalType=input"},
     {kParameters, nullptr, nullptr, L"//fdt:DtmDeviceType/fdt:VersionInformation/@name", L"@name=Pelto"},
     {kParameters, kFdtCommon, nullptr, L"//fdt:DtmDeviceType/fdt:VersionInformation/@name", L"@name=Pelto"},
     {kParameters, nullptr, nullptr, L"//@func:functionId", L"@func:functionId=7"},
@@ -126,8 +128,10 @@ const Case kCases[] = {
     {kLayout, nullptr, nullptr, L"(//Functions|//StandardFunctions)", L"Functions#f StandardFunctions#sf"},
     {kLayout, nullptr, nullptr, L"//StandardFunctions|//Functions", L"Functions#f StandardFunctions#sf"},
     {kLayout, nullptr, nullptr, L"(//language|//Entry)/@id", L"@id=e0 @id=e1 @id=de @id=en"},
-    {kBus, nullptr, nullptr, L"(//fdt:LowerRawValue|//fdt:UpperRawValue)", L"fdt:LowerRawValue#lo fdt:UpperRawValue#hi"},
-    {kBus, kFdtCommon, nullptr, L"(//fdt:UpperRawValue|//fdt:LowerRawValue)", L"fdt:LowerRawValue#lo fdt:UpperRawValue#hi"},
+    {kBus, nullptr, nullptr, L"(//fdt:LowerRawValue|//fdt:UpperRawValue)",
+     L"fdt:LowerRawValue#lo fdt:UpperRawValue#hi"},
+    {kBus, kFdtCommon, nullptr, L"(//fdt:UpperRawValue|//fdt:LowerRawValue)",
+     L"fdt:LowerRawValue#lo fdt:UpperRawValue#hi"},
     // Relative paths from a node: ".", "..", ".//", "*".
     {kLayout, nullptr, L"//ApplicationArea", L"./GenericView/@viewId", L"@viewId=1 @viewId=2"},
     {kLayout, nullptr, L"//ApplicationArea", L"GenericView/@viewId", L"@viewId=1 @viewId=2"},
@@ -142,8 +146,8 @@ const Case kCases[] = {
      L"fdt:BusCategory#b1"},
     {kBus, kFdtCommon, L"/FDT", L".//fdt:BusCategory[not(fdt:CommunicationTypeEntry)]", L"fdt:BusCategory#b2"},
     {kBus, nullptr, L"/FDT", L".//fdt:BusCategory/@busCategory", L"@busCategory=hart @busCategory=profi"},
-    {kBus, kFdtCommon, L"/FDT",
-     L".//fdt:DtmDocument[@documentClassification='manual' and @documentLanguageId='1033']", L"fdt:DtmDocument#d1"},
+    {kBus, kFdtCommon, L"/FDT", L".//fdt:DtmDocument[@documentClassification='manual' and @documentLanguageId='1033']",
+     L"fdt:DtmDocument#d1"},
     {kBus, nullptr, L"/FDT", L".//fdt:DtmDocument[@documentLanguageId]", L"fdt:DtmDocument#d1 fdt:DtmDocument#d3"},
     {kBus, kFdtCommon, L"/FDT",
      L".//fdt:Value/fdt:Variant/fdt:BitEnumeratorVariable/fdt:BitVariable/fdt:EnumeratorEntry",
@@ -183,7 +187,8 @@ TEST_P(SelectionTable, SelectsTheExpectedNodes)
         context = nullptr;
         ASSERT_EQ(S_OK, doc->selectSingleNode(CComBSTR(c.context), &context));
     }
-    EXPECT_EQ(std::wstring(c.expected), Select(context, c.query)) << "query: " << platform::ToUtf8(std::wstring(c.query));
+    EXPECT_EQ(std::wstring(c.expected), Select(context, c.query))
+        << "query: " << platform::ToUtf8(std::wstring(c.query));
 
     // The single-node form agrees with the first node of the list.
     CComPtr<IXMLDOMNode> first;
@@ -223,7 +228,8 @@ TEST(Selection, RefusedSelectionNamespacesLeaveTheOldOnes)
 
 TEST(Selection, XPathLanguageCountsFromOneAndMatchesByNamespace)
 {
-    CComPtr<IXMLDOMDocument2> doc = Load(kParameters, L"xmlns:p='x-schema:DTMParameterSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'");
+    CComPtr<IXMLDOMDocument2> doc =
+        Load(kParameters, L"xmlns:p='x-schema:DTMParameterSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'");
     ASSERT_EQ(S_OK, doc->setProperty(CComBSTR(L"SelectionLanguage"), CComVariant(L"XPath")));
     EXPECT_EQ(L"fdt:DtmDeviceType#t1", Select(doc, L"//p:DtmDeviceTypes/fdt:DtmDeviceType[1]"));
     EXPECT_EQ(L"", Select(doc, L"/FDT")); // the root is in a namespace
@@ -239,6 +245,14 @@ TEST(Selection, ResultsOfNestedElementsComeInDocumentOrderOnce)
     EXPECT_EQ(L"i#a i#b i#c", Select(doc, L"//g//i"));
     EXPECT_EQ(L"g#1 g#2 g#3", Select(doc, L"//i/.."));
     EXPECT_EQ(L"i#a i#b", Select(doc, L"//g[0]/i")); // the first g of each parent
+}
+
+TEST(Selection, DeeplyNestedQueriesAreRefused)
+{
+    CComPtr<IXMLDOMDocument2> doc = Load(L"<r/>");
+    std::wstring query = std::wstring(5000, L'(') + L"/r" + std::wstring(5000, L')');
+    EXPECT_EQ(L"!", Select(doc, query));
+    EXPECT_EQ(L"r", Select(doc, L"((((/r))))"));
 }
 
 TEST(Selection, ModifiedTreesAreSeenByLaterQueries)

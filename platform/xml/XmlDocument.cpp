@@ -97,12 +97,18 @@ bool IsValidName(std::string_view name)
 const char* NodeName(const Node* n)
 {
     switch (n->type) {
-    case NODE_TEXT: return "#text";
-    case NODE_CDATA_SECTION: return "#cdata-section";
-    case NODE_COMMENT: return "#comment";
-    case NODE_DOCUMENT: return "#document";
-    case NODE_DOCUMENT_FRAGMENT: return "#document-fragment";
-    default: return nullptr;
+    case NODE_TEXT:
+        return "#text";
+    case NODE_CDATA_SECTION:
+        return "#cdata-section";
+    case NODE_COMMENT:
+        return "#comment";
+    case NODE_DOCUMENT:
+        return "#document";
+    case NODE_DOCUMENT_FRAGMENT:
+        return "#document-fragment";
+    default:
+        return nullptr;
     }
 }
 
@@ -599,9 +605,19 @@ public:
 
     HRESULT get_nodeTypeString(BSTR* text) override
     {
-        static const char* const names[] = {"",        "element", "attribute", "text",
-                                            "cdatasection", "entityreference", "entity", "processinginstruction",
-                                            "comment", "document", "documenttype", "documentfragment", "notation"};
+        static const char* const names[] = {"",
+                                            "element",
+                                            "attribute",
+                                            "text",
+                                            "cdatasection",
+                                            "entityreference",
+                                            "entity",
+                                            "processinginstruction",
+                                            "comment",
+                                            "document",
+                                            "documenttype",
+                                            "documentfragment",
+                                            "notation"};
         return SetBstr(text, names[node_->type]);
     }
     HRESULT get_text(BSTR* text) override { return SetBstr(text, TextOf(node_)); }
@@ -977,10 +993,7 @@ public:
         Node* f = Doc().NewNode(NODE_DOCUMENT_FRAGMENT);
         return Out(f, fragment);
     }
-    HRESULT createTextNode(BSTR data, IXMLDOMText** text) override
-    {
-        return Out(Data(NODE_TEXT, data), text);
-    }
+    HRESULT createTextNode(BSTR data, IXMLDOMText** text) override { return Out(Data(NODE_TEXT, data), text); }
     HRESULT createComment(BSTR data, IXMLDOMComment** comment) override
     {
         return Out(Data(NODE_COMMENT, data), comment);
@@ -1020,9 +1033,13 @@ public:
         LONG kind = 0;
         if (type.vt == VT_BSTR) {
             static const std::pair<const wchar_t*, LONG> names[] = {
-                {L"element", NODE_ELEMENT}, {L"attribute", NODE_ATTRIBUTE}, {L"text", NODE_TEXT},
-                {L"cdatasection", NODE_CDATA_SECTION}, {L"processinginstruction", NODE_PROCESSING_INSTRUCTION},
-                {L"comment", NODE_COMMENT}, {L"documentfragment", NODE_DOCUMENT_FRAGMENT}};
+                {L"element", NODE_ELEMENT},
+                {L"attribute", NODE_ATTRIBUTE},
+                {L"text", NODE_TEXT},
+                {L"cdatasection", NODE_CDATA_SECTION},
+                {L"processinginstruction", NODE_PROCESSING_INSTRUCTION},
+                {L"comment", NODE_COMMENT},
+                {L"documentfragment", NODE_DOCUMENT_FRAGMENT}};
             std::wstring text = platform::ToWString(type.bstrVal);
             for (const auto& [n, k] : names)
                 if (text == n)
@@ -1384,15 +1401,32 @@ HRESULT WrapNode(Node* node, IXMLDOMNode** out)
     }
     IXMLDOMNode* made = nullptr;
     switch (node->type) {
-    case NODE_ELEMENT: made = new ElementObject(node); break;
-    case NODE_ATTRIBUTE: made = new AttributeObject(node); break;
-    case NODE_TEXT: made = new TextObject(node); break;
-    case NODE_CDATA_SECTION: made = new CDATAObject(node); break;
-    case NODE_COMMENT: made = new CommentObject(node); break;
-    case NODE_PROCESSING_INSTRUCTION: made = new PIObject(node); break;
-    case NODE_DOCUMENT: made = new DocumentObject(node); break;
-    case NODE_DOCUMENT_FRAGMENT: made = new FragmentObject(node); break;
-    default: return E_UNEXPECTED;
+    case NODE_ELEMENT:
+        made = new ElementObject(node);
+        break;
+    case NODE_ATTRIBUTE:
+        made = new AttributeObject(node);
+        break;
+    case NODE_TEXT:
+        made = new TextObject(node);
+        break;
+    case NODE_CDATA_SECTION:
+        made = new CDATAObject(node);
+        break;
+    case NODE_COMMENT:
+        made = new CommentObject(node);
+        break;
+    case NODE_PROCESSING_INSTRUCTION:
+        made = new PIObject(node);
+        break;
+    case NODE_DOCUMENT:
+        made = new DocumentObject(node);
+        break;
+    case NODE_DOCUMENT_FRAGMENT:
+        made = new FragmentObject(node);
+        break;
+    default:
+        return E_UNEXPECTED;
     }
     *out = made;
     return S_OK;

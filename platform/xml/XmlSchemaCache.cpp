@@ -284,8 +284,7 @@ private:
     }
 
     // Ends that a particle can reach from a start position over the children.
-    void Reach(const XdrParticle& p, const std::vector<const Node*>& kids, std::size_t start,
-               std::vector<char>& ends)
+    void Reach(const XdrParticle& p, const std::vector<const Node*>& kids, std::size_t start, std::vector<char>& ends)
     {
         std::vector<char> current(kids.size() + 1, 0);
         current[start] = 1;
@@ -400,8 +399,8 @@ private:
                 }
             if (found) {
                 if (!ValueFits(a.type, a.values, found->value))
-                    return Fail(element, "The attribute '" + found->name + "' has an invalid value '" +
-                                             found->value + "' according to the schema.");
+                    return Fail(element, "The attribute '" + found->name + "' has an invalid value '" + found->value +
+                                             "' according to the schema.");
                 continue;
             }
             if (a.hasDefault) {
@@ -414,8 +413,8 @@ private:
                 }
                 SetAttribute(element, name, a.defaultValue);
             } else if (a.required) {
-                return Fail(element, "Required attribute '" + a.name + "' is missing on the element '" +
-                                         element->name + "'.");
+                return Fail(element,
+                            "Required attribute '" + a.name + "' is missing on the element '" + element->name + "'.");
             }
         }
         if (decl.closed) {
@@ -465,12 +464,11 @@ private:
                 for (std::size_t n = 0; n < kids.size(); ++n) {
                     bool declared = schema->elements.count(kids[n]->Local()) > 0;
                     if (!declared)
-                        return Fail(kids[n], "Element '" + kids[n]->name +
-                                                 "' is used but not declared in the schema.");
+                        return Fail(kids[n], "Element '" + kids[n]->name + "' is used but not declared in the schema.");
                 }
                 if (kids.empty())
-                    return Fail(element, "Element content is incomplete according to the schema of '" +
-                                             element->name + "'.");
+                    return Fail(element,
+                                "Element content is incomplete according to the schema of '" + element->name + "'.");
                 return Fail(element, "Element content of '" + element->name +
                                          "' does not match its content model according to the schema.");
             }

@@ -30,7 +30,7 @@ struct Step {
     bool descendant = false; // preceded by "//"
     TestKind test = TestKind::Name;
     bool byNamespace = false; // match by URI and local name
-    std::string qualified;     // the name as written in the query
+    std::string qualified;    // the name as written in the query
     std::string local;
     std::string uri;
     bool prefixed = false;
@@ -60,8 +60,31 @@ struct Query {
 // ---------------------------------------------------------------------------------------------
 // Tokens
 
-enum class Tok { End, Slash, DoubleSlash, Dot, DotDot, At, Star, LBracket, RBracket, LParen, RParen, Pipe,
-                 Eq, Ne, Lt, Le, Gt, Ge, Comma, Literal, Number, Name, Error };
+enum class Tok {
+    End,
+    Slash,
+    DoubleSlash,
+    Dot,
+    DotDot,
+    At,
+    Star,
+    LBracket,
+    RBracket,
+    LParen,
+    RParen,
+    Pipe,
+    Eq,
+    Ne,
+    Lt,
+    Le,
+    Gt,
+    Ge,
+    Comma,
+    Literal,
+    Number,
+    Name,
+    Error
+};
 
 struct Token {
     Tok kind = Tok::End;
@@ -102,15 +125,42 @@ public:
             t.kind = two(L'.') ? Tok::DotDot : Tok::Dot;
             pos_ += t.kind == Tok::DotDot ? 2 : 1;
             return t;
-        case L'@': ++pos_; t.kind = Tok::At; return t;
-        case L'*': ++pos_; t.kind = Tok::Star; return t;
-        case L'[': ++pos_; t.kind = Tok::LBracket; return t;
-        case L']': ++pos_; t.kind = Tok::RBracket; return t;
-        case L'(': ++pos_; t.kind = Tok::LParen; return t;
-        case L')': ++pos_; t.kind = Tok::RParen; return t;
-        case L'|': ++pos_; t.kind = Tok::Pipe; return t;
-        case L',': ++pos_; t.kind = Tok::Comma; return t;
-        case L'=': ++pos_; t.kind = Tok::Eq; return t;
+        case L'@':
+            ++pos_;
+            t.kind = Tok::At;
+            return t;
+        case L'*':
+            ++pos_;
+            t.kind = Tok::Star;
+            return t;
+        case L'[':
+            ++pos_;
+            t.kind = Tok::LBracket;
+            return t;
+        case L']':
+            ++pos_;
+            t.kind = Tok::RBracket;
+            return t;
+        case L'(':
+            ++pos_;
+            t.kind = Tok::LParen;
+            return t;
+        case L')':
+            ++pos_;
+            t.kind = Tok::RParen;
+            return t;
+        case L'|':
+            ++pos_;
+            t.kind = Tok::Pipe;
+            return t;
+        case L',':
+            ++pos_;
+            t.kind = Tok::Comma;
+            return t;
+        case L'=':
+            ++pos_;
+            t.kind = Tok::Eq;
+            return t;
         case L'!':
             if (two(L'=')) {
                 pos_ += 2;
@@ -230,6 +280,14 @@ private:
 
     std::unique_ptr<Expr> ParseOr()
     {
+        // Nesting is bounded, so that no query text can exhaust the stack.
+        struct Depth {
+            int& d;
+            explicit Depth(int& depth) : d(++depth) {}
+            ~Depth() { --d; }
+        } depth(depth_);
+        if (depth_ > 64)
+            return nullptr;
         auto e = ParseAnd();
         while (e && IsWord("or")) {
             Advance();
@@ -254,13 +312,26 @@ private:
         while (e) {
             Op op;
             switch (tok_.kind) {
-            case Tok::Eq: op = Op::Eq; break;
-            case Tok::Ne: op = Op::Ne; break;
-            case Tok::Lt: op = Op::Lt; break;
-            case Tok::Le: op = Op::Le; break;
-            case Tok::Gt: op = Op::Gt; break;
-            case Tok::Ge: op = Op::Ge; break;
-            default: return e;
+            case Tok::Eq:
+                op = Op::Eq;
+                break;
+            case Tok::Ne:
+                op = Op::Ne;
+                break;
+            case Tok::Lt:
+                op = Op::Lt;
+                break;
+            case Tok::Le:
+                op = Op::Le;
+                break;
+            case Tok::Gt:
+                op = Op::Gt;
+                break;
+            case Tok::Ge:
+                op = Op::Ge;
+                break;
+            default:
+                return e;
             }
             Advance();
             e = Binary(op, std::move(e), ParseUnion());
@@ -489,6 +560,7 @@ private:
     Lexer lexer_;
     Token tok_;
     const Settings& settings_;
+    int depth_ = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -519,7 +591,6 @@ double ToNumber(std::string_view s)
 
 class Evaluator {
 public:
-
     bool NameMatches(const Step& step, const Node* node) const
     {
         switch (step.test) {
@@ -708,8 +779,7 @@ public:
         nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
     }
 
-    void RunPath(const Path& path, std::vector<Node*> contexts, bool nested, std::vector<Node*>& out,
-                 std::size_t limit)
+    void RunPath(const Path& path, std::vector<Node*> contexts, bool nested, std::vector<Node*>& out, std::size_t limit)
     {
         std::vector<Node*> next;
         for (std::size_t i = 0; i < path.steps.size(); ++i) {
@@ -798,10 +868,14 @@ public:
     static bool ToBool(const Value& v)
     {
         switch (v.kind) {
-        case Value::Nodes: return !v.nodes.empty();
-        case Value::String: return !v.str.empty();
-        case Value::Number: return v.num != 0 && !std::isnan(v.num);
-        case Value::Boolean: return v.b;
+        case Value::Nodes:
+            return !v.nodes.empty();
+        case Value::String:
+            return !v.str.empty();
+        case Value::Number:
+            return v.num != 0 && !std::isnan(v.num);
+        case Value::Boolean:
+            return v.b;
         }
         return false;
     }
@@ -809,13 +883,20 @@ public:
     static bool CompareNumbers(Op op, double a, double b)
     {
         switch (op) {
-        case Op::Eq: return a == b;
-        case Op::Ne: return a != b;
-        case Op::Lt: return a < b;
-        case Op::Le: return a <= b;
-        case Op::Gt: return a > b;
-        case Op::Ge: return a >= b;
-        default: return false;
+        case Op::Eq:
+            return a == b;
+        case Op::Ne:
+            return a != b;
+        case Op::Lt:
+            return a < b;
+        case Op::Le:
+            return a <= b;
+        case Op::Gt:
+            return a > b;
+        case Op::Ge:
+            return a >= b;
+        default:
+            return false;
         }
     }
 
@@ -831,11 +912,16 @@ public:
     static Op Mirror(Op op)
     {
         switch (op) {
-        case Op::Lt: return Op::Gt;
-        case Op::Le: return Op::Ge;
-        case Op::Gt: return Op::Lt;
-        case Op::Ge: return Op::Le;
-        default: return op;
+        case Op::Lt:
+            return Op::Gt;
+        case Op::Le:
+            return Op::Ge;
+        case Op::Gt:
+            return Op::Lt;
+        case Op::Ge:
+            return Op::Le;
+        default:
+            return op;
         }
     }
 

@@ -94,8 +94,7 @@ void OnStructuredError(void* data, xmlErrorPtr error)
     collector->line = error->line;
     collector->column = error->int2;
     collector->message = error->message ? error->message : "";
-    while (!collector->message.empty() &&
-           (collector->message.back() == '\n' || collector->message.back() == '\r'))
+    while (!collector->message.empty() && (collector->message.back() == '\n' || collector->message.back() == '\r'))
         collector->message.pop_back();
 }
 
@@ -674,7 +673,8 @@ std::string LookupNamespace(const Node* element, std::string_view prefix, bool* 
         for (const Node* attr : e->attrs) {
             if (!attr->IsNamespaceDeclaration())
                 continue;
-            bool match = prefix.empty() ? attr->name == "xmlns" : (attr->colon != Node::npos && attr->Local() == prefix);
+            bool match =
+                prefix.empty() ? attr->name == "xmlns" : (attr->colon != Node::npos && attr->Local() == prefix);
             if (match) {
                 *found = true;
                 return attr->value;
@@ -800,8 +800,8 @@ void CollectNamespaces(Document& doc)
 {
     doc.namespacesUsed.clear();
     auto add = [&doc](const std::string& uri) {
-        if (!uri.empty() && std::find(doc.namespacesUsed.begin(), doc.namespacesUsed.end(), uri) ==
-                                doc.namespacesUsed.end())
+        if (!uri.empty() &&
+            std::find(doc.namespacesUsed.begin(), doc.namespacesUsed.end(), uri) == doc.namespacesUsed.end())
             doc.namespacesUsed.push_back(uri);
     };
     std::vector<const Node*> stack;

@@ -46,10 +46,7 @@ struct Node {
     {
         return colon == npos ? std::string_view() : std::string_view(name).substr(0, colon);
     }
-    bool IsNamespaceDeclaration() const
-    {
-        return type == NODE_ATTRIBUTE && (name == "xmlns" || Prefix() == "xmlns");
-    }
+    bool IsNamespaceDeclaration() const { return type == NODE_ATTRIBUTE && (name == "xmlns" || Prefix() == "xmlns"); }
     bool IsElement() const { return type == NODE_ELEMENT; }
 };
 
@@ -96,7 +93,7 @@ struct Document {
     bool hasSelectionNamespaces = false;
     std::wstring selectionNamespacesText;
     std::vector<std::pair<std::string, std::string>> selectionNamespaces;
-    unsigned selectionVersion = 0; // changes with every change of the selection settings
+    unsigned selectionVersion = 0;              // changes with every change of the selection settings
     IXMLDOMSchemaCollection* schemas = nullptr; // counted
     ParseErrorInfo parseError;
     std::wstring url;

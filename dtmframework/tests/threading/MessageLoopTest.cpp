@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -118,21 +119,26 @@ TEST_F(MessageLoopTest, ZeroTimeWithoutSignalTimesOutAndPumpsOnlyWhatIsAlreadyQu
 
 TEST_F(MessageLoopTest, TimeOutIsMeasuredAcrossPumpsAndSurvivesATickWrap)
 {
-    clock->Set(0xFFFFFFFFull - 50); // the tick count wraps during the wait
+    const std::uint64_t start = 0xFFFFFFFFull - 50; // the tick count wraps during the wait
+    clock->Set(start);
     Threading::CEvent never(true, false);
+    Threading::CEvent handled(true, false);
     HANDLE handle = never.GetHandle();
+    g_setOnMessage = handled.GetHandle();
     std::thread driver([&] {
         ASSERT_TRUE(clock->WaitForTimedWaiters(1));
         clock->Advance(60);
-        PostMessageW(window, WM_USER + 5, 0, 0);
-        ASSERT_TRUE(clock->WaitForTimedWaiters(1)); // waiting again, for the rest of the time
-        clock->Advance(39);
+        PostMessageW(window, kSetEventMessage, 0, 0);
+        // Once the message is handled the loop waits again, for the rest of the time only.
+        ASSERT_EQ(WaitForSingleObject(handled.GetHandle(), INFINITE), WAIT_OBJECT_0);
         ASSERT_TRUE(clock->WaitForTimedWaiters(1));
-        clock->Advance(1);
+        ASSERT_TRUE(clock->AdvanceToNextDeadline());
     });
     EXPECT_EQ(Threading::WaitForObjectsWithMessageLoop(1, &handle, false, 100), WAIT_TIMEOUT);
     driver.join();
-    EXPECT_EQ(dispatched, (std::vector<UINT>{WM_USER + 5}));
+    g_setOnMessage = nullptr;
+    EXPECT_EQ(clock->Now(), start + 100);
+    EXPECT_EQ(dispatched, (std::vector<UINT>{kSetEventMessage}));
 }
 
 TEST_F(MessageLoopTest, AbandonedMutexIsOwnedForCMutexButNoSignalForThePumpingWait)
