@@ -6,6 +6,7 @@
 #include "DeviceModel/PrimitiveParameter.h"
 #include "DeviceModel/ValueWrapper.h"
 #include "dtmframework/AutoLock.h"
+#include "dtmframework/LogSecret.h"
 
 CCommandDataBase::CCommandDataBase(IParameters* parameters, BYTE flag1, BYTE flag2)
     : m_pParameters(parameters), m_flag1(flag1), m_flag2(flag2)
@@ -80,7 +81,7 @@ CPrimitiveParameter* CCommandDataBase::ItemParameter(const CTransactionItem& ite
 _bstr_t CCommandDataBase::TraceValue(CParameterBase* parameter)
 {
     if (parameter->IsSecret()) {
-        return _bstr_t(L"****");
+        return MaskSecret(_bstr_t(L""), true);
     }
     return parameter->GetEngineeringValue();
 }

@@ -164,9 +164,14 @@ void CDateParameter::CDateValueWrapper::SetValueText(const _bstr_t& text, WORD)
     if (!ValidYear(year)) {
         throw std::range_error(TranslatedMessage(L"DATETIME_PARAMETER_INVALID_FORMAT_YEAR"));
     }
-    SetDay(static_cast<BYTE>(day));
-    SetMonth(static_cast<BYTE>(month));
-    SetYear(static_cast<WORD>(year));
+    // One write and one notification, so that rules and observers never see a half-changed date.
+    const BYTE bytes[3] = {static_cast<BYTE>(day), static_cast<BYTE>(month), static_cast<BYTE>(year - 1900)};
+    if (ReadField(DAY_OFFSET) == bytes[0] && ReadField(MONTH_OFFSET) == bytes[1] &&
+        ReadField(YEAR_OFFSET) == bytes[2]) {
+        return;
+    }
+    WorkingBuffer().WriteBytes(3, bytes, m_position);
+    NotifyChanged();
 }
 
 void CDateParameter::CDateValueWrapper::SetDay(BYTE day, WORD)

@@ -8,10 +8,29 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
 constexpr double FLOAT_LIMIT = 3.4028234663852886e38;
+// Halfway between the float maximum and the next power of two: larger magnitudes round to infinity.
+constexpr double FLOAT_OVERFLOW = 0x1.ffffffp127;
+
+// A bound narrowed to float as the hardware rounds it, without converting a double that lies
+// beyond the float range (which is undefined behaviour).
+float NarrowBound(double bound)
+{
+    if (std::isnan(bound)) {
+        return std::numeric_limits<float>::quiet_NaN();
+    }
+    if (std::fabs(bound) >= FLOAT_OVERFLOW) {
+        return bound > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    }
+    if (std::fabs(bound) > FLOAT_LIMIT) {
+        return bound > 0 ? FLT_MAX : -FLT_MAX;
+    }
+    return static_cast<float>(bound);
+}
 
 } // namespace
 
@@ -51,9 +70,9 @@ bool CFloatParameter::ValidateWithMessage(_bstr_t& message)
         CNumericRange* range = GetRanges();
         bool valid = range == nullptr;
         if (!valid && value > 0) {
-            valid = static_cast<float>(range->GetMaximum()) == FLT_MAX || range->GetMaximum() == NO_UPPER_LIMIT;
+            valid = range->GetMaximum() == NO_UPPER_LIMIT || NarrowBound(range->GetMaximum()) == FLT_MAX;
         } else if (!valid) {
-            valid = static_cast<float>(range->GetMinimum()) == -FLT_MAX || range->GetMinimum() == NO_LOWER_LIMIT;
+            valid = range->GetMinimum() == NO_LOWER_LIMIT || NarrowBound(range->GetMinimum()) == -FLT_MAX;
         }
         if (!valid) {
             message = FormatRangeError();

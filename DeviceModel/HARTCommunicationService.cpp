@@ -16,6 +16,7 @@
 #include "dtmframework/DTMNotification.h"
 #include "dtmframework/HART/HartBaseLibraryInterfaces.h"
 #include "dtmframework/LanguageSupport.h"
+#include "dtmframework/LogSecret.h"
 
 #include "platform/win32/Clock.h"
 
@@ -29,7 +30,6 @@ namespace {
 const wchar_t* const kSource = L"HARTCommunicationService";
 constexpr BYTE kExtendedCommandByte = 31;
 constexpr int kDeviceStatusParameter = -256;
-const _bstr_t kMasked(L"****");
 
 bool IsExtended(int commandNumber)
 {
@@ -272,7 +272,7 @@ CDataExchangeStatus CHARTCommunicationService::ExecuteCommand(CCommandIdentifier
     if (request.length() != 0) {
         const bool secret =
             m_pCommandAssembler->RequestCarriesSecret(identifier.m_commandNumber, identifier.m_transactionNumber);
-        LogDeviceModel(4, _bstr_t(L"Raw Data Sent to the device"), secret ? kMasked : request);
+        LogDeviceModel(4, _bstr_t(L"Raw Data Sent to the device"), MaskSecret(request, secret));
     } else {
         LogDeviceModel(4, _bstr_t(L"No data sent to the device"), _bstr_t(L""));
     }
@@ -325,7 +325,7 @@ void CHARTCommunicationService::ExchangeCommand(CCommandIdentifier& identifier, 
                    Number(status.m_code));
     LogDeviceModel(4, _bstr_t(L"Device Status:"), Number(status.m_deviceStatus));
     const bool secretReply = m_pCommandAssembler->ReplyCarriesSecret(commandNumber, identifier.m_transactionNumber);
-    LogDeviceModel(4, _bstr_t(L"Raw data received from device"), secretReply ? kMasked : reply);
+    LogDeviceModel(4, _bstr_t(L"Raw data received from device"), MaskSecret(reply, secretReply));
 
     guard.Release();
 
@@ -358,7 +358,7 @@ void CHARTCommunicationService::ExchangeCommand(CCommandIdentifier& identifier, 
         std::swprintf(details, 96, L"Expected data length:%u, actual data length: %u, response:",
                       static_cast<unsigned>(expected), static_cast<unsigned>(received));
         LogDeviceModel(1, _bstr_t(L"Retrieved data length does not equal the expected data length:"),
-                       _bstr_t(details) + (secretReply ? kMasked : reply));
+                       _bstr_t(details) + (MaskSecret(reply, secretReply)));
         MarkFailedAndUpdate(identifier);
         if (received < expected) {
             throw CBaseException(FormatLocation(L"CHARTCommunicationService::ExecuteCommand", kSource, 275), 512,

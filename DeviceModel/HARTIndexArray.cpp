@@ -29,7 +29,8 @@ void CHARTIndexArray::Append(const ArrayElement& element)
     }
     m_elements.push_back(element);
     CParameterBase* parameter = m_dataSet != nullptr ? m_dataSet->GetParameter(element.m_parameterId) : nullptr;
-    if (parameter != nullptr && m_elementSize == 0) {
+    // Images have no value and refuse the size question; they give the array no element size.
+    if (parameter != nullptr && parameter->GetKind() != PARAMETER_KIND_IMAGE && m_elementSize == 0) {
         m_elementSize = parameter->GetSize();
     }
 }

@@ -4,10 +4,10 @@
 #include "DeviceModel/ValueWrapper.h"
 #include "dtmframework/Conversions.h"
 #include "dtmframework/LanguageSupport.h"
-#include "dtmframework/StringUtilities.h"
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -262,9 +262,32 @@ _bstr_t CNumericParameter::GetMaximumText()
 _bstr_t CNumericParameter::FormatRangeError()
 {
     // Filled by checked substitution: the translated text is never used as a printf format.
-    _bstr_t text = GetLanguageText(L"EDMERROR_ENGINEERING_VALUE_OUT_OF_RANGE_FORMATTED");
-    text = CStringUtilities::Format(text, L"%s", GetMinimumText());
-    return CStringUtilities::Format(text, L"%s", GetMaximumText());
+    // Both placeholders are found in the translated text itself, so a limit text that happens to
+    // contain "%s" is never taken for the second placeholder.
+    const std::wstring text = GetLanguageText(L"EDMERROR_ENGINEERING_VALUE_OUT_OF_RANGE_FORMATTED").wstr();
+    std::wstring values[2] = {GetMinimumText().wstr(), GetMaximumText().wstr()};
+    // The index types show no limit texts; a message about a refused index still names the limits
+    // of its width.
+    if (GetValueType() >= 40 && GetValueType() <= 43) {
+        for (int i = 0; i < 2; ++i) {
+            if (values[i].empty()) {
+                const double limit = i == 0 ? GetTypeMinimum() : GetTypeMaximum();
+                values[i] = CConversions::to_string(static_cast<unsigned int>(limit)).wstr();
+            }
+        }
+    }
+    std::wstring result;
+    size_t from = 0;
+    for (const std::wstring& value : values) {
+        const size_t at = text.find(L"%s", from);
+        if (at == std::wstring::npos) {
+            break;
+        }
+        result.append(text, from, at - from).append(value);
+        from = at + 2;
+    }
+    result.append(text, from, std::wstring::npos);
+    return _bstr_t(result);
 }
 
 _bstr_t CNumericParameter::GetInvalidFormatText()

@@ -5,6 +5,8 @@
 #include "DeviceModel/MethodStore.h"
 #include "dtmframework/CommonServices.h"
 
+#include <stdexcept>
+
 namespace {
 
 // Clears the running method however Execute ends.
@@ -21,6 +23,17 @@ public:
 private:
     std::atomic<IMethod*>& m_running;
 };
+
+// The name lookup of the environment's common services; a layer built without them knows no names.
+INameLookup& NameLookup(CMethodEnvironment* environment)
+{
+    ICommonServices* services = environment != nullptr ? environment->GetCommonServices() : nullptr;
+    INameLookup* lookup = services != nullptr ? services->GetLookup() : nullptr;
+    if (lookup == nullptr) {
+        throw std::logic_error("No name lookup available");
+    }
+    return *lookup;
+}
 
 } // namespace
 
@@ -79,7 +92,7 @@ bool COperations::CallMethod(MethodId methodId, const _bstr_t& uiId)
 
 bool COperations::CallMethodByName(const _bstr_t& methodName, const _bstr_t& uiId)
 {
-    return CallMethod(m_environment->GetCommonServices()->GetLookup()->GetIDForName(methodName), uiId);
+    return CallMethod(NameLookup(m_environment).GetIDForName(methodName), uiId);
 }
 
 bool COperations::Cancel()
@@ -117,7 +130,7 @@ IMethod* COperations::GetMethod(MethodId methodId) const
 
 IMethod* COperations::GetMethodByName(const _bstr_t& methodName) const
 {
-    return m_methodStore->GetMethod(m_environment->GetCommonServices()->GetLookup()->GetIDForName(methodName));
+    return m_methodStore->GetMethod(NameLookup(m_environment).GetIDForName(methodName));
 }
 
 bool COperations::IsMethodRunning() const
@@ -127,6 +140,6 @@ bool COperations::IsMethodRunning() const
 
 bool COperations::HasMethod(const _bstr_t& methodName) const
 {
-    const LONG id = m_environment->GetCommonServices()->GetLookup()->FindIDForName(methodName);
+    const LONG id = NameLookup(m_environment).FindIDForName(methodName);
     return id != 0 && m_methodStore->HasMethod(id);
 }

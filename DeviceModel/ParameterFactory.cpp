@@ -172,15 +172,6 @@ CStandardCollectionParameter* CParameterFactory::CreateCollection(LONG id, const
     return created;
 }
 
-CPrimitiveParameter* CParameterFactory::ApplyDefaultOf(LONG id)
-{
-    auto* parameter = dynamic_cast<CPrimitiveParameter*>(m_dataSet->GetParameter(id));
-    if (parameter != nullptr) {
-        parameter->ApplyDefaultValue();
-    }
-    return parameter;
-}
-
 CBitEnumParameter* CParameterFactory::CreateBitEnumParameter(LONG id, const _bstr_t& name, LONG typeCode)
 {
     std::unique_ptr<CBitEnumParameter> parameter;
@@ -227,7 +218,10 @@ CStringParameter* CParameterFactory::CreateStringParameter(LONG id, const _bstr_
     }
     CStringParameter* created = parameter.release();
     Add(created, id);
-    ApplyDefaultOf(id);
+    // Applied to the parameter just created, which the data set keeps even when it did not
+    // register it (a method's local variable whose name is taken), so that the default never
+    // overwrites another parameter registered under the id.
+    created->ApplyDefaultValue();
     if (typeCode != 83) {
         Register(id, name);
     }
@@ -238,7 +232,7 @@ CPrimitiveParameter* CParameterFactory::CreateDateParameter(LONG id, const _bstr
 {
     auto* created = new CDateParameter(m_dataSet, id, name);
     Add(created, id);
-    ApplyDefaultOf(id);
+    created->ApplyDefaultValue();
     Register(id, name);
     return created;
 }
@@ -247,7 +241,7 @@ CPrimitiveParameter* CParameterFactory::CreateHartTimeParameter(LONG id, const _
 {
     auto* created = new CHartTimeParameter(m_dataSet, id, name);
     Add(created, id);
-    ApplyDefaultOf(id);
+    created->ApplyDefaultValue();
     Register(id, name);
     return created;
 }

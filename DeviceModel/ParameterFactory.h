@@ -49,8 +49,6 @@ private:
     // Hands the parameter to the data set, which owns it from then on.
     void Add(CParameterBase* parameter, LONG id);
     void Register(LONG id, const _bstr_t& name);
-    // The parameter entered under the id, with its default value applied.
-    CPrimitiveParameter* ApplyDefaultOf(LONG id);
 
     IVirtualMemory* m_dataSet;
     ICommonServices* m_commonServices;

@@ -1,5 +1,6 @@
 #include "DeviceModel/Parameters.h"
 
+#include "DeviceModel/ParameterBase.h"
 #include "dtmframework/AutoLock.h"
 #include "dtmframework/LanguageSupport.h"
 
@@ -93,7 +94,12 @@ bool CParameters::IsDataSetModified(LONG id)
 
 void CParameters::AddParameter(CParameterBase* parameter, LONG id)
 {
-    Active().AddParameter(parameter, id);
+    // The parameter is handed over: without a data set to take it, it is deleted, not leaked.
+    if (m_active == nullptr) {
+        delete parameter;
+        ThrowUnknownDataSet();
+    }
+    m_active->AddParameter(parameter, id);
 }
 bool CParameters::HasParameter(LONG id) const
 {

@@ -30,10 +30,22 @@ void CStandardCollectionParameter::AddReferenceMember(LONG memberId, LONG parame
                             IndexPathEntry(referenceValue, referenceFromParameter)));
 }
 
+namespace {
+
+// More nested references than any record of a device has.
+constexpr int MAX_REFERENCE_DEPTH = 32;
+
+} // namespace
+
 CParameterBase* CStandardCollectionParameter::GetMemberParameter(LONG memberId)
 {
+    return ResolveMember(memberId, 0);
+}
+
+CParameterBase* CStandardCollectionParameter::ResolveMember(LONG memberId, int depth)
+{
     const auto found = m_members.find(memberId);
-    if (found == m_members.end()) {
+    if (found == m_members.end() || depth > MAX_REFERENCE_DEPTH) {
         ThrowTranslated(L"COLLECTION_PARAMETER_NOT_FOUND");
     }
     const Member& member = found->second;
@@ -47,7 +59,7 @@ CParameterBase* CStandardCollectionParameter::GetMemberParameter(LONG memberId)
         ThrowTranslated(L"COLLECTION_PARAMETER_NOT_FOUND");
     }
     const LONG selected = GetIndexStepValue(m_dataSet, member.m_reference);
-    return selected == INDEX_STEP_NONE ? parameter : collection->GetMemberParameter(selected);
+    return selected == INDEX_STEP_NONE ? parameter : collection->ResolveMember(selected, depth + 1);
 }
 
 LONG CStandardCollectionParameter::GetMemberParameterId(LONG memberId)

@@ -49,6 +49,9 @@ public:
 
 private:
     void Insert(LONG memberId, const Member& member);
+    // depth counts the references followed so far; references that lead round in a circle end
+    // with the not-found error instead of exhausting the stack.
+    CParameterBase* ResolveMember(LONG memberId, int depth);
 
     std::map<LONG, Member> m_members;
     IVirtualMemory* m_dataSet;

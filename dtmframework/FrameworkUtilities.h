@@ -2,10 +2,10 @@
 // functions, and the FDT communication-error document.
 //
 // The process-wide objects are built while the library loads, in this order, and destroyed in
-// the reverse order at unload: the operating-system abstraction, the XML loader and the namespace
-// managers, the language support, the global interface table, the logger, the default error
-// texts. The logger itself ends last, after all of them, so their destructors' records are
-// written; its memory stays valid after its end, so a record written later is dropped safely. Accessors: GetXMLLoader,
+// the reverse order at unload: the operating-system abstraction, the XML loader, the language
+// support, the global interface table, the logger, the default error texts. The logger itself
+// ends last, after all of them, so their destructors' records are written; its memory stays
+// valid after its end, so a record written later is dropped safely. Accessors: GetXMLLoader,
 // GetLanguageSupport, GetGIT, GetLogger, GetDefaultErrorTexts.
 #pragma once
 

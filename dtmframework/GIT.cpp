@@ -3,12 +3,6 @@
 #include "dtmframework/BaseException.h"
 #include "platform/com/ComError.h"
 
-#include <atomic>
-
-namespace {
-std::atomic<LONG> g_registrations{0};
-} // namespace
-
 CGIT::CGIT()
 {
     CreateTable();
@@ -35,7 +29,7 @@ DWORD CGIT::RegisterInterface(IUnknown* object, REFIID iid)
     DWORD cookie = 0;
     if (FAILED(m_table->RegisterInterfaceInGlobal(object, iid, &cookie)))
         throw CBaseException(FRAMEWORK_LOCATION(L"CGIT::RegisterInterface"), 548, L"");
-    ++g_registrations;
+    ++m_count;
     return cookie;
 }
 
@@ -44,7 +38,7 @@ void CGIT::RevokeInterface(DWORD cookie)
     if (cookie == 0 || !m_table)
         return;
     if (SUCCEEDED(m_table->RevokeInterfaceFromGlobal(cookie)))
-        --g_registrations;
+        --m_count;
 }
 
 void* CGIT::GetInterface(DWORD cookie, REFIID iid)
@@ -66,7 +60,7 @@ void* CGIT::GetInterface(DWORD cookie, REFIID iid)
 
 LONG CGIT::GetRegistrationCount() const
 {
-    return g_registrations.load();
+    return m_count.load();
 }
 
 CGIT& CGIT::GetInstance()

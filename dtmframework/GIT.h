@@ -5,6 +5,8 @@
 #include "platform/com/GlobalInterfaceTable.h"
 #include "platform/com/Unknown.h"
 
+#include <atomic>
+
 class CGIT {
 public:
     CGIT();
@@ -37,7 +39,7 @@ private:
     void CreateTable();
 
     CComPtr<IGlobalInterfaceTable> m_table;
-    LONG m_count = 0;
+    std::atomic<LONG> m_count{0};
 };
 
 CGIT& GetGIT();

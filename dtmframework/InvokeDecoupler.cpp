@@ -35,6 +35,15 @@ RunningThreads& Running()
     return *running;
 }
 
+// While the library unloads, its static objects are destroyed: a decoupled thread that still runs
+// would then run code that is gone. The wait is bounded so that a thread that hangs cannot hold
+// the process's end forever.
+constexpr DWORD kUnloadWaitMilliseconds = 10000;
+
+struct WaitAtUnload {
+    ~WaitAtUnload() { CInvokeDecoupler::WaitForRunningThreads(kUnloadWaitMilliseconds); }
+} g_waitAtUnload;
+
 unsigned DecoupledThread(void* argument)
 {
     auto* functionObject = static_cast<IDecoupledFunctionObject*>(argument);

@@ -15,7 +15,7 @@ public:
     bool Invoke(IDecoupledFunctionObject* functionObject);
 
     // Decoupled threads that have not finished yet. The library must not be unloaded while
-    // this is above 0.
+    // this is above 0; its unloading waits up to 10 s for them.
     static LONG GetRunningCount();
     // Waits until no decoupled thread runs; false when the time ran out.
     static bool WaitForRunningThreads(DWORD milliseconds);

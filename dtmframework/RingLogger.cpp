@@ -453,10 +453,11 @@ _bstr_t CRingLogger::FormatXml(const _bstr_t& categoryText, const _bstr_t& level
         _com_issue_error(hr);
     std::wstring text = _bstr_t(xml, false).wstr();
     // Give the template's element names their "log4net:" prefix back, in start
-    // and end tags.
+    // and end tags only: "<" never stands unescaped in a value, so a value that
+    // holds "/log4net_" keeps it.
     for (std::size_t i = 1; i < text.size(); ++i) {
         if (i >= 8 && text[i] == L'_' && text.compare(i - 7, 7, L"log4net") == 0 &&
-            (text[i - 8] == L'<' || text[i - 8] == L'/'))
+            (text[i - 8] == L'<' || (i >= 9 && text[i - 8] == L'/' && text[i - 9] == L'<')))
             text[i] = L':';
         if (text[i] == L'\r' && text[i - 1] == L'>')
             text[i] = L' ';

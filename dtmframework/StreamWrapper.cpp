@@ -17,7 +17,7 @@ namespace {
 void Check(const _bstr_t& location, HRESULT hr)
 {
     if (hr != S_OK)
-        StreamError(location, FAILED(hr) ? hr : E_FAIL);
+        StreamError(location, hr);
 }
 
 } // namespace

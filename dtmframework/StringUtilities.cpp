@@ -49,9 +49,9 @@ void ReadBytes(IStream* stream, std::size_t count, std::string& bytes)
         ULONG read = 0;
         const HRESULT hr = stream->Read(bytes.data() + at, static_cast<ULONG>(want), &read);
         if (hr != S_OK)
-            ReadFailed(FAILED(hr) ? hr : E_FAIL);
+            ReadFailed(hr);
         if (read != want)
-            ReadFailed(E_FAIL);
+            ReadFailed(E_FAIL); // the stream ended before the count
         count -= want;
     }
 }

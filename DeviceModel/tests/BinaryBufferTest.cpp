@@ -70,6 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
                       b.AppendBytes(bytes, 3);
                   },
                   {3, 2, 1}},
+        WriteCase{"AppendOneByteNeverReversed",
+                  1,
+                  [](CBinaryBuffer& b) {
+                      const BYTE bytes[] = {1, 2};
+                      b.AppendBytes(bytes, 1);
+                      b.AppendBytes(bytes + 1, 1);
+                  },
+                  {1, 2}},
         WriteCase{"WriteBytesNeverReversed",
                   1,
                   [](CBinaryBuffer& b) {

@@ -1,4 +1,5 @@
 #include "HARTTestBench.h"
+#include "dtmframework/LogSecret.h"
 
 #include <gtest/gtest.h>
 
@@ -257,7 +258,7 @@ TEST_F(CommandAssemblerTest, TracesMaskSecretValues)
     m_bench.Assembler().AssembleRequest(140, 0);
     const auto details = m_bench.m_logger.Details(L"Parameter namePin");
     ASSERT_EQ(details.size(), 1u);
-    EXPECT_EQ(details[0], L"****");
+    EXPECT_EQ(details[0], kSecretMaskText);
     EXPECT_FALSE(m_bench.m_logger.AnyContains(L"4660"));
 }
 

@@ -112,3 +112,16 @@ TEST_F(DateTimeFixture, SettingAHartTimeAlwaysNotifies)
     time->GetValueWrapper()->SetHartTime(5);
     EXPECT_EQ(2u, observer.updated.size());
 }
+
+TEST_F(DateTimeFixture, ADateTextIsStoredAndAnnouncedAsOneValue)
+{
+    CPrimitiveParameter* date = factory.CreateDateParameter(1, L"Date");
+    RecordingObserver observer;
+    date->AddObserver(&observer);
+    _bstr_t message(L"");
+    EXPECT_TRUE(date->SetFromEngineeringValue(L"2024-06-15", message));
+    EXPECT_EQ(1u, observer.updated.size());
+    EXPECT_TRUE(date->SetFromEngineeringValue(L"2024-06-15", message));
+    EXPECT_EQ(1u, observer.updated.size());
+    EXPECT_EQ(std::wstring(L"2024-06-15"), date->GetEngineeringValue().wstr());
+}

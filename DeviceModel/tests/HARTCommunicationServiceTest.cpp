@@ -1,6 +1,7 @@
 #include "DeviceModel/CommunicationOptimizer.h"
 
 #include "HARTTestBench.h"
+#include "dtmframework/LogSecret.h"
 
 #include <gtest/gtest.h>
 
@@ -172,8 +173,12 @@ TEST_F(HARTCommunicationServiceTest, ShortReplyAndAnswerForAnotherCommandFailAnd
     EXPECT_EQ(m_bench.m_ui.Texts(1).back(), kNotCommunicating);
 
     m_bench.m_frame.m_errors.clear();
+    auto* optimizer = dynamic_cast<CCommunicationOptimizer*>(Service().GetOptimizer());
+    ASSERT_NE(optimizer, nullptr);
+    optimizer->AddPending(kStatusA);
     Device().AnswerForOtherCommand(1, 1);
     EXPECT_EQ(ErrorCode([&] { Execute(1); }), 588);
+    EXPECT_FALSE(optimizer->IsPending(kStatusA)) << "the abort path empties the optimizer";
     EXPECT_EQ(Device().AbortCount(), 1u);
     EXPECT_TRUE(Device().LastAbortFlag());
     EXPECT_EQ(m_bench.m_ui.Texts(1).back(), kNotCommunicating) << "the abort path cleans up too";
@@ -520,8 +525,24 @@ TEST_F(HARTCommunicationServiceTest, RawDataOfSecretParametersIsMaskedInTraces)
     Service().WriteParameter(kPin, false);
     ASSERT_EQ(Device().Requests().size(), 1u);
     EXPECT_EQ(Device().Requests()[0].requestHex, L"1234");
-    EXPECT_EQ(m_bench.m_logger.Details(L"Raw Data Sent to the device"), (std::vector<std::wstring>{L"****"}));
+    EXPECT_EQ(m_bench.m_logger.Details(L"Raw Data Sent to the device"), (std::vector<std::wstring>{kSecretMaskText}));
     EXPECT_FALSE(m_bench.m_logger.AnyContains(L"1234"));
+}
+
+TEST_F(HARTCommunicationServiceTest, RepliesCarryingSecretParametersAreMaskedInTraces)
+{
+    CHARTCommand* command = m_bench.NewCommand(141);
+    command->AddReplyItem(kPin, 0, 0, -1, 0);
+    m_bench.Add(command);
+    Device().SetAnswer(141, 0, SimAnswer::Hex(L"1234"));
+    Device().ChangeReplyLength(1, 1, 141); // a longer reply, so that the length record is written too
+    Execute(141);
+    EXPECT_EQ(m_bench.Value(kPin)->GetUInt16(), 0x1234);
+    EXPECT_EQ(m_bench.m_logger.Details(L"Raw data received from device"), (std::vector<std::wstring>{kSecretMaskText}));
+    EXPECT_EQ(m_bench.m_logger.Details(L"Parameter namePin"), (std::vector<std::wstring>{kSecretMaskText}));
+    ASSERT_EQ(m_bench.m_logger.Count(L"Retrieved data length does not equal the expected data length:"), 1);
+    EXPECT_FALSE(m_bench.m_logger.AnyContains(L"1234"));
+    EXPECT_FALSE(m_bench.m_logger.AnyContains(L"4660"));
 }
 
 TEST_F(HARTCommunicationServiceTest, RawCommandsExchangeWithoutChecks)

@@ -175,3 +175,11 @@ TEST_F(NumericParameterFixture, AttributeSettersReportOnlyWhileTheNotifyFlagIsSe
     parameter->AddRange(new CNumericRange(7, 8));
     EXPECT_TRUE(ui.notes.empty());
 }
+
+TEST_F(NumericParameterFixture, TheRangeMessageFillsOnlyThePlaceholdersOfTheTranslatedText)
+{
+    auto* parameter = Add<CDoubleParameter>(1);
+    parameter->SetDisplayFormat(L"%.1f%%s");
+    parameter->AddRange(0, 10);
+    EXPECT_EQ(std::wstring(L"Value must lie between 0.0%s and 10.0%s"), parameter->FormatRangeError().wstr());
+}

@@ -137,3 +137,12 @@ TEST_F(OperationsFixture, AReplacedMethodIsLoggedAndTheNewOneRuns)
     EXPECT_EQ(1, replacement->executions);
     EXPECT_EQ(0, method->executions);
 }
+
+TEST(OperationsWithoutServices, NameLookUpsFailCleanly)
+{
+    CMethodEnvironment bare;
+    COperations operations(&bare);
+    EXPECT_THROW(operations.CallMethodByName(L"guided_setup", L""), std::logic_error);
+    EXPECT_THROW(operations.GetMethodByName(L"guided_setup"), std::logic_error);
+    EXPECT_FALSE(operations.CallMethod(20001, L""));
+}

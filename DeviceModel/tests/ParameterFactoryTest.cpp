@@ -104,6 +104,13 @@ TEST_F(FactoryFixture, UnacceptedCodesCreateNothing)
     EXPECT_EQ(nullptr, factory.CreateIndexParameter(1, L"a", 40, 46000));
     EXPECT_EQ(0, dataSet.GetAddedCount());
     EXPECT_FALSE(services.lookup.HasName(L"a"));
+    EXPECT_EQ(0u, dataSet.GetBuffer(false)->GetSize());
+    // A caller that fetches the parameter anyway gets null and the data set's record.
+    EXPECT_TRUE(services.logger.records.empty());
+    EXPECT_EQ(nullptr, dataSet.GetParameter(1));
+    ASSERT_EQ(1u, services.logger.records.size());
+    EXPECT_EQ(std::wstring(L"Access violation!"), services.logger.records[0].message);
+    EXPECT_EQ(std::wstring(L"Parameter 1 not found"), services.logger.records[0].context);
 }
 
 TEST_F(FactoryFixture, NamesAreRegisteredAsTheFamiliesAsk)
@@ -165,6 +172,24 @@ TEST(MethodVariables, LocalVariablesAreFoundByName)
         EXPECT_FALSE(store.IsOnline());
     }
     EXPECT_EQ(8u, buffer.GetSize()); // the buffer belongs to the method execution and outlives the store
+}
+
+TEST(MethodVariables, TheDefaultOfARefusedVariableLeavesTheRegisteredOneAlone)
+{
+    InstallModelTexts();
+    TestCommonServices services;
+    CMethodVariableVM store(nullptr, &services, L"MethodLocalVariables");
+    CParameterFactory factory(&store, nullptr);
+    factory.CreateStringParameter(-5, L"flags", 82, 8);
+    _bstr_t message(L"");
+    ASSERT_TRUE(store.GetLocalPrimitiveVariable(L"flags") != nullptr);
+    ASSERT_TRUE(static_cast<CStringParameter*>(store.GetLocalVariable(L"flags"))
+                    ->SetFromEngineeringValue(L"11110000", message));
+    CStringParameter* refused = factory.CreateStringParameter(-5, L"flags", 82, 8);
+    ASSERT_NE(nullptr, refused);
+    EXPECT_NE(static_cast<CParameterBase*>(refused), store.GetLocalVariable(L"flags"));
+    EXPECT_EQ(std::wstring(L"11110000"), store.GetLocalVariable(L"flags")->GetEngineeringValue().wstr());
+    EXPECT_EQ(1, store.GetAddedCount());
 }
 
 TEST(BuiltInAbort, CarriesCodeAndMessage)

@@ -102,3 +102,11 @@ TEST(ParameterSet, ForwardedCallsWithoutActiveDataSetAreRefused)
     EXPECT_THROW(parameters.GetParameter(1), std::runtime_error);
     EXPECT_THROW(parameters.GetActiveDataSetId(), std::runtime_error);
 }
+
+TEST(ParameterSet, AParameterAddedWithoutActiveDataSetIsRefusedAndFreed)
+{
+    InstallModelTexts();
+    CParameters parameters;
+    // The parameter is handed over; LeakSanitizer reports it if the refusal keeps it.
+    EXPECT_THROW(CParameterFactory(&parameters, nullptr).CreateCollection(41000, L"Record"), std::runtime_error);
+}

@@ -191,3 +191,29 @@ TEST_F(RealParameterFixture, TypeLimitsOnly)
     EXPECT_EQ(std::wstring(L"-3.4028234663852886e+38"), open->GetMinimumText().wstr());
     EXPECT_EQ(std::wstring(L"1.79769313486231571e+308"), d->GetMaximumText().wstr());
 }
+
+TEST_F(RealParameterFixture, FloatInfinitiesAgainstBoundsBeyondTheFloatRange)
+{
+    struct Case {
+        const char* name;
+        double minimum;
+        double maximum;
+        bool positiveValid;
+        bool negativeValid;
+    } cases[] = {
+        {"OpenAboveFromSetMinimum", 0, NO_UPPER_LIMIT, true, false},
+        {"OpenBelowFromSetMaximum", NO_LOWER_LIMIT, 0, false, true},
+        {"BoundsThatRoundToTheFloatLimits", -3.4028235e38, 3.4028235e38, true, true},
+        {"BoundsBeyondTheFloatRange", -1e39, 1e39, false, false},
+    };
+    LONG id = 1;
+    for (const auto& c : cases) {
+        CNumericParameter* parameter = Create(50, id++);
+        parameter->AddRange(c.minimum, c.maximum);
+        _bstr_t message(L"");
+        StoreRaw(parameter, std::numeric_limits<float>::infinity());
+        EXPECT_EQ(c.positiveValid, parameter->ValidateWithMessage(message)) << c.name;
+        StoreRaw(parameter, -std::numeric_limits<float>::infinity());
+        EXPECT_EQ(c.negativeValid, parameter->ValidateWithMessage(message)) << c.name;
+    }
+}

@@ -171,7 +171,11 @@ TEST_F(ReferenceFixture, IndexParametersAreUnsignedValuesOfTheirWidth)
     _bstr_t message(L"");
     EXPECT_TRUE(index->SetFromEngineeringValue(L"3", message));
     EXPECT_FALSE(index->SetFromEngineeringValue(L"70000", message));
+    EXPECT_EQ(std::wstring(L"Value must lie between 0 and 65535"), message.wstr());
     EXPECT_EQ(3, index->GetValueWrapper()->GetUInt16());
+    CNumericParameter* wide = factory.CreateIndexParameter(80022, L"Wide", 4, 46000);
+    EXPECT_FALSE(wide->SetFromEngineeringValue(L"-1", message));
+    EXPECT_EQ(std::wstring(L"Value must lie between 0 and 4294967295"), message.wstr());
     EXPECT_EQ(nullptr, factory.CreateIndexParameter(80021, L"Bad", 40, 46000));
 }
 
@@ -195,4 +199,29 @@ TEST_F(ReferenceFixture, ImagesHoldAPathAndRefuseValueAccess)
     image->SetNotifyAttributeChanges(true);
     image->SetImagePath(L"third");
     EXPECT_EQ((std::vector<LONG>{110}), ui.Codes());
+}
+
+TEST_F(ReferenceFixture, ReferencesThatLeadRoundInACircleEndWithTheNotFoundError)
+{
+    CStandardCollectionParameter* loop = factory.CreateCollection(41002, L"Loop");
+    loop->AddReferenceMember(0, 41002, 0, false, L"self", L"");
+    try {
+        loop->GetMemberParameter(0);
+        ADD_FAILURE();
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ("Member not found", error.what());
+    }
+    array->AddReferenceElement(0, 41002, 0, false, L"loop", L"");
+    EXPECT_THROW(ResolveParameterReference(&dataSet, 46000, {IndexPathEntry(0, false)}), std::runtime_error);
+}
+
+TEST_F(ReferenceFixture, AnArrayOfImagesTakesItsElementsWithoutASize)
+{
+    factory.CreateImageParameter(60000, L"mode_a", L"mode_a_ImagePath", -1);
+    factory.CreateImageParameter(60001, L"mode_b", L"mode_b_ImagePath", -1);
+    array->AddElement(0, 60000, L"a", L"");
+    array->AddElement(1, 60001, L"b", L"");
+    EXPECT_EQ(2, array->GetElementCount());
+    EXPECT_EQ(0u, array->GetSize());
+    EXPECT_EQ(dataSet.GetParameter(60001), array->GetParameterAtIndex(1));
 }

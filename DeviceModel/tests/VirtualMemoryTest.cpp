@@ -166,6 +166,9 @@ TEST_F(DataSetFixture, AValueReadFromTheDeviceAnnouncesItselfAndChangedDependent
     dataSet.SetParameterData(1, &seven);
     EXPECT_EQ((std::vector<UINotification>{{L"Trend", 100, L"1"}}), ui.notes);
     EXPECT_EQ(PARAMETER_STATUS_SET_FROM_DEVICE, unit->GetStatus());
+    unit->SetTimeStamp(0);
+    dataSet.SetParameterData(1, &seven);
+    EXPECT_GT(unit->GetTimeStamp(), 0);
 }
 
 TEST_F(DataSetFixture, UpdateScopesMapToNotificationCodes)

@@ -5,10 +5,15 @@
 #include "dtmframework/tests/CapturingLogger.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/win32/ErrorMessages.h"
+#include "platform/win32/Registry.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -90,13 +95,10 @@ TEST(CatchLadder, LoggingFormWritesOneErrorRecordPerKind)
 {
     for (const LadderCase& c : LadderCases()) {
         Testing::ScopedCapturingLogger logger;
-        bool continued = false;
         try {
             c.raise();
         }
         FRAMEWORK_CATCH_LOG_SOURCE(L"Ladder::Method", L"Component")
-        continued = true;
-        EXPECT_TRUE(continued);
         const auto records = logger.Records();
         ASSERT_EQ(records.size(), 1u) << c.name;
         EXPECT_EQ(records[0].level, LOG_LEVEL_ERROR) << c.name;
@@ -144,6 +146,49 @@ TEST(CatchLadder, CaptureFormConvertsEveryKindIntoAFrameworkException)
         EXPECT_EQ(Normalised(records[0].location), c.capturedTrail);
         EXPECT_EQ(records[0].message, c.capturedErrorText);
         EXPECT_EQ(records[0].details, c.capturedMessage);
+    }
+}
+
+// Kinds that match more than one catch: the earlier catch of the ladder takes them.
+TEST(CatchLadder, EarlierCatchWinsForKindsThatMatchSeveral)
+{
+    struct FrameworkAndStandard : CBaseException, std::exception {
+        FrameworkAndStandard() : CBaseException(L"Raiser (r.cpp:1)", 528, L"m") {}
+    };
+    struct ComAndStandard : _com_error, std::exception {
+        ComAndStandard() : _com_error(E_INVALIDARG) {}
+    };
+    struct TextAndStandard : _bstr_t, std::exception {
+        TextAndStandard() : _bstr_t(L"plain text") {}
+    };
+    struct StandardAndAdapter : std::exception, TestAdapter {};
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+        std::wstring message;
+        WORD code;
+    };
+    const Case cases[] = {
+        {"framework before standard", [] { throw FrameworkAndStandard(); }, L"Class is not initialized", 528},
+        {"COM before standard", [] { throw ComAndStandard(); }, L"COM exception", 549},
+        {"text before standard", [] { throw TextAndStandard(); }, L"plain text", 512},
+        {"standard before adapter", [] { throw StandardAndAdapter(); }, L"C++ Exception", 550},
+    };
+    for (const Case& c : cases) {
+        Testing::ScopedCapturingLogger logger;
+        try {
+            c.raise();
+        }
+        FRAMEWORK_CATCH_LOG(L"Ladder::Method")
+        const auto records = logger.Records();
+        ASSERT_EQ(records.size(), 1u) << c.name;
+        EXPECT_EQ(records[0].message, c.message) << c.name;
+        CBaseException error;
+        try {
+            c.raise();
+        }
+        FRAMEWORK_CATCH_CAPTURE(L"Ladder::Method", error)
+        EXPECT_EQ(error.GetErrorCode(), c.code) << c.name;
     }
 }
 
@@ -315,6 +360,41 @@ TEST(BaseException, HResultMapping)
     CComBSTR description;
     info->GetDescription(&description);
     EXPECT_EQ(description, L"Caught COM wrapper exception");
+}
+
+TEST(BaseException, ErrorInfoSourceIsTheProgIdOfTheClass)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("zelk-exception-registry-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    const char* old = std::getenv(platform::kRegistryFileVariable);
+    const std::optional<std::string> previous = old ? std::optional<std::string>(old) : std::nullopt;
+    setenv(platform::kRegistryFileVariable, (folder / "registry").c_str(), 1);
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, L"CLSID\\{5E1C0DE5-0000-4000-8000-000000000001}\\ProgID", 0, nullptr,
+                              0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::wstring progId = L"Zelk.Exception.1";
+    RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(progId.c_str()),
+                   static_cast<DWORD>((progId.size() + 1) * sizeof(wchar_t)));
+    RegCloseKey(key);
+
+    const CLSID clsid = platform::make_guid("5E1C0DE5-0000-4000-8000-000000000001");
+    EXPECT_EQ(CBaseException(L"", 522, L"").SetErrorInfo(clsid, GUID_NULL), hresult(0x8004020Au));
+    CComPtr<IErrorInfo> info;
+    ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
+    CComBSTR source, description;
+    info->GetSource(&source);
+    info->GetDescription(&description);
+    EXPECT_EQ(source, L"Zelk.Exception.1");
+    EXPECT_EQ(description, L"Stream error");
+
+    if (previous)
+        setenv(platform::kRegistryFileVariable, previous->c_str(), 1);
+    else
+        unsetenv(platform::kRegistryFileVariable);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(BaseException, MethodAbortIsAStandardException)

@@ -89,6 +89,7 @@ TEST_F(FileVersionReaderTest, FilesWithoutAUsableRecordCannotBeRead)
         EXPECT_FALSE(m_reader->ReadFromFile(m_folder.PathText(name).c_str())) << name;
         ExpectEmpty();
     }
+    EXPECT_FALSE(m_reader->ReadFromFile(m_folder.PathText("").c_str())); // a folder
     EXPECT_FALSE(m_reader->ReadFromFile(L""));
     EXPECT_FALSE(m_reader->ReadFromFile(nullptr));
 }

@@ -174,12 +174,12 @@ TEST(FrameworkUtilities, CommunicationErrorDocument)
         {12, L"T", L"", L"", L"", {{L"communicationError", L""}, {L"tag", L"T"}}},
         // Outside texts are escaped, never spliced in.
         {1,
-         L"\"/><Injected a=\"",
+         L"\"/><Injected a=\"&amp; & '",
          L"<&>",
          L"it's \"quoted\"\nnext line",
          L"",
          {{L"communicationError", L"abort"},
-          {L"tag", L"\"/><Injected a=\""},
+          {L"tag", L"\"/><Injected a=\"&amp; & '"},
           {L"errorCode", L"<&>"},
           {L"descriptor", L"it's \"quoted\"\nnext line"}}},
     };

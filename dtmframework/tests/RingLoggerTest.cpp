@@ -1,7 +1,9 @@
 #include "dtmframework/RingLogger.h"
 
 #include "VersionRecordFiles.h"
+#include "dtmframework/FrameworkUtilities.h"
 #include "dtmframework/Logger.h"
+#include "dtmframework/WinOSInfo.h"
 #include "platform/com/Text.h"
 #include "platform/win32/Debug.h"
 #include "platform/win32/FilePaths.h"
@@ -10,6 +12,7 @@
 #include "platform/xml/XmlDom.h"
 
 #include <gtest/gtest.h>
+#include <sys/utsname.h>
 
 #include <atomic>
 #include <cstdio>
@@ -186,6 +189,14 @@ TEST_F(RingLoggerTest, HeaderNamesSystemFrameAndConfigurationOnce)
                                   "FrameApplication:         ", "FrameApplication Version: "};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(0u, lines[i].find(prefix + labels[i])) << lines[i];
+    // The system is named as Linux names itself.
+    CWinOSInfo system;
+    struct utsname names {};
+    ASSERT_EQ(0, uname(&names));
+    EXPECT_EQ(prefix + labels[0] + platform::ToUtf8(CRingLogger::EscapeCsvField(system.GetOSName().wstr())) +
+                  "\";\"\";",
+              lines[0]);
+    EXPECT_EQ(prefix + labels[1] + names.release + "\";\"\";", lines[1]);
     EXPECT_NE(std::string::npos, lines[2].find("FrameApplication:         Framework tests\""));
     EXPECT_NE(std::string::npos, lines[3].find("FrameApplication Version: 2. 3. 4. 5\""));
     EXPECT_NE(std::string::npos, lines[4].find("<Configuration outFile="));
@@ -284,6 +295,36 @@ TEST_F(RingLoggerTest, OutFileIsSplitIntoFolderBaseNameAndExtension)
     _bstr_t folder(L"keep"), base(L"keep"), extension(L"keep");
     CRingLogger::SplitPath(_bstr_t(L""), folder, base, extension);
     EXPECT_EQ(L"keep", folder.wstr());
+}
+
+// The element the start-up builds from the settings defaults: a file in Tavrik\DTMlogging below
+// the application data, truncated, level 1, a ring of three files of 1048576 bytes.
+TEST_F(RingLoggerTest, SettingsDefaultsWriteIntoTheApplicationDataFolder)
+{
+    const char* previous = std::getenv(platform::kAppDataOverride);
+    const std::string previousValue = previous ? previous : "";
+    setenv(platform::kAppDataOverride, m_folder.File("appdata").c_str(), 1);
+    wchar_t appData[260] = {};
+    const HRESULT hr = SHGetFolderPathW(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, appData);
+    if (previous)
+        setenv(platform::kAppDataOverride, previousValue.c_str(), 1);
+    else
+        unsetenv(platform::kAppDataOverride);
+    ASSERT_EQ(S_OK, hr);
+    const _bstr_t folder = CombinePath(_bstr_t(appData), _bstr_t(L"Tavrik\\DTMlogging"));
+    std::filesystem::create_directories(platform::ToSystemPath(folder.c_str()));
+    const _bstr_t file = CombinePath(folder, _bstr_t(L"DTM.log"));
+
+    CRingLogger logger;
+    ASSERT_TRUE(logger.Configure(L"<Configuration outFile='" + file.wstr() +
+                                 L"' truncate='1' logLevel='1' maxSizeInBytes='1048576' numberOfMaxLogFiles='3'/>"));
+    EXPECT_EQ(folder.wstr() + L"\\DTM_2.log", logger.MakeFileName(2).wstr());
+    EXPECT_FALSE(logger.Log(LOG_LEVEL_WARNING, L"", L"", L"warning", L""));
+    EXPECT_TRUE(logger.Log(LOG_LEVEL_ERROR, L"", L"", L"error", L""));
+    const std::vector<std::string> lines = Lines(m_folder.Read("appdata/Tavrik/DTMlogging/DTM.log"));
+    ASSERT_EQ(6u, lines.size());
+    EXPECT_NE(std::string::npos, lines[4].find("maxSizeInBytes='1048576' numberOfMaxLogFiles='3'"));
+    EXPECT_NE(std::string::npos, lines[5].find("\"error\""));
 }
 
 TEST_F(RingLoggerTest, RingFilesAreNamedByIndex)
@@ -516,6 +557,19 @@ TEST_F(RingLoggerTest, Log4NetRecordsCarryThePrefixAndTheRealUtcOffset)
     }
 }
 
+TEST_F(RingLoggerTest, Log4NetPrefixIsRestoredInTagsOnlyNotInValues)
+{
+    CRingLogger logger;
+    ASSERT_TRUE(logger.Configure(L"<Configuration logFormat=\"2\" logFormatDetails=\"LOG4NET\"/>"));
+    ASSERT_TRUE(logger.Log(LOG_LEVEL_ERROR, L"", L"x/log4net_y", L"a/log4net_b </log4net_c>", L"<log4net_d/log4net_e"));
+    const std::wstring record = Debug().back();
+    CComPtr<IXMLDOMDocument2> document = Reload(L"<root xmlns:log4net=\"urn:log4net\">" + record + L"</root>");
+    ASSERT_TRUE(document);
+    EXPECT_EQ(L"a/log4net_b </log4net_c>", SelectText(document, L"//log4net:event/log4net:message"));
+    EXPECT_EQ(L"<log4net_d/log4net_e", SelectText(document, L"//log4net:data/@value"));
+    EXPECT_EQ(L"x/log4net_y", SelectText(document, L"//log4net:locationInfo/@class"));
+}
+
 TEST_F(RingLoggerTest, Log4NetOffsetWestOfUtcIsNegative)
 {
     platform::SetLocalTimeSourceForTesting([] {
@@ -602,6 +656,77 @@ TEST(RingLoggerExit, TheLoggerEndsLastAndLateRecordsAreDroppedSafely)
     EXPECT_EQ(std::string::npos, text.find("late record"));
     std::filesystem::remove(file);
     unsetenv("ZELK_TEST_LATE_RECORD_FILE");
+}
+
+// Two processes append to one log file, as two frames that load the library at once do: the
+// file is shared, and the records of both stay whole.
+TEST(RingLoggerSharedFile, TwoProcessesAppendWholeRecordsToOneFile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The second process runs this test again from its start; it knows itself by the parent's id.
+    const char* const parentVariable = "ZELK_TEST_SHARED_LOG_PARENT";
+    const bool child = std::getenv(parentVariable) && std::getenv(parentVariable) != std::to_string(::getpid());
+    if (!child) {
+        setenv(parentVariable, std::to_string(::getpid()).c_str(), 1);
+        const std::string name =
+            (std::filesystem::temp_directory_path() / ("zelk-shared-" + std::to_string(::getpid()) + ".log")).string();
+        std::filesystem::remove(name);
+        setenv("ZELK_TEST_SHARED_LOG_FILE", name.c_str(), 1);
+    }
+    const std::string file = std::getenv("ZELK_TEST_SHARED_LOG_FILE");
+    const std::wstring config = L"<Configuration outFile=\"" + platform::FromSystemPath(file) + L"\"/>";
+    constexpr int kChildRecords = 300;
+
+    CRingLogger parentLogger;
+    std::atomic<bool> stop{false};
+    std::atomic<int> parentRecords{0};
+    std::thread parentWriter;
+    if (!child) {
+        ASSERT_TRUE(parentLogger.Configure(config));
+        parentWriter = std::thread([&] {
+            while (!stop && parentRecords < 100000) {
+                parentLogger.Log(LOG_LEVEL_ERROR, L"", L"", L"parent " + std::to_wstring(parentRecords.load()),
+                                 std::wstring(40, L'p'));
+                ++parentRecords;
+            }
+        });
+    }
+    EXPECT_EXIT(
+        {
+            CRingLogger childLogger;
+            if (!childLogger.Configure(config))
+                std::_Exit(3);
+            for (int i = 0; i < kChildRecords; ++i)
+                if (!childLogger.Log(LOG_LEVEL_ERROR, L"", L"", L"child " + std::to_wstring(i), std::wstring(40, L'c')))
+                    std::_Exit(4);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    stop = true;
+    if (parentWriter.joinable())
+        parentWriter.join();
+
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::set<std::string> childMessages;
+    int parentLines = 0;
+    int headers = 0;
+    for (const std::string& line : Lines(text)) {
+        ASSERT_TRUE(std::regex_match(line, kCsvRecord)) << line;
+        if (line.find("\"OS Name:") != std::string::npos)
+            ++headers;
+        const std::size_t at = line.find("\"child ");
+        if (at != std::string::npos)
+            childMessages.insert(line.substr(at, line.find('"', at + 1) - at));
+        if (line.find("\"parent ") != std::string::npos)
+            ++parentLines;
+    }
+    EXPECT_EQ(2, headers);
+    EXPECT_EQ(static_cast<std::size_t>(kChildRecords), childMessages.size());
+    EXPECT_EQ(parentRecords.load(), parentLines);
+    std::filesystem::remove(file);
+    unsetenv("ZELK_TEST_SHARED_LOG_FILE");
+    unsetenv(parentVariable);
 }
 
 } // namespace

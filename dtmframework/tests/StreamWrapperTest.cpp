@@ -142,12 +142,18 @@ TEST(StreamWrapper, StreamResultBecomesTheMessage)
     CStreamWrapper wrapper(stream);
     EXPECT_EQ(RaisedError([&] { wrapper.ReadDWORD(); }), std::make_pair(WORD{522}, std::wstring(L"-2147287010")));
     EXPECT_EQ(RaisedError([&] { wrapper.WriteDWORD(1); }), std::make_pair(WORD{522}, std::wstring(L"-2147287011")));
-    EXPECT_EQ(RaisedError([&] { wrapper.WriteString(L"a"); }),
-              std::make_pair(WORD{522}, std::wstring(L"-2147287011")));
+    EXPECT_EQ(RaisedError([&] { wrapper.WriteString(L"a"); }), std::make_pair(WORD{522}, std::wstring(L"-2147287011")));
     EXPECT_EQ(RaisedError([&] { wrapper.ReadString(); }), std::make_pair(WORD{522}, std::wstring(L"-2147287010")));
     EXPECT_EQ(RaisedError([&] { wrapper.StoreSeekPointer(); }),
               std::make_pair(WORD{522}, std::wstring(L"-2147287039")));
     EXPECT_EQ(RaisedError([&] { wrapper.FindInitialReadPosition(); }).first, 522);
+
+    faults = {};
+    faults.readResult = S_FALSE;
+    platform::SetMemoryStreamFaults(stream, faults);
+    EXPECT_EQ(RaisedError([&] { wrapper.ReadDWORD(); }), std::make_pair(WORD{522}, std::wstring(L"1")))
+        << "a result other than S_OK is a stream error with that result";
+    EXPECT_EQ(RaisedError([&] { wrapper.ReadString(); }), std::make_pair(WORD{522}, std::wstring(L"1")));
 
     faults = {};
     faults.sizeLimit = 10;

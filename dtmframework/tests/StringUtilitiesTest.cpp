@@ -207,5 +207,11 @@ TEST(StreamString, StreamFailures)
     faults.readsBeforeFailure = 1;
     faults.readResult = S_FALSE;
     platform::SetMemoryStreamFaults(input, faults);
-    EXPECT_THROW(S::ReadFromStream(input), stream_string_error);
+    try {
+        S::ReadFromStream(input);
+        FAIL();
+    } catch (const stream_string_error& e) {
+        EXPECT_EQ(e.Result(), S_FALSE) << "the stream's own result is reported";
+        EXPECT_STREQ(e.what(), "CStringUtilities::ReadFromStream: Failed reading from stream. HRESULT=1");
+    }
 }

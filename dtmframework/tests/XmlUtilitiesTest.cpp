@@ -277,6 +277,7 @@ TEST(XmlBuilder, AttributesNamespacesAndReload)
     CComPtr<IXMLDOMDocument2> reloaded =
         GetXMLLoader()->LoadFromString(writer.GetXML(), false, &g_FdtCommonNamespaceManager);
     EXPECT_EQ(Xml(doc), Xml(reloaded));
+    EXPECT_EQ(writer.GetXML().wstr(), Xml(reloaded));
     EXPECT_EQ(L"3",
               CXMLUtilities::GetNodeValue(reloaded, L"//BusInformation/fdt:SlaveAddress/@slaveAddress", true).wstr());
 }

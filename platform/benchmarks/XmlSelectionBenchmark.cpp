@@ -45,7 +45,7 @@ std::string MakeDocument()
 }
 
 // A query in our form (names as written, "[n]" from 0) and in XPath (prefix p for the default
-// namespace, "[n]" from 1); relative queries run from every 40th device.
+// namespace, "[n]" from 1); relative queries run from many devices.
 struct Query {
     const wchar_t* ours;
     const char* xpath;
@@ -151,14 +151,16 @@ Fixture& Shared()
     return fixture;
 }
 
-// One round: every relative query from every 40th device (45 devices), every global query once:
-// 9 * 45 + 6 = 411 queries; the benchmark reports per round.
+// One round: every relative query from every 4th device (450 devices), every global query once:
+// 9 * 450 + 6 = 4056 queries; the benchmark reports per round.
+constexpr std::size_t kStride = 4;
+
 template <class Run> long Round(Run run)
 {
     long total = 0;
     for (std::size_t q = 0; q < std::size(kQueries); ++q) {
         if (kQueries[q].relative)
-            for (std::size_t d = 0; d < kDevices; d += 40)
+            for (std::size_t d = 0; d < kDevices; d += kStride)
                 total += run(q, d);
         else
             total += run(q, 0);
@@ -166,12 +168,14 @@ template <class Run> long Round(Run run)
     return total;
 }
 
+const long kQueriesPerRound = Round([](std::size_t, std::size_t) { return 1L; });
+
 void BM_OurSelection(benchmark::State& state)
 {
     Fixture& f = Shared();
     for (auto _ : state)
         benchmark::DoNotOptimize(Round([&](std::size_t q, std::size_t d) { return f.Ours(q, d); }));
-    state.SetItemsProcessed(state.iterations() * 411);
+    state.SetItemsProcessed(state.iterations() * kQueriesPerRound);
 }
 
 void BM_Libxml2XPath(benchmark::State& state)
@@ -179,7 +183,26 @@ void BM_Libxml2XPath(benchmark::State& state)
     Fixture& f = Shared();
     for (auto _ : state)
         benchmark::DoNotOptimize(Round([&](std::size_t q, std::size_t d) { return f.Theirs(q, d); }));
-    state.SetItemsProcessed(state.iterations() * 411);
+    state.SetItemsProcessed(state.iterations() * kQueriesPerRound);
+}
+
+// One query form alone (relative ones from every 4th device), to see where the time goes.
+void BM_OurQuery(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    std::size_t q = static_cast<std::size_t>(state.range(0));
+    for (auto _ : state)
+        for (std::size_t d = 0; d < (kQueries[q].relative ? kDevices : 1); d += kStride)
+            benchmark::DoNotOptimize(f.Ours(q, d));
+}
+
+void BM_Libxml2Query(benchmark::State& state)
+{
+    Fixture& f = Shared();
+    std::size_t q = static_cast<std::size_t>(state.range(0));
+    for (auto _ : state)
+        for (std::size_t d = 0; d < (kQueries[q].relative ? kDevices : 1); d += kStride)
+            benchmark::DoNotOptimize(f.Theirs(q, d));
 }
 
 void BM_LoadDocument(benchmark::State& state)
@@ -199,6 +222,8 @@ void BM_LoadDocument(benchmark::State& state)
 
 BENCHMARK(BM_OurSelection)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Libxml2XPath)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OurQuery)->DenseRange(0, static_cast<int>(std::size(kQueries)) - 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Libxml2Query)->DenseRange(0, static_cast<int>(std::size(kQueries)) - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadDocument)->Unit(benchmark::kMillisecond);
 
 } // namespace

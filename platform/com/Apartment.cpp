@@ -235,11 +235,8 @@ HRESULT CallInApartment(const ApartmentRef& apartment, const std::function<HRESU
     GUID caller{};
     CoGetCurrentLogicalThreadId(&caller);
     const std::function<HRESULT()>* body = &call; // the caller waits until the call has run or was dropped
-    {
-        std::lock_guard<std::mutex> lock(kernel::Lock());
-        if (!apartment->alive)
-            return RPC_E_DISCONNECTED;
-    }
+    // The apartment is checked together with the queueing: a call queued before the apartment
+    // ends is dropped by its end, and none is queued after it.
     bool posted = queue::PostCall(
         apartment->thread,
         [record, body, caller] {
@@ -256,7 +253,8 @@ HRESULT CallInApartment(const ApartmentRef& apartment, const std::function<HRESU
         [record] {
             record->result = RPC_E_DISCONNECTED;
             SetEvent(record->done);
-        });
+        },
+        [&apartment] { return apartment->alive; });
     if (!posted)
         return RPC_E_DISCONNECTED;
     DWORD index = 0;
@@ -277,7 +275,8 @@ void PostToApartment(const ApartmentRef& apartment, std::function<void()> work)
     }
     auto shared = std::make_shared<std::function<void()>>(std::move(work));
     if (!queue::PostCall(
-            apartment->thread, [shared] { (*shared)(); }, [shared] { (*shared)(); }))
+            apartment->thread, [shared] { (*shared)(); }, [shared] { (*shared)(); },
+            [&apartment] { return apartment->alive; }))
         (*shared)();
 }
 

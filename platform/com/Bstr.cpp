@@ -289,6 +289,8 @@ BSTR& _bstr_t::GetBSTR()
         data_ = new Data;
     else
         MakeUnique();
+    // The caller may replace the text: the UTF-8 form is made again when next asked for.
+    delete data_->narrow.exchange(nullptr);
     return data_->text;
 }
 

@@ -4,6 +4,8 @@
 #include "platform/com/Unknown.h"
 
 #include <atomic>
+#include <new>
+#include <utility>
 
 namespace platform {
 

@@ -88,8 +88,17 @@ public:
             entry = it->second;
             entry.object->AddRef();
         }
-        CComPtr<IUnknown> hold;
-        hold.Attach(entry.object);
+        // The reference taken here keeps the object alive while it is handed out; it is given
+        // back in the home apartment, so that a revocation meanwhile never ends the object on the
+        // caller's thread.
+        struct Hold {
+            Entry& entry;
+            ~Hold()
+            {
+                IUnknown* held = entry.object;
+                PostToApartment(entry.home, [held] { held->Release(); });
+            }
+        } hold{entry};
         if (IsCallerInside(entry.home) || KindOf(entry.home) == ApartmentKind::MultiThreaded)
             return entry.object->QueryInterface(iid, object);
         ProxyFactory factory = FindProxy(iid);
@@ -101,8 +110,9 @@ public:
         HRESULT hr = entry.object->QueryInterface(iid, &target);
         if (FAILED(hr))
             return hr;
+        // The proxy takes its own reference.
         hr = factory(target, entry.home, object);
-        static_cast<IUnknown*>(target)->Release();
+        PostToApartment(entry.home, [target] { static_cast<IUnknown*>(target)->Release(); });
         return hr;
     }
 

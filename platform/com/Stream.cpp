@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -84,7 +85,8 @@ public:
         default:
             return STG_E_INVALIDFUNCTION;
         }
-        if (move.QuadPart < 0 && -move.QuadPart > base)
+        // base is never negative, so neither bound can overflow.
+        if (move.QuadPart < 0 ? move.QuadPart < -base : move.QuadPart > std::numeric_limits<LONGLONG>::max() - base)
             return STG_E_INVALIDFUNCTION;
         position_ = static_cast<ULONGLONG>(base + move.QuadPart);
         if (newPosition)

@@ -910,6 +910,11 @@ HRESULT VariantToStreamBytes(const VARIANT& value, std::string* bytes)
             AppendLE(out, 0, 4);
         } else {
             const std::string units = ToUtf16LE(text.bstrVal, SysStringLen(text.bstrVal));
+            if (units.size() + 2 > maxTextLength) {
+                // A reader refuses a longer text: writing it would make the whole stream unreadable.
+                VariantClear(&text);
+                return E_ACCESSDENIED;
+            }
             AppendLE(out, units.size() + 2, 4);
             out += units;
             out.append(2, '\0');

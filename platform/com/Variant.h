@@ -104,7 +104,8 @@ HRESULT ReadVariantFromStream(IStream* stream, VARIANT* out);
 // Writes the VARIANT stream form in one write; on failure the stream position is restored and
 // nothing is left written for a value that cannot be converted.
 HRESULT WriteVariantToStream(IStream* stream, const VARIANT& value);
-// The bytes of the VARIANT stream form of a value; S_OK or the conversion's error.
+// The bytes of the VARIANT stream form of a value; S_OK or the conversion's error, E_ACCESSDENIED
+// for a text longer than a reader accepts.
 HRESULT VariantToStreamBytes(const VARIANT& value, std::string* bytes);
 } // namespace platform
 

@@ -43,6 +43,18 @@ TEST(Bstr, SharedCopiesAndConcatenation)
     SysFreeString(detached);
 }
 
+TEST(Bstr, Utf8FormFollowsATextReplacedThroughItsSlot)
+{
+    _bstr_t text(L"old");
+    EXPECT_STREQ(static_cast<const char*>(text), "old");
+    ASSERT_TRUE(SysReAllocString(&text.GetBSTR(), L"new"));
+    EXPECT_STREQ(static_cast<const char*>(text), "new");
+    const _bstr_t shared = text;
+    ASSERT_TRUE(SysReAllocString(&text.GetBSTR(), L"newer"));
+    EXPECT_STREQ(static_cast<const char*>(text), "newer");
+    EXPECT_STREQ(static_cast<const char*>(shared), "new") << "the shared copy keeps its text";
+}
+
 TEST(Bstr, CComBstrOwnsAndAppends)
 {
     CComBSTR s(L"x");

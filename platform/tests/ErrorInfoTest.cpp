@@ -1,9 +1,16 @@
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/ComError.h"
 #include "platform/com/ProgId.h"
+#include "platform/com/Text.h"
+#include "platform/win32/Registry.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <thread>
 
 namespace {
@@ -104,9 +111,66 @@ TEST(ComError, IssueErrorThrowsWithThreadErrorInfo)
     }
 }
 
-TEST(ProgId, NoClassIsRegisteredYet)
+namespace {
+// Points the registry at an empty file of its own for the test's lifetime.
+class TemporaryRegistry {
+public:
+    TemporaryRegistry()
+    {
+        folder_ = std::filesystem::temp_directory_path() / ("zelk-progid-" + std::to_string(getpid()));
+        std::filesystem::remove_all(folder_);
+        if (const char* old = std::getenv(platform::kRegistryFileVariable))
+            old_ = old;
+        setenv(platform::kRegistryFileVariable, (folder_ / "registry").c_str(), 1);
+    }
+    ~TemporaryRegistry()
+    {
+        if (old_)
+            setenv(platform::kRegistryFileVariable, old_->c_str(), 1);
+        else
+            unsetenv(platform::kRegistryFileVariable);
+        std::filesystem::remove_all(folder_);
+    }
+    TemporaryRegistry(const TemporaryRegistry&) = delete;
+    TemporaryRegistry& operator=(const TemporaryRegistry&) = delete;
+
+private:
+    std::filesystem::path folder_;
+    std::optional<std::string> old_;
+};
+
+void SetDefaultText(const std::wstring& path, const std::wstring& text)
 {
-    LPOLESTR progId = reinterpret_cast<LPOLESTR>(1);
-    EXPECT_EQ(ProgIDFromCLSID(GUID_NULL, &progId), REGDB_E_CLASSNOTREG);
-    EXPECT_EQ(progId, nullptr);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                             static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+} // namespace
+
+TEST(ProgId, ComesFromTheClassRegistration)
+{
+    TemporaryRegistry registry;
+    const CLSID registered = platform::make_guid("1A2B3C4D-0000-4000-8000-00AA00BB00CC");
+    const CLSID withoutProgId = platform::make_guid("1A2B3C4D-0000-4000-8000-00AA00BB00CD");
+    const CLSID unknown = platform::make_guid("1A2B3C4D-0000-4000-8000-00AA00BB00CE");
+    SetDefaultText(L"CLSID\\{1A2B3C4D-0000-4000-8000-00AA00BB00CC}\\ProgID", L"Zelk.Test.1");
+    SetDefaultText(L"CLSID\\{1A2B3C4D-0000-4000-8000-00AA00BB00CD}\\InprocServer32", L"libtest.so");
+
+    LPOLESTR progId = nullptr;
+    ASSERT_EQ(ProgIDFromCLSID(registered, &progId), S_OK);
+    ASSERT_NE(progId, nullptr);
+    EXPECT_STREQ(progId, L"Zelk.Test.1");
+    CoTaskMemFree(progId);
+
+    for (const CLSID& clsid : {withoutProgId, unknown, GUID_NULL}) {
+        progId = reinterpret_cast<LPOLESTR>(1);
+        EXPECT_EQ(ProgIDFromCLSID(clsid, &progId), REGDB_E_CLASSNOTREG)
+            << platform::ToUtf8(platform::GuidToString(clsid));
+        EXPECT_EQ(progId, nullptr);
+    }
+    EXPECT_EQ(ProgIDFromCLSID(registered, nullptr), E_INVALIDARG);
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -184,6 +185,29 @@ TEST(LocalTime, TestSourceReplacesTheSystemTime)
     EXPECT_GE(now.time.wYear, 2024);
     EXPECT_LT(now.time.wMilliseconds, 1000);
     EXPECT_LE(std::abs(now.utcOffsetMinutes), 14 * 60);
+}
+
+TEST(LocalTime, OffsetIsTheZoneOfTheSystem)
+{
+    struct Case {
+        const char* zone;
+        LONG offset;
+    };
+    const Case cases[] = {{"XYZ-5:30", 330}, {"XYZ+3", -180}, {"UTC0", 0}};
+    for (const Case& c : cases) {
+        ScopedEnvironment zone("TZ", c.zone);
+        tzset();
+        const platform::LocalTime local = platform::GetLocalTimeWithOffset();
+        SYSTEMTIME utc{};
+        GetSystemTime(&utc);
+        EXPECT_EQ(c.offset, local.utcOffsetMinutes) << c.zone;
+        // The local time is the UTC time moved by the offset (a minute may pass between the two).
+        const int difference = ((local.time.wHour * 60 + local.time.wMinute) - (utc.wHour * 60 + utc.wMinute) -
+                                static_cast<int>(c.offset) + 2 * 1440) %
+                               1440;
+        EXPECT_TRUE(difference == 0 || difference == 1439) << c.zone << " " << difference;
+    }
+    tzset();
 }
 
 } // namespace

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -121,6 +123,68 @@ TEST_F(RegistryTest, BadNamesAndHandlesAreRefused)
     EXPECT_EQ(ERROR_INVALID_PARAMETER, RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID", 0, KEY_READ, nullptr));
     EXPECT_EQ(ERROR_INVALID_HANDLE, SetText(HKEY_CLASSES_ROOT, L"v", L"x"));
     EXPECT_EQ(ERROR_INVALID_HANDLE, RegCloseKey(nullptr));
+}
+
+// Two processes register keys into one registry file at the same time: no change is lost.
+TEST_F(RegistryTest, ChangesOfTwoProcessesAtOnceAreAllKept)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The second process runs this test again from its start and takes the parent's file.
+    const char* const sharedVariable = "ZELK_TEST_SHARED_REGISTRY";
+    const bool child = std::getenv(sharedVariable) != nullptr;
+    if (child)
+        setenv(platform::kRegistryFileVariable, std::getenv(sharedVariable), 1);
+    else
+        setenv(sharedVariable, std::getenv(platform::kRegistryFileVariable), 1);
+    constexpr int kChildKeys = 40;
+
+    auto createKey = [](const std::wstring& name) {
+        HKEY key = nullptr;
+        LONG result = RegCreateKeyExW(HKEY_CURRENT_USER, (L"Software\\Zelk\\" + name).c_str(), 0, nullptr, 0,
+                                      KEY_ALL_ACCESS, nullptr, &key, nullptr);
+        if (result == ERROR_SUCCESS) {
+            result = SetText(key, L"v", name);
+            RegCloseKey(key);
+        }
+        return result;
+    };
+    std::atomic<bool> stop{false};
+    std::atomic<int> parentKeys{0};
+    std::thread parentWriter;
+    if (!child)
+        parentWriter = std::thread([&] {
+            while (!stop && parentKeys < 150) {
+                EXPECT_EQ(ERROR_SUCCESS, createKey(L"P" + std::to_wstring(parentKeys.load())));
+                ++parentKeys;
+            }
+        });
+    EXPECT_EXIT(
+        {
+            for (int i = 0; i < kChildKeys; ++i)
+                if (createKey(L"C" + std::to_wstring(i)) != ERROR_SUCCESS)
+                    std::_Exit(3);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    stop = true;
+    if (parentWriter.joinable())
+        parentWriter.join();
+    unsetenv(sharedVariable);
+
+    auto present = [](const std::wstring& name) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, (L"Software\\Zelk\\" + name).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return false;
+        const bool same = GetText(key, L"v") == name;
+        RegCloseKey(key);
+        return same;
+    };
+    int missing = 0;
+    for (int i = 0; i < kChildKeys; ++i)
+        missing += present(L"C" + std::to_wstring(i)) ? 0 : 1;
+    for (int i = 0; i < parentKeys; ++i)
+        missing += present(L"P" + std::to_wstring(i)) ? 0 : 1;
+    EXPECT_EQ(0, missing) << parentKeys.load() << " keys of this process";
 }
 
 } // namespace

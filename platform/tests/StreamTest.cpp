@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
@@ -50,6 +51,22 @@ TEST(MemoryStream, WritesReadsAndSeeks)
     size.QuadPart = 2;
     ASSERT_EQ(stream->SetSize(size), S_OK);
     EXPECT_EQ(platform::GetMemoryStreamBytes(stream), "he");
+}
+
+TEST(MemoryStream, SeeksOutsideTheRangeOfPositionsFail)
+{
+    CComPtr<IStream> stream = NewStream();
+    ULONG written = 0;
+    ASSERT_EQ(stream->Write("hello", 5, &written), S_OK);
+    Seek(stream, std::numeric_limits<LONGLONG>::min(), STREAM_SEEK_CUR, STG_E_INVALIDFUNCTION);
+    Seek(stream, std::numeric_limits<LONGLONG>::max(), STREAM_SEEK_END, STG_E_INVALIDFUNCTION);
+    EXPECT_EQ(Seek(stream, 0, STREAM_SEEK_CUR), 5u) << "a failed seek does not move";
+    EXPECT_EQ(Seek(stream, std::numeric_limits<LONGLONG>::max(), STREAM_SEEK_SET),
+              static_cast<ULONGLONG>(std::numeric_limits<LONGLONG>::max()));
+    char buffer[4];
+    ULONG read = 7;
+    EXPECT_EQ(stream->Read(buffer, 4, &read), S_OK);
+    EXPECT_EQ(read, 0u) << "nothing to read far past the end";
 }
 
 TEST(MemoryStream, AnswersItsInterfaces)

@@ -330,6 +330,22 @@ TEST(VariantStreamForm, ValuesWithoutStreamFormWriteNothing)
     EXPECT_EQ(position.QuadPart, 6u);
 }
 
+TEST(VariantStreamForm, TextsLongerThanAReaderAcceptsAreNotWritten)
+{
+    // The longest text a reader accepts: 0x100000 bytes with the terminator.
+    const std::wstring longest(0x7FFFF, L'x');
+    CComPtr<IStream> stream;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
+    ASSERT_EQ(CComVariant(longest.c_str()).WriteToStream(stream), S_OK);
+    EXPECT_EQ(CComVariant((longest + L"x").c_str()).WriteToStream(stream), E_ACCESSDENIED);
+    EXPECT_EQ(platform::GetMemoryStreamBytes(stream).size(), 2u + 4u + 0x100000u) << "the refused text left nothing";
+    LARGE_INTEGER zero{};
+    ASSERT_EQ(stream->Seek(zero, STREAM_SEEK_SET, nullptr), S_OK);
+    CComVariant back;
+    ASSERT_EQ(back.ReadFromStream(stream), S_OK);
+    EXPECT_EQ(SysStringLen(back.bstrVal), longest.size());
+}
+
 TEST(VariantStreamForm, FailedOrShortWriteLeavesStreamAsItWas)
 {
     for (const HRESULT shortResult : {S_OK, STG_E_MEDIUMFULL}) {

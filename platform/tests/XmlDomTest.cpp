@@ -106,6 +106,26 @@ TEST(XmlNamespaces, DeclarationsAppearOnceInTheOutput)
     EXPECT_EQ(L"Plain", Select(again, L"/a:FDT/Plain"));
 }
 
+TEST(XmlNamespaces, AnElementsOwnDeclarationIsWrittenOnce)
+{
+    // An element made without namespace that declares the default namespace itself, and one
+    // whose prefix its own declaration binds to another namespace: one declaration each.
+    CComPtr<IXMLDOMDocument2> doc = NewDocument();
+    CComPtr<IXMLDOMElement> root;
+    ASSERT_EQ(S_OK, doc->createElement(CComBSTR(L"FDT"), &root));
+    ASSERT_EQ(S_OK, doc->appendChild(root, nullptr));
+    ASSERT_EQ(S_OK, root->setAttribute(CComBSTR(L"xmlns"), CComVariant(L"x-schema:A.xml")));
+    CComPtr<IXMLDOMNode> typed;
+    ASSERT_EQ(S_OK, doc->createNode(CComVariant(1), CComBSTR(L"p:T"), CComBSTR(L"urn:one"), &typed));
+    ASSERT_EQ(S_OK, root->appendChild(typed, nullptr));
+    CComQIPtr<IXMLDOMElement> typedElement(typed);
+    ASSERT_EQ(S_OK, typedElement->setAttribute(CComBSTR(L"xmlns:p"), CComVariant(L"urn:two")));
+    EXPECT_EQ(L"<FDT xmlns=\"x-schema:A.xml\"><p:T xmlns:p=\"urn:two\"/></FDT>", Xml(doc));
+    CComPtr<IXMLDOMDocument2> again = NewDocument();
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    EXPECT_EQ(S_OK, again->loadXML(CComBSTR(Xml(doc).c_str()), &ok));
+}
+
 TEST(XmlNamespaces, DocumentListsTheNamespacesItUses)
 {
     CComPtr<IXMLDOMDocument2> doc =
@@ -180,6 +200,30 @@ TEST(XmlNodes, NamesPrefixesAndTypes)
     attributes->getNamedItem(CComBSTR(L"f:x"), &byName);
     EXPECT_EQ(byIndex.p, byName.p);
     EXPECT_TRUE(byName.IsEqualObject(byIndex));
+}
+
+TEST(XmlNodes, ChildListsFollowChangesOfTheTree)
+{
+    CComPtr<IXMLDOMDocument2> doc = Load(L"<r><a/><b/><c/><d/></r>");
+    CComPtr<IXMLDOMNodeList> children;
+    ASSERT_EQ(S_OK, Root(doc)->get_childNodes(&children));
+    CComPtr<IXMLDOMNode> a, b, c;
+    children->nextNode(&a);
+    children->nextNode(&b);
+    EXPECT_EQ(L"b", Name(b));
+    ASSERT_EQ(S_OK, Root(doc)->removeChild(b, nullptr));
+    // The list is live: the third child now is d, and the walk goes on from the changed tree.
+    children->nextNode(&c);
+    EXPECT_EQ(L"d", Name(c));
+    CComPtr<IXMLDOMNode> first, second, none;
+    children->get_item(1, &second);
+    children->get_item(0, &first);
+    EXPECT_EQ(L"c", Name(second));
+    EXPECT_EQ(L"a", Name(first));
+    EXPECT_EQ(S_FALSE, children->get_item(3, &none));
+    LONG length = 0;
+    children->get_length(&length);
+    EXPECT_EQ(3, length);
 }
 
 TEST(XmlNodes, EditingTheTree)
@@ -361,6 +405,7 @@ TEST(XmlSafety, ExternalEntitiesAndDtdsAreNeverResolved)
     std::string entityText =
         "<!DOCTYPE a [<!ENTITY ext SYSTEM \"file://" + secret + "\"><!ENTITY inner 'in'>]><a>&ext;&inner;</a>";
     std::string dtdText = "<!DOCTYPE a SYSTEM \"file://" + dtd + "\"><a/>";
+    std::string parameterText = "<!DOCTYPE a [<!ENTITY % p SYSTEM \"file://" + dtd + "\"> %p;]><a>&leak;</a>";
     for (bool resolve : {false, true}) {
         CComPtr<IXMLDOMDocument2> doc = NewDocument();
         doc->put_resolveExternals(resolve ? VARIANT_TRUE : VARIANT_FALSE);
@@ -373,6 +418,14 @@ TEST(XmlSafety, ExternalEntitiesAndDtdsAreNeverResolved)
         withDtd->put_resolveExternals(resolve ? VARIANT_TRUE : VARIANT_FALSE);
         ASSERT_EQ(S_OK, withDtd->loadXML(CComBSTR(std::wstring(dtdText.begin(), dtdText.end()).c_str()), &ok));
         EXPECT_EQ(L"<a/>", Xml(Root(withDtd)));
+
+        // An external parameter entity is not read either: whatever the load makes of the
+        // unresolved reference, nothing of the file gets in.
+        CComPtr<IXMLDOMDocument2> withParameter = NewDocument();
+        withParameter->put_resolveExternals(resolve ? VARIANT_TRUE : VARIANT_FALSE);
+        withParameter->loadXML(CComBSTR(std::wstring(parameterText.begin(), parameterText.end()).c_str()), &ok);
+        EXPECT_EQ(std::wstring::npos, Xml(withParameter).find(L"FROMDTD"));
+        EXPECT_EQ(std::wstring::npos, Xml(withParameter).find(L"DEFAULTED"));
     }
 }
 

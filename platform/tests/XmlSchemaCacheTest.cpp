@@ -116,6 +116,17 @@ const InvalidCase kViolations[] = {
     {L"<FDT xmlns='x-schema:DeviceSchema.xml'><Unknown/></FDT>", L"not declared"},
     {L"<FDT xmlns='x-schema:DeviceSchema.xml'><Address shortAddress='1'/><Choice><Tag/><Tag/></Choice></FDT>",
      L"content model"},
+    {L"<Options xmlns='x-schema:DeviceSchema.xml'><Level>x</Level></Options>", L"invalid value 'x'"},
+    {L"<Options xmlns='x-schema:DeviceSchema.xml'><Level>40000</Level></Options>", L"invalid value '40000'"},
+    {L"<Options xmlns='x-schema:DeviceSchema.xml'><Tag/><Address shortAddress='1'/></Options>", L"content model"},
+    {L"<Pairs xmlns='x-schema:DeviceSchema.xml'><Tag/><Level>1</Level><Tag/></Pairs>", L"content model"},
+    {L"<Pairs xmlns='x-schema:DeviceSchema.xml'/>", L"incomplete"},
+    {L"<Limits xmlns='x-schema:DeviceSchema.xml'><Level>1</Level></Limits>", L"content model"},
+    {L"<Limits xmlns='x-schema:DeviceSchema.xml'><Level>1</Level><Level>1</Level><Level>1</Level><Level>1</Level>"
+     L"</Limits>",
+     L"content model"},
+    {L"<Limits xmlns='x-schema:DeviceSchema.xml'><Level>1</Level><Level>1</Level><Tag/><Tag/><Tag/></Limits>",
+     L"content model"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Documents, SchemaViolations, ::testing::ValuesIn(kViolations));
@@ -126,6 +137,26 @@ TEST_F(SchemaCache, ValidContentModelsPass)
     EXPECT_EQ(L"", LoadValidated(L"<FDT xmlns='x-schema:DeviceSchema.xml'><Tag>t</Tag><Address shortAddress='1'/>"
                                  L"<Address shortAddress='2'/><Choice><Address shortAddress='9'/></Choice></FDT>",
                                  doc));
+    // Any order and number of the listed kinds.
+    EXPECT_EQ(L"", LoadValidated(L"<Options xmlns='x-schema:DeviceSchema.xml'><Level>3</Level><Tag>a</Tag>"
+                                 L"<Level>-4</Level><Tag/></Options>",
+                                 doc));
+    // Repeated groups and bounded occurrences.
+    EXPECT_EQ(L"", LoadValidated(L"<Pairs xmlns='x-schema:DeviceSchema.xml'><Tag/><Level>1</Level><Tag/>"
+                                 L"<Level>2</Level></Pairs>",
+                                 doc));
+    EXPECT_EQ(L"", LoadValidated(L"<Limits xmlns='x-schema:DeviceSchema.xml'><Level>1</Level><Level>2</Level>"
+                                 L"</Limits>",
+                                 doc));
+    EXPECT_EQ(L"", LoadValidated(L"<Limits xmlns='x-schema:DeviceSchema.xml'><Level>1</Level><Level>2</Level>"
+                                 L"<Level>3</Level><Tag/><Address shortAddress='4'/></Limits>",
+                                 doc));
+    // A long run of one element, followed by the optional group.
+    std::wstring many = L"<FDT xmlns='x-schema:DeviceSchema.xml'>";
+    for (int i = 0; i < 5000; ++i)
+        many += L"<Address shortAddress='1'/>";
+    EXPECT_EQ(L"", LoadValidated(many + L"<Choice><Tag/></Choice></FDT>", doc));
+    EXPECT_NE(L"", LoadValidated(many + L"<Tag/></FDT>", doc));
     // Documents of a namespace without a schema pass unvalidated.
     EXPECT_EQ(L"", LoadValidated(L"<Other xmlns='x-schema:Other.xml'><Anything/></Other>", doc));
     EXPECT_EQ(L"", LoadValidated(L"<NoNamespace/>", doc));

@@ -152,6 +152,49 @@ const Case kCases[] = {
     {kBus, kFdtCommon, L"/FDT",
      L".//fdt:Value/fdt:Variant/fdt:BitEnumeratorVariable/fdt:BitVariable/fdt:EnumeratorEntry",
      L"fdt:EnumeratorEntry#ee"},
+    // The same relative forms with selection namespaces set.
+    {kLayout, kFdtCommon, L"//ApplicationArea", L".", L"ApplicationArea#area"},
+    {kLayout, kFdtCommon, L"//ApplicationArea", L"..", L"UILayoutDescription#u1"},
+    {kLayout, kFdtCommon, L"//ApplicationArea", L"GenericView/@viewId", L"@viewId=1 @viewId=2"},
+    {kLayout, kFdtCommon, L"//ApplicationArea", L"//Entry", L"Entry#e0 Entry#e1"},
+    {kLayout, kFdtCommon, nullptr, L"//UILayoutDescription[not(@progId)]", L"UILayoutDescription#u2"},
+    {kLayout, kFdtCommon, nullptr, L"//GenericView[Location/@x='5']", L"GenericView#g1"},
+    {kBus, kFdtCommon, L"//fdt:DtmDocuments", L"//fdt:EnumeratorEntry", L"fdt:EnumeratorEntry#ee"},
+    {kBus, nullptr, L"//fdt:DtmDocuments", L"//fdt:EnumeratorEntry", L"fdt:EnumeratorEntry#ee"},
+    {kBus, kFdtCommon, L"//fdt:BusCategory", L"..", L"fdt:BusCategories"},
+    {kBus, kFdtCommon, L"//fdt:BusCategory", L"./@*", L"@id=b1 @busCategory=hart"},
+    {kBus, nullptr, L"//fdt:BusCategory", L"./@*", L"@id=b1 @busCategory=hart"},
+    {kBus, kFdtCommon, L"/FDT", L".//fdt:BusCategory[fdt:CommunicationTypeEntry/@communicationType='supported']",
+     L"fdt:BusCategory#b3"},
+    {kBus, kFdtCommon, L"/FDT", L".//fdt:DtmDocument[@documentClassification='sheet' or @documentLanguageId='1033']",
+     L"fdt:DtmDocument#d1 fdt:DtmDocument#d3"},
+    {kBus, nullptr, L"/FDT", L".//fdt:DtmDocument[@documentClassification='sheet' or @documentLanguageId='1033']",
+     L"fdt:DtmDocument#d1 fdt:DtmDocument#d3"},
+    {kBus, nullptr, L"/FDT", L"(.//fdt:UpperRawValue|.//fdt:LowerRawValue)",
+     L"fdt:LowerRawValue#lo fdt:UpperRawValue#hi"},
+    {kBus, kFdtCommon, L"/FDT", L"(.//fdt:UpperRawValue|.//fdt:LowerRawValue)",
+     L"fdt:LowerRawValue#lo fdt:UpperRawValue#hi"},
+    {kBus, kFdtCommon, nullptr, L"//fdt:DtmDocuments/fdt:DtmDocument[0]/@id", L"@id=d1"},
+    {kParameters, kFdtCommon, nullptr, L"//DtmDeviceTypes/fdt:DtmDeviceType[0]", L"fdt:DtmDeviceType#t1"},
+    {kParameters, kFdtCommon, L"//DtmDevice", L"./@fdt:tag", L"@fdt:tag=PT-101"},
+    {kParameters, kFdtCommon, L"//DtmDevice", L"BusInformation/SlaveAddress/@fdt:readAccess", L"@fdt:readAccess=true"},
+    {kAttributes, kFdtCommon, nullptr, L"//@*", L"@x=1 @y=2 @z=3 @w=4"},
+    {kAttributes, kFdtCommon, L"//b", L".//@*", L"@y=2 @z=3"},
+    // Longer unions with predicates, wildcards inside a path, a path after a predicate.
+    {kBus, nullptr, nullptr,
+     L"(//fdt:UpperRawValue|//fdt:DtmDocument[@documentClassification='sheet']|//"
+     L"fdt:BusCategory[@busCategory='profi'])",
+     L"fdt:BusCategory#b2 fdt:DtmDocument#d3 fdt:UpperRawValue#hi"},
+    {kBus, kFdtCommon, nullptr,
+     L"(//fdt:UpperRawValue|//fdt:DtmDocument[@documentClassification='sheet']|//"
+     L"fdt:BusCategory[@busCategory='profi'])",
+     L"fdt:BusCategory#b2 fdt:DtmDocument#d3 fdt:UpperRawValue#hi"},
+    {kBus, nullptr, L"//fdt:BusCategories", L"./*/*/@communicationType",
+     L"@communicationType=required @communicationType=supported"},
+    {kBus, kFdtCommon, L"//fdt:BusCategories", L"./*/*/@communicationType",
+     L"@communicationType=required @communicationType=supported"},
+    {kLayout, nullptr, nullptr, L"//UILayoutDescription[@progId='Ctl.One']/ApplicationArea/@id", L"@id=area"},
+    {kLayout, kFdtCommon, nullptr, L"//UILayoutDescription[@progId='Ctl.One']/ApplicationArea/@id", L"@id=area"},
     // Attributes anywhere and text.
     {kAttributes, nullptr, nullptr, L"//@*", L"@x=1 @y=2 @z=3 @w=4"},
     {kAttributes, nullptr, L"//b", L"//@*", L"@x=1 @y=2 @z=3 @w=4"},
@@ -245,6 +288,11 @@ TEST(Selection, ResultsOfNestedElementsComeInDocumentOrderOnce)
     EXPECT_EQ(L"i#a i#b i#c", Select(doc, L"//g//i"));
     EXPECT_EQ(L"g#1 g#2 g#3", Select(doc, L"//i/.."));
     EXPECT_EQ(L"i#a i#b", Select(doc, L"//g[0]/i")); // the first g of each parent
+
+    // Positions count per parent, and the results of all parents come in document order.
+    CComPtr<IXMLDOMDocument2> tree = Load(L"<r><a><c/><d/></a><b/><e/></r>");
+    EXPECT_EQ(L"d b", Select(tree, L"//*[1]"));
+    EXPECT_EQ(L"a c", Select(tree, L"//*[0]/*[0]"));
 }
 
 TEST(Selection, DeeplyNestedQueriesAreRefused)

@@ -143,11 +143,13 @@ bool HasQueueLocked(DWORD tid)
     return Queues().count(tid) != 0;
 }
 
-bool PostCall(DWORD tid, std::function<void()> run, std::function<void()> drop)
+bool PostCall(DWORD tid, std::function<void()> run, std::function<void()> drop, const std::function<bool()>& accept)
 {
     Item item;
     item.msg.time = GetTickCount();
     std::lock_guard<std::mutex> lock(Lock());
+    if (accept && !accept())
+        return false;
     item.msg.message = WM_PLATFORM_CALL;
     item.msg.lParam = g_nextCallId++;
     item.classes = QS_SENDMESSAGE | QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;

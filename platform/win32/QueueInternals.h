@@ -13,8 +13,10 @@ constexpr UINT WM_PLATFORM_CALL = 0xC0F1;
 
 // Queues a call to thread tid. run executes on that thread when its message is dispatched; drop
 // runs instead (on the thread that discards it) when the queue or apartment goes away first.
-// False when the thread has no queue.
-bool PostCall(DWORD tid, std::function<void()> run, std::function<void()> drop);
+// False when the thread has no queue, or when accept (checked under the kernel lock, together
+// with the queueing) answers false.
+bool PostCall(DWORD tid, std::function<void()> run, std::function<void()> drop,
+              const std::function<bool()>& accept = {});
 // Discards the queued calls of thread tid, running their drop functions.
 void DropCalls(DWORD tid);
 void EnsureQueueLocked(DWORD tid);

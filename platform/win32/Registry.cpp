@@ -3,9 +3,12 @@
 #include "platform/com/Text.h"
 #include "platform/win32/FilePaths.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -85,11 +88,17 @@ public:
         const long long stamp =
             exists ? static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec : 0;
         const long long size = exists ? static_cast<long long>(info.st_size) : -1;
-        if (file == m_file && stamp == m_stamp && size == m_size)
+        // Every save replaces the file, so a new inode tells a change that the coarse time
+        // stamp and the size may not.
+        const unsigned long long inode = exists ? static_cast<unsigned long long>(info.st_ino) : 0;
+        const unsigned long long device = exists ? static_cast<unsigned long long>(info.st_dev) : 0;
+        if (file == m_file && stamp == m_stamp && size == m_size && inode == m_inode && device == m_device)
             return;
         m_file = file;
         m_stamp = stamp;
         m_size = size;
+        m_inode = inode;
+        m_device = device;
         keys.clear();
         if (exists)
             Load(file);
@@ -137,6 +146,34 @@ public:
         return true;
     }
 
+    // Serialises the changes of every process: held from reading the file to writing it back,
+    // so that no change of another process is lost. Without a lock file (a folder that cannot be
+    // written) the change goes on unlocked, and its save fails on its own.
+    class ChangeLock {
+    public:
+        ChangeLock()
+        {
+            const std::string file = platform::RegistryFilePath();
+            const std::size_t slash = file.find_last_of('/');
+            if (slash != std::string::npos && slash > 0)
+                MakeFolders(file.substr(0, slash));
+            m_descriptor = ::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            if (m_descriptor >= 0)
+                while (flock(m_descriptor, LOCK_EX) != 0 && errno == EINTR) {
+                }
+        }
+        ~ChangeLock()
+        {
+            if (m_descriptor >= 0)
+                ::close(m_descriptor);
+        }
+        ChangeLock(const ChangeLock&) = delete;
+        ChangeLock& operator=(const ChangeLock&) = delete;
+
+    private:
+        int m_descriptor = -1;
+    };
+
 private:
     static void MakeFolders(const std::string& path)
     {
@@ -175,6 +212,8 @@ private:
     std::string m_file;
     long long m_stamp = -1;
     long long m_size = -2;
+    unsigned long long m_inode = 0;
+    unsigned long long m_device = 0;
 };
 
 Registry& TheRegistry()
@@ -270,6 +309,7 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR, DWORD, REGSAM, voi
         return ERROR_INVALID_HANDLE;
     Registry& registry = TheRegistry();
     std::lock_guard<std::mutex> lock(registry.mutex);
+    Registry::ChangeLock change;
     registry.Refresh();
     bool created = false;
     std::size_t at = 0;
@@ -301,6 +341,7 @@ LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* data,
         return ERROR_INVALID_PARAMETER;
     Registry& registry = TheRegistry();
     std::lock_guard<std::mutex> lock(registry.mutex);
+    Registry::ChangeLock change;
     registry.Refresh();
     const auto found = registry.keys.find(Upper(path));
     if (found == registry.keys.end())
@@ -354,6 +395,7 @@ LONG RegDeleteValueW(HKEY key, LPCWSTR name)
         return ERROR_INVALID_HANDLE;
     Registry& registry = TheRegistry();
     std::lock_guard<std::mutex> lock(registry.mutex);
+    Registry::ChangeLock change;
     registry.Refresh();
     const auto found = registry.keys.find(Upper(path));
     if (found == registry.keys.end() || found->second.values.erase(Upper(name ? name : L"")) == 0)
@@ -370,6 +412,7 @@ LONG RegDeleteTreeW(HKEY key, LPCWSTR subKey)
         return ERROR_ACCESS_DENIED;
     Registry& registry = TheRegistry();
     std::lock_guard<std::mutex> lock(registry.mutex);
+    Registry::ChangeLock change;
     registry.Refresh();
     const std::wstring upper = Upper(path);
     bool removed = false;

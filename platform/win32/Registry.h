@@ -2,7 +2,8 @@
 // HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE, kept in one file ($PLATFORM_REGISTRY, by default
 // "zelk/registry" under application data). Key and value names compare without case. Every change
 // is written to the file at once (through a temporary file, so the file is never half-written);
-// a change of the file by another process is read at the next access.
+// a change of the file by another process is read at the next access. The changes of several
+// processes are serialised by a lock on the file of the same name with ".lock" added.
 #pragma once
 
 #include "platform/com/Types.h"

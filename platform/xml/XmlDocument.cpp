@@ -210,15 +210,25 @@ private:
             doc_->Release();
     }
 
-    Node* At(LONG index) const
+    Node* At(LONG index)
     {
         if (index < 0)
             return nullptr;
         if (!parent_)
             return static_cast<std::size_t>(index) < nodes_.size() ? nodes_[static_cast<std::size_t>(index)] : nullptr;
+        // Walking on from the child found last keeps a pass over the children linear; any
+        // change of the tree starts the walk at the first child again.
         Node* c = parent_->first;
-        for (LONG i = 0; c && i < index; ++i)
+        LONG i = 0;
+        if (found_ && foundVersion_ == doc_->treeVersion && index >= foundIndex_) {
+            c = found_;
+            i = foundIndex_;
+        }
+        for (; c && i < index; ++i)
             c = c->next;
+        found_ = c;
+        foundIndex_ = i;
+        foundVersion_ = doc_->treeVersion;
         return c;
     }
 
@@ -227,6 +237,9 @@ private:
     Node* parent_ = nullptr;
     Document* doc_;
     LONG cursor_ = 0;
+    Node* found_ = nullptr;
+    LONG foundIndex_ = 0;
+    std::uint64_t foundVersion_ = 0;
 };
 
 HRESULT MakeList(std::vector<Node*> nodes, Document* doc, IXMLDOMNodeList** out)

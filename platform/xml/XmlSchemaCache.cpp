@@ -283,89 +283,126 @@ private:
         return false;
     }
 
-    // Ends that a particle can reach from a start position over the children.
-    void Reach(const XdrParticle& p, const std::vector<const Node*>& kids, std::size_t start, std::vector<char>& ends)
+    // Sets of positions among the children: set[i] when the model can stand before child i
+    // (i == count: after the last child). Whole sets are carried through the model, so that
+    // long runs of children cost linear time.
+    using Positions = std::vector<char>;
+    using Kids = std::vector<const Node*>;
+
+    static bool Any(const Positions& set) { return std::find(set.begin(), set.end(), 1) != set.end(); }
+
+    // From every start, over a run of children that the test accepts, at least low and at most
+    // high (-1: any number) of them.
+    template <class Accepts>
+    static Positions Runs(const Kids& kids, const Positions& starts, int low, int high, Accepts accepts)
     {
-        std::vector<char> current(kids.size() + 1, 0);
-        current[start] = 1;
-        std::vector<char> result(kids.size() + 1, 0);
-        if (p.minOccurs == 0)
-            result[start] = 1;
-        int max = p.maxOccurs < 0 ? static_cast<int>(kids.size()) + 1 : p.maxOccurs;
-        for (int count = 1; count <= max; ++count) {
-            std::vector<char> next(kids.size() + 1, 0);
-            bool any = false;
-            for (std::size_t s = 0; s <= kids.size(); ++s)
-                if (current[s]) {
-                    std::vector<char> once(kids.size() + 1, 0);
-                    Once(p, kids, s, once);
-                    for (std::size_t e = 0; e <= kids.size(); ++e)
-                        if (once[e]) {
-                            next[e] = 1;
-                            any = true;
-                        }
-                }
-            if (!any)
-                break;
-            if (count >= p.minOccurs)
-                for (std::size_t e = 0; e <= kids.size(); ++e)
-                    result[e] |= next[e];
-            if (next == current)
-                break;
-            current.swap(next);
+        const std::size_t n = kids.size();
+        std::vector<std::size_t> run(n + 1, 0);
+        for (std::size_t i = n; i-- > 0;)
+            run[i] = accepts(kids[i]) ? run[i + 1] + 1 : 0;
+        const std::size_t least = static_cast<std::size_t>(std::max(low, 0));
+        std::vector<long> edges(n + 2, 0);
+        for (std::size_t s = 0; s <= n; ++s) {
+            if (!starts[s])
+                continue;
+            std::size_t most = high < 0 ? run[s] : std::min(run[s], static_cast<std::size_t>(high));
+            if (least > most)
+                continue;
+            ++edges[s + least];
+            --edges[s + most + 1];
         }
-        for (std::size_t e = 0; e <= kids.size(); ++e)
-            ends[e] |= result[e];
+        Positions ends(n + 1, 0);
+        long open = 0;
+        for (std::size_t i = 0; i <= n; ++i) {
+            open += edges[i];
+            ends[i] = open > 0;
+        }
+        return ends;
     }
 
-    void Once(const XdrParticle& p, const std::vector<const Node*>& kids, std::size_t start, std::vector<char>& ends)
+    // The positions reached from the starts by the particle, repeated as its occurrence allows.
+    Positions Reach(const XdrParticle& p, const Kids& kids, const Positions& starts)
     {
-        if (!p.isGroup) {
-            if (start < kids.size() && kids[start]->Local() == p.element)
-                ends[start + 1] = 1;
-            return;
+        if (!p.isGroup)
+            return Runs(kids, starts, p.minOccurs, p.maxOccurs,
+                        [&](const Node* kid) { return kid->Local() == p.element; });
+        const std::size_t n = kids.size();
+        Positions result(n + 1, 0);
+        if (p.minOccurs <= 0)
+            result = starts;
+        Positions current = starts;
+        for (int count = 1; p.maxOccurs < 0 || count <= p.maxOccurs; ++count) {
+            Positions next = Once(p, kids, current);
+            if (!Any(next))
+                break;
+            if (count >= p.minOccurs || next == current) {
+                // Enough repetitions (or no further change): from here on only positions not
+                // reached before can lead anywhere new.
+                Positions fresh(n + 1, 0);
+                bool any = false;
+                for (std::size_t i = 0; i <= n; ++i)
+                    if (next[i] && !result[i]) {
+                        result[i] = 1;
+                        fresh[i] = 1;
+                        any = true;
+                    }
+                if (!any || next == current)
+                    break;
+                if (p.maxOccurs < 0) {
+                    current.swap(fresh);
+                    continue;
+                }
+            }
+            current.swap(next);
         }
+        return result;
+    }
+
+    // The positions reached from the starts by one occurrence of a group.
+    Positions Once(const XdrParticle& p, const Kids& kids, const Positions& starts)
+    {
+        const std::size_t n = kids.size();
         if (p.order == "one") {
-            for (const XdrParticle& k : p.kids)
-                Reach(k, kids, start, ends);
-            return;
+            Positions ends(n + 1, 0);
+            for (const XdrParticle& k : p.kids) {
+                Positions reached = Reach(k, kids, starts);
+                for (std::size_t i = 0; i <= n; ++i)
+                    ends[i] |= reached[i];
+            }
+            return ends;
         }
         if (p.order == "many") {
             // Any of the kinds, in any order and number.
-            std::vector<char> seen(kids.size() + 1, 0);
-            seen[start] = 1;
-            std::vector<std::size_t> todo{start};
-            while (!todo.empty()) {
-                std::size_t s = todo.back();
-                todo.pop_back();
+            bool elementsOnly =
+                std::none_of(p.kids.begin(), p.kids.end(), [](const XdrParticle& k) { return k.isGroup; });
+            if (elementsOnly)
+                return Runs(kids, starts, 0, -1, [&](const Node* kid) {
+                    return std::any_of(p.kids.begin(), p.kids.end(),
+                                       [&](const XdrParticle& k) { return kid->Local() == k.element; });
+                });
+            Positions seen = starts;
+            Positions frontier = starts;
+            while (Any(frontier)) {
+                Positions fresh(n + 1, 0);
                 for (const XdrParticle& k : p.kids) {
                     XdrParticle single = k;
                     single.minOccurs = 1;
                     single.maxOccurs = 1;
-                    std::vector<char> once(kids.size() + 1, 0);
-                    Once(single, kids, s, once);
-                    for (std::size_t e = s + 1; e <= kids.size(); ++e)
-                        if (once[e] && !seen[e]) {
-                            seen[e] = 1;
-                            todo.push_back(e);
+                    Positions reached = Reach(single, kids, frontier);
+                    for (std::size_t i = 0; i <= n; ++i)
+                        if (reached[i] && !seen[i]) {
+                            seen[i] = 1;
+                            fresh[i] = 1;
                         }
                 }
+                frontier.swap(fresh);
             }
-            for (std::size_t e = 0; e <= kids.size(); ++e)
-                ends[e] |= seen[e];
-            return;
+            return seen;
         }
-        std::vector<char> current(kids.size() + 1, 0);
-        current[start] = 1;
-        for (const XdrParticle& k : p.kids) {
-            std::vector<char> next(kids.size() + 1, 0);
-            for (std::size_t s = 0; s <= kids.size(); ++s)
-                if (current[s])
-                    Reach(k, kids, s, next);
-            current.swap(next);
-        }
-        for (std::size_t e = 0; e <= kids.size(); ++e)
-            ends[e] |= current[e];
+        Positions current = starts;
+        for (const XdrParticle& k : p.kids)
+            current = Reach(k, kids, current);
+        return current;
     }
 
     // The document prefix that stands for a namespace at an element, for a filled-in attribute.
@@ -458,8 +495,9 @@ private:
             return Fail(element, "The element '" + element->name + "' has an invalid value '" + text +
                                      "' according to the schema.");
         if (decl.content == "eltOnly" || (decl.content == "mixed" && decl.hasElements)) {
-            std::vector<char> ends(kids.size() + 1, 0);
-            Reach(decl.model, kids, 0, ends);
+            Positions starts(kids.size() + 1, 0);
+            starts[0] = 1;
+            Positions ends = Reach(decl.model, kids, starts);
             if (!ends[kids.size()]) {
                 for (std::size_t n = 0; n < kids.size(); ++n) {
                     bool declared = schema->elements.count(kids[n]->Local()) > 0;

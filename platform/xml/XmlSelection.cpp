@@ -746,13 +746,14 @@ public:
         std::vector<Node*> sources;
         const std::vector<Node*>* from = &contexts;
         if (step.descendant) {
-            // Positions count per parent: run the step from every node below the contexts.
+            // Positions count per parent: run the step from every node below the contexts. The
+            // children of a later source may come before those of an earlier one: sort.
             for (Node* c : contexts)
                 for (Node* n = c; n; n = NextInOrder(n, c))
                     if (n->type == NODE_ELEMENT || n->type == NODE_DOCUMENT || n->type == NODE_DOCUMENT_FRAGMENT)
                         sources.push_back(n);
             from = &sources;
-            needSort = contexts.size() > 1 || step.axis == Axis::Parent;
+            needSort = sources.size() > 1;
             nested = true;
         }
         for (Node* c : *from) {

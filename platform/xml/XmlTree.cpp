@@ -507,6 +507,7 @@ private:
         for (const Node* attr : node->attrs)
             if (attr->IsNamespaceDeclaration())
                 scope.emplace_back(attr->name == "xmlns" ? std::string_view() : attr->Local(), attr->value);
+        own_ = {mark, scope.size()};
         // Declare what the element's own namespace and its attributes' namespaces need.
         Declare(node->Prefix(), node->uri, scope, true);
         for (const Node* attr : node->attrs)
@@ -529,6 +530,9 @@ private:
             return;
         if (uri.empty() && (!element || !prefix.empty()))
             return; // a prefix cannot be undeclared: a name made without namespace is written as it is
+        for (std::size_t i = own_.first; i < own_.second; ++i)
+            if (scope[i].first == prefix)
+                return; // the element declares the prefix itself: a second declaration would be no XML
         std::string name = prefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefix);
         xmlTextWriterWriteAttribute(writer_, X(name), X(uri));
         scope.emplace_back(prefix, uri);
@@ -536,6 +540,7 @@ private:
 
     xmlBufferPtr buffer_;
     xmlTextWriterPtr writer_ = nullptr;
+    std::pair<std::size_t, std::size_t> own_; // the element's own declarations in the scope
     std::size_t skip_ = 0;
 };
 

@@ -18,20 +18,21 @@ struct Document;
 
 inline constexpr std::string_view kXmlnsUri = "http://www.w3.org/2000/xmlns/";
 
+// The fields that a walk over the tree and a name test read come first, close together.
 struct Node {
     DOMNodeType type = NODE_INVALID;
-    std::string name;  // qualified name as written (elements, attributes, PI targets)
-    std::string uri;   // namespace URI of an element or attribute, fixed when it is made
-    std::string value; // attribute value, character data or PI data
     std::uint32_t colon = npos;
-    std::uint32_t order = 0; // position in document order, valid while the tree is unchanged
-    int line = 0;
-    Node* parent = nullptr; // the owner element for an attribute
     Node* first = nullptr;
+    Node* next = nullptr;
+    Node* parent = nullptr;   // the owner element for an attribute
+    std::vector<Node*> attrs; // in stored order, namespace declarations included
+    std::string name;         // qualified name as written (elements, attributes, PI targets)
+    std::string uri;          // namespace URI of an element or attribute, fixed when it is made
+    std::string value;        // attribute value, character data or PI data
+    std::uint32_t order = 0;  // position in document order, valid while the tree is unchanged
+    int line = 0;
     Node* last = nullptr;
     Node* prev = nullptr;
-    Node* next = nullptr;
-    std::vector<Node*> attrs; // in stored order, namespace declarations included
     Document* doc = nullptr;
     IXMLDOMNode* wrapper = nullptr; // the node's COM object while one exists (not counted)
 

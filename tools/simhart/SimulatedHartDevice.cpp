@@ -3,6 +3,7 @@
 #include "dtmframework/BaseException.h"
 #include "platform/win32/Clock.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace simhart {

@@ -94,6 +94,80 @@ TEST(LogicalThreadLockTest, WaitersGetTheLockInArrivalOrderAndNewcomersDoNotOver
     EXPECT_EQ(order[3], 4);
 }
 
+// A waiter in a single-threaded apartment is busy with a call that arrived during its wait when
+// the lock is released, so the release signal stays unclaimed. A newcomer then finds the lock free
+// but must not take it past the pending waiter: it waits for the signal like any waiter, and the
+// two never hold the lock together.
+TEST(LogicalThreadLockTest, NewcomerFindingTheLockFreeWhileAWaiterIsPendingWaitsForTheSignal)
+{
+    CLogicalThreadLock lock;
+    const std::size_t alreadyBlocked = platform::BlockedThreadsForTesting();
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE inCall = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE callGate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE callDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE newcomerHas = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE newcomerRelease = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<int> holders{0};
+    std::atomic<int> maxHolders{0};
+    std::mutex m;
+    std::vector<int> order;
+    auto enter = [&](int who) {
+        int now = ++holders;
+        int seen = maxHolders.load();
+        while (now > seen && !maxHolders.compare_exchange_weak(seen, now)) {
+        }
+        std::lock_guard<std::mutex> guard(m);
+        order.push_back(who);
+    };
+
+    lock.Lock();
+    platform::ApartmentRef waiterApartment;
+    std::thread waiter([&] {
+        CoInitialize(nullptr);
+        waiterApartment = platform::CurrentApartment();
+        SetEvent(ready);
+        lock.Lock();
+        enter(1);
+        --holders;
+        lock.Unlock();
+        CoUninitialize();
+    });
+    WaitForSingleObject(ready, INFINITE);
+    ASSERT_TRUE(platform::WaitForBlockedThreadsForTesting(alreadyBlocked + 1));
+    // The waiter's wait serves this call and stays inside it until the gate opens.
+    platform::PostToApartment(waiterApartment, [&] {
+        SetEvent(inCall);
+        WaitForSingleObject(callGate, INFINITE);
+        SetEvent(callDone);
+    });
+    WaitForSingleObject(inCall, INFINITE);
+    lock.Unlock();
+
+    std::thread newcomer([&] {
+        lock.Lock();
+        enter(2);
+        SetEvent(newcomerHas);
+        WaitForSingleObject(newcomerRelease, INFINITE);
+        --holders;
+        lock.Unlock();
+    });
+    WaitForSingleObject(newcomerHas, INFINITE);
+    SetEvent(callGate);
+    WaitForSingleObject(callDone, INFINITE);
+    // The waiter is back in its wait (with the newcomer blocked on its release) and has not
+    // taken the lock.
+    ASSERT_TRUE(platform::WaitForBlockedThreadsForTesting(alreadyBlocked + 2));
+    EXPECT_EQ(holders.load(), 1);
+    SetEvent(newcomerRelease);
+    newcomer.join();
+    waiter.join();
+    EXPECT_EQ(maxHolders.load(), 1);
+    EXPECT_EQ(order, (std::vector<int>{2, 1}));
+    for (HANDLE h : {ready, inCall, callGate, callDone, newcomerHas, newcomerRelease})
+        CloseHandle(h);
+}
+
 struct ICallback : IUnknown {
     PLATFORM_INTERFACE_ID("7c0a1e52-91b4-4b55-8f3e-0d6f1a2b3c01")
     virtual HRESULT Run() = 0;

@@ -77,6 +77,7 @@ TEST_F(MessageLoopTest, PumpingWaitHandlesMessagesPostedWhileItWaits)
     std::thread poster([&] {
         ASSERT_TRUE(platform::WaitForWaitersForTesting(handle, 1));
         PostMessageW(window, WM_LBUTTONDOWN, 0, 0);
+        PostMessageW(window, WM_KEYDOWN, 0, 0);
         PostMessageW(window, WM_PAINT, 0, 0);
         PostMessageW(window, kSetEventMessage, 0, 0); // its procedure sets the event
     });
@@ -85,7 +86,7 @@ TEST_F(MessageLoopTest, PumpingWaitHandlesMessagesPostedWhileItWaits)
     g_setOnMessage = nullptr;
     EXPECT_EQ(dispatched, (std::vector<UINT>{WM_PAINT, kSetEventMessage}));
     MSG msg;
-    EXPECT_FALSE(PeekMessageW(&msg, window, 0, 0, PM_REMOVE)); // the click is gone
+    EXPECT_FALSE(PeekMessageW(&msg, window, 0, 0, PM_REMOVE)); // the click and the key are gone
 }
 
 TEST_F(MessageLoopTest, PumpingWaitReturnsTheSignalledIndex)

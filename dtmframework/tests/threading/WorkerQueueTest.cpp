@@ -191,6 +191,26 @@ TEST_F(WorkerQueueTest, PauseWithWaitReturnsOnceTheIdleThreadIsPausedAndStopWake
     EXPECT_EQ(owner.Order(), (std::vector<int>{1, 2}));
 }
 
+TEST_F(WorkerQueueTest, PauseWithWaitGivesUpAfterAHundredMillisecondsWhileAnItemRuns)
+{
+    auto clock = std::make_shared<platform::ManualClock>(1000);
+    clock->SetSleepAdvancesClock(true);
+    platform::ScopedClockForTesting useClock(clock);
+    Queue queue(true, Threading::WorkerQueueNoCom);
+    StartBlocked(queue);
+    queue.PushBack(New(1));
+    queue.Pause(true); // the worker is busy: passes of 10 ms until more than 100 ms have gone
+    EXPECT_FALSE(queue.IsPaused());
+    EXPECT_EQ(clock->Now(), 1110u);
+    owner.gate.Set();
+    while (!queue.IsPaused()) // the pause still comes before the queued item
+        SwitchToThread();
+    EXPECT_EQ(owner.Order(), (std::vector<int>{0}));
+    queue.Resume();
+    queue.Stop(false);
+    EXPECT_EQ(owner.Order(), (std::vector<int>{0, 1}));
+}
+
 TEST_F(WorkerQueueTest, FailingItemIsLoggedDeletedAndTheQueueGoesOn)
 {
     Testing::ScopedCapturingLogger logger;

@@ -43,6 +43,8 @@ public:
         CloseHandle(m_ready);
     }
     void Serve() { SetEvent(m_serve); }
+    // Until the thread is in its plain wait.
+    bool WaitUntilBlocked() { return platform::WaitForWaitersForTesting(m_serve, 1); }
     void End()
     {
         Serve();
@@ -119,6 +121,8 @@ TEST(ApartmentTest, LogicalThreadIdIsStablePerThreadAndDiffersBetweenThreads)
 TEST(ApartmentTest, CallRunsOnTheHomeThreadOnlyWhileItServesItsQueueAndUnderTheCallersId)
 {
     StaThread home;
+    ASSERT_TRUE(home.WaitUntilBlocked());
+    const std::size_t alreadyBlocked = platform::BlockedThreadsForTesting();
     std::atomic<bool> ran{false};
     DWORD ranOn = 0;
     GUID idDuringCall{};
@@ -133,9 +137,8 @@ TEST(ApartmentTest, CallRunsOnTheHomeThreadOnlyWhileItServesItsQueueAndUnderTheC
             return S_FALSE;
         });
     });
-    // The home thread is in a plain wait: the call stays queued.
-    for (int i = 0; i < 50; ++i)
-        SwitchToThread();
+    // The caller waits for its call; the home thread is in a plain wait, so the call stays queued.
+    ASSERT_TRUE(platform::WaitForBlockedThreadsForTesting(alreadyBlocked + 1));
     EXPECT_FALSE(ran.load());
     home.Serve();
     callerThread.join();

@@ -38,11 +38,10 @@ public:
     ULONG AddRef() override { return ++references; }
     ULONG Release() override
     {
-        ULONG left = --references;
-        if (left == 0) {
-            releasedOn = GetCurrentThreadId();
-        }
-        return left;
+        const DWORD home = homeThread.load();
+        if (home != 0 && GetCurrentThreadId() != home)
+            ++foreignReleases;
+        return --references;
     }
     HRESULT Increment(LONG by, LONG* total) override
     {
@@ -57,7 +56,8 @@ public:
     }
 
     std::atomic<ULONG> references{1};
-    std::atomic<DWORD> releasedOn{0};
+    std::atomic<DWORD> homeThread{0}; // when set, releases on other threads are counted
+    std::atomic<int> foreignReleases{0};
     std::atomic<DWORD> lastThread{0};
     LONG value = 0;
 };
@@ -145,6 +145,7 @@ TEST_F(GlobalInterfaceTableTest, ProxyRunsCallsOnTheHomeThreadOnlyWhileItServesI
     std::thread home([&] {
         CoInitialize(nullptr);
         homeThread = GetCurrentThreadId();
+        counter.homeThread = homeThread;
         Table()->RegisterInterfaceInGlobal(static_cast<ICounter*>(&counter), __uuidof(ICounter), &cookie);
         SetEvent(registered);
         WaitForSingleObject(serve, INFINITE);
@@ -154,6 +155,8 @@ TEST_F(GlobalInterfaceTableTest, ProxyRunsCallsOnTheHomeThreadOnlyWhileItServesI
         CoUninitialize();
     });
     WaitForSingleObject(registered, INFINITE);
+    ASSERT_TRUE(platform::WaitForWaitersForTesting(serve, 1));
+    const std::size_t alreadyBlocked = platform::BlockedThreadsForTesting();
 
     std::atomic<bool> called{false};
     LONG total = 0;
@@ -172,8 +175,9 @@ TEST_F(GlobalInterfaceTableTest, ProxyRunsCallsOnTheHomeThreadOnlyWhileItServesI
         unknown = nullptr;
         CoUninitialize();
     });
-    for (int i = 0; i < 100; ++i)
-        SwitchToThread();
+    // The other apartment waits in its first call, which stays queued while the home thread is
+    // in a plain wait.
+    ASSERT_TRUE(platform::WaitForBlockedThreadsForTesting(alreadyBlocked + 1));
     EXPECT_FALSE(called.load());
     EXPECT_EQ(counter.lastThread.load(), 0u);
     SetEvent(serve);
@@ -183,8 +187,10 @@ TEST_F(GlobalInterfaceTableTest, ProxyRunsCallsOnTheHomeThreadOnlyWhileItServesI
     EXPECT_EQ(ranOn, homeThread);
     SetEvent(finish);
     home.join();
-    // The proxy's reference and the table's were released on the home thread.
+    // Every reference taken for the other apartment (the proxy's and the table's own) was given
+    // back on the home thread.
     EXPECT_EQ(counter.references.load(), 1u);
+    EXPECT_EQ(counter.foreignReleases.load(), 0);
     CloseHandle(registered);
     CloseHandle(serve);
     CloseHandle(finish);
