@@ -321,6 +321,26 @@ TEST_F(XmlLoader, CheckNamespace)
     }
 }
 
+TEST_F(XmlLoader, FilesWithExternalEntitiesAndDtdsLoadUnresolved)
+{
+    folder.Write("secret.txt", "SECRET");
+    folder.Write("defaults.dtd", "<!ATTLIST a injected CDATA 'DEFAULTED'>");
+    folder.Write("entity.xml", "<!DOCTYPE a [<!ENTITY ext SYSTEM 'secret.txt'>]><a>&ext;</a>");
+    folder.Write("dtd.xml", "<!DOCTYPE a SYSTEM 'defaults.dtd'><a/>");
+    loader.SetResolveExternals(true);
+    for (bool validate : {false, true}) {
+        CComPtr<IXMLDOMDocument2> entity =
+            loader.LoadFromFile(folder.Path("entity.xml"), validate, &g_NullNamespaceManager);
+        CComBSTR text;
+        entity->get_xml(&text);
+        EXPECT_EQ(std::wstring::npos, platform::ToWString(text).find(L"SECRET"));
+        CComPtr<IXMLDOMDocument2> dtd = loader.LoadFromFile(folder.Path("dtd.xml"), validate, &g_NullNamespaceManager);
+        EXPECT_EQ(L"", SelectValue(dtd, L"/a/@injected"));
+        EXPECT_EQ(L"", SelectValue(dtd, L"/a"));
+    }
+    loader.SetResolveExternals(false);
+}
+
 TEST_F(XmlLoader, SchemaCacheCanBeReplaced)
 {
     EXPECT_EQ(nullptr, loader.GetSchemaCache().p);

@@ -50,6 +50,22 @@ TEST(XmlOutput, EmptyElementsDoubleQuotesAndNoDeclarationForNodes)
     EXPECT_EQ(L"<a x=\"1\" y=\"q&quot;&amp;\"><b/><c/>t&lt;</a>", Xml(Root(doc)));
 }
 
+TEST(XmlOutput, CharactersXmlForbidsAreReplacedSoTheOutputReloads)
+{
+    CComPtr<IXMLDOMDocument2> doc = Load(L"<a/>");
+    CComPtr<IXMLDOMElement> root = Root(doc);
+    ASSERT_EQ(S_OK, root->setAttribute(_bstr_t(L"tag"), _variant_t(L"PT\x01"
+                                                                   L"100\xFFFF")));
+    ASSERT_EQ(S_OK, root->put_text(_bstr_t(L"x\x1By\tz")));
+    const std::wstring written = Xml(doc);
+    EXPECT_EQ(L"<a tag=\"PT\xFFFD"
+              L"100\xFFFD\">x\xFFFDy\tz</a>",
+              written);
+    CComPtr<IXMLDOMDocument2> again = Load(written);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(written, Xml(again));
+}
+
 TEST(XmlOutput, WhiteSpaceOnlyTextIsDroppedUnlessPreserved)
 {
     const wchar_t* text = L"<a>\n  <b> x </b>\n  <c/>\n</a>";

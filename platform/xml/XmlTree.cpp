@@ -423,6 +423,41 @@ const xmlChar* X(const std::string& s)
     return reinterpret_cast<const xmlChar*>(s.c_str());
 }
 
+// Characters that XML 1.0 does not allow (control characters but tab, line feed and carriage
+// return; U+FFFE and U+FFFF) become U+FFFD, so that what is written always loads again, for
+// example a device text holding a control character.
+bool IsForbidden(const std::string& s, std::size_t i, std::size_t* length)
+{
+    const auto c = static_cast<unsigned char>(s[i]);
+    *length = 1;
+    if (c < 0x20)
+        return c != '\t' && c != '\n' && c != '\r';
+    if (c == 0xEF && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBF &&
+        (static_cast<unsigned char>(s[i + 2]) == 0xBE || static_cast<unsigned char>(s[i + 2]) == 0xBF)) {
+        *length = 3;
+        return true;
+    }
+    return false;
+}
+
+std::string XmlChars(const std::string& s)
+{
+    std::string out;
+    std::size_t length = 0;
+    std::size_t done = 0;
+    for (std::size_t i = 0; i < s.size(); i += length) {
+        if (IsForbidden(s, i, &length)) {
+            out.append(s, done, i - done);
+            out += "\xEF\xBF\xBD";
+            done = i + length;
+        }
+    }
+    if (done == 0)
+        return s;
+    out.append(s, done, std::string::npos);
+    return out;
+}
+
 class Writer {
 public:
     Writer(bool indent) : buffer_(xmlBufferCreate())
@@ -464,13 +499,13 @@ public:
             Element(node, scope);
             break;
         case NODE_TEXT:
-            xmlTextWriterWriteString(writer_, X(node->value));
+            xmlTextWriterWriteString(writer_, X(XmlChars(node->value)));
             break;
         case NODE_CDATA_SECTION:
-            xmlTextWriterWriteCDATA(writer_, X(node->value));
+            xmlTextWriterWriteCDATA(writer_, X(XmlChars(node->value)));
             break;
         case NODE_COMMENT:
-            xmlTextWriterWriteComment(writer_, X(node->value));
+            xmlTextWriterWriteComment(writer_, X(XmlChars(node->value)));
             break;
         case NODE_PROCESSING_INSTRUCTION: {
             std::string text = "<?" + node->name;
@@ -483,7 +518,7 @@ public:
         case NODE_ATTRIBUTE: {
             // An attribute on its own serialises as name="value".
             xmlTextWriterStartElement(writer_, reinterpret_cast<const xmlChar*>("a"));
-            xmlTextWriterWriteAttribute(writer_, X(node->name), X(node->value));
+            xmlTextWriterWriteAttribute(writer_, X(node->name), X(XmlChars(node->value)));
             break;
         }
         case NODE_DOCUMENT:
@@ -515,7 +550,7 @@ private:
                 attr->Prefix() != "xml")
                 Declare(attr->Prefix(), attr->uri, scope, false);
         for (const Node* attr : node->attrs)
-            xmlTextWriterWriteAttribute(writer_, X(attr->name), X(attr->value));
+            xmlTextWriterWriteAttribute(writer_, X(attr->name), X(XmlChars(attr->value)));
         for (const Node* child = node->first; child; child = child->next)
             Write(child, scope);
         xmlTextWriterEndElement(writer_);
