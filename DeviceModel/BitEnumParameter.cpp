@@ -2,59 +2,27 @@
 
 #include "DeviceModel/EnumParameter.h"
 #include "DeviceModel/ValueType.h"
-#include "dtmframework/Conversions.h"
 #include "dtmframework/LanguageSupport.h"
 
 #include <stdexcept>
 
-CBitEnumParameter::CBitEnumParameter(IVirtualMemory* owner, LONG id, DWORD width)
+CBitEnumParameter::CBitEnumParameter(IVirtualMemory* owner, LONG id, DWORD width, LONG valueType, const _bstr_t& name)
     : CPrimitiveParameter(owner, id), m_width(width)
 {
     SetByteOrder(0);
+    SetValueType(valueType);
+    SetName(name);
+    SetValueWrapper(CreateUnsignedValueWrapper(width, id, owner));
 }
 
 DWORD CBitEnumParameter::GetSize()
 {
-    CValueWrapper* wrapper = GetValueWrapper();
-    if (wrapper == nullptr) {
-        throw std::logic_error("Parameter without value");
-    }
-    return wrapper->GetSize();
-}
-
-DWORD CBitEnumParameter::Narrow(DWORD value) const
-{
-    switch (m_width) {
-    case 1:
-        return value & 0xFFu;
-    case 2:
-        return value & 0xFFFFu;
-    case 3:
-        return value & 0xFFFFFFu;
-    default:
-        return value;
-    }
-}
-
-void CBitEnumParameter::WriteValue(DWORD value)
-{
-    CValueWrapper* wrapper = GetValueWrapper();
-    switch (m_width) {
-    case 1:
-        wrapper->SetUInt8(static_cast<BYTE>(value));
-        break;
-    case 2:
-        wrapper->SetUInt16(static_cast<WORD>(value));
-        break;
-    default:
-        wrapper->SetUInt32(value);
-        break;
-    }
+    return GetWrapperSize();
 }
 
 void CBitEnumParameter::ApplyDefaultValue()
 {
-    WriteValue(m_hasDefault ? Narrow(m_defaultValue) : 0);
+    WriteInWidth(*GetValueWrapper(), m_width, m_hasDefault ? NarrowToWidth(m_defaultValue, m_width) : 0);
 }
 
 _bstr_t CBitEnumParameter::GetEngineeringValue()
@@ -69,19 +37,7 @@ bool CBitEnumParameter::SetFromEngineeringValue(const _bstr_t& text, _bstr_t& me
         return false;
     }
     try {
-        DWORD value = 0;
-        switch (m_width) {
-        case 1:
-            value = CConversions::to_byte(text, 10);
-            break;
-        case 2:
-            value = CConversions::to_ushort(text.c_str(), 10);
-            break;
-        default:
-            value = CConversions::to_ulong(text.c_str(), 10);
-            break;
-        }
-        WriteValue(value);
+        WriteInWidth(*GetValueWrapper(), m_width, ParseInWidth(text, m_width));
         return true;
     } catch (...) {
         message = GetLanguageText(L"ENUMPARAMETER_INVALID_VALUE");
@@ -97,7 +53,7 @@ void CBitEnumParameter::SetDefaultValue(DWORD value)
 
 void CBitEnumParameter::AddBit(DWORD mask, const _bstr_t& descriptionKey, const _bstr_t& helpKey)
 {
-    m_bits.push_back(std::make_unique<CPossibleEnumValue>(Narrow(mask), descriptionKey, helpKey));
+    m_bits.push_back(std::make_unique<CPossibleEnumValue>(NarrowToWidth(mask, m_width), descriptionKey, helpKey));
 }
 
 DWORD CBitEnumParameter::GetBitAtIndex(LONG index) const
@@ -177,33 +133,21 @@ _bstr_t BitStatusClassToText(LONG statusClass)
 }
 
 CBitEnum8Parameter::CBitEnum8Parameter(LONG id, const _bstr_t& name, IVirtualMemory* dataSet)
-    : CBitEnumParameter(dataSet, id, 1)
+    : CBitEnumParameter(dataSet, id, 1, EBitEnum8, name)
 {
-    SetValueType(EBitEnum8);
-    SetName(name);
-    SetValueWrapper(new CUInt8ValueWrapper(id, dataSet));
 }
 
 CBitEnum16Parameter::CBitEnum16Parameter(LONG id, const _bstr_t& name, IVirtualMemory* dataSet)
-    : CBitEnumParameter(dataSet, id, 2)
+    : CBitEnumParameter(dataSet, id, 2, EBitEnum16, name)
 {
-    SetValueType(EBitEnum16);
-    SetName(name);
-    SetValueWrapper(new CUInt16ValueWrapper(id, dataSet));
 }
 
 CBitEnum24Parameter::CBitEnum24Parameter(LONG id, const _bstr_t& name, IVirtualMemory* dataSet)
-    : CBitEnumParameter(dataSet, id, 3)
+    : CBitEnumParameter(dataSet, id, 3, EBitEnum24, name)
 {
-    SetValueType(EBitEnum24);
-    SetName(name);
-    SetValueWrapper(new CUInt24ValueWrapper(id, dataSet));
 }
 
 CBitEnum32Parameter::CBitEnum32Parameter(LONG id, const _bstr_t& name, IVirtualMemory* dataSet)
-    : CBitEnumParameter(dataSet, id, 4)
+    : CBitEnumParameter(dataSet, id, 4, EBitEnum32, name)
 {
-    SetValueType(EBitEnum32);
-    SetName(name);
-    SetValueWrapper(new CUInt32ValueWrapper(id, dataSet));
 }

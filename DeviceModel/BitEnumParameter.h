@@ -46,11 +46,11 @@ public:
     LONG GetPresentation() const { return m_presentation; }
 
 protected:
-    CBitEnumParameter(IVirtualMemory* owner, LONG id, DWORD width);
+    // Sets the byte order to 0, the value type and the name, and creates the unsigned value
+    // wrapper of the width.
+    CBitEnumParameter(IVirtualMemory* owner, LONG id, DWORD width, LONG valueType, const _bstr_t& name);
 
 private:
-    DWORD Narrow(DWORD value) const;
-    void WriteValue(DWORD value);
     const CPossibleEnumValue* FindBit(DWORD mask) const;
 
     DWORD m_width;

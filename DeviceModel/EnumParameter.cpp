@@ -2,45 +2,27 @@
 
 #include "DeviceModel/DataSetInterfaces.h"
 #include "DeviceModel/ValueType.h"
-#include "dtmframework/Conversions.h"
 #include "dtmframework/LanguageSupport.h"
 #include "dtmframework/Logger.h"
 
-#include <stdexcept>
-
-CEnumParameter::CEnumParameter(IVirtualMemory* owner, LONG id, DWORD width)
+CEnumParameter::CEnumParameter(IVirtualMemory* owner, LONG id, DWORD width, LONG valueType, const _bstr_t& name)
     : CPrimitiveParameter(owner, id), m_width(width)
 {
     SetByteOrder(0);
+    SetValueType(valueType);
+    SetName(name);
+    SetValueWrapper(CreateUnsignedValueWrapper(width, id, owner));
 }
 
 DWORD CEnumParameter::GetSize()
 {
-    CValueWrapper* wrapper = GetValueWrapper();
-    if (wrapper == nullptr) {
-        throw std::logic_error("Parameter without value");
-    }
-    return wrapper->GetSize();
-}
-
-DWORD CEnumParameter::Narrow(DWORD value) const
-{
-    switch (m_width) {
-    case 1:
-        return value & 0xFFu;
-    case 2:
-        return value & 0xFFFFu;
-    case 3:
-        return value & 0xFFFFFFu;
-    default:
-        return value;
-    }
+    return GetWrapperSize();
 }
 
 const CPossibleEnumValue* CEnumParameter::FindEntry(DWORD value) const
 {
     // The 8 and 16-bit members compare the low bits of the given value; the others all 32 bits.
-    const DWORD compared = m_width <= 2 ? Narrow(value) : value;
+    const DWORD compared = m_width <= 2 ? NarrowToWidth(value, m_width) : value;
     for (const auto& entry : m_entries) {
         if (entry->GetValue() == compared) {
             return entry.get();
@@ -64,36 +46,13 @@ DWORD CEnumParameter::CurrentValue()
 
 void CEnumParameter::WriteValue(DWORD value)
 {
-    CValueWrapper* wrapper = GetValueWrapper();
-    switch (m_width) {
-    case 1:
-        wrapper->SetUInt8(static_cast<BYTE>(value));
-        break;
-    case 2:
-        wrapper->SetUInt16(static_cast<WORD>(value));
-        break;
-    default:
-        wrapper->SetUInt32(value);
-        break;
-    }
-}
-
-DWORD CEnumParameter::ParseValue(const _bstr_t& text) const
-{
-    switch (m_width) {
-    case 1:
-        return CConversions::to_byte(text, 10);
-    case 2:
-        return CConversions::to_ushort(text.c_str(), 10);
-    default:
-        return CConversions::to_ulong(text.c_str(), 10);
-    }
+    WriteInWidth(*GetValueWrapper(), m_width, value);
 }
 
 void CEnumParameter::ApplyDefaultValue()
 {
     if (m_hasDefault) {
-        WriteValue(Narrow(m_defaultValue));
+        WriteValue(NarrowToWidth(m_defaultValue, m_width));
     } else if (!m_entries.empty()) {
         WriteValue(m_entries.front()->GetValue());
     }
@@ -132,7 +91,7 @@ bool CEnumParameter::SetFromEngineeringValue(const _bstr_t& text, _bstr_t& messa
         return false;
     }
     try {
-        const DWORD value = ParseValue(text);
+        const DWORD value = ParseInWidth(text, m_width);
         if (GetDescriptionForValue(value) == _bstr_t(UNKNOWN_VALUE_KEY)) {
             message = GetLanguageText(L"ENUMPARAMETER_VALUE_NOT_DEFINED");
             return false;
@@ -212,16 +171,7 @@ void CEnumParameter::SetOptionLayout(bool horizontal, LONG itemsPerLine)
 
 void CEnumParameter::AppendPossibleValue(DWORD value, const _bstr_t& descriptionKey, const _bstr_t& helpKey)
 {
-    m_entries.push_back(std::make_unique<CPossibleEnumValue>(Narrow(value), descriptionKey, helpKey));
-}
-
-bool CEnumParameter::GetPossibleValueAt(LONG index, DWORD& value) const
-{
-    if (index < 0 || static_cast<size_t>(index) >= m_entries.size()) {
-        return false;
-    }
-    value = m_entries[static_cast<size_t>(index)]->GetValue();
-    return true;
+    m_entries.push_back(std::make_unique<CPossibleEnumValue>(NarrowToWidth(value, m_width), descriptionKey, helpKey));
 }
 
 void CEnumParameter::RemoveFirstPossibleValue(DWORD value)
@@ -235,11 +185,9 @@ void CEnumParameter::RemoveFirstPossibleValue(DWORD value)
 }
 
 // 8 bits.
-CEnum8Parameter::CEnum8Parameter(LONG id, const _bstr_t& name, IVirtualMemory* dataSet) : CEnumParameter(dataSet, id, 1)
+CEnum8Parameter::CEnum8Parameter(LONG id, const _bstr_t& name, IVirtualMemory* dataSet)
+    : CEnumParameter(dataSet, id, 1, EEnum8, name)
 {
-    SetValueType(EEnum8);
-    SetName(name);
-    SetValueWrapper(new CUInt8ValueWrapper(id, dataSet));
 }
 
 bool CEnum8Parameter::SetFromEngineeringValue(const _bstr_t& text, _bstr_t& message)
@@ -268,21 +216,13 @@ BYTE CEnum8Parameter::GetValue()
 
 bool CEnum8Parameter::GetValueAtIndex(LONG index, BYTE& value) const
 {
-    DWORD found = 0;
-    if (!GetPossibleValueAt(index, found)) {
-        return false;
-    }
-    value = static_cast<BYTE>(found);
-    return true;
+    return GetPossibleValueAt(index, value);
 }
 
 // 16 bits.
 CEnum16Parameter::CEnum16Parameter(LONG id, const _bstr_t& name, IVirtualMemory* dataSet)
-    : CEnumParameter(dataSet, id, 2)
+    : CEnumParameter(dataSet, id, 2, EEnum16, name)
 {
-    SetValueType(EEnum16);
-    SetName(name);
-    SetValueWrapper(new CUInt16ValueWrapper(id, dataSet));
 }
 
 void CEnum16Parameter::AddPossibleValue(WORD value, const _bstr_t& descriptionKey, const _bstr_t& helpKey)
@@ -292,21 +232,13 @@ void CEnum16Parameter::AddPossibleValue(WORD value, const _bstr_t& descriptionKe
 
 bool CEnum16Parameter::GetValueAtIndex(LONG index, WORD& value) const
 {
-    DWORD found = 0;
-    if (!GetPossibleValueAt(index, found)) {
-        return false;
-    }
-    value = static_cast<WORD>(found);
-    return true;
+    return GetPossibleValueAt(index, value);
 }
 
 // 24 bits.
 CEnum24Parameter::CEnum24Parameter(LONG id, const _bstr_t& name, IVirtualMemory* dataSet)
-    : CEnumParameter(dataSet, id, 3)
+    : CEnumParameter(dataSet, id, 3, EEnum24, name)
 {
-    SetValueType(EEnum24);
-    SetName(name);
-    SetValueWrapper(new CUInt24ValueWrapper(id, dataSet));
 }
 
 void CEnum24Parameter::AddPossibleValue(DWORD value, const _bstr_t& descriptionKey, const _bstr_t& helpKey)
@@ -321,11 +253,8 @@ bool CEnum24Parameter::GetValueAtIndex(LONG index, DWORD& value) const
 
 // 32 bits.
 CEnum32Parameter::CEnum32Parameter(LONG id, const _bstr_t& name, IVirtualMemory* dataSet)
-    : CEnumParameter(dataSet, id, 4)
+    : CEnumParameter(dataSet, id, 4, EEnum32, name)
 {
-    SetValueType(EEnum32);
-    SetName(name);
-    SetValueWrapper(new CUInt32ValueWrapper(id, dataSet));
 }
 
 void CEnum32Parameter::AddPossibleValue(DWORD value, const _bstr_t& descriptionKey, const _bstr_t& helpKey)

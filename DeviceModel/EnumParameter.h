@@ -57,16 +57,23 @@ public:
     const std::vector<std::unique_ptr<CPossibleEnumValue>>& GetPossibleValues() const { return m_entries; }
 
 protected:
-    CEnumParameter(IVirtualMemory* owner, LONG id, DWORD width);
-    // The value narrowed to the member's width.
-    DWORD Narrow(DWORD value) const;
+    // Sets the byte order to 0, the value type and the name, and creates the unsigned value
+    // wrapper of the width.
+    CEnumParameter(IVirtualMemory* owner, LONG id, DWORD width, LONG valueType, const _bstr_t& name);
     DWORD CurrentValue();
     // Writes the (narrowed) value through the wrapper's setter of the width.
     void WriteValue(DWORD value);
-    // Parses decimal text in the member's width; throws on anything else.
-    DWORD ParseValue(const _bstr_t& text) const;
     void AppendPossibleValue(DWORD value, const _bstr_t& descriptionKey, const _bstr_t& helpKey);
-    bool GetPossibleValueAt(LONG index, DWORD& value) const;
+    // The value of the entry at the index, converted to the member's type; false (value
+    // unchanged) beyond the end.
+    template <typename T> bool GetPossibleValueAt(LONG index, T& value) const
+    {
+        if (index < 0 || static_cast<size_t>(index) >= m_entries.size()) {
+            return false;
+        }
+        value = static_cast<T>(m_entries[static_cast<size_t>(index)]->GetValue());
+        return true;
+    }
     void RemoveFirstPossibleValue(DWORD value);
 
     std::vector<std::unique_ptr<CPossibleEnumValue>> m_entries;

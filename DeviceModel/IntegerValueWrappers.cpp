@@ -86,14 +86,41 @@ void CIntegerValueWrapper::RefuseOutOfRange()
     throw std::range_error(GetLanguageText(L"EDMERROR_ENGINEERING_VALUE_OUT_OF_RANGE").utf8());
 }
 
-// Unsigned 8 bits.
-CUInt8ValueWrapper::CUInt8ValueWrapper(LONG parameterId, IVirtualMemory* dataSet)
-    : CIntegerValueWrapper(10, parameterId, dataSet, 1, false)
+CUnsignedValueWrapper::CUnsignedValueWrapper(LONG valueType, LONG parameterId, IVirtualMemory* dataSet, DWORD width)
+    : CIntegerValueWrapper(valueType, parameterId, dataSet, width, false),
+      m_maximum(width >= 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1u)
 {
 }
-_bstr_t CUInt8ValueWrapper::GetValueText(WORD)
+_bstr_t CUnsignedValueWrapper::GetValueText(WORD)
 {
-    return CConversions::to_string(static_cast<unsigned char>(Current()));
+    return CConversions::to_string(static_cast<unsigned int>(Current()));
+}
+DWORD CUnsignedValueWrapper::GetUInt32(WORD)
+{
+    return static_cast<DWORD>(Current());
+}
+void CUnsignedValueWrapper::SetInt8(std::int8_t value, WORD)
+{
+    if (value >= 0) {
+        Store(value);
+    }
+}
+void CUnsignedValueWrapper::SetUInt32(DWORD value, WORD)
+{
+    if (value > m_maximum) {
+        RefuseOutOfRange();
+    }
+    Store(value);
+}
+void CUnsignedValueWrapper::SetUInt8(BYTE value, WORD)
+{
+    Store(value);
+}
+
+// Unsigned 8 bits.
+CUInt8ValueWrapper::CUInt8ValueWrapper(LONG parameterId, IVirtualMemory* dataSet)
+    : CUnsignedValueWrapper(10, parameterId, dataSet, 1)
+{
 }
 LONG CUInt8ValueWrapper::GetInt32(WORD)
 {
@@ -103,134 +130,96 @@ WORD CUInt8ValueWrapper::GetUInt16(WORD)
 {
     return static_cast<WORD>(Current());
 }
-DWORD CUInt8ValueWrapper::GetUInt32(WORD)
-{
-    return static_cast<DWORD>(Current());
-}
 BYTE CUInt8ValueWrapper::GetUInt8(WORD)
 {
     return static_cast<BYTE>(Current());
 }
-void CUInt8ValueWrapper::SetInt8(std::int8_t value, WORD)
-{
-    if (value >= 0) {
-        Store(value);
-    }
-}
-void CUInt8ValueWrapper::SetUInt32(DWORD value, WORD)
-{
-    if (value > 0xFFu) {
-        RefuseOutOfRange();
-    }
-    Store(value);
-}
-void CUInt8ValueWrapper::SetUInt8(BYTE value, WORD)
-{
-    Store(value);
-}
 
 // Unsigned 16 bits.
 CUInt16ValueWrapper::CUInt16ValueWrapper(LONG parameterId, IVirtualMemory* dataSet)
-    : CIntegerValueWrapper(11, parameterId, dataSet, 2, false)
+    : CUnsignedValueWrapper(11, parameterId, dataSet, 2)
 {
-}
-_bstr_t CUInt16ValueWrapper::GetValueText(WORD)
-{
-    return CConversions::to_string(static_cast<unsigned int>(Current()));
 }
 WORD CUInt16ValueWrapper::GetUInt16(WORD)
 {
     return static_cast<WORD>(Current());
 }
-DWORD CUInt16ValueWrapper::GetUInt32(WORD)
-{
-    return static_cast<DWORD>(Current());
-}
-void CUInt16ValueWrapper::SetInt8(std::int8_t value, WORD)
-{
-    if (value >= 0) {
-        Store(value);
-    }
-}
 void CUInt16ValueWrapper::SetUInt16(WORD value, WORD)
-{
-    Store(value);
-}
-void CUInt16ValueWrapper::SetUInt32(DWORD value, WORD)
-{
-    if (value > 0xFFFFu) {
-        RefuseOutOfRange();
-    }
-    Store(value);
-}
-void CUInt16ValueWrapper::SetUInt8(BYTE value, WORD)
 {
     Store(value);
 }
 
 // Unsigned 24 bits.
 CUInt24ValueWrapper::CUInt24ValueWrapper(LONG parameterId, IVirtualMemory* dataSet)
-    : CIntegerValueWrapper(12, parameterId, dataSet, 3, false)
+    : CUnsignedValueWrapper(12, parameterId, dataSet, 3)
 {
-}
-_bstr_t CUInt24ValueWrapper::GetValueText(WORD)
-{
-    return CConversions::to_string(static_cast<unsigned int>(Current()));
-}
-DWORD CUInt24ValueWrapper::GetUInt32(WORD)
-{
-    return static_cast<DWORD>(Current());
-}
-void CUInt24ValueWrapper::SetInt8(std::int8_t value, WORD)
-{
-    if (value >= 0) {
-        Store(value);
-    }
 }
 void CUInt24ValueWrapper::SetUInt16(WORD value, WORD)
-{
-    Store(value);
-}
-void CUInt24ValueWrapper::SetUInt32(DWORD value, WORD)
-{
-    if (value > 0xFFFFFFu) {
-        RefuseOutOfRange();
-    }
-    Store(value);
-}
-void CUInt24ValueWrapper::SetUInt8(BYTE value, WORD)
 {
     Store(value);
 }
 
 // Unsigned 32 bits.
 CUInt32ValueWrapper::CUInt32ValueWrapper(LONG parameterId, IVirtualMemory* dataSet)
-    : CIntegerValueWrapper(13, parameterId, dataSet, 4, false)
+    : CUnsignedValueWrapper(13, parameterId, dataSet, 4)
 {
-}
-_bstr_t CUInt32ValueWrapper::GetValueText(WORD)
-{
-    return CConversions::to_string(static_cast<unsigned int>(Current()));
-}
-DWORD CUInt32ValueWrapper::GetUInt32(WORD)
-{
-    return static_cast<DWORD>(Current());
-}
-void CUInt32ValueWrapper::SetInt8(std::int8_t value, WORD)
-{
-    if (value >= 0) {
-        Store(value);
-    }
 }
 void CUInt32ValueWrapper::SetUInt16(WORD value, WORD)
 {
     Store(value);
 }
-void CUInt32ValueWrapper::SetUInt32(DWORD value, WORD)
+
+CUnsignedValueWrapper* CreateUnsignedValueWrapper(DWORD width, LONG parameterId, IVirtualMemory* dataSet)
 {
-    Store(value);
+    switch (width) {
+    case 1:
+        return new CUInt8ValueWrapper(parameterId, dataSet);
+    case 2:
+        return new CUInt16ValueWrapper(parameterId, dataSet);
+    case 3:
+        return new CUInt24ValueWrapper(parameterId, dataSet);
+    default:
+        return new CUInt32ValueWrapper(parameterId, dataSet);
+    }
 }
-void CUInt32ValueWrapper::SetUInt8(BYTE value, WORD)
+
+DWORD NarrowToWidth(DWORD value, DWORD width)
 {
-    Store(value);
+    switch (width) {
+    case 1:
+        return value & 0xFFu;
+    case 2:
+        return value & 0xFFFFu;
+    case 3:
+        return value & 0xFFFFFFu;
+    default:
+        return value;
+    }
+}
+
+void WriteInWidth(CValueWrapper& wrapper, DWORD width, DWORD value)
+{
+    switch (width) {
+    case 1:
+        wrapper.SetUInt8(static_cast<BYTE>(value));
+        break;
+    case 2:
+        wrapper.SetUInt16(static_cast<WORD>(value));
+        break;
+    default:
+        wrapper.SetUInt32(value);
+        break;
+    }
+}
+
+DWORD ParseInWidth(const _bstr_t& text, DWORD width)
+{
+    switch (width) {
+    case 1:
+        return CConversions::to_byte(text, 10);
+    case 2:
+        return CConversions::to_ushort(text.c_str(), 10);
+    default:
+        return CConversions::to_ulong(text.c_str(), 10);
+    }
 }

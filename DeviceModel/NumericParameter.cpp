@@ -44,11 +44,7 @@ CNumericParameter::~CNumericParameter() = default;
 
 DWORD CNumericParameter::GetSize()
 {
-    CValueWrapper* wrapper = GetValueWrapper();
-    if (wrapper == nullptr) {
-        throw std::logic_error("Parameter without value");
-    }
-    return wrapper->GetSize();
+    return GetWrapperSize();
 }
 
 CNumericOptions& CNumericParameter::GetOptions()

@@ -54,6 +54,15 @@ BYTE* CPrimitiveParameter::GetData()
     return wrapper->GetData();
 }
 
+DWORD CPrimitiveParameter::GetWrapperSize() const
+{
+    CValueWrapper* wrapper = GetValueWrapper();
+    if (wrapper == nullptr) {
+        throw std::logic_error("Parameter without value");
+    }
+    return wrapper->GetSize();
+}
+
 BYTE* CPrimitiveParameter::GetRawData()
 {
     if (m_valueWrapper == nullptr) {

@@ -132,6 +132,8 @@ protected:
     // Takes ownership of the wrapper.
     void SetValueWrapper(CValueWrapper* wrapper) { m_valueWrapper.reset(wrapper); }
     void SetByteOrder(LONG byteOrder) { m_byteOrder = byteOrder; }
+    // The value wrapper's size; std::logic_error "Parameter without value" without a wrapper.
+    DWORD GetWrapperSize() const;
     // Largest result of the rules' first or second entry point.
     UpdateScope RunRules(bool firstEntryPoint);
     // Step of OnValueChanged: clears the up-to-date flag of device-parameter dependents.

@@ -75,11 +75,7 @@ CStringParameter::CStringParameter(IVirtualMemory* owner, LONG id, DWORD length)
 
 DWORD CStringParameter::GetSize()
 {
-    CValueWrapper* wrapper = GetValueWrapper();
-    if (wrapper == nullptr) {
-        throw std::logic_error("Parameter without value");
-    }
-    return wrapper->GetSize();
+    return GetWrapperSize();
 }
 
 void CStringParameter::ApplyDefaultValue()

@@ -26,6 +26,17 @@ bool SameBytes(const CBinaryBuffer& a, const CBinaryBuffer& b, DWORD position, D
     return true;
 }
 
+// Copies count bytes at the position from one buffer into the other; bytes past the source's
+// size copy as zero.
+void CopyBytes(const CBinaryBuffer& from, CBinaryBuffer& to, DWORD position, DWORD count)
+{
+    std::vector<BYTE> bytes(count);
+    for (DWORD i = 0; i < count; ++i) {
+        bytes[i] = ByteAt(from, static_cast<ULONGLONG>(position) + i);
+    }
+    to.WriteBytes(count, bytes.data(), position);
+}
+
 } // namespace
 
 CValueWrapper::CValueWrapper(LONG valueType, LONG parameterId, IVirtualMemory* dataSet)
@@ -109,111 +120,6 @@ void CValueWrapper::SetData(const BYTE* bytes, WORD index)
     }
 }
 
-_bstr_t CValueWrapper::GetValueText(WORD)
-{
-    Unsupported();
-}
-void CValueWrapper::SetValueText(const _bstr_t&, WORD)
-{
-    Unsupported();
-}
-SHORT CValueWrapper::GetInt16(WORD)
-{
-    Unsupported();
-}
-LONG CValueWrapper::GetInt32(WORD)
-{
-    Unsupported();
-}
-std::int8_t CValueWrapper::GetInt8(WORD)
-{
-    Unsupported();
-}
-WORD CValueWrapper::GetUInt16(WORD)
-{
-    Unsupported();
-}
-DWORD CValueWrapper::GetUInt32(WORD)
-{
-    Unsupported();
-}
-BYTE CValueWrapper::GetUInt8(WORD)
-{
-    Unsupported();
-}
-double CValueWrapper::GetDouble(WORD)
-{
-    Unsupported();
-}
-float CValueWrapper::GetFloat(WORD)
-{
-    Unsupported();
-}
-void CValueWrapper::SetFloat(float, WORD)
-{
-    Unsupported();
-}
-void CValueWrapper::SetDouble(double, WORD)
-{
-    Unsupported();
-}
-void CValueWrapper::SetInt16(SHORT, WORD)
-{
-    Unsupported();
-}
-void CValueWrapper::SetInt32(LONG, WORD)
-{
-    Unsupported();
-}
-void CValueWrapper::SetInt8(std::int8_t, WORD)
-{
-    Unsupported();
-}
-void CValueWrapper::SetUInt16(WORD, WORD)
-{
-    Unsupported();
-}
-void CValueWrapper::SetUInt32(DWORD, WORD)
-{
-    Unsupported();
-}
-void CValueWrapper::SetUInt8(BYTE, WORD)
-{
-    Unsupported();
-}
-void CValueWrapper::SetDay(BYTE, WORD)
-{
-    Unsupported();
-}
-BYTE CValueWrapper::GetDay(WORD)
-{
-    Unsupported();
-}
-void CValueWrapper::SetMonth(BYTE, WORD)
-{
-    Unsupported();
-}
-BYTE CValueWrapper::GetMonth(WORD)
-{
-    Unsupported();
-}
-void CValueWrapper::SetYear(WORD, WORD)
-{
-    Unsupported();
-}
-WORD CValueWrapper::GetYear(WORD)
-{
-    Unsupported();
-}
-void CValueWrapper::SetHartTime(DWORD, WORD)
-{
-    Unsupported();
-}
-DWORD CValueWrapper::GetHartTime(WORD)
-{
-    Unsupported();
-}
-
 bool CValueWrapper::IsEqualTo(CValueWrapper& other)
 {
     const DWORD size = GetSize();
@@ -254,37 +160,20 @@ bool CValueWrapper::IsEnumeration() const
     return m_valueType >= 60 && m_valueType <= 63;
 }
 
-DWORD CValueWrapper::GetSize(WORD) const
-{
-    Unsupported();
-}
-
 void CValueWrapper::CommitValue()
 {
     CBinaryBuffer& working = WorkingBuffer();
     CBinaryBuffer& main = MainBuffer();
-    if (&working == &main) {
-        return;
+    if (&working != &main) {
+        CopyBytes(working, main, m_position, GetSize());
     }
-    const DWORD size = GetSize();
-    std::vector<BYTE> bytes(size);
-    for (DWORD i = 0; i < size; ++i) {
-        bytes[i] = ByteAt(working, static_cast<ULONGLONG>(m_position) + i);
-    }
-    main.WriteBytes(size, bytes.data(), m_position);
 }
 
 void CValueWrapper::RefreshWorkingCopyValue()
 {
     CBinaryBuffer& working = WorkingBuffer();
     CBinaryBuffer& main = MainBuffer();
-    if (&working == &main) {
-        return;
+    if (&working != &main) {
+        CopyBytes(main, working, m_position, GetSize());
     }
-    const DWORD size = GetSize();
-    std::vector<BYTE> bytes(size);
-    for (DWORD i = 0; i < size; ++i) {
-        bytes[i] = ByteAt(main, static_cast<ULONGLONG>(m_position) + i);
-    }
-    working.WriteBytes(size, bytes.data(), m_position);
 }

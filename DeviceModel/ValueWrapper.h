@@ -29,33 +29,34 @@ public:
     virtual BYTE* GetData(WORD index = WHOLE_VALUE);
     // Copies GetSize bytes into buffer 1 and then buffer 0.
     virtual void SetData(const BYTE* bytes, WORD index = WHOLE_VALUE);
-    virtual _bstr_t GetValueText(WORD index = WHOLE_VALUE);
-    virtual void SetValueText(const _bstr_t& text, WORD index = WHOLE_VALUE);
-    virtual SHORT GetInt16(WORD index = WHOLE_VALUE);
-    virtual LONG GetInt32(WORD index = WHOLE_VALUE);
-    virtual std::int8_t GetInt8(WORD index = WHOLE_VALUE);
-    virtual WORD GetUInt16(WORD index = WHOLE_VALUE);
-    virtual DWORD GetUInt32(WORD index = WHOLE_VALUE);
-    virtual BYTE GetUInt8(WORD index = WHOLE_VALUE);
-    virtual double GetDouble(WORD index = WHOLE_VALUE);
-    virtual float GetFloat(WORD index = WHOLE_VALUE);
-    virtual void SetFloat(float value, WORD index = WHOLE_VALUE);
-    virtual void SetDouble(double value, WORD index = WHOLE_VALUE);
-    virtual void SetInt16(SHORT value, WORD index = WHOLE_VALUE);
-    virtual void SetInt32(LONG value, WORD index = WHOLE_VALUE);
-    virtual void SetInt8(std::int8_t value, WORD index = WHOLE_VALUE);
-    virtual void SetUInt16(WORD value, WORD index = WHOLE_VALUE);
-    virtual void SetUInt32(DWORD value, WORD index = WHOLE_VALUE);
-    virtual void SetUInt8(BYTE value, WORD index = WHOLE_VALUE);
+    // Typed access: each conversion fails (std::exception) unless the wrapper's type offers it.
+    virtual _bstr_t GetValueText(WORD /*index*/ = WHOLE_VALUE) { Unsupported(); }
+    virtual void SetValueText(const _bstr_t& /*text*/, WORD /*index*/ = WHOLE_VALUE) { Unsupported(); }
+    virtual SHORT GetInt16(WORD /*index*/ = WHOLE_VALUE) { Unsupported(); }
+    virtual LONG GetInt32(WORD /*index*/ = WHOLE_VALUE) { Unsupported(); }
+    virtual std::int8_t GetInt8(WORD /*index*/ = WHOLE_VALUE) { Unsupported(); }
+    virtual WORD GetUInt16(WORD /*index*/ = WHOLE_VALUE) { Unsupported(); }
+    virtual DWORD GetUInt32(WORD /*index*/ = WHOLE_VALUE) { Unsupported(); }
+    virtual BYTE GetUInt8(WORD /*index*/ = WHOLE_VALUE) { Unsupported(); }
+    virtual double GetDouble(WORD /*index*/ = WHOLE_VALUE) { Unsupported(); }
+    virtual float GetFloat(WORD /*index*/ = WHOLE_VALUE) { Unsupported(); }
+    virtual void SetFloat(float /*value*/, WORD /*index*/ = WHOLE_VALUE) { Unsupported(); }
+    virtual void SetDouble(double /*value*/, WORD /*index*/ = WHOLE_VALUE) { Unsupported(); }
+    virtual void SetInt16(SHORT /*value*/, WORD /*index*/ = WHOLE_VALUE) { Unsupported(); }
+    virtual void SetInt32(LONG /*value*/, WORD /*index*/ = WHOLE_VALUE) { Unsupported(); }
+    virtual void SetInt8(std::int8_t /*value*/, WORD /*index*/ = WHOLE_VALUE) { Unsupported(); }
+    virtual void SetUInt16(WORD /*value*/, WORD /*index*/ = WHOLE_VALUE) { Unsupported(); }
+    virtual void SetUInt32(DWORD /*value*/, WORD /*index*/ = WHOLE_VALUE) { Unsupported(); }
+    virtual void SetUInt8(BYTE /*value*/, WORD /*index*/ = WHOLE_VALUE) { Unsupported(); }
     // Date parts: a date's bytes are day, month and year minus 1900.
-    virtual void SetDay(BYTE day, WORD index = WHOLE_VALUE);
-    virtual BYTE GetDay(WORD index = WHOLE_VALUE);
-    virtual void SetMonth(BYTE month, WORD index = WHOLE_VALUE);
-    virtual BYTE GetMonth(WORD index = WHOLE_VALUE);
-    virtual void SetYear(WORD year, WORD index = WHOLE_VALUE);
-    virtual WORD GetYear(WORD index = WHOLE_VALUE);
-    virtual void SetHartTime(DWORD time, WORD index = WHOLE_VALUE);
-    virtual DWORD GetHartTime(WORD index = WHOLE_VALUE);
+    virtual void SetDay(BYTE /*day*/, WORD /*index*/ = WHOLE_VALUE) { Unsupported(); }
+    virtual BYTE GetDay(WORD /*index*/ = WHOLE_VALUE) { Unsupported(); }
+    virtual void SetMonth(BYTE /*month*/, WORD /*index*/ = WHOLE_VALUE) { Unsupported(); }
+    virtual BYTE GetMonth(WORD /*index*/ = WHOLE_VALUE) { Unsupported(); }
+    virtual void SetYear(WORD /*year*/, WORD /*index*/ = WHOLE_VALUE) { Unsupported(); }
+    virtual WORD GetYear(WORD /*index*/ = WHOLE_VALUE) { Unsupported(); }
+    virtual void SetHartTime(DWORD /*time*/, WORD /*index*/ = WHOLE_VALUE) { Unsupported(); }
+    virtual DWORD GetHartTime(WORD /*index*/ = WHOLE_VALUE) { Unsupported(); }
 
     // Same size and equal bytes in buffer 0.
     virtual bool IsEqualTo(CValueWrapper& other);
@@ -64,7 +65,7 @@ public:
     virtual bool IsEqualToBuffer(const CBinaryBuffer& buffer);
     virtual bool IsNumeric() const;
     virtual bool IsEnumeration() const;
-    virtual DWORD GetSize(WORD index = WHOLE_VALUE) const;
+    virtual DWORD GetSize(WORD /*index*/ = WHOLE_VALUE) const { Unsupported(); }
     // Copies the value's bytes from buffer 1 to buffer 0.
     virtual void CommitValue();
     // Copies the value's bytes from buffer 0 to buffer 1.

@@ -2,6 +2,7 @@
 
 #include "dtmframework/ContainerServices.h"
 
+#include <cstddef>
 #include <string>
 
 namespace {
@@ -34,57 +35,44 @@ std::wstring Escape(const _bstr_t& text)
     return out;
 }
 
-const wchar_t* MessageTypeText(LONG type)
+struct NamedValue {
+    LONG value;
+    const wchar_t* name;
+};
+
+// The name the table gives the value; the fallback for a value it does not name.
+template <std::size_t N> const wchar_t* NameOf(const NamedValue (&table)[N], LONG value, const wchar_t* fallback)
 {
-    switch (type) {
-    case CUserDialog::MessageExclamation:
-        return L"messageExclamation";
-    case CUserDialog::MessageQuestion:
-        return L"messageQuestion";
-    case CUserDialog::MessageStop:
-        return L"messageStop";
-    default:
-        return L"messageInformation";
+    for (const NamedValue& entry : table) {
+        if (entry.value == value) {
+            return entry.name;
+        }
     }
+    return fallback;
 }
 
-const wchar_t* ButtonsText(LONG buttons)
-{
-    switch (buttons) {
-    case CUserDialog::ButtonsAbortRetryIgnore:
-        return L"buttonsAbortRetryIgnore";
-    case CUserDialog::ButtonsOkCancel:
-        return L"buttonsOkCancel";
-    case CUserDialog::ButtonsRetryCancel:
-        return L"buttonsRetryCancel";
-    case CUserDialog::ButtonsYesNo:
-        return L"buttonsYesNo";
-    case CUserDialog::ButtonsYesNoCancel:
-        return L"buttonsYesNoCancel";
-    default:
-        return L"buttonsOk";
-    }
-}
+// Any other message type is shown as information.
+constexpr NamedValue messageTypeNames[] = {
+    {CUserDialog::MessageExclamation, L"messageExclamation"},
+    {CUserDialog::MessageQuestion, L"messageQuestion"},
+    {CUserDialog::MessageStop, L"messageStop"},
+};
 
-const wchar_t* DefaultButtonText(LONG button)
-{
-    switch (button) {
-    case CUserDialog::ButtonAbort:
-        return L"buttonAbort";
-    case CUserDialog::ButtonRetry:
-        return L"buttonRetry";
-    case CUserDialog::ButtonIgnore:
-        return L"buttonIgnore";
-    case CUserDialog::ButtonCancel:
-        return L"buttonCancel";
-    case CUserDialog::ButtonYes:
-        return L"buttonYes";
-    case CUserDialog::ButtonNo:
-        return L"buttonNo";
-    default:
-        return L"buttonOk";
-    }
-}
+// Any other button set is an OK button alone.
+constexpr NamedValue buttonsNames[] = {
+    {CUserDialog::ButtonsAbortRetryIgnore, L"buttonsAbortRetryIgnore"},
+    {CUserDialog::ButtonsOkCancel, L"buttonsOkCancel"},
+    {CUserDialog::ButtonsRetryCancel, L"buttonsRetryCancel"},
+    {CUserDialog::ButtonsYesNo, L"buttonsYesNo"},
+    {CUserDialog::ButtonsYesNoCancel, L"buttonsYesNoCancel"},
+};
+
+// Any other default button is OK.
+constexpr NamedValue defaultButtonNames[] = {
+    {CUserDialog::ButtonAbort, L"buttonAbort"},   {CUserDialog::ButtonRetry, L"buttonRetry"},
+    {CUserDialog::ButtonIgnore, L"buttonIgnore"}, {CUserDialog::ButtonCancel, L"buttonCancel"},
+    {CUserDialog::ButtonYes, L"buttonYes"},       {CUserDialog::ButtonNo, L"buttonNo"},
+};
 
 } // namespace
 
@@ -96,11 +84,11 @@ _bstr_t CUserDialog::BuildUserMessage(LONG messageType, const _bstr_t& title, co
                                       LONG defaultButton)
 {
     std::wstring xml = L"<UserMessage xmlns=\"x-schema:FDTUserMessageSchema.xml\" messageType=\"";
-    xml += MessageTypeText(messageType);
+    xml += NameOf(messageTypeNames, messageType, L"messageInformation");
     xml += L"\" messageButtons=\"";
-    xml += ButtonsText(buttons);
+    xml += NameOf(buttonsNames, buttons, L"buttonsOk");
     xml += L"\" messageDefault=\"";
-    xml += DefaultButtonText(defaultButton);
+    xml += NameOf(defaultButtonNames, defaultButton, L"buttonOk");
     xml += L"\" title=\"";
     xml += Escape(title);
     xml += L"\"><TextLine>";

@@ -1081,6 +1081,59 @@ template <class T> void SetScalar(VARIANT& v, VARTYPE vt, T value)
     }
 }
 
+void SetCurrency(VARIANT& v, const CY& value)
+{
+    VariantInit(&v);
+    v.vt = VT_CY;
+    v.cyVal = value;
+}
+
+// A copy of a terminated string (null as empty); false when the copy could not be allocated.
+bool SetTerminatedText(VARIANT& v, const wchar_t* text)
+{
+    VariantInit(&v);
+    SetText(v, text ? text : L"", text ? static_cast<UINT>(std::wcslen(text)) : 0);
+    return v.bstrVal != nullptr;
+}
+
+// A copy of the holder's string (a null string stays null); false when the copy could not be
+// allocated.
+bool SetTextCopy(VARIANT& v, const _bstr_t& text)
+{
+    VariantInit(&v);
+    v.vt = VT_BSTR;
+    if (text.GetBSTR()) {
+        v.bstrVal = text.copy();
+        return v.bstrVal != nullptr;
+    }
+    return true;
+}
+
+void SetObject(VARIANT& v, IUnknown* object, bool addRef)
+{
+    VariantInit(&v);
+    v.vt = VT_UNKNOWN;
+    v.punkVal = object;
+    if (object && addRef)
+        object->AddRef();
+}
+
+void SetObject(VARIANT& v, IDispatch* object, bool addRef)
+{
+    VariantInit(&v);
+    v.vt = VT_DISPATCH;
+    v.pdispVal = object;
+    if (object && addRef)
+        object->AddRef();
+}
+
+// CComVariant reports a failed allocation in the value rather than by an exception.
+void SetOutOfMemory(VARIANT& v)
+{
+    v.vt = VT_ERROR;
+    v.scode = E_OUTOFMEMORY;
+}
+
 VARTYPE Allowed(VARTYPE requested, std::initializer_list<VARTYPE> allowed)
 {
     for (VARTYPE vt : allowed)
@@ -1165,43 +1218,26 @@ _variant_t::_variant_t(double value, VARTYPE type)
 }
 _variant_t::_variant_t(const CY& value)
 {
-    VariantInit(this);
-    vt = VT_CY;
-    cyVal = value;
+    SetCurrency(*this, value);
 }
 _variant_t::_variant_t(const wchar_t* text)
 {
-    VariantInit(this);
-    SetText(*this, text ? text : L"", text ? static_cast<UINT>(std::wcslen(text)) : 0);
-    if (!bstrVal)
+    if (!SetTerminatedText(*this, text))
         _com_issue_error(E_OUTOFMEMORY);
 }
 _variant_t::_variant_t(const char* utf8) : _variant_t(platform::FromUtf8(utf8 ? utf8 : "").c_str()) {}
 _variant_t::_variant_t(const _bstr_t& text)
 {
-    VariantInit(this);
-    vt = VT_BSTR;
-    if (text.GetBSTR()) {
-        bstrVal = text.copy();
-        if (!bstrVal)
-            _com_issue_error(E_OUTOFMEMORY);
-    }
+    if (!SetTextCopy(*this, text))
+        _com_issue_error(E_OUTOFMEMORY);
 }
 _variant_t::_variant_t(IUnknown* object, bool addRef)
 {
-    VariantInit(this);
-    vt = VT_UNKNOWN;
-    punkVal = object;
-    if (object && addRef)
-        object->AddRef();
+    SetObject(*this, object, addRef);
 }
 _variant_t::_variant_t(IDispatch* object, bool addRef)
 {
-    VariantInit(this);
-    vt = VT_DISPATCH;
-    pdispVal = object;
-    if (object && addRef)
-        object->AddRef();
+    SetObject(*this, object, addRef);
 }
 _variant_t::~_variant_t()
 {
@@ -1275,10 +1311,8 @@ CComVariant::CComVariant() noexcept
 CComVariant::CComVariant(const VARIANT& other)
 {
     VariantInit(this);
-    if (FAILED(VariantCopy(this, &other))) {
-        vt = VT_ERROR;
-        scode = E_OUTOFMEMORY;
-    }
+    if (FAILED(VariantCopy(this, &other)))
+        SetOutOfMemory(*this);
 }
 CComVariant::CComVariant(const CComVariant& other) : CComVariant(static_cast<const VARIANT&>(other)) {}
 CComVariant::CComVariant(CComVariant&& other) noexcept : VARIANT(other)
@@ -1339,48 +1373,27 @@ CComVariant::CComVariant(double value, VARTYPE type)
 }
 CComVariant::CComVariant(const CY& value)
 {
-    VariantInit(this);
-    vt = VT_CY;
-    cyVal = value;
+    SetCurrency(*this, value);
 }
 CComVariant::CComVariant(const wchar_t* text)
 {
-    VariantInit(this);
-    SetText(*this, text ? text : L"", text ? static_cast<UINT>(std::wcslen(text)) : 0);
-    if (!bstrVal) {
-        vt = VT_ERROR;
-        scode = E_OUTOFMEMORY;
-    }
+    if (!SetTerminatedText(*this, text))
+        SetOutOfMemory(*this);
 }
 CComVariant::CComVariant(const char* utf8) : CComVariant(platform::FromUtf8(utf8 ? utf8 : "").c_str()) {}
 CComVariant::CComVariant(const _bstr_t& text)
 {
-    VariantInit(this);
-    vt = VT_BSTR;
-    if (text.GetBSTR()) {
-        bstrVal = text.copy();
-        if (!bstrVal) {
-            vt = VT_ERROR;
-            scode = E_OUTOFMEMORY;
-        }
-    }
+    if (!SetTextCopy(*this, text))
+        SetOutOfMemory(*this);
 }
 CComVariant::CComVariant(const CComBSTR& text) : CComVariant(_bstr_t(text.m_str, true)) {}
 CComVariant::CComVariant(IUnknown* object)
 {
-    VariantInit(this);
-    vt = VT_UNKNOWN;
-    punkVal = object;
-    if (object)
-        object->AddRef();
+    SetObject(*this, object, true);
 }
 CComVariant::CComVariant(IDispatch* object)
 {
-    VariantInit(this);
-    vt = VT_DISPATCH;
-    pdispVal = object;
-    if (object)
-        object->AddRef();
+    SetObject(*this, object, true);
 }
 CComVariant::~CComVariant()
 {
@@ -1391,8 +1404,7 @@ CComVariant& CComVariant::operator=(const VARIANT& other)
 {
     if (FAILED(VariantCopy(this, &other))) {
         VariantClear(this);
-        vt = VT_ERROR;
-        scode = E_OUTOFMEMORY;
+        SetOutOfMemory(*this);
     }
     return *this;
 }
