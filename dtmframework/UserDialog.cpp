@@ -1,8 +1,8 @@
 #include "dtmframework/UserDialog.h"
 
 #include "dtmframework/ContainerServices.h"
+#include "dtmframework/FdtEnumerationTexts.h"
 
-#include <cstddef>
 #include <string>
 
 namespace {
@@ -35,45 +35,6 @@ std::wstring Escape(const _bstr_t& text)
     return out;
 }
 
-struct NamedValue {
-    LONG value;
-    const wchar_t* name;
-};
-
-// The name the table gives the value; the fallback for a value it does not name.
-template <std::size_t N> const wchar_t* NameOf(const NamedValue (&table)[N], LONG value, const wchar_t* fallback)
-{
-    for (const NamedValue& entry : table) {
-        if (entry.value == value) {
-            return entry.name;
-        }
-    }
-    return fallback;
-}
-
-// Any other message type is shown as information.
-constexpr NamedValue messageTypeNames[] = {
-    {CUserDialog::MessageExclamation, L"messageExclamation"},
-    {CUserDialog::MessageQuestion, L"messageQuestion"},
-    {CUserDialog::MessageStop, L"messageStop"},
-};
-
-// Any other button set is an OK button alone.
-constexpr NamedValue buttonsNames[] = {
-    {CUserDialog::ButtonsAbortRetryIgnore, L"buttonsAbortRetryIgnore"},
-    {CUserDialog::ButtonsOkCancel, L"buttonsOkCancel"},
-    {CUserDialog::ButtonsRetryCancel, L"buttonsRetryCancel"},
-    {CUserDialog::ButtonsYesNo, L"buttonsYesNo"},
-    {CUserDialog::ButtonsYesNoCancel, L"buttonsYesNoCancel"},
-};
-
-// Any other default button is OK.
-constexpr NamedValue defaultButtonNames[] = {
-    {CUserDialog::ButtonAbort, L"buttonAbort"},   {CUserDialog::ButtonRetry, L"buttonRetry"},
-    {CUserDialog::ButtonIgnore, L"buttonIgnore"}, {CUserDialog::ButtonCancel, L"buttonCancel"},
-    {CUserDialog::ButtonYes, L"buttonYes"},       {CUserDialog::ButtonNo, L"buttonNo"},
-};
-
 } // namespace
 
 CUserDialog::CUserDialog(IContainerServices* containerServices) : m_pContainerServices(containerServices) {}
@@ -84,11 +45,13 @@ _bstr_t CUserDialog::BuildUserMessage(LONG messageType, const _bstr_t& title, co
                                       LONG defaultButton)
 {
     std::wstring xml = L"<UserMessage xmlns=\"x-schema:FDTUserMessageSchema.xml\" messageType=\"";
-    xml += NameOf(messageTypeNames, messageType, L"messageInformation");
+    xml += FdtMessageTypeToText(messageType).wstr();
     xml += L"\" messageButtons=\"";
-    xml += NameOf(buttonsNames, buttons, L"buttonsOk");
+    xml += FdtMessageButtonsToText(buttons).wstr();
     xml += L"\" messageDefault=\"";
-    xml += NameOf(defaultButtonNames, defaultButton, L"buttonOk");
+    // A default button the enumeration does not name is OK.
+    const _bstr_t defaultName = FdtMessageButtonToText(defaultButton);
+    xml += defaultName.length() ? defaultName.wstr() : std::wstring(L"buttonOk");
     xml += L"\" title=\"";
     xml += Escape(title);
     xml += L"\"><TextLine>";
