@@ -1,6 +1,6 @@
-#include "simhart/SimulatedHartDevice.h"
+#include "tools/simhart/SimulatedHartDevice.h"
 
-#include "dtmframework/BaseException.h"
+#include "dtmframework/foundation/BaseException.h"
 #include "platform/win32/Clock.h"
 
 #include <algorithm>

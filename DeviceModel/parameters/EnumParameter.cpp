@@ -1,0 +1,268 @@
+#include "DeviceModel/parameters/EnumParameter.h"
+
+#include "DeviceModel/parameters/DataSetInterfaces.h"
+#include "DeviceModel/parameters/ValueType.h"
+#include "dtmframework/base/LanguageSupport.h"
+#include "dtmframework/foundation/Logger.h"
+
+CEnumParameter::CEnumParameter(IVirtualMemory* owner, LONG id, DWORD width, LONG valueType, const _bstr_t& name)
+    : CPrimitiveParameter(owner, id), m_width(width)
+{
+    SetByteOrder(0);
+    SetValueType(valueType);
+    SetName(name);
+    SetValueWrapper(CreateUnsignedValueWrapper(width, id, owner));
+}
+
+DWORD CEnumParameter::GetSize()
+{
+    return GetWrapperSize();
+}
+
+const CPossibleEnumValue* CEnumParameter::FindEntry(DWORD value) const
+{
+    // The 8 and 16-bit members compare the low bits of the given value; the others all 32 bits.
+    const DWORD compared = m_width <= 2 ? NarrowToWidth(value, m_width) : value;
+    for (const auto& entry : m_entries) {
+        if (entry->GetValue() == compared) {
+            return entry.get();
+        }
+    }
+    return nullptr;
+}
+
+DWORD CEnumParameter::CurrentValue()
+{
+    CValueWrapper* wrapper = GetValueWrapper();
+    switch (m_width) {
+    case 1:
+        return wrapper->GetUInt8();
+    case 2:
+        return wrapper->GetUInt16();
+    default:
+        return wrapper->GetUInt32();
+    }
+}
+
+void CEnumParameter::WriteValue(DWORD value)
+{
+    WriteInWidth(*GetValueWrapper(), m_width, value);
+}
+
+void CEnumParameter::ApplyDefaultValue()
+{
+    if (m_hasDefault) {
+        WriteValue(NarrowToWidth(m_defaultValue, m_width));
+    } else if (!m_entries.empty()) {
+        WriteValue(m_entries.front()->GetValue());
+    }
+}
+
+UpdateScope CEnumParameter::OnValueChanged()
+{
+    const UpdateScope scope = RunRules(true);
+    for (CPrimitiveParameter* dependent : GetDependentParameters()) {
+        if (dependent != nullptr && dependent->IsDeviceParameter()) {
+            dependent->SetValueUpToDate(false);
+            if (GetOwner() != nullptr) {
+                GetOwner()->Notify(100, dependent->GetId());
+            }
+        }
+    }
+    if (HasValidator()) {
+        _bstr_t message(L"");
+        if (!Validate(message)) {
+            GetLogger().LogDirect(message);
+        }
+    }
+    NotifyObservers(true);
+    return scope;
+}
+
+_bstr_t CEnumParameter::GetEngineeringValue()
+{
+    return GetValueWrapper()->GetValueText();
+}
+
+bool CEnumParameter::SetFromEngineeringValue(const _bstr_t& text, _bstr_t& message)
+{
+    if (text.length() == 0) {
+        message = GetLanguageText(L"ENUMPARAMETER_EMPTY_STRING");
+        return false;
+    }
+    try {
+        const DWORD value = ParseInWidth(text, m_width);
+        if (GetDescriptionForValue(value) == _bstr_t(UNKNOWN_VALUE_KEY)) {
+            message = GetLanguageText(L"ENUMPARAMETER_VALUE_NOT_DEFINED");
+            return false;
+        }
+        WriteValue(value);
+        return true;
+    } catch (...) {
+        message = GetLanguageText(L"ENUMPARAMETER_INVALID_VALUE");
+        return false;
+    }
+}
+
+void CEnumParameter::ClearPossibleValues()
+{
+    m_entries.clear();
+}
+
+_bstr_t CEnumParameter::GetDescriptionForValue(DWORD value) const
+{
+    const CPossibleEnumValue* entry = FindEntry(value);
+    return entry != nullptr ? entry->GetDescriptionKey() : _bstr_t(UNKNOWN_VALUE_KEY);
+}
+
+_bstr_t CEnumParameter::GetHelpForValue(DWORD value) const
+{
+    const CPossibleEnumValue* entry = FindEntry(value);
+    return entry != nullptr ? entry->GetHelpKey() : _bstr_t(UNKNOWN_VALUE_KEY);
+}
+
+_bstr_t CEnumParameter::GetValueDescription()
+{
+    return GetDescriptionForValue(CurrentValue());
+}
+
+_bstr_t CEnumParameter::GetValueHelp()
+{
+    return GetHelpForValue(CurrentValue());
+}
+
+bool CEnumParameter::HasPossibleValue(DWORD value) const
+{
+    for (const auto& entry : m_entries) {
+        if (entry->GetValue() == value) {
+            return true;
+        }
+    }
+    return false;
+}
+
+LONG CEnumParameter::GetSelectedIndex()
+{
+    const CPossibleEnumValue* selected = FindEntry(CurrentValue());
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].get() == selected) {
+            return static_cast<LONG>(i);
+        }
+    }
+    return 0;
+}
+
+LONG CEnumParameter::GetPossibleValueCount() const
+{
+    return static_cast<LONG>(m_entries.size());
+}
+
+void CEnumParameter::SetDefaultValue(DWORD value)
+{
+    m_defaultValue = value;
+    m_hasDefault = true;
+}
+
+void CEnumParameter::SetOptionLayout(bool horizontal, LONG itemsPerLine)
+{
+    m_horizontal = horizontal;
+    m_itemsPerLine = itemsPerLine;
+}
+
+void CEnumParameter::AppendPossibleValue(DWORD value, const _bstr_t& descriptionKey, const _bstr_t& helpKey)
+{
+    m_entries.push_back(std::make_unique<CPossibleEnumValue>(NarrowToWidth(value, m_width), descriptionKey, helpKey));
+}
+
+void CEnumParameter::RemoveFirstPossibleValue(DWORD value)
+{
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        if ((*it)->GetValue() == value) {
+            m_entries.erase(it);
+            return;
+        }
+    }
+}
+
+// 8 bits.
+CEnum8Parameter::CEnum8Parameter(LONG id, const _bstr_t& name, IVirtualMemory* dataSet)
+    : CEnumParameter(dataSet, id, 1, EEnum8, name)
+{
+}
+
+bool CEnum8Parameter::SetFromEngineeringValue(const _bstr_t& text, _bstr_t& message)
+{
+    const bool stored = CEnumParameter::SetFromEngineeringValue(text, message);
+    if (stored) {
+        SetStatus(PARAMETER_STATUS_SET_BY_USER);
+    }
+    return stored;
+}
+
+void CEnum8Parameter::AddPossibleValue(BYTE value, const _bstr_t& descriptionKey, const _bstr_t& helpKey)
+{
+    AppendPossibleValue(value, descriptionKey, helpKey);
+}
+
+void CEnum8Parameter::RemovePossibleValue(BYTE value)
+{
+    RemoveFirstPossibleValue(value);
+}
+
+BYTE CEnum8Parameter::GetValue()
+{
+    return GetValueWrapper()->GetUInt8();
+}
+
+bool CEnum8Parameter::GetValueAtIndex(LONG index, BYTE& value) const
+{
+    return GetPossibleValueAt(index, value);
+}
+
+// 16 bits.
+CEnum16Parameter::CEnum16Parameter(LONG id, const _bstr_t& name, IVirtualMemory* dataSet)
+    : CEnumParameter(dataSet, id, 2, EEnum16, name)
+{
+}
+
+void CEnum16Parameter::AddPossibleValue(WORD value, const _bstr_t& descriptionKey, const _bstr_t& helpKey)
+{
+    AppendPossibleValue(value, descriptionKey, helpKey);
+}
+
+bool CEnum16Parameter::GetValueAtIndex(LONG index, WORD& value) const
+{
+    return GetPossibleValueAt(index, value);
+}
+
+// 24 bits.
+CEnum24Parameter::CEnum24Parameter(LONG id, const _bstr_t& name, IVirtualMemory* dataSet)
+    : CEnumParameter(dataSet, id, 3, EEnum24, name)
+{
+}
+
+void CEnum24Parameter::AddPossibleValue(DWORD value, const _bstr_t& descriptionKey, const _bstr_t& helpKey)
+{
+    AppendPossibleValue(value, descriptionKey, helpKey);
+}
+
+bool CEnum24Parameter::GetValueAtIndex(LONG index, DWORD& value) const
+{
+    return GetPossibleValueAt(index, value);
+}
+
+// 32 bits.
+CEnum32Parameter::CEnum32Parameter(LONG id, const _bstr_t& name, IVirtualMemory* dataSet)
+    : CEnumParameter(dataSet, id, 4, EEnum32, name)
+{
+}
+
+void CEnum32Parameter::AddPossibleValue(DWORD value, const _bstr_t& descriptionKey, const _bstr_t& helpKey)
+{
+    AppendPossibleValue(value, descriptionKey, helpKey);
+}
+
+bool CEnum32Parameter::GetValueAtIndex(LONG index, DWORD& value) const
+{
+    return GetPossibleValueAt(index, value);
+}

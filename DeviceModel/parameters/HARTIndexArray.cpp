@@ -1,0 +1,71 @@
+#include "DeviceModel/parameters/HARTIndexArray.h"
+
+#include "DeviceModel/parameters/DataSetInterfaces.h"
+#include "DeviceModel/parameters/StandardCollectionParameter.h"
+#include "dtmframework/foundation/BaseException.h"
+
+CHARTIndexArray::CHARTIndexArray(LONG id, const _bstr_t& name, IVirtualMemory* dataSet)
+    : CParameterBase(PARAMETER_KIND_HART_INDEX_ARRAY, dataSet, id), m_dataSet(dataSet)
+{
+    SetName(name);
+}
+
+ArrayElement CHARTIndexArray::FindElement(LONG index) const
+{
+    for (const ArrayElement& element : m_elements) {
+        if (element.m_index == index) {
+            return element;
+        }
+    }
+    ArrayElement none;
+    none.m_index = index;
+    return none;
+}
+
+void CHARTIndexArray::Append(const ArrayElement& element)
+{
+    if (FindElement(element.m_index).m_parameterId != 0) {
+        ThrowTranslated(L"COLLECTION_DUPLICATE_PARAMETER");
+    }
+    m_elements.push_back(element);
+    CParameterBase* parameter = m_dataSet != nullptr ? m_dataSet->GetParameter(element.m_parameterId) : nullptr;
+    // Images have no value and refuse the size question; they give the array no element size.
+    if (parameter != nullptr && parameter->GetKind() != PARAMETER_KIND_IMAGE && m_elementSize == 0) {
+        m_elementSize = parameter->GetSize();
+    }
+}
+
+void CHARTIndexArray::AddElement(LONG index, LONG parameterId, const _bstr_t& name, const _bstr_t& label)
+{
+    Append(ArrayElement(index, parameterId, name, label, PARAMETER_KIND_PRIMITIVE, IndexPathEntry()));
+}
+
+void CHARTIndexArray::AddReferenceElement(LONG index, LONG parameterId, LONG referenceValue,
+                                          bool referenceFromParameter, const _bstr_t& name, const _bstr_t& label)
+{
+    Append(ArrayElement(index, parameterId, name, label, PARAMETER_KIND_STANDARD_COLLECTION,
+                        IndexPathEntry(referenceValue, referenceFromParameter)));
+}
+
+CParameterBase* CHARTIndexArray::GetParameterAtIndex(LONG index)
+{
+    const ArrayElement element = FindElement(index);
+    CParameterBase* parameter = m_dataSet != nullptr ? m_dataSet->GetParameter(element.m_parameterId) : nullptr;
+    if (parameter == nullptr) {
+        throw CBaseException(FRAMEWORK_LOCATION(L"CHARTIndexArray::GetParameterAtIndex"),
+                             GetLanguageText(L"COLLECTION_PARAMETER_NOT_FOUND"), _bstr_t(L""));
+    }
+    if (element.m_kind != PARAMETER_KIND_STANDARD_COLLECTION) {
+        return parameter;
+    }
+    const LONG selected = GetIndexStepValue(m_dataSet, element.m_reference);
+    if (selected == INDEX_STEP_NONE) {
+        return parameter;
+    }
+    auto* collection = dynamic_cast<CStandardCollectionParameter*>(parameter);
+    if (collection == nullptr) {
+        throw CBaseException(FRAMEWORK_LOCATION(L"CHARTIndexArray::GetParameterAtIndex"),
+                             GetLanguageText(L"COLLECTION_PARAMETER_NOT_FOUND"), _bstr_t(L""));
+    }
+    return collection->GetMemberParameter(selected);
+}

@@ -1,0 +1,54 @@
+// The options of a numeric parameter: formats, ranges, scale, offset and default value.
+#pragma once
+
+#include "DeviceModel/parameters/NumericRange.h"
+
+#include "platform/com/Bstr.h"
+
+// Base of the option records of parameters.
+class CParameterOptions {
+public:
+    virtual ~CParameterOptions() = default;
+};
+
+class CNumericOptions : public CParameterOptions {
+public:
+    CNumericOptions() = default;
+    CNumericOptions(const CNumericOptions&) = delete;
+    CNumericOptions& operator=(const CNumericOptions&) = delete;
+    ~CNumericOptions() override { delete m_ranges; }
+
+    // printf-style formats; empty selects the built-in number formatting.
+    const _bstr_t& GetDisplayFormat() const { return m_displayFormat; }
+    _bstr_t& DisplayFormat() { return m_displayFormat; }
+    void SetDisplayFormat(const _bstr_t& format) { m_displayFormat = format; }
+    const _bstr_t& GetEditFormat() const { return m_editFormat; }
+    void SetEditFormat(const _bstr_t& format) { m_editFormat = format; }
+
+    // The first range of the chain, null when every value is allowed.
+    CNumericRange* GetRanges() const { return m_ranges; }
+    // Takes ownership; the old chain is deleted.
+    void SetRanges(CNumericRange* ranges)
+    {
+        if (ranges != m_ranges) {
+            delete m_ranges;
+            m_ranges = ranges;
+        }
+    }
+
+    double GetOffset() const { return m_offset; }
+    void SetOffset(double offset) { m_offset = offset; }
+    double GetScale() const { return m_scale; }
+    void SetScale(double scale) { m_scale = scale; }
+    // An engineering value.
+    double GetDefaultValue() const { return m_defaultValue; }
+    void SetDefaultValue(double value) { m_defaultValue = value; }
+
+private:
+    _bstr_t m_displayFormat{L""};
+    _bstr_t m_editFormat{L""};
+    CNumericRange* m_ranges = nullptr;
+    double m_offset = 0.0;
+    double m_scale = 1.0;
+    double m_defaultValue = 0.0;
+};

@@ -1,0 +1,354 @@
+#include "DeviceModel/parameters/NumericParameter.h"
+
+#include "DeviceModel/parameters/NumberFormatting.h"
+#include "DeviceModel/parameters/ValueWrapper.h"
+#include "dtmframework/base/LanguageSupport.h"
+#include "dtmframework/foundation/Conversions.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr double RANGE_TOLERANCE = 0.00001;
+
+CNumericRange* RangeAt(CNumericRange* first, LONG index)
+{
+    if (index < 0) {
+        throw std::out_of_range("Range index out of range");
+    }
+    CNumericRange* range = first;
+    for (LONG i = 0; range != nullptr && i < index; ++i) {
+        range = range->GetNext();
+    }
+    if (range == nullptr) {
+        throw std::out_of_range("Range index out of range");
+    }
+    return range;
+}
+
+} // namespace
+
+double RoundHalfAwayFromZero(double value)
+{
+    return std::trunc(value >= 0 ? value + 0.5 : value - 0.5);
+}
+
+CNumericParameter::CNumericParameter(IVirtualMemory* owner, LONG id) : CPrimitiveParameter(owner, id)
+{
+    SetByteOrder(0);
+}
+
+CNumericParameter::~CNumericParameter() = default;
+
+DWORD CNumericParameter::GetSize()
+{
+    return GetWrapperSize();
+}
+
+CNumericOptions& CNumericParameter::GetOptions()
+{
+    if (m_options == nullptr) {
+        m_options = std::make_unique<CNumericOptions>();
+    }
+    return *m_options;
+}
+
+void CNumericParameter::ApplyDefaultValue()
+{
+    _bstr_t message(L"");
+    SetFromEngineeringValue(CConversions::to_string(GetDefaultValue()), message);
+}
+
+void CNumericParameter::AddRange(CNumericRange* range)
+{
+    if (range == nullptr) {
+        return;
+    }
+    CNumericOptions& options = GetOptions();
+    if (options.GetRanges() == nullptr) {
+        options.SetRanges(range);
+        return;
+    }
+    CNumericRange* last = options.GetRanges();
+    while (last->GetNext() != nullptr) {
+        last = last->GetNext();
+    }
+    last->SetNext(range);
+}
+
+void CNumericParameter::AddRange(double minimum, double maximum)
+{
+    AddRange(new CNumericRange(minimum, maximum));
+}
+
+void CNumericParameter::SetRange(CNumericRange* range)
+{
+    GetOptions().SetRanges(range);
+    ReportAttributeChanged();
+}
+
+void CNumericParameter::SetMaximum(double value, LONG rangeIndex)
+{
+    CNumericOptions& options = GetOptions();
+    if (options.GetRanges() == nullptr) {
+        options.SetRanges(new CNumericRange(NO_LOWER_LIMIT, value));
+    } else {
+        RangeAt(options.GetRanges(), rangeIndex)->SetMaximum(value);
+    }
+    ReportAttributeChanged();
+}
+
+void CNumericParameter::SetMinimum(double value, LONG rangeIndex)
+{
+    CNumericOptions& options = GetOptions();
+    if (options.GetRanges() == nullptr) {
+        options.SetRanges(new CNumericRange(value, NO_UPPER_LIMIT));
+    } else {
+        RangeAt(options.GetRanges(), rangeIndex)->SetMinimum(value);
+    }
+    ReportAttributeChanged();
+}
+
+bool CNumericParameter::IsInRange(double value)
+{
+    if (m_options == nullptr || m_options->GetRanges() == nullptr) {
+        return true;
+    }
+    for (CNumericRange* range = m_options->GetRanges(); range != nullptr; range = range->GetNext()) {
+        const bool aboveMinimum =
+            value >= range->GetMinimum() || std::fabs(range->GetMinimum() - value) <= RANGE_TOLERANCE;
+        const bool belowMaximum =
+            value <= range->GetMaximum() || std::fabs(value - range->GetMaximum()) <= RANGE_TOLERANCE;
+        if (aboveMinimum && belowMaximum) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CNumericParameter::IsValueInRange()
+{
+    const double engineering = GetScale() * (GetValueWrapper()->GetDouble() + GetOffset());
+    if (!std::isfinite(engineering)) {
+        return IsInRange(engineering);
+    }
+    // The value as displayed: a rounding display format rounds before the comparison. A display
+    // with text around the number falls back to the value itself.
+    try {
+        return IsInRange(CConversions::to_double(GetEngineeringValue().c_str()));
+    } catch (const std::exception&) {
+        return IsInRange(engineering);
+    }
+}
+
+CNumericRange* CNumericParameter::GetRanges()
+{
+    return m_options != nullptr ? m_options->GetRanges() : nullptr;
+}
+
+void CNumericParameter::SetDisplayFormat(const _bstr_t& format)
+{
+    GetOptions().SetDisplayFormat(format);
+    ReportAttributeChanged();
+}
+
+void CNumericParameter::SetEditFormat(const _bstr_t& format)
+{
+    GetOptions().SetEditFormat(format);
+    ReportAttributeChanged();
+}
+
+void CNumericParameter::SetScale(double scale)
+{
+    GetOptions().SetScale(scale);
+    ReportAttributeChanged();
+}
+
+double CNumericParameter::GetScale()
+{
+    return GetOptions().GetScale();
+}
+
+void CNumericParameter::SetOffset(double offset)
+{
+    GetOptions().SetOffset(offset);
+    ReportAttributeChanged();
+}
+
+double CNumericParameter::GetOffset()
+{
+    return GetOptions().GetOffset();
+}
+
+void CNumericParameter::SetDefaultValue(double value)
+{
+    GetOptions().SetDefaultValue(value);
+    ReportAttributeChanged();
+}
+
+double CNumericParameter::GetDefaultValue()
+{
+    return GetOptions().GetDefaultValue();
+}
+
+_bstr_t CNumericParameter::FormatNumber(double value)
+{
+    _bstr_t& format = GetOptions().DisplayFormat();
+    if (GetValueType() > 49) {
+        return FormatRealValue(value, format);
+    }
+    return FormatIntegerValue(GetValueType() > 17, value, format);
+}
+
+_bstr_t CNumericParameter::GetEngineeringValue()
+{
+    const double engineering = GetScale() * (GetValueWrapper()->GetDouble() + GetOffset());
+    if (GetValueType() >= 50) {
+        if (std::isnan(engineering)) {
+            return _bstr_t(L"-/-");
+        }
+        if (std::isinf(engineering)) {
+            return _bstr_t(engineering > 0 ? L">>>" : L"<<<");
+        }
+    }
+    return FormatNumber(engineering);
+}
+
+_bstr_t CNumericParameter::TypeLimitText(bool maximum) const
+{
+    switch (GetValueType()) {
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+        return maximum ? CConversions::to_string(static_cast<unsigned int>(GetTypeMaximum())) : _bstr_t(L"0");
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+        return CConversions::to_string(static_cast<int>(maximum ? GetTypeMaximum() : GetTypeMinimum()));
+    case 50:
+    case 51:
+        return CConversions::to_string(maximum ? GetTypeMaximum() : GetTypeMinimum());
+    default:
+        return _bstr_t(L"");
+    }
+}
+
+_bstr_t CNumericParameter::GetMinimumText()
+{
+    CNumericRange* range = GetRanges();
+    if (range != nullptr && range->GetMinimum() != NO_LOWER_LIMIT) {
+        return FormatNumber(range->GetMinimum() * GetScale());
+    }
+    return TypeLimitText(false);
+}
+
+_bstr_t CNumericParameter::GetMaximumText()
+{
+    CNumericRange* range = GetRanges();
+    if (range != nullptr && range->GetMaximum() != NO_UPPER_LIMIT) {
+        return FormatNumber(range->GetMaximum() * GetScale());
+    }
+    return TypeLimitText(true);
+}
+
+_bstr_t CNumericParameter::FormatRangeError()
+{
+    // Filled by checked substitution: the translated text is never used as a printf format.
+    // Both placeholders are found in the translated text itself, so a limit text that happens to
+    // contain "%s" is never taken for the second placeholder.
+    const std::wstring text = GetLanguageText(L"EDMERROR_ENGINEERING_VALUE_OUT_OF_RANGE_FORMATTED").wstr();
+    std::wstring values[2] = {GetMinimumText().wstr(), GetMaximumText().wstr()};
+    // The index types show no limit texts; a message about a refused index still names the limits
+    // of its width.
+    if (GetValueType() >= 40 && GetValueType() <= 43) {
+        for (int i = 0; i < 2; ++i) {
+            if (values[i].empty()) {
+                const double limit = i == 0 ? GetTypeMinimum() : GetTypeMaximum();
+                values[i] = CConversions::to_string(static_cast<unsigned int>(limit)).wstr();
+            }
+        }
+    }
+    std::wstring result;
+    size_t from = 0;
+    for (const std::wstring& value : values) {
+        const size_t at = text.find(L"%s", from);
+        if (at == std::wstring::npos) {
+            break;
+        }
+        result.append(text, from, at - from).append(value);
+        from = at + 2;
+    }
+    result.append(text, from, std::wstring::npos);
+    return _bstr_t(result);
+}
+
+_bstr_t CNumericParameter::GetInvalidFormatText()
+{
+    return GetLanguageText(L"EDMERROR_INVALID_NUMBER_FORMAT");
+}
+
+bool CNumericParameter::ValidateWithMessage(_bstr_t& message)
+{
+    if (m_inputRejected != 0) {
+        message = GetInvalidFormatText();
+        return false;
+    }
+    if (IsValueInRange()) {
+        return Validate(message);
+    }
+    message = FormatRangeError();
+    return false;
+}
+
+bool CNumericParameter::ParseEngineeringText(const _bstr_t& text, _bstr_t& message, double& stored)
+{
+    double engineering = 0.0;
+    bool parsed = false;
+    try {
+        engineering = CConversions::to_double(text.c_str());
+        // "nan" and "inf" are no values a user can set.
+        parsed = std::isfinite(engineering);
+    } catch (...) {
+        parsed = false;
+    }
+    if (!parsed) {
+        message = GetInvalidFormatText();
+        m_inputRejected = 1;
+        m_rejectedInput = _bstr_t(text.c_str());
+        return false;
+    }
+    stored = engineering / GetScale() - GetOffset();
+    m_rejectedInput = _bstr_t(L"");
+    m_inputRejected = 0;
+    return true;
+}
+
+bool CNumericParameter::SetIntegerFromEngineeringValue(const _bstr_t& text, _bstr_t& message,
+                                                       const std::function<void(double)>& store)
+{
+    double stored = 0.0;
+    if (!ParseEngineeringText(text, message, stored)) {
+        return false;
+    }
+    const double rounded = RoundHalfAwayFromZero(stored);
+    if (!(rounded >= GetTypeMinimum() && rounded <= GetTypeMaximum()) || !IsInRange(stored)) {
+        message = FormatRangeError();
+        return false;
+    }
+    store(rounded);
+    return true;
+}
+
+bool CNumericParameter::RangesAreTypeLimits()
+{
+    CNumericRange* range = GetRanges();
+    if (range == nullptr) {
+        return true;
+    }
+    return range->GetNext() == nullptr && range->GetMinimum() == GetTypeMinimum() &&
+           range->GetMaximum() == GetTypeMaximum();
+}

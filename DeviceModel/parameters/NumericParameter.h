@@ -1,0 +1,90 @@
+// The common base of every parameter whose value is a number: ranges, display and edit formats,
+// the linear conversion between stored and engineering value, the default value, limit texts,
+// the parsing of typed input and the validation with a translated message.
+//
+// Engineering value = scale * (stored + offset); stored = engineering / scale - offset.
+#pragma once
+
+#include "DeviceModel/parameters/NumericOptions.h"
+#include "DeviceModel/parameters/PrimitiveParameter.h"
+
+#include <functional>
+#include <memory>
+
+class CNumericParameter : public CPrimitiveParameter {
+public:
+    ~CNumericParameter() override;
+
+    DWORD GetSize() override;
+    // Sets the default value as if the user had typed it.
+    void ApplyDefaultValue() override;
+
+    // Takes ownership of the range (and of any chain behind it) and appends it.
+    virtual void AddRange(CNumericRange* range);
+    virtual void AddRange(double minimum, double maximum);
+    // Deletes the chain and makes the given range the only one.
+    virtual void SetRange(CNumericRange* range);
+    // Without ranges, each creates a first range open on the other side. The index must name an
+    // existing range (std::out_of_range otherwise).
+    virtual void SetMaximum(double value, LONG rangeIndex);
+    virtual void SetMinimum(double value, LONG rangeIndex);
+    // True without ranges, or when the value lies in a range (absolute tolerance 0.00001).
+    virtual bool IsInRange(double value);
+    // Tests the current value as it is displayed.
+    virtual bool IsValueInRange();
+    // True when the ranges are just the type's own limits.
+    virtual bool HasTypeLimitsOnly() = 0;
+    virtual CNumericRange* GetRanges();
+    virtual void SetDisplayFormat(const _bstr_t& format);
+    virtual void SetEditFormat(const _bstr_t& format);
+    virtual void SetScale(double scale);
+    virtual double GetScale();
+    virtual void SetOffset(double offset);
+    virtual double GetOffset();
+    // The first range's bound times the scale, or the type's own limit.
+    virtual _bstr_t GetMinimumText();
+    virtual _bstr_t GetMaximumText();
+    virtual bool ValidateWithMessage(_bstr_t& message);
+    // The translated range message with the minimum and maximum texts filled in.
+    virtual _bstr_t FormatRangeError();
+    virtual _bstr_t GetInvalidFormatText();
+
+    _bstr_t GetEngineeringValue() override;
+
+    CNumericOptions& GetOptions();
+    // An engineering value; it is not applied.
+    void SetDefaultValue(double value);
+    double GetDefaultValue();
+    // Display of a number in the display format (real or integer formatting by value type).
+    _bstr_t FormatNumber(double value);
+
+    // The last text that failed to parse, and whether the last input was rejected for its format.
+    _bstr_t GetRejectedInputText() const { return m_rejectedInput; }
+    bool IsInputRejected() const { return m_inputRejected != 0; }
+
+protected:
+    CNumericParameter(IVirtualMemory* owner, LONG id);
+
+    // The type's own limits, used for the limit texts and for refusing values that do not fit.
+    virtual double GetTypeMinimum() const = 0;
+    virtual double GetTypeMaximum() const = 0;
+    _bstr_t TypeLimitText(bool maximum) const;
+
+    // Parses typed text into a stored value: false with the invalid-number message (and the text
+    // remembered as rejected) when it is not a finite number.
+    bool ParseEngineeringText(const _bstr_t& text, _bstr_t& message, double& stored);
+    // The integer skeleton: parse, round half away from zero, refuse a value outside the type's
+    // limits or outside every range (nothing is stored then), otherwise store it.
+    bool SetIntegerFromEngineeringValue(const _bstr_t& text, _bstr_t& message,
+                                        const std::function<void(double rounded)>& store);
+    // True when a range's bounds are exactly the type limits and it is the only range.
+    bool RangesAreTypeLimits();
+
+private:
+    std::unique_ptr<CNumericOptions> m_options;
+    _bstr_t m_rejectedInput{L""};
+    BYTE m_inputRejected = 0;
+};
+
+// Rounds half away from zero and truncates toward zero.
+double RoundHalfAwayFromZero(double value);

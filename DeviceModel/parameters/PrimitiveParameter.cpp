@@ -1,0 +1,306 @@
+#include "DeviceModel/parameters/PrimitiveParameter.h"
+
+#include "DeviceModel/parameters/DataSetInterfaces.h"
+#include "DeviceModel/parameters/EnumParameter.h"
+#include "DeviceModel/parameters/Operations.h"
+#include "DeviceModel/parameters/ParameterObserver.h"
+#include "DeviceModel/parameters/ParameterValidator.h"
+#include "DeviceModel/parameters/ValueWrapper.h"
+#include "dtmframework/base/LanguageSupport.h"
+#include "dtmframework/foundation/BaseException.h"
+#include "dtmframework/foundation/Logger.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+CPrimitiveParameter::CPrimitiveParameter(IVirtualMemory* owner, LONG id)
+    : CParameterBase(PARAMETER_KIND_PRIMITIVE, owner, id), m_constantUnit(L""), m_definitionText(L"")
+{
+}
+
+CPrimitiveParameter::~CPrimitiveParameter() = default;
+
+void CPrimitiveParameter::SetData(const BYTE* bytes)
+{
+    CValueWrapper* wrapper = m_valueWrapper.get();
+    if (wrapper == nullptr || bytes == nullptr) {
+        throw std::invalid_argument("Parameter without value");
+    }
+    const bool wasUpToDate = m_valueUpToDate;
+    m_valueUpToDate = true;
+    const DWORD size = GetSize();
+    const bool equal = std::memcmp(wrapper->GetData(), bytes, size) == 0;
+    if (equal) {
+        if (!wasUpToDate) {
+            OnValueStored();
+        }
+    } else {
+        wrapper->SetData(bytes);
+        const UpdateScope scope = OnValueStored();
+        if (scope != 0 && GetOwner() != nullptr) {
+            GetOwner()->Notify(GetUpdateNotificationCode(scope), GetId());
+        }
+    }
+    m_status = PARAMETER_STATUS_SET_FROM_DEVICE;
+}
+
+BYTE* CPrimitiveParameter::GetData()
+{
+    CValueWrapper* wrapper = GetValueWrapper();
+    if (wrapper == nullptr) {
+        throw std::invalid_argument("Parameter without value");
+    }
+    return wrapper->GetData();
+}
+
+DWORD CPrimitiveParameter::GetWrapperSize() const
+{
+    CValueWrapper* wrapper = GetValueWrapper();
+    if (wrapper == nullptr) {
+        throw std::logic_error("Parameter without value");
+    }
+    return wrapper->GetSize();
+}
+
+BYTE* CPrimitiveParameter::GetRawData()
+{
+    if (m_valueWrapper == nullptr) {
+        throw std::invalid_argument("Parameter without value");
+    }
+    return m_valueWrapper->GetData();
+}
+
+void CPrimitiveParameter::AddUpdater(CUpdaterBase* updater)
+{
+    if (updater != nullptr) {
+        m_updaters.emplace_back(updater);
+    }
+}
+
+void CPrimitiveParameter::SetValidator(IParameterValidator* validator)
+{
+    m_validator.reset(validator);
+}
+
+UpdateScope CPrimitiveParameter::RunRules(bool firstEntryPoint)
+{
+    if (!m_updatersEnabled) {
+        return 0;
+    }
+    UpdateScope largest = 0;
+    for (const auto& updater : m_updaters) {
+        largest = std::max(largest, firstEntryPoint ? updater->OnParameterUpdated() : updater->OnParameterChanged());
+    }
+    return largest;
+}
+
+UpdateScope CPrimitiveParameter::RunUpdaters()
+{
+    return RunRules(true);
+}
+
+void CPrimitiveParameter::InvalidateDependents()
+{
+    for (CPrimitiveParameter* dependent : m_dependents) {
+        if (dependent != nullptr && dependent->IsDeviceParameter()) {
+            dependent->SetValueUpToDate(false);
+        }
+    }
+}
+
+LONG CPrimitiveParameter::OwnerDataSetId() const
+{
+    return GetOwner() != nullptr ? GetOwner()->GetDataSetId() : 0;
+}
+
+void CPrimitiveParameter::NotifyObservers(bool updated)
+{
+    const LONG dataSetId = OwnerDataSetId();
+    for (IParameterObserver* observer : m_observers) {
+        if (updated) {
+            observer->ParameterUpdated(GetId(), dataSetId);
+        } else {
+            observer->ParameterChanged(GetId(), dataSetId);
+        }
+    }
+}
+
+UpdateScope CPrimitiveParameter::OnValueChanged()
+{
+    const UpdateScope scope = RunRules(true);
+    InvalidateDependents();
+    if (m_validator != nullptr) {
+        _bstr_t message(L"");
+        Validate(message);
+    }
+    NotifyObservers(true);
+    return scope;
+}
+
+LONG CPrimitiveParameter::GetUpdateNotificationCode(UpdateScope scope) const
+{
+    switch (scope) {
+    case 2:
+        return 122;
+    case 3:
+        return 123;
+    case 4:
+        return 120;
+    case 5:
+        return 124;
+    case 6:
+        return 125;
+    case 7:
+        return 130;
+    default:
+        return 0;
+    }
+}
+
+UpdateScope CPrimitiveParameter::OnValueStored()
+{
+    const UpdateScope scope = RunRules(false);
+    if (m_validator != nullptr) {
+        _bstr_t message(L"");
+        if (!Validate(message)) {
+            GetLogger().LogDirect(message);
+        }
+    }
+    NotifyObservers(false);
+    return scope;
+}
+
+bool CPrimitiveParameter::Validate(_bstr_t& message)
+{
+    if (m_validator == nullptr || !m_validationEnabled) {
+        return true;
+    }
+    if (m_validator->Validate(*this, message)) {
+        return true;
+    }
+    return m_askValidatorAgain && m_validator->ValidateAgain(*this);
+}
+
+_bstr_t CPrimitiveParameter::GetUnitText()
+{
+    if (m_constantUnit.length() != 0) {
+        return GetLanguageText(m_constantUnit);
+    }
+    if (m_unitParameter == nullptr) {
+        return _bstr_t(L"");
+    }
+    switch (m_unitParameter->GetValueType()) {
+    case 60:
+    case 61:
+    case 62:
+    case 63: {
+        auto* enumeration = dynamic_cast<CEnumParameter*>(m_unitParameter);
+        return enumeration != nullptr ? GetLanguageText(enumeration->GetValueDescription()) : _bstr_t(L"");
+    }
+    default:
+        return m_unitParameter->GetEngineeringValue();
+    }
+}
+
+void CPrimitiveParameter::SetPreEditAction(LONG methodId, IOperations* operations)
+{
+    m_preEditAction = methodId;
+    m_operations = operations;
+    ReportAttributeChanged();
+}
+
+void CPrimitiveParameter::AddPostEditAction(LONG methodId, IOperations* operations)
+{
+    m_postEditActions.emplace_back(methodId, operations);
+    m_postEditAction = methodId;
+    m_operations = operations;
+    ReportAttributeChanged();
+}
+
+_bstr_t CPrimitiveParameter::FirstNotificationTarget() const
+{
+    if (GetOwner() == nullptr) {
+        return _bstr_t(L"");
+    }
+    const NotificationTargetList targets = GetOwner()->GetNotificationTargets();
+    return targets.empty() ? _bstr_t(L"") : targets.front();
+}
+
+bool CPrimitiveParameter::ExecutePreEditAction()
+{
+    try {
+        if (m_operations == nullptr || m_preEditAction == 0) {
+            return true;
+        }
+        return m_operations->CallMethod(m_preEditAction, FirstNotificationTarget());
+    }
+    FRAMEWORK_CATCH_LOG(L"CPrimitiveParameter::ExecutePreEditAction")
+    return false;
+}
+
+bool CPrimitiveParameter::ExecutePostEditAction()
+{
+    bool allSucceeded = true;
+    _bstr_t target(L"");
+    try {
+        target = FirstNotificationTarget();
+    }
+    FRAMEWORK_CATCH_LOG(L"CPrimitiveParameter::ExecutePostEditAction")
+    for (const auto& [methodId, operations] : m_postEditActions) {
+        if (operations == nullptr || methodId == 0) {
+            continue;
+        }
+        try {
+            if (!operations->CallMethod(methodId, target)) {
+                allSucceeded = false;
+            }
+        } catch (...) {
+            LogCurrentException(FRAMEWORK_LOCATION(L"CPrimitiveParameter::ExecutePostEditAction"));
+            allSucceeded = false;
+        }
+    }
+    return allSucceeded;
+}
+
+void CPrimitiveParameter::SetHandling(LONG handling)
+{
+    m_handling = handling;
+    ReportAttributeChanged();
+}
+
+void CPrimitiveParameter::SetVisible(bool visible)
+{
+    m_visible = visible;
+    ReportAttributeChanged();
+}
+
+void CPrimitiveParameter::SetUnitParameter(CPrimitiveParameter* unitParameter)
+{
+    m_unitParameter = unitParameter;
+    ReportAttributeChanged();
+}
+
+void CPrimitiveParameter::SetConstantUnit(const _bstr_t& unitKey)
+{
+    m_constantUnit = unitKey;
+    ReportAttributeChanged();
+}
+
+void CPrimitiveParameter::SetDynamic(bool dynamic)
+{
+    m_dynamic = dynamic;
+    ReportAttributeChanged();
+}
+
+void CPrimitiveParameter::AddDependentParameter(CPrimitiveParameter* dependent)
+{
+    m_dependents.push_back(dependent);
+}
+
+void CPrimitiveParameter::AddObserver(IParameterObserver* observer)
+{
+    if (observer != nullptr) {
+        m_observers.push_back(observer);
+    }
+}

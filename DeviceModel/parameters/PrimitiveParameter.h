@@ -1,0 +1,181 @@
+// The base of every parameter that carries a value: update rules, dependents, observers,
+// validation, access handling, unit, edit and transfer actions, and the mapping of an update scope
+// to a user-interface notification.
+#pragma once
+
+#include "DeviceModel/parameters/ParameterAction.h"
+#include "DeviceModel/parameters/ParameterBase.h"
+#include "DeviceModel/parameters/UpdaterBase.h"
+#include "DeviceModel/parameters/ValueWrapper.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class CValueWrapper;
+class IOperations;
+class IParameterObserver;
+class IParameterValidator;
+
+// How the user may access a value.
+enum ParameterHandling : LONG {
+    PARAMETER_HANDLING_READ = 0,
+    PARAMETER_HANDLING_WRITE = 1,
+    PARAMETER_HANDLING_READ_WRITE = 2,
+    PARAMETER_HANDLING_NONE = 3,
+};
+
+// How a value was last set.
+constexpr LONG PARAMETER_STATUS_SET_BY_USER = 1;
+constexpr LONG PARAMETER_STATUS_SET_FROM_DEVICE = 4;
+
+class CPrimitiveParameter : public CParameterBase, public IParameterAction {
+public:
+    CPrimitiveParameter(IVirtualMemory* owner, LONG id);
+    ~CPrimitiveParameter() override;
+
+    // ITransmittable: raw bytes through the value wrapper.
+    void SetData(const BYTE* bytes) override;
+    BYTE* GetData() override;
+    BYTE* GetRawData() override;
+
+    virtual LONG GetValueType() const { return m_valueType; }
+    // Takes ownership of the rule.
+    virtual void AddUpdater(CUpdaterBase* updater);
+    // Takes ownership; the previous validator is deleted.
+    virtual void SetValidator(IParameterValidator* validator);
+    // The re-evaluation after a typed write: rules (first entry point), dependents, validator,
+    // observers. Returns the largest scope of the rules.
+    virtual UpdateScope OnValueChanged();
+    // 2 -> 122, 3 -> 123, 4 -> 120, 5 -> 124, 6 -> 125, 7 -> 130, any other 0.
+    virtual LONG GetUpdateNotificationCode(UpdateScope scope) const;
+    // The handling after SetData stored a value: rules (second entry point), validator, observers.
+    virtual UpdateScope OnValueStored();
+    virtual _bstr_t GetConstantUnit() const { return m_constantUnit; }
+    virtual void ApplyDefaultValue() = 0;
+    virtual bool Validate(_bstr_t& message);
+
+    CValueWrapper* GetValueWrapper() const override { return m_valueWrapper.get(); }
+    _bstr_t GetUnitText() override;
+
+    // IParameterAction
+    void SetPreEditAction(LONG methodId, IOperations* operations) override;
+    LONG GetPreEditAction() const override { return m_preEditAction; }
+    void AddPostEditAction(LONG methodId, IOperations* operations) override;
+    LONG GetPostEditAction() const override { return m_postEditAction; }
+    void SetPreReadAction(LONG methodId) override { m_preReadAction = methodId; }
+    LONG GetPreReadAction() const override { return m_preReadAction; }
+    void SetPreWriteAction(LONG methodId) override { m_preWriteAction = methodId; }
+    LONG GetPreWriteAction() const override { return m_preWriteAction; }
+    void SetPostReadAction(LONG methodId) override { m_postReadAction = methodId; }
+    LONG GetPostReadAction() const override { return m_postReadAction; }
+    void SetPostWriteAction(LONG methodId) override { m_postWriteAction = methodId; }
+    LONG GetPostWriteAction() const override { return m_postWriteAction; }
+
+    // Edit actions around a user's edit; exceptions are logged and answered false.
+    bool ExecutePreEditAction();
+    bool ExecutePostEditAction();
+    // First entry point of every rule, largest result; 0 when disabled or without rules.
+    UpdateScope RunUpdaters();
+
+    // Attributes that report code 110 while the notify flag is set.
+    void SetHandling(LONG handling);
+    LONG GetHandling() const { return m_handling; }
+    void SetVisible(bool visible);
+    bool IsVisible() const { return m_visible; }
+    void SetUnitParameter(CPrimitiveParameter* unitParameter);
+    CPrimitiveParameter* GetUnitParameter() const { return m_unitParameter; }
+    void SetConstantUnit(const _bstr_t& unitKey);
+    void SetDynamic(bool dynamic);
+    bool IsDynamic() const { return m_dynamic; }
+
+    // Attributes without report.
+    void SetSignalType(LONG signalType) { m_signalType = signalType; }
+    LONG GetSignalType() const { return m_signalType; }
+    void SetValueUpToDate(bool upToDate) { m_valueUpToDate = upToDate; }
+    bool IsValueUpToDate() const { return m_valueUpToDate; }
+    void SetValidity(bool valid) { m_valid = valid; }
+    bool IsValid() const { return m_valid; }
+    void SetParameterAlignment(LONG alignment) { m_parameterAlignment = alignment; }
+    LONG GetParameterAlignment() const { return m_parameterAlignment; }
+    void SetShowLowerLimit(bool show) { m_showLowerLimit = show; }
+    bool GetShowLowerLimit() const { return m_showLowerLimit; }
+    void SetShowUpperLimit(bool show) { m_showUpperLimit = show; }
+    bool GetShowUpperLimit() const { return m_showUpperLimit; }
+    void SetSimulated(bool simulated) { m_simulated = simulated; }
+    bool IsSimulated() const { return m_simulated; }
+    void SetStatus(LONG status) { m_status = status; }
+    LONG GetStatus() const { return m_status; }
+    void SetUpdateOrder(LONG order) { m_updateOrder = order; }
+    LONG GetUpdateOrder() const { return m_updateOrder; }
+    // 0: the value's bytes are reversed on the HART wire; 1: they travel as stored.
+    LONG GetByteOrder() const { return m_byteOrder; }
+    void SetUpdatersEnabled(bool enabled) { m_updatersEnabled = enabled; }
+    bool AreUpdatersEnabled() const { return m_updatersEnabled; }
+    void SetValidationEnabled(bool enabled) { m_validationEnabled = enabled; }
+    void SetAskValidatorAgain(bool ask) { m_askValidatorAgain = ask; }
+    // A text and a value that belong to the generated definitions and the description builders.
+    void SetDefinitionText(const _bstr_t& text) { m_definitionText = text; }
+    _bstr_t GetDefinitionText() const { return m_definitionText; }
+    void SetDefinitionValue(LONG value) { m_definitionValue = value; }
+    LONG GetDefinitionValue() const { return m_definitionValue; }
+
+    bool HasUpdaters() const { return !m_updaters.empty(); }
+    const std::vector<std::unique_ptr<CUpdaterBase>>& GetUpdaters() const { return m_updaters; }
+    void AddDependentParameter(CPrimitiveParameter* dependent);
+    const std::vector<CPrimitiveParameter*>& GetDependentParameters() const { return m_dependents; }
+    void AddObserver(IParameterObserver* observer);
+    IOperations* GetOperations() const { return m_operations; }
+
+protected:
+    void SetValueType(LONG valueType) { m_valueType = valueType; }
+    // Takes ownership of the wrapper.
+    void SetValueWrapper(CValueWrapper* wrapper) { m_valueWrapper.reset(wrapper); }
+    void SetByteOrder(LONG byteOrder) { m_byteOrder = byteOrder; }
+    // The value wrapper's size; std::logic_error "Parameter without value" without a wrapper.
+    DWORD GetWrapperSize() const;
+    // Largest result of the rules' first or second entry point.
+    UpdateScope RunRules(bool firstEntryPoint);
+    // Step of OnValueChanged: clears the up-to-date flag of device-parameter dependents.
+    void InvalidateDependents();
+    void NotifyObservers(bool updated);
+    bool HasValidator() const { return m_validator != nullptr; }
+    LONG OwnerDataSetId() const;
+    _bstr_t FirstNotificationTarget() const;
+
+private:
+    LONG m_valueType = 0;
+    std::unique_ptr<CValueWrapper> m_valueWrapper;
+    std::vector<std::unique_ptr<CUpdaterBase>> m_updaters;
+    std::unique_ptr<IParameterValidator> m_validator;
+    bool m_updatersEnabled = true;
+    bool m_validationEnabled = true;
+    bool m_askValidatorAgain = false;
+    LONG m_preEditAction = 0;
+    LONG m_postEditAction = 0;
+    LONG m_preReadAction = 0;
+    LONG m_preWriteAction = 0;
+    LONG m_postReadAction = 0;
+    LONG m_postWriteAction = 0;
+    std::vector<std::pair<LONG, IOperations*>> m_postEditActions;
+    bool m_dynamic = false;
+    std::vector<CPrimitiveParameter*> m_dependents;
+    LONG m_handling = PARAMETER_HANDLING_READ_WRITE;
+    bool m_visible = true;
+    _bstr_t m_constantUnit;
+    CPrimitiveParameter* m_unitParameter = nullptr;
+    LONG m_signalType = 0;
+    IOperations* m_operations = nullptr;
+    bool m_valueUpToDate = true;
+    std::vector<IParameterObserver*> m_observers;
+    LONG m_status = 0;
+    LONG m_updateOrder = 0;
+    LONG m_byteOrder = 1;
+    bool m_valid = true;
+    bool m_showLowerLimit = true;
+    bool m_showUpperLimit = true;
+    bool m_simulated = false;
+    LONG m_parameterAlignment = 0;
+    _bstr_t m_definitionText;
+    LONG m_definitionValue = 0;
+};

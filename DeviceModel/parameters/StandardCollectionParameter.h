@@ -1,0 +1,58 @@
+// A record: parameters of the same data set grouped under member ids, each member naming its
+// parameter directly or through a reference into another collection.
+#pragma once
+
+#include "DeviceModel/parameters/IndexPathEntry.h"
+#include "DeviceModel/parameters/StructuralParameter.h"
+
+#include <map>
+
+class CStandardCollectionParameter : public CParameterBase {
+public:
+    class Member {
+    public:
+        Member() = default;
+        Member(LONG parameterId, const _bstr_t& name, const _bstr_t& label, LONG kind, const IndexPathEntry& reference)
+            : m_parameterId(parameterId), m_name(name), m_label(label), m_kind(kind), m_reference(reference)
+        {
+        }
+        virtual ~Member() = default;
+        Member(const Member&) = default;
+        Member& operator=(const Member&) = default;
+
+        LONG m_parameterId = 0;
+        _bstr_t m_name{L""};
+        _bstr_t m_label{L""};
+        LONG m_kind = PARAMETER_KIND_PRIMITIVE;
+        IndexPathEntry m_reference;
+    };
+
+    CStandardCollectionParameter(LONG id, const _bstr_t& name, LONG kind, IVirtualMemory* dataSet);
+
+    ZELK_REFUSE_VALUE_ACCESS
+    DWORD GetSize() override { return 0; }
+
+    // Pointer to the value bytes of a primitive member; "DATATYPE_NOT_SUPPORTED" otherwise.
+    virtual BYTE* GetMemberData(LONG memberId);
+    virtual LONG GetMemberCount() const { return static_cast<LONG>(m_members.size()); }
+
+    // A duplicate member id throws the translated "COLLECTION_DUPLICATE_PARAMETER"; nothing changes.
+    void AddMember(LONG memberId, LONG parameterId, const _bstr_t& name, const _bstr_t& label);
+    void AddReferenceMember(LONG memberId, LONG parameterId, LONG referenceValue, bool referenceFromParameter,
+                            const _bstr_t& name, const _bstr_t& label);
+    // The member's parameter, references resolved; null for a plain member whose parameter the data
+    // set does not hold. An unknown member id throws the translated "COLLECTION_PARAMETER_NOT_FOUND".
+    CParameterBase* GetMemberParameter(LONG memberId);
+    LONG GetMemberParameterId(LONG memberId);
+    void ClearMembers() { m_members.clear(); }
+    const std::map<LONG, Member>& GetMembers() const { return m_members; }
+
+private:
+    void Insert(LONG memberId, const Member& member);
+    // depth counts the references followed so far; references that lead round in a circle end
+    // with the not-found error instead of exhausting the stack.
+    CParameterBase* ResolveMember(LONG memberId, int depth);
+
+    std::map<LONG, Member> m_members;
+    IVirtualMemory* m_dataSet;
+};

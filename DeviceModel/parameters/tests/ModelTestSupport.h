@@ -1,0 +1,185 @@
+// Doubles for the tests of the parameter model: a recording user-interface manager, common
+// services with a capturing device-model logger, update rules and observers that record their
+// calls, and the language texts the model's messages are made of.
+#pragma once
+
+#include "DeviceModel/methods/Method.h"
+#include "DeviceModel/parameters/BinaryBuffer.h"
+#include "DeviceModel/parameters/ParameterObserver.h"
+#include "DeviceModel/parameters/UpdaterBase.h"
+#include "DeviceModel/parameters/VirtualMemory.h"
+#include "dtmframework/base/LanguageSupport.h"
+#include "dtmframework/base/UIManager.h"
+#include "dtmframework/foundation/CommonServices.h"
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace model_test {
+
+struct UINotification {
+    std::wstring target;
+    LONG code;
+    std::wstring text;
+    bool operator==(const UINotification& other) const
+    {
+        return target == other.target && code == other.code && text == other.text;
+    }
+};
+
+class RecordingUIManager : public CUIManager {
+public:
+    void NotifyControl(const _bstr_t& target, LONG code, const _bstr_t& text) override
+    {
+        notes.push_back({target.wstr(), code, text.wstr()});
+    }
+    void NotifyAll(LONG code, const _bstr_t& text) override { notes.push_back({L"*", code, text.wstr()}); }
+    std::vector<LONG> Codes() const
+    {
+        std::vector<LONG> codes;
+        for (const auto& note : notes) {
+            codes.push_back(note.code);
+        }
+        return codes;
+    }
+    std::vector<UINotification> notes;
+};
+
+struct DeviceModelRecord {
+    LONG level;
+    std::wstring message;
+    std::wstring context;
+};
+
+class RecordingDeviceModelLogger : public IDeviceModelLogger {
+public:
+    void Log(LONG level, const _bstr_t& message, const _bstr_t& context) override
+    {
+        records.push_back({level, message.wstr(), context.wstr()});
+    }
+    void LogInfo(const _bstr_t& message, const _bstr_t& context) override { Log(2, message, context); }
+    std::vector<DeviceModelRecord> records;
+};
+
+class TestCommonServices : public ICommonServices {
+public:
+    IDeviceModelLogger* GetLogger() override { return &logger; }
+    INameLookup* GetLookup() override { return &lookup; }
+    RecordingDeviceModelLogger logger;
+    CLookupService lookup;
+};
+
+// An update rule that answers fixed scopes and counts its calls.
+class ScriptedUpdater : public CUpdaterBase {
+public:
+    ScriptedUpdater(UpdateScope first, UpdateScope second, int* firstCalls = nullptr, int* secondCalls = nullptr)
+        : CUpdaterBase(nullptr, nullptr, 0), m_first(first), m_second(second), m_firstCalls(firstCalls),
+          m_secondCalls(secondCalls)
+    {
+    }
+    UpdateScope OnParameterUpdated() override
+    {
+        if (m_firstCalls != nullptr) {
+            ++*m_firstCalls;
+        }
+        return m_first;
+    }
+    UpdateScope OnParameterChanged() override
+    {
+        if (m_secondCalls != nullptr) {
+            ++*m_secondCalls;
+        }
+        return m_second;
+    }
+
+private:
+    UpdateScope m_first;
+    UpdateScope m_second;
+    int* m_firstCalls;
+    int* m_secondCalls;
+};
+
+class RecordingObserver : public IParameterObserver {
+public:
+    void ParameterUpdated(LONG parameterId, LONG dataSetId) override { updated.emplace_back(parameterId, dataSetId); }
+    void ParameterChanged(LONG parameterId, LONG dataSetId) override { changed.emplace_back(parameterId, dataSetId); }
+    std::vector<std::pair<LONG, LONG>> updated;
+    std::vector<std::pair<LONG, LONG>> changed;
+};
+
+// A method whose body the test supplies.
+class ScriptedMethod : public IMethod {
+public:
+    ScriptedMethod(LONG id, const wchar_t* name, std::function<void()> body = {})
+        : m_id(id), m_name(name), m_body(std::move(body))
+    {
+    }
+    _bstr_t Execute(const _bstr_t& argument, const _bstr_t& uiId, IMethod* caller) override
+    {
+        ++executions;
+        lastArgument = argument.wstr();
+        lastUiId = uiId.wstr();
+        lastCaller = caller;
+        if (m_body) {
+            m_body();
+        }
+        return _bstr_t(L"");
+    }
+    void Cancel() override { ++cancels; }
+    void Response(const _bstr_t& answer) override { responses.push_back(answer.wstr()); }
+    LONG GetId() const override { return m_id; }
+    _bstr_t GetName() const override { return _bstr_t(m_name.c_str()); }
+    bool HasAbortMethods() const override { return hasAbortMethods; }
+
+    int executions = 0;
+    int cancels = 0;
+    std::wstring lastArgument;
+    std::wstring lastUiId;
+    IMethod* lastCaller = reinterpret_cast<IMethod*>(1);
+    std::vector<std::wstring> responses;
+    bool hasAbortMethods = false;
+
+private:
+    LONG m_id;
+    std::wstring m_name;
+    std::function<void()> m_body;
+};
+
+// The texts of the model's message keys, with placeholders where the model fills them in.
+inline void InstallModelTexts()
+{
+    CLanguageSupportImpl& language = GetLanguageSupport();
+    language.AddText(L"EDMERROR_ENGINEERING_VALUE_OUT_OF_RANGE_FORMATTED", L"Value must lie between %s and %s");
+    language.AddText(L"EDMERROR_ENGINEERING_VALUE_OUT_OF_RANGE", L"Value out of range");
+    language.AddText(L"EDMERROR_INVALID_NUMBER_FORMAT", L"Not a number");
+    language.AddText(L"PARAMETER_ID_NOT_FOUND", L"Parameter %d not found");
+    language.AddText(L"PARAMETER_ID_DUPLICATE", L"Parameter %d added twice");
+    language.AddText(L"UNKNOWN_VIRTUAL_MEMORY", L"Unknown data set");
+    language.AddText(L"DATATYPE_UNSUPPORTED_OPERATION", L"Operation not supported");
+    language.AddText(L"DATATYPE_NOT_SUPPORTED", L"Type not supported");
+    language.AddText(L"COLLECTION_DUPLICATE_PARAMETER", L"Member added twice");
+    language.AddText(L"COLLECTION_PARAMETER_NOT_FOUND", L"Member not found");
+    language.AddText(L"ENUMPARAMETER_EMPTY_STRING", L"Empty value");
+    language.AddText(L"ENUMPARAMETER_VALUE_NOT_DEFINED", L"Value not defined");
+    language.AddText(L"ENUMPARAMETER_INVALID_VALUE", L"Invalid value");
+    language.AddText(L"EDMERROR_ENGINEERING_VALUE_STRING_LENGTH_EXCEEDED", L"At most %d");
+    language.AddText(L"EDMERROR_INVALID_PACKED_ASCII_STRING", L"Invalid packed ASCII");
+    language.AddText(L"EDMERROR_INVALID_PACKED_ASCII_STRING_LENGTH", L"Invalid packed ASCII length");
+    language.AddText(L"EDMERROR_INVALID_ASCII_STRING", L"Invalid ASCII");
+    language.AddText(L"EDMERROR_INVALID_BIT_STRING_FORMAT", L"Invalid bit string");
+    language.AddText(L"FF_OCTET_PARAMETER_INVALID_FORMAT", L"Invalid octets");
+    language.AddText(L"DATEPARAMETER_INVALID_DATE_FORMAT", L"Invalid date");
+    language.AddText(L"DATETIME_PARAMETER_INVALID_FORMAT_DAYOFMONTH", L"Invalid day");
+    language.AddText(L"DATETIME_PARAMETER_INVALID_FORMAT_MONTH", L"Invalid month");
+    language.AddText(L"DATETIME_PARAMETER_INVALID_FORMAT_YEAR", L"Invalid year");
+    language.AddText(L"HartTimeParameter_INVALID_TIME_FORMAT", L"Invalid time");
+}
+
+inline std::vector<BYTE> BufferBytes(const CBinaryBuffer& buffer)
+{
+    return std::vector<BYTE>(buffer.GetData(), buffer.GetData() + buffer.GetSize());
+}
+
+} // namespace model_test

@@ -1,0 +1,185 @@
+#include "DeviceModel/parameters/DoubleParameter.h"
+#include "DeviceModel/parameters/IntegerParameters.h"
+#include "DeviceModel/parameters/tests/ModelTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+using namespace model_test;
+
+namespace {
+
+class NumericParameterFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InstallModelTexts();
+        dataSet.SetNotificationSink(&ui);
+        dataSet.AddNotificationTarget(L"Control");
+    }
+    template <typename T> T* Add(LONG id)
+    {
+        auto* parameter = new T(id, L"Value", &dataSet);
+        dataSet.AddParameter(parameter, id);
+        return parameter;
+    }
+
+    TestCommonServices services;
+    RecordingUIManager ui;
+    CVirtualMemory dataSet{nullptr, &services, L"OfflineParameters", false};
+};
+
+} // namespace
+
+TEST_F(NumericParameterFixture, WithoutRangesEveryValueIsAllowedAndTheTypeLimitsAreShown)
+{
+    auto* parameter = Add<CInt16Parameter>(1);
+    EXPECT_TRUE(parameter->IsInRange(-1e300));
+    EXPECT_TRUE(parameter->IsInRange(1e300));
+    EXPECT_EQ(std::wstring(L"-32768"), parameter->GetMinimumText().wstr());
+    EXPECT_EQ(std::wstring(L"32767"), parameter->GetMaximumText().wstr());
+}
+
+TEST_F(NumericParameterFixture, RangeBoundsHaveAnAbsoluteTolerance)
+{
+    auto* parameter = Add<CDoubleParameter>(1);
+    parameter->AddRange(0, 10);
+    const std::pair<double, bool> cases[] = {
+        {10.000009, true}, {10.00002, false}, {-0.000005, true}, {-0.00002, false}, {5, true}};
+    for (const auto& [value, inside] : cases) {
+        EXPECT_EQ(inside, parameter->IsInRange(value)) << value;
+    }
+}
+
+TEST_F(NumericParameterFixture, ChainedRangesAllowEachIntervalAndTheMessageNamesTheFirst)
+{
+    auto* parameter = Add<CInt32Parameter>(1);
+    parameter->SetDisplayFormat(L"%d");
+    parameter->AddRange(0, 10);
+    parameter->AddRange(20, 30);
+    EXPECT_FALSE(parameter->IsInRange(15));
+    EXPECT_TRUE(parameter->IsInRange(25));
+    EXPECT_EQ(std::wstring(L"Value must lie between 0 and 10"), parameter->FormatRangeError().wstr());
+    _bstr_t message(L"");
+    EXPECT_TRUE(parameter->SetFromEngineeringValue(L"25", message));
+    EXPECT_FALSE(parameter->SetFromEngineeringValue(L"15", message));
+    EXPECT_EQ(25, parameter->GetValueWrapper()->GetInt32());
+}
+
+TEST_F(NumericParameterFixture, SettingOneBoundCreatesARangeOpenOnTheOtherSide)
+{
+    auto* low = Add<CUInt8Parameter>(1);
+    low->SetMinimum(5, 0);
+    ASSERT_NE(nullptr, low->GetRanges());
+    EXPECT_EQ(5.0, low->GetRanges()->GetMinimum());
+    EXPECT_EQ(NO_UPPER_LIMIT, low->GetRanges()->GetMaximum());
+    EXPECT_EQ(std::wstring(L"255"), low->GetMaximumText().wstr());
+
+    auto* high = Add<CUInt8Parameter>(2);
+    high->SetMaximum(7, 0);
+    EXPECT_EQ(NO_LOWER_LIMIT, high->GetRanges()->GetMinimum());
+    EXPECT_EQ(7.0, high->GetRanges()->GetMaximum());
+    EXPECT_EQ(std::wstring(L"0"), high->GetMinimumText().wstr());
+    EXPECT_THROW(high->SetMaximum(9, 1), std::out_of_range);
+}
+
+TEST_F(NumericParameterFixture, TheRangeTestSeesTheDisplayedValue)
+{
+    auto* parameter = Add<CDoubleParameter>(1);
+    parameter->SetDisplayFormat(L"%.1f");
+    parameter->AddRange(0, 10);
+    parameter->GetValueWrapper()->SetDouble(10.04);
+    EXPECT_TRUE(parameter->IsValueInRange());
+    parameter->GetValueWrapper()->SetDouble(10.06);
+    EXPECT_FALSE(parameter->IsValueInRange());
+}
+
+TEST_F(NumericParameterFixture, UnparsableTextIsRememberedUntilAParsableOne)
+{
+    auto* parameter = Add<CInt16Parameter>(1);
+    _bstr_t message(L"");
+    ASSERT_TRUE(parameter->SetFromEngineeringValue(L"12", message));
+    for (const wchar_t* text : {L"abc", L""}) {
+        EXPECT_FALSE(parameter->SetFromEngineeringValue(text, message)) << text;
+        EXPECT_EQ(std::wstring(L"Not a number"), message.wstr());
+        EXPECT_EQ(12, parameter->GetValueWrapper()->GetInt16());
+        EXPECT_TRUE(parameter->IsInputRejected());
+        EXPECT_EQ(std::wstring(text), parameter->GetRejectedInputText().wstr());
+        message = L"";
+        EXPECT_FALSE(parameter->ValidateWithMessage(message));
+        EXPECT_EQ(std::wstring(L"Not a number"), message.wstr());
+    }
+    EXPECT_TRUE(parameter->SetFromEngineeringValue(L"13", message));
+    EXPECT_TRUE(parameter->ValidateWithMessage(message));
+    EXPECT_FALSE(parameter->IsInputRejected());
+}
+
+TEST_F(NumericParameterFixture, ScaleAndOffsetConvertBetweenStoredAndEngineeringValues)
+{
+    auto* parameter = Add<CInt16Parameter>(1);
+    parameter->SetDisplayFormat(L"%d");
+    parameter->SetScale(2);
+    parameter->SetOffset(1);
+    parameter->AddRange(0, 5); // stored values
+    struct Case {
+        const wchar_t* text;
+        bool accepted;
+        SHORT stored;
+        const wchar_t* shown;
+    } cases[] = {
+        {L"10", true, 4, L"10"}, // 10 / 2 - 1 = 4
+        {L"12", true, 5, L"12"},
+        {L"3", true, 1, L"4"},   // 0.5 rounds half away from zero
+        {L"14", false, 1, L"4"}, // 6 lies outside the range
+    };
+    _bstr_t message(L"");
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.accepted, parameter->SetFromEngineeringValue(c.text, message)) << c.text;
+        EXPECT_EQ(c.stored, parameter->GetValueWrapper()->GetInt16()) << c.text;
+        EXPECT_EQ(std::wstring(c.shown), parameter->GetEngineeringValue().wstr()) << c.text;
+    }
+    EXPECT_EQ(std::wstring(L"Value must lie between 0 and 10"), message.wstr());
+    EXPECT_EQ(std::wstring(L"0"), parameter->GetMinimumText().wstr());
+    EXPECT_EQ(std::wstring(L"10"), parameter->GetMaximumText().wstr());
+}
+
+TEST_F(NumericParameterFixture, AttributeSettersReportOnlyWhileTheNotifyFlagIsSet)
+{
+    auto* parameter = Add<CDoubleParameter>(7);
+    parameter->SetRange(new CNumericRange(0, 1));
+    parameter->SetScale(2);
+    parameter->SetDisplayFormat(L"%.1f");
+    parameter->SetEditFormat(L"%.2f");
+    EXPECT_TRUE(ui.notes.empty());
+
+    parameter->SetNotifyAttributeChanges(true);
+    const std::pair<const char*, std::function<void()>> setters[] = {
+        {"SetRange", [&] { parameter->SetRange(new CNumericRange(0, 2)); }},
+        {"SetScale", [&] { parameter->SetScale(3); }},
+        {"SetOffset", [&] { parameter->SetOffset(1); }},
+        {"SetDisplayFormat", [&] { parameter->SetDisplayFormat(L"%.2f"); }},
+        {"SetEditFormat", [&] { parameter->SetEditFormat(L"%.3f"); }},
+        {"SetMinimum", [&] { parameter->SetMinimum(-1, 0); }},
+        {"SetMaximum", [&] { parameter->SetMaximum(9, 0); }},
+        {"SetDefaultValue", [&] { parameter->SetDefaultValue(4); }},
+    };
+    for (const auto& [name, set] : setters) {
+        ui.notes.clear();
+        set();
+        EXPECT_EQ((std::vector<UINotification>{{L"Control", 110, L"7"}}), ui.notes) << name;
+    }
+    ui.notes.clear();
+    parameter->AddRange(5, 6);
+    parameter->AddRange(new CNumericRange(7, 8));
+    EXPECT_TRUE(ui.notes.empty());
+}
+
+TEST_F(NumericParameterFixture, TheRangeMessageFillsOnlyThePlaceholdersOfTheTranslatedText)
+{
+    auto* parameter = Add<CDoubleParameter>(1);
+    parameter->SetDisplayFormat(L"%.1f%%s");
+    parameter->AddRange(0, 10);
+    EXPECT_EQ(std::wstring(L"Value must lie between 0.0%s and 10.0%s"), parameter->FormatRangeError().wstr());
+}

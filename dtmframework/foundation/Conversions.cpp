@@ -1,0 +1,223 @@
+#include "dtmframework/foundation/Conversions.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cwchar>
+#include <cwctype>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+const char* const emptyInput = "Input is empty";
+const char* const invalidFormat = "Input format is not valid";
+const char* const outOfRange = "Value is out of range";
+
+void RequireText(const wchar_t* text)
+{
+    errno = 0;
+    if (!text || !*text)
+        throw std::invalid_argument(emptyInput);
+}
+
+void RequireConsumed(const wchar_t* end)
+{
+    if (*end != L'\0')
+        throw std::runtime_error(invalidFormat);
+}
+
+void RequireInRange()
+{
+    if (errno == ERANGE) {
+        errno = 0;
+        throw std::runtime_error(outOfRange);
+    }
+}
+
+_bstr_t Printed(const wchar_t* format, auto value)
+{
+    wchar_t buffer[32];
+    std::swprintf(buffer, 32, format, value);
+    return _bstr_t(buffer);
+}
+
+} // namespace
+
+LONG CConversions::to_long(const wchar_t* text, int base)
+{
+    RequireText(text);
+    wchar_t* end = nullptr;
+    const long long value = std::wcstoll(text, &end, base);
+    RequireConsumed(end);
+    RequireInRange();
+    if (value < INT32_MIN || value > INT32_MAX)
+        throw std::runtime_error(outOfRange);
+    return static_cast<LONG>(value);
+}
+
+int CConversions::to_int(const wchar_t* text, int base)
+{
+    return to_long(text, base);
+}
+
+ULONG CConversions::to_ulong(const wchar_t* text, int base)
+{
+    RequireText(text);
+    if (text[0] == L'-')
+        throw std::runtime_error(invalidFormat);
+    wchar_t* end = nullptr;
+    const unsigned long long value = std::wcstoull(text, &end, base);
+    RequireConsumed(end);
+    RequireInRange();
+    // A sign after leading white space negates the 32-bit value, as a 32-bit conversion does.
+    const wchar_t* first = text;
+    while (std::iswspace(static_cast<wint_t>(*first)))
+        ++first;
+    const unsigned long long magnitude = (*first == L'-') ? 0ULL - value : value;
+    if (magnitude > UINT32_MAX)
+        throw std::runtime_error(outOfRange);
+    return static_cast<ULONG>(value);
+}
+
+UINT CConversions::to_uint(const wchar_t* text, int base)
+{
+    return to_ulong(text, base);
+}
+
+USHORT CConversions::to_ushort(const wchar_t* text, int base)
+{
+    const ULONG value = to_ulong(text, base);
+    if (value >= 0x10000u)
+        throw std::runtime_error(outOfRange);
+    return static_cast<USHORT>(value);
+}
+
+BYTE CConversions::to_byte(const wchar_t* text, int base)
+{
+    const ULONG value = to_ulong(text, base);
+    if (value >= 256u)
+        throw std::runtime_error(outOfRange);
+    return static_cast<BYTE>(value);
+}
+
+BYTE CConversions::to_byte(const _bstr_t& text, int base)
+{
+    if (text.length() == 0)
+        throw std::invalid_argument(emptyInput);
+    return to_byte(text.c_str(), base);
+}
+
+double CConversions::to_double(const wchar_t* text)
+{
+    RequireText(text);
+    wchar_t* end = nullptr;
+    const double value = std::wcstod(text, &end);
+    RequireConsumed(end);
+    RequireInRange();
+    return value;
+}
+
+bool CConversions::to_bool(const _bstr_t& text)
+{
+    const std::wstring value = text.wstr();
+    if (value.empty() || value == L"0" || value == L"false")
+        return false;
+    if (value == L"1" || value == L"true")
+        return true;
+    throw std::runtime_error(invalidFormat);
+}
+
+_bstr_t CConversions::to_string(bool value)
+{
+    return _bstr_t(value ? L"1" : L"0");
+}
+
+_bstr_t CConversions::to_string(long value)
+{
+    return Printed(L"%ld", value);
+}
+
+_bstr_t CConversions::to_string(unsigned long value)
+{
+    return Printed(L"%lu", value);
+}
+
+_bstr_t CConversions::to_string(int value)
+{
+    return Printed(L"%d", value);
+}
+
+_bstr_t CConversions::to_string(unsigned int value)
+{
+    return Printed(L"%u", value);
+}
+
+_bstr_t CConversions::to_string(unsigned char value)
+{
+    return Printed(L"%d", static_cast<int>(value));
+}
+
+_bstr_t CConversions::to_string(double value)
+{
+    return Printed(L"%.18g", value);
+}
+
+_bstr_t CConversions::variant_bool_to_string(VARIANT_BOOL value)
+{
+    return _bstr_t(value == VARIANT_TRUE ? L"VARIANT_TRUE" : L"VARIANT_FALSE");
+}
+
+_bstr_t CConversions::to_hex_string(const unsigned char* data, ULONG length)
+{
+    if ((!data && length != 0) || (data && length == 0))
+        throw std::invalid_argument("Input values are inconsistent");
+    static const wchar_t digits[] = L"0123456789ABCDEF";
+    std::wstring text;
+    text.reserve(static_cast<std::size_t>(length) * 2);
+    for (ULONG i = 0; i < length; ++i) {
+        text.push_back(digits[data[i] >> 4]);
+        text.push_back(digits[data[i] & 0x0F]);
+    }
+    return _bstr_t(text);
+}
+
+BYTE* CConversions::to_byte_array(const _bstr_t& text, ULONG& length, bool removeBlanks)
+{
+    const std::wstring value = (removeBlanks ? remove_blanks(text) : text).wstr();
+    length = 0;
+    if (value.empty())
+        return nullptr;
+    if (value.size() % 2 != 0)
+        throw std::invalid_argument("Invalid argument at CConversions::to_byte_array");
+    const std::size_t count = value.size() / 2;
+    std::unique_ptr<BYTE[]> bytes(new BYTE[count]);
+    for (std::size_t i = 0; i < count; ++i) {
+        const wchar_t pair[3] = {value[2 * i], value[2 * i + 1], L'\0'};
+        wchar_t* end = nullptr;
+        const long byte = std::wcstol(pair, &end, 16);
+        if (end != pair + 2)
+            throw std::runtime_error(invalidFormat);
+        bytes[i] = static_cast<BYTE>(byte & 0xFF);
+    }
+    length = static_cast<ULONG>(count);
+    return bytes.release();
+}
+
+_bstr_t CConversions::remove_blanks(const _bstr_t& text)
+{
+    std::wstring value = text.wstr();
+    std::erase(value, L' ');
+    return _bstr_t(value);
+}
+
+VARIANT_BOOL CConversions::ToVariantBool(bool value)
+{
+    return value ? VARIANT_TRUE : VARIANT_FALSE;
+}
+
+bool CConversions::IsVariantTrue(VARIANT_BOOL value)
+{
+    return value == VARIANT_TRUE;
+}

@@ -1,0 +1,33 @@
+#include "dtmframework/foundation/StringObject.h"
+
+#include <cwchar>
+
+bool CStringObject::SetValue(const _bstr_t& text)
+{
+    if (text.length() == m_value.length() && std::wmemcmp(text.c_str(), m_value.c_str(), text.length()) == 0)
+        return false;
+    m_value = text.length() ? text : _bstr_t(L"");
+    m_dirty = true;
+    return true;
+}
+
+void CStringObject::ReadFromXML(const _bstr_t& text)
+{
+    m_value = text.length() ? text : _bstr_t(L"");
+    m_dirty = false;
+}
+
+_bstr_t CStringObject::WriteToXML()
+{
+    return m_value;
+}
+
+bool CStringObject::IsDirty()
+{
+    return m_dirty;
+}
+
+void CStringObject::ResetDirty()
+{
+    m_dirty = false;
+}

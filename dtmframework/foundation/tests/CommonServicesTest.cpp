@@ -1,0 +1,107 @@
+// The device model's logger and name lookup.
+#include "dtmframework/foundation/CommonServices.h"
+#include "dtmframework/foundation/BaseException.h"
+#include "dtmframework/foundation/tests/CapturingLogger.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(LookupServiceTest, RegisteredNamesAndIdsAreFoundBothWays)
+{
+    CLookupService lookup;
+    lookup.Register(30048, L"Command48");
+    EXPECT_EQ(lookup.GetNameForID(30048), _bstr_t(L"Command48"));
+    EXPECT_EQ(lookup.GetIDForName(L"Command48"), 30048);
+    EXPECT_EQ(lookup.FindIDForName(L"Command48"), 30048);
+    EXPECT_TRUE(lookup.HasName(L"Command48"));
+    EXPECT_TRUE(lookup.HasID(30048));
+    EXPECT_FALSE(lookup.HasName(L"command48")); // case-sensitive
+    EXPECT_FALSE(lookup.HasID(48));
+}
+
+TEST(LookupServiceTest, UnknownEntriesGiveTheFallbacks)
+{
+    CLookupService lookup;
+    EXPECT_EQ(lookup.GetNameForID(7), _bstr_t(L"No name for 7"));
+    EXPECT_EQ(lookup.GetNameForID(-3), _bstr_t(L"No name for -3"));
+    EXPECT_EQ(lookup.FindIDForName(L"missing"), 0);
+    lookup.Register(0, L"zero");
+    EXPECT_EQ(lookup.FindIDForName(L"zero"), 0); // indistinguishable from a missing name
+    try {
+        lookup.GetIDForName(L"missing");
+        FAIL() << "no exception";
+    } catch (const CBaseException& e) {
+        EXPECT_EQ(e.GetErrorCode(), 512);
+        EXPECT_EQ(std::wstring(e.GetErrorText().c_str()), L"no id for name missing found");
+        EXPECT_EQ(e.GetMessage().length(), 0u);
+        EXPECT_NE(std::wstring(e.GetLocation().c_str()).find(L"CLookupService::GetIDForName"), std::wstring::npos);
+    }
+}
+
+TEST(LookupServiceTest, RegisterNeverOverwritesAndUnregisterRemovesTheNamesId)
+{
+    CLookupService lookup;
+    lookup.Register(5, L"a");
+    lookup.Register(5, L"b");
+    lookup.Register(6, L"a");
+    EXPECT_EQ(lookup.GetNameForID(5), _bstr_t(L"a"));
+    EXPECT_EQ(lookup.GetIDForName(L"a"), 5);
+    EXPECT_EQ(lookup.GetIDForName(L"b"), 5);
+    EXPECT_EQ(lookup.GetNameForID(6), _bstr_t(L"a"));
+    lookup.Unregister(L"b");
+    EXPECT_FALSE(lookup.HasName(L"b"));
+    EXPECT_FALSE(lookup.HasID(5));
+    EXPECT_TRUE(lookup.HasName(L"a"));
+    lookup.Unregister(L"never registered");
+    EXPECT_TRUE(lookup.HasID(6));
+}
+
+TEST(LookupServiceTest, NamesCompareUpToTheirFirstZeroCharacter)
+{
+    CLookupService lookup;
+    lookup.Register(1, _bstr_t(std::wstring(L"ab\0cd", 5)));
+    EXPECT_TRUE(lookup.HasName(L"ab"));
+    EXPECT_EQ(lookup.GetNameForID(1), _bstr_t(L"ab"));
+    lookup.Register(2, L"\U0001F600"); // outside the basic plane: one pair of UTF-16 units
+    lookup.Register(3, L"\uFFFD");
+    EXPECT_EQ(lookup.GetIDForName(L"\U0001F600"), 2);
+    EXPECT_EQ(lookup.GetIDForName(L"\uFFFD"), 3);
+}
+
+TEST(DeviceModelLoggerTest, LevelsMapToTheFrameworkLevels)
+{
+    const std::pair<LONG, LogLevel> cases[] = {{0, LOG_LEVEL_ERROR}, {1, LOG_LEVEL_WARNING}, {2, LOG_LEVEL_INFO},
+                                               {3, LOG_LEVEL_TRACE}, {7, LOG_LEVEL_TRACE},   {-1, LOG_LEVEL_TRACE}};
+    for (auto [level, expected] : cases)
+        EXPECT_EQ(ToFrameworkLogLevel(level), expected) << level;
+}
+
+TEST(DeviceModelLoggerTest, RecordsCarryTheDeviceModelSourceAndTheContextAsDetails)
+{
+    Testing::ScopedCapturingLogger capture;
+    {
+        CCommonServices services;
+        ASSERT_NE(services.GetLookup(), nullptr);
+        services.GetLogger()->Log(7, L"Type violation!", L"value");
+        services.GetLogger()->LogInfo(L"Hello", L"");
+        services.GetLogger()->Log(DeviceModelLogError, L"Access violation!", L"Method with id 4 does not exist");
+    }
+    auto records = capture.Records();
+    ASSERT_EQ(records.size(), 5u);
+    EXPECT_EQ(records[0].message, L"Device Model Logger created.");
+    EXPECT_EQ(records[0].level, LOG_LEVEL_INFO);
+    EXPECT_EQ(records[1].level, LOG_LEVEL_TRACE);
+    EXPECT_EQ(records[1].message, L"Type violation!");
+    EXPECT_EQ(records[1].details, L"value");
+    EXPECT_EQ(records[2].level, LOG_LEVEL_INFO);
+    EXPECT_EQ(records[3].level, LOG_LEVEL_ERROR);
+    EXPECT_EQ(records[4].message, L"Device Model Logger terminated.");
+    for (auto& r : records) {
+        EXPECT_EQ(r.source, L">>DeviceModel<<");
+        EXPECT_EQ(r.location, L"");
+        EXPECT_EQ(r.category, LOG_CATEGORY_DEFAULT);
+    }
+}
+
+} // namespace

@@ -1,0 +1,163 @@
+#include "dtmframework/foundation/Conversions.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// Runs the call and returns "ok", or the exception's kind and text.
+std::string Outcome(const std::function<void()>& call)
+{
+    try {
+        call();
+        return "ok";
+    } catch (const std::invalid_argument& e) {
+        return std::string("invalid_argument: ") + e.what();
+    } catch (const std::runtime_error& e) {
+        return std::string("runtime_error: ") + e.what();
+    }
+}
+
+const std::string empty = "invalid_argument: Input is empty";
+const std::string format = "runtime_error: Input format is not valid";
+const std::string range = "runtime_error: Value is out of range";
+
+} // namespace
+
+TEST(Conversions, TextToSignedNumbers)
+{
+    EXPECT_EQ(CConversions::to_long(L"12"), 12);
+    EXPECT_EQ(CConversions::to_long(L" +12"), 12) << "leading white space and plus are accepted";
+    EXPECT_EQ(CConversions::to_long(L"-2147483648"), -2147483647 - 1);
+    EXPECT_EQ(CConversions::to_int(L"2147483647"), 2147483647);
+    struct Case {
+        const wchar_t* text;
+        std::string outcome;
+    };
+    const Case cases[] = {
+        {L"12 ", format},        {L"", empty},     {nullptr, empty}, {L"99999999999", range}, {L"2147483648", range},
+        {L"-2147483649", range}, {L"1.5", format}, {L"abc", format},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Outcome([&] { CConversions::to_long(c.text); }), c.outcome);
+        EXPECT_EQ(Outcome([&] { CConversions::to_int(c.text); }), c.outcome);
+    }
+}
+
+TEST(Conversions, TextToUnsignedNumbers)
+{
+    EXPECT_EQ(CConversions::to_ulong(L"4294967295"), 0xFFFFFFFFu);
+    EXPECT_EQ(CConversions::to_ulong(L" -1"), 0xFFFFFFFFu) << "a sign after white space negates";
+    EXPECT_EQ(CConversions::to_uint(L"7"), 7u);
+    EXPECT_EQ(CConversions::to_ushort(L"65535"), 65535);
+    EXPECT_EQ(CConversions::to_byte(L"255"), 255);
+    EXPECT_EQ(CConversions::to_byte(_bstr_t(L"17")), 17);
+    struct Case {
+        std::function<void()> call;
+        std::string outcome;
+    };
+    const Case cases[] = {
+        {[] { CConversions::to_ulong(L"-1"); }, format},
+        {[] { CConversions::to_ulong(L"4294967296"); }, range},
+        {[] { CConversions::to_ulong(L"18446744073709551615"); }, range},
+        {[] { CConversions::to_ulong(L" -4294967296"); }, range},
+        {[] { CConversions::to_ulong(L"1 "); }, format},
+        {[] { CConversions::to_ushort(L"65536"); }, range},
+        {[] { CConversions::to_byte(L"256"); }, range},
+        {[] { CConversions::to_byte(_bstr_t()); }, empty},
+        {[] { CConversions::to_byte(_bstr_t(L"")); }, empty},
+        {[] { CConversions::to_uint(L""); }, empty},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Outcome(c.call), c.outcome);
+}
+
+TEST(Conversions, TextToDoubleAndBool)
+{
+    EXPECT_DOUBLE_EQ(CConversions::to_double(L"2.5"), 2.5);
+    EXPECT_DOUBLE_EQ(CConversions::to_double(L"-1e3"), -1000.0);
+    EXPECT_EQ(Outcome([] { CConversions::to_double(L"2.5x"); }), format);
+    EXPECT_EQ(Outcome([] { CConversions::to_double(L"1e999"); }), range);
+    EXPECT_EQ(Outcome([] { CConversions::to_double(L""); }), empty);
+
+    struct Case {
+        _bstr_t text;
+        std::string outcome;
+        bool value;
+    };
+    const Case cases[] = {
+        {_bstr_t(), "ok", false},          {_bstr_t(L""), "ok", false},        {_bstr_t(L"0"), "ok", false},
+        {_bstr_t(L"false"), "ok", false},  {_bstr_t(L"1"), "ok", true},        {_bstr_t(L"true"), "ok", true},
+        {_bstr_t(L"TRUE"), format, false}, {_bstr_t(L" true"), format, false}, {_bstr_t(L"2"), format, false},
+    };
+    for (const Case& c : cases) {
+        bool value = !c.value;
+        EXPECT_EQ(Outcome([&] { value = CConversions::to_bool(c.text); }), c.outcome) << c.text.utf8();
+        if (c.outcome == "ok") {
+            EXPECT_EQ(value, c.value) << c.text.utf8();
+        }
+    }
+}
+
+TEST(Conversions, NumbersToText)
+{
+    EXPECT_EQ(CConversions::to_string(true), _bstr_t(L"1"));
+    EXPECT_EQ(CConversions::to_string(false), _bstr_t(L"0"));
+    EXPECT_EQ(CConversions::to_string(-5), _bstr_t(L"-5"));
+    EXPECT_EQ(CConversions::to_string(5u), _bstr_t(L"5"));
+    EXPECT_EQ(CConversions::to_string(-7L), _bstr_t(L"-7"));
+    EXPECT_EQ(CConversions::to_string(7UL), _bstr_t(L"7"));
+    EXPECT_EQ(CConversions::to_string(static_cast<unsigned char>(200)), _bstr_t(L"200"));
+    EXPECT_EQ(CConversions::to_string(0.1), _bstr_t(L"0.100000000000000006"));
+    EXPECT_EQ(CConversions::to_string(static_cast<int>(E_INVALIDARG)), _bstr_t(L"-2147024809"));
+    EXPECT_EQ(CConversions::variant_bool_to_string(VARIANT_TRUE), _bstr_t(L"VARIANT_TRUE"));
+    EXPECT_EQ(CConversions::variant_bool_to_string(1), _bstr_t(L"VARIANT_FALSE"));
+    EXPECT_EQ(CConversions::ToVariantBool(true), VARIANT_TRUE);
+    EXPECT_EQ(CConversions::ToVariantBool(false), VARIANT_FALSE);
+    EXPECT_TRUE(CConversions::IsVariantTrue(-1));
+    EXPECT_FALSE(CConversions::IsVariantTrue(1));
+}
+
+TEST(Conversions, BytesToHexText)
+{
+    const unsigned char bytes[] = {0x00, 0x7F, 0x80, 0x0A, 0xFF};
+    EXPECT_EQ(CConversions::to_hex_string(bytes, 3), _bstr_t(L"007F80"));
+    EXPECT_EQ(CConversions::to_hex_string(bytes + 3, 2), _bstr_t(L"0AFF"));
+    EXPECT_EQ(CConversions::to_hex_string(nullptr, 0), _bstr_t(L""));
+    const std::string inconsistent = "invalid_argument: Input values are inconsistent";
+    EXPECT_EQ(Outcome([] { CConversions::to_hex_string(nullptr, 2); }), inconsistent);
+    EXPECT_EQ(Outcome([&] { CConversions::to_hex_string(bytes, 0); }), inconsistent);
+}
+
+TEST(Conversions, HexTextToBytes)
+{
+    struct Case {
+        const wchar_t* text;
+        bool removeBlanks;
+        std::string outcome;
+        std::string bytes;
+    };
+    const std::string odd = "invalid_argument: Invalid argument at CConversions::to_byte_array";
+    const Case cases[] = {
+        {L"0A 1B", true, "ok", "\x0A\x1B"}, {L"0A 1B", false, odd, ""},
+        {L"0G", false, format, ""},         {L"", false, "ok", ""},
+        {L"   ", true, "ok", ""},           {L"ff00", false, "ok", std::string("\xFF\x00", 2)},
+        {L" A", false, "ok", "\x0A"},       {L"-1", false, "ok", "\xFF"},
+        {L"0A\t1", true, "ok", "\x0A\x01"},
+    };
+    for (const Case& c : cases) {
+        ULONG length = 99;
+        std::unique_ptr<BYTE[]> bytes;
+        EXPECT_EQ(Outcome([&] { bytes.reset(CConversions::to_byte_array(c.text, length, c.removeBlanks)); }), c.outcome)
+            << _bstr_t(c.text).utf8();
+        if (c.outcome == "ok") {
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.get()), length), c.bytes);
+            EXPECT_EQ(bytes == nullptr, c.bytes.empty());
+        }
+    }
+    EXPECT_EQ(CConversions::remove_blanks(L" a\tb c "), _bstr_t(L"a\tbc"));
+}

@@ -1,0 +1,480 @@
+// The document model: loading, output form, tree editing, attributes, namespaces, parse errors.
+#include "platform/xml/tests/XmlTestSupport.h"
+
+#include "platform/com/ComError.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+using namespace xmltest;
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class TempFolder {
+public:
+    TempFolder()
+    {
+        char pattern[] = "/tmp/xmldomtestXXXXXX";
+        path_ = ::mkdtemp(pattern);
+    }
+    ~TempFolder() { std::filesystem::remove_all(path_); }
+    std::filesystem::path operator/(const char* name) const { return path_ / name; }
+    void Write(const char* name, const std::string& text) const
+    {
+        std::ofstream(path_ / name, std::ios::binary) << text;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+CComPtr<IXMLDOMElement> Root(IXMLDOMDocument2* doc)
+{
+    CComPtr<IXMLDOMElement> root;
+    doc->get_documentElement(&root);
+    return root;
+}
+
+TEST(XmlOutput, EmptyElementsDoubleQuotesAndNoDeclarationForNodes)
+{
+    CComPtr<IXMLDOMDocument2> doc = Load(L"<?xml version='1.0'?><a x='1' y=\"q&quot;&amp;\"><b/><c></c>t&lt;</a>");
+    EXPECT_EQ(L"<?xml version=\"1.0\"?>\r\n<a x=\"1\" y=\"q&quot;&amp;\"><b/><c/>t&lt;</a>", Xml(doc));
+    EXPECT_EQ(L"<a x=\"1\" y=\"q&quot;&amp;\"><b/><c/>t&lt;</a>", Xml(Root(doc)));
+}
+
+TEST(XmlOutput, CharactersXmlForbidsAreReplacedSoTheOutputReloads)
+{
+    CComPtr<IXMLDOMDocument2> doc = Load(L"<a/>");
+    CComPtr<IXMLDOMElement> root = Root(doc);
+    ASSERT_EQ(S_OK, root->setAttribute(_bstr_t(L"tag"), _variant_t(L"PT\x01"
+                                                                   L"100\xFFFF")));
+    ASSERT_EQ(S_OK, root->put_text(_bstr_t(L"x\x1By\tz")));
+    const std::wstring written = Xml(doc);
+    EXPECT_EQ(L"<a tag=\"PT\xFFFD"
+              L"100\xFFFD\">x\xFFFDy\tz</a>",
+              written);
+    CComPtr<IXMLDOMDocument2> again = Load(written);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(written, Xml(again));
+}
+
+TEST(XmlOutput, WhiteSpaceOnlyTextIsDroppedUnlessPreserved)
+{
+    const wchar_t* text = L"<a>\n  <b> x </b>\n  <c/>\n</a>";
+    CComPtr<IXMLDOMDocument2> dropped = Load(text);
+    EXPECT_EQ(L"<a><b> x </b><c/></a>", Xml(dropped));
+
+    CComPtr<IXMLDOMDocument2> kept = NewDocument();
+    kept->put_preserveWhiteSpace(VARIANT_TRUE);
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    ASSERT_EQ(S_OK, kept->loadXML(CComBSTR(text), &ok));
+    EXPECT_EQ(L"<a>\n  <b> x </b>\n  <c/>\n</a>", Xml(kept));
+}
+
+TEST(XmlOutput, IndentedFormPutsElementsOnTheirOwnLines)
+{
+    CComPtr<IXMLDOMDocument2> doc = Load(L"<Record level='1'><Message>text</Message><Details><x/></Details></Record>");
+    CComBSTR indented;
+    ASSERT_EQ(S_OK, platform::xml::GetIndentedXml(Root(doc), &indented));
+    EXPECT_EQ(L"<Record level=\"1\">\n  <Message>text</Message>\n  <Details>\n    <x/>\n  </Details>\n</Record>",
+              platform::ToWString(indented));
+}
+
+TEST(XmlNamespaces, DeclarationsAppearOnceInTheOutput)
+{
+    CComPtr<IXMLDOMDocument2> doc = NewDocument();
+    CComPtr<IXMLDOMNode> root;
+    ASSERT_EQ(S_OK, doc->createNode(CComVariant(1), CComBSTR(L"FDT"), CComBSTR(L"x-schema:A.xml"), &root));
+    ASSERT_EQ(S_OK, doc->appendChild(root, nullptr));
+    CComQIPtr<IXMLDOMElement> element(root);
+    ASSERT_EQ(S_OK, element->setAttribute(CComBSTR(L"xmlns:fdt"), CComVariant(L"x-schema:F.xml")));
+    CComPtr<IXMLDOMNode> child;
+    ASSERT_EQ(S_OK, doc->createNode(CComVariant(1), CComBSTR(L"Child"), CComBSTR(L"x-schema:A.xml"), &child));
+    ASSERT_EQ(S_OK, root->appendChild(child, nullptr));
+    CComPtr<IXMLDOMNode> typed;
+    ASSERT_EQ(S_OK, doc->createNode(CComVariant(1), CComBSTR(L"fdt:Type"), CComBSTR(L"x-schema:F.xml"), &typed));
+    ASSERT_EQ(S_OK, child->appendChild(typed, nullptr));
+    CComQIPtr<IXMLDOMElement> childElement(child);
+    ASSERT_EQ(S_OK, childElement->setAttribute(CComBSTR(L"fdt:tag"), CComVariant(L"T")));
+    CComPtr<IXMLDOMElement> plain;
+    ASSERT_EQ(S_OK, doc->createElement(CComBSTR(L"Plain"), &plain));
+    ASSERT_EQ(S_OK, root->appendChild(plain, nullptr));
+
+    EXPECT_EQ(L"<FDT xmlns=\"x-schema:A.xml\" xmlns:fdt=\"x-schema:F.xml\"><Child fdt:tag=\"T\"><fdt:Type/></Child>"
+              L"<Plain xmlns=\"\"/></FDT>",
+              Xml(doc));
+    CComBSTR uri;
+    childElement->get_namespaceURI(&uri);
+    EXPECT_EQ(L"x-schema:A.xml", platform::ToWString(uri));
+
+    // The text reads back to the same namespaces.
+    CComPtr<IXMLDOMDocument2> again = Load(Xml(doc), L"xmlns:a='x-schema:A.xml' xmlns:f='x-schema:F.xml'");
+    EXPECT_EQ(L"@fdt:tag=T", Select(again, L"/a:FDT/a:Child/@f:tag"));
+    EXPECT_EQ(L"fdt:Type", Select(again, L"//f:Type"));
+    EXPECT_EQ(L"Plain", Select(again, L"/a:FDT/Plain"));
+}
+
+TEST(XmlNamespaces, AnElementsOwnDeclarationIsWrittenOnce)
+{
+    // An element made without namespace that declares the default namespace itself, and one
+    // whose prefix its own declaration binds to another namespace: one declaration each.
+    CComPtr<IXMLDOMDocument2> doc = NewDocument();
+    CComPtr<IXMLDOMElement> root;
+    ASSERT_EQ(S_OK, doc->createElement(CComBSTR(L"FDT"), &root));
+    ASSERT_EQ(S_OK, doc->appendChild(root, nullptr));
+    ASSERT_EQ(S_OK, root->setAttribute(CComBSTR(L"xmlns"), CComVariant(L"x-schema:A.xml")));
+    CComPtr<IXMLDOMNode> typed;
+    ASSERT_EQ(S_OK, doc->createNode(CComVariant(1), CComBSTR(L"p:T"), CComBSTR(L"urn:one"), &typed));
+    ASSERT_EQ(S_OK, root->appendChild(typed, nullptr));
+    CComQIPtr<IXMLDOMElement> typedElement(typed);
+    ASSERT_EQ(S_OK, typedElement->setAttribute(CComBSTR(L"xmlns:p"), CComVariant(L"urn:two")));
+    EXPECT_EQ(L"<FDT xmlns=\"x-schema:A.xml\"><p:T xmlns:p=\"urn:two\"/></FDT>", Xml(doc));
+    CComPtr<IXMLDOMDocument2> again = NewDocument();
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    EXPECT_EQ(S_OK, again->loadXML(CComBSTR(Xml(doc).c_str()), &ok));
+}
+
+TEST(XmlNamespaces, DocumentListsTheNamespacesItUses)
+{
+    CComPtr<IXMLDOMDocument2> doc =
+        Load(L"<T xmlns='x-schema:DTMTopologyScanSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'/>");
+    CComPtr<IXMLDOMSchemaCollection> namespaces;
+    ASSERT_EQ(S_OK, doc->get_namespaces(&namespaces));
+    LONG length = 0;
+    namespaces->get_length(&length);
+    std::vector<std::wstring> uris;
+    for (LONG i = 0; i < length; ++i) {
+        CComBSTR uri;
+        namespaces->get_namespaceURI(i, &uri);
+        uris.push_back(platform::ToWString(uri));
+    }
+    EXPECT_EQ((std::vector<std::wstring>{L"x-schema:DTMTopologyScanSchema.xml", L"x-schema:FDTDataTypesSchema.xml"}),
+              uris);
+    EXPECT_EQ(E_FAIL, namespaces->add(CComBSTR(L"x"), CComVariant(L"file.xml")));
+}
+
+TEST(XmlNodes, NodeValueOfAnElementIsNullAndDoesNotConvert)
+{
+    CComPtr<IXMLDOMDocument2> doc = Load(L"<a x='1'>t</a>");
+    CComVariant value;
+    EXPECT_EQ(S_FALSE, Root(doc)->get_nodeValue(&value));
+    EXPECT_EQ(VT_NULL, value.vt);
+    EXPECT_THROW((void)static_cast<_bstr_t>(_variant_t(value)), _com_error);
+    EXPECT_EQ(E_FAIL, Root(doc)->put_nodeValue(CComVariant(L"x")));
+
+    CComPtr<IXMLDOMNode> attr;
+    ASSERT_EQ(S_OK, doc->selectSingleNode(CComBSTR(L"//@x"), &attr));
+    CComVariant attrValue;
+    EXPECT_EQ(S_OK, attr->get_nodeValue(&attrValue));
+    EXPECT_EQ(L"1", platform::ToWString(attrValue.bstrVal));
+    CComPtr<IXMLDOMNode> parent;
+    EXPECT_EQ(S_FALSE, attr->get_parentNode(&parent));
+}
+
+TEST(XmlNodes, NamesPrefixesAndTypes)
+{
+    CComPtr<IXMLDOMDocument2> doc = Load(L"<f:a xmlns:f='urn:f' f:x='1'><!--c--><?pi d?><![CDATA[<z>]]></f:a>");
+    CComPtr<IXMLDOMElement> root = Root(doc);
+    CComBSTR name, base, prefix, uri;
+    root->get_nodeName(&name);
+    root->get_baseName(&base);
+    root->get_prefix(&prefix);
+    root->get_namespaceURI(&uri);
+    EXPECT_EQ(L"f:a", platform::ToWString(name));
+    EXPECT_EQ(L"a", platform::ToWString(base));
+    EXPECT_EQ(L"f", platform::ToWString(prefix));
+    EXPECT_EQ(L"urn:f", platform::ToWString(uri));
+
+    CComPtr<IXMLDOMNodeList> children;
+    root->get_childNodes(&children);
+    LONG length = 0;
+    children->get_length(&length);
+    ASSERT_EQ(3, length);
+    std::vector<std::wstring> names;
+    for (LONG i = 0; i < length; ++i) {
+        CComPtr<IXMLDOMNode> child;
+        children->get_item(i, &child);
+        names.push_back(Name(child));
+    }
+    EXPECT_EQ((std::vector<std::wstring>{L"#comment", L"pi", L"#cdata-section"}), names);
+    EXPECT_EQ(L"<z>", Text(root));
+
+    CComPtr<IXMLDOMNamedNodeMap> attributes;
+    root->get_attributes(&attributes);
+    attributes->get_length(&length);
+    EXPECT_EQ(2, length); // the declaration is an attribute too
+    CComPtr<IXMLDOMNode> byIndex, byName;
+    attributes->get_item(1, &byIndex);
+    attributes->getNamedItem(CComBSTR(L"f:x"), &byName);
+    EXPECT_EQ(byIndex.p, byName.p);
+    EXPECT_TRUE(byName.IsEqualObject(byIndex));
+}
+
+TEST(XmlNodes, ChildListsFollowChangesOfTheTree)
+{
+    CComPtr<IXMLDOMDocument2> doc = Load(L"<r><a/><b/><c/><d/></r>");
+    CComPtr<IXMLDOMNodeList> children;
+    ASSERT_EQ(S_OK, Root(doc)->get_childNodes(&children));
+    CComPtr<IXMLDOMNode> a, b, c;
+    children->nextNode(&a);
+    children->nextNode(&b);
+    EXPECT_EQ(L"b", Name(b));
+    ASSERT_EQ(S_OK, Root(doc)->removeChild(b, nullptr));
+    // The list is live: the third child now is d, and the walk goes on from the changed tree.
+    children->nextNode(&c);
+    EXPECT_EQ(L"d", Name(c));
+    CComPtr<IXMLDOMNode> first, second, none;
+    children->get_item(1, &second);
+    children->get_item(0, &first);
+    EXPECT_EQ(L"c", Name(second));
+    EXPECT_EQ(L"a", Name(first));
+    EXPECT_EQ(S_FALSE, children->get_item(3, &none));
+    LONG length = 0;
+    children->get_length(&length);
+    EXPECT_EQ(3, length);
+}
+
+TEST(XmlNodes, EditingTheTree)
+{
+    CComPtr<IXMLDOMDocument2> doc = Load(L"<r><a/><b/><c/></r>");
+    CComPtr<IXMLDOMElement> root = Root(doc);
+    CComPtr<IXMLDOMNode> a, b, c;
+    doc->selectSingleNode(CComBSTR(L"//a"), &a);
+    doc->selectSingleNode(CComBSTR(L"//b"), &b);
+    doc->selectSingleNode(CComBSTR(L"//c"), &c);
+
+    CComPtr<IXMLDOMElement> n;
+    doc->createElement(CComBSTR(L"n"), &n);
+    CComVariant before(static_cast<IUnknown*>(b.p));
+    ASSERT_EQ(S_OK, root->insertBefore(n, before, nullptr));
+    EXPECT_EQ(L"<r><a/><n/><b/><c/></r>", Xml(root));
+
+    ASSERT_EQ(S_OK, root->appendChild(a, nullptr)); // moves
+    EXPECT_EQ(L"<r><n/><b/><c/><a/></r>", Xml(root));
+
+    CComPtr<IXMLDOMNode> old;
+    ASSERT_EQ(S_OK, root->replaceChild(a, b, &old));
+    EXPECT_EQ(L"<r><n/><a/><c/></r>", Xml(root));
+    EXPECT_EQ(b.p, old.p);
+
+    CComPtr<IXMLDOMNode> removed;
+    ASSERT_EQ(S_OK, root->removeChild(c, &removed));
+    EXPECT_EQ(L"<r><n/><a/></r>", Xml(root));
+    CComPtr<IXMLDOMNode> parent;
+    EXPECT_EQ(S_FALSE, c->get_parentNode(&parent));
+
+    EXPECT_EQ(E_INVALIDARG, root->removeChild(c, nullptr)); // not a child any more
+    EXPECT_EQ(E_INVALIDARG, a->appendChild(root, nullptr)); // into its own subtree
+    CComPtr<IXMLDOMElement> second;
+    doc->createElement(CComBSTR(L"second"), &second);
+    EXPECT_EQ(E_FAIL, doc->appendChild(second, nullptr)); // one root element
+    EXPECT_EQ(E_FAIL, doc->createElement(CComBSTR(L"1bad"), &second));
+    EXPECT_EQ(E_FAIL, root->setAttribute(CComBSTR(L"bad name"), CComVariant(L"v")));
+}
+
+TEST(XmlNodes, AttributesAndClones)
+{
+    CComPtr<IXMLDOMDocument2> doc = Load(L"<r a='1'><x k='v'><y/></x></r>");
+    CComPtr<IXMLDOMElement> root = Root(doc);
+    ASSERT_EQ(S_OK, root->setAttribute(CComBSTR(L"a"), CComVariant(L"2")));
+    ASSERT_EQ(S_OK, root->setAttribute(CComBSTR(L"n"), _variant_t(42u)));
+    EXPECT_EQ(L"2", Attribute(root, L"a"));
+    EXPECT_EQ(L"42", Attribute(root, L"n"));
+    EXPECT_EQ(S_OK, root->removeAttribute(CComBSTR(L"a")));
+    EXPECT_EQ(S_FALSE, root->removeAttribute(CComBSTR(L"a")));
+
+    CComPtr<IXMLDOMAttribute> attr;
+    ASSERT_EQ(S_OK, doc->createAttribute(CComBSTR(L"m"), &attr));
+    attr->put_nodeValue(CComVariant(L"z"));
+    CComPtr<IXMLDOMNamedNodeMap> map;
+    root->get_attributes(&map);
+    ASSERT_EQ(S_OK, map->setNamedItem(attr, nullptr));
+    EXPECT_EQ(L"<r n=\"42\" m=\"z\"><x k=\"v\"><y/></x></r>", Xml(root));
+
+    CComPtr<IXMLDOMNode> x, copy, shallow;
+    doc->selectSingleNode(CComBSTR(L"//x"), &x);
+    ASSERT_EQ(S_OK, x->cloneNode(VARIANT_TRUE, &copy));
+    ASSERT_EQ(S_OK, x->cloneNode(VARIANT_FALSE, &shallow));
+    EXPECT_EQ(L"<x k=\"v\"><y/></x>", Xml(copy));
+    EXPECT_EQ(L"<x k=\"v\"/>", Xml(shallow));
+    CComPtr<IXMLDOMNode> parent;
+    EXPECT_EQ(S_FALSE, copy->get_parentNode(&parent));
+    CComPtr<IXMLDOMDocument> owner;
+    copy->get_ownerDocument(&owner);
+    EXPECT_TRUE(CComPtr<IXMLDOMNode>(owner.p).IsEqualObject(doc));
+}
+
+TEST(XmlNodes, NodesOutliveTheirDocumentReference)
+{
+    CComPtr<IXMLDOMNode> node;
+    {
+        CComPtr<IXMLDOMDocument2> doc = Load(L"<r><a k='v'/></r>");
+        doc->selectSingleNode(CComBSTR(L"//a"), &node);
+    }
+    EXPECT_EQ(L"<a k=\"v\"/>", Xml(node));
+    CComPtr<IXMLDOMDocument> owner;
+    ASSERT_EQ(S_OK, node->get_ownerDocument(&owner));
+    CComPtr<IXMLDOMNode> again;
+    EXPECT_EQ(S_OK, owner->selectSingleNode(CComBSTR(L"/r/a"), &again));
+    EXPECT_EQ(node.p, again.p);
+}
+
+TEST(XmlNodes, NodesMoveBetweenDocumentsAsCopies)
+{
+    CComPtr<IXMLDOMDocument2> from = Load(L"<r><a k='v'/></r>");
+    CComPtr<IXMLDOMDocument2> to = Load(L"<s/>");
+    CComPtr<IXMLDOMNode> a, inserted;
+    from->selectSingleNode(CComBSTR(L"//a"), &a);
+    ASSERT_EQ(S_OK, Root(to)->appendChild(a, &inserted));
+    EXPECT_EQ(L"<s><a k=\"v\"/></s>", Xml(to));
+    EXPECT_EQ(L"<r><a k=\"v\"/></r>", Xml(from));
+    CComPtr<IXMLDOMDocument> owner;
+    inserted->get_ownerDocument(&owner);
+    EXPECT_TRUE(CComPtr<IXMLDOMNode>(owner.p).IsEqualObject(to));
+}
+
+TEST(XmlParseErrors, ReportCodePositionReasonAndSource)
+{
+    CComPtr<IXMLDOMDocument2> doc = NewDocument();
+    VARIANT_BOOL ok = VARIANT_TRUE;
+    EXPECT_EQ(S_FALSE, doc->loadXML(CComBSTR(L"<a>\n  <b>\n</a>"), &ok));
+    EXPECT_EQ(VARIANT_FALSE, ok);
+    CComPtr<IXMLDOMParseError> error;
+    ASSERT_EQ(S_OK, doc->get_parseError(&error));
+    LONG code = 0, line = 0, linepos = 0, filepos = 0;
+    error->get_errorCode(&code);
+    error->get_line(&line);
+    error->get_linepos(&linepos);
+    error->get_filepos(&filepos);
+    CComBSTR reason, source, url;
+    error->get_reason(&reason);
+    error->get_srcText(&source);
+    error->get_url(&url);
+    EXPECT_NE(0, code);
+    EXPECT_EQ(3, line);
+    EXPECT_GT(linepos, 0);
+    EXPECT_GT(filepos, 10);
+    EXPECT_FALSE(platform::ToWString(reason).empty());
+    EXPECT_EQ(L"</a>", platform::ToWString(source));
+    EXPECT_EQ(0u, url.Length());
+    CComPtr<IXMLDOMElement> root;
+    EXPECT_EQ(S_FALSE, doc->get_documentElement(&root));
+}
+
+TEST(XmlParseErrors, EmptyTextAndUndeclaredPrefixesAreRefused)
+{
+    for (const wchar_t* text : {L"", L"   ", L"<p:a/>", L"<a><!-- open"}) {
+        CComPtr<IXMLDOMDocument2> doc = NewDocument();
+        VARIANT_BOOL ok = VARIANT_TRUE;
+        EXPECT_EQ(S_FALSE, doc->loadXML(CComBSTR(text), &ok)) << platform::ToUtf8(std::wstring(text));
+        CComPtr<IXMLDOMParseError> error;
+        doc->get_parseError(&error);
+        LONG code = 0;
+        error->get_errorCode(&code);
+        EXPECT_NE(0, code);
+    }
+}
+
+TEST(XmlFiles, LoadSaveAndMissingFiles)
+{
+    TempFolder folder;
+    folder.Write("in.xml", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<a v=\"\xE4\"/>");
+    CComPtr<IXMLDOMDocument2> doc = NewDocument();
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    std::wstring in = (folder / "in.xml").wstring();
+    ASSERT_EQ(S_OK, doc->load(CComVariant(in.c_str()), &ok));
+    EXPECT_EQ(L"\u00e4", Attribute(Root(doc), L"v"));
+    CComBSTR url;
+    doc->get_url(&url);
+    EXPECT_EQ(in, platform::ToWString(url));
+
+    std::wstring out = (folder / "out.xml").wstring();
+    ASSERT_EQ(S_OK, doc->save(CComVariant(out.c_str())));
+    EXPECT_EQ("<?xml version=\"1.0\"?>\r\n<a v=\"\xC3\xA4\"/>", ReadFile(folder / "out.xml"));
+
+    std::wstring missing = (folder / "missing.xml").wstring();
+    EXPECT_EQ(S_FALSE, doc->load(CComVariant(missing.c_str()), &ok));
+    CComPtr<IXMLDOMParseError> error;
+    doc->get_parseError(&error);
+    CComBSTR errorUrl;
+    error->get_url(&errorUrl);
+    EXPECT_EQ(missing, platform::ToWString(errorUrl));
+    EXPECT_EQ(S_FALSE, doc->load(CComVariant(L"http://example.invalid/x.xml"), &ok));
+    EXPECT_EQ(E_INVALIDARG, doc->save(CComVariant(L"http://example.invalid/x.xml")));
+}
+
+TEST(XmlSafety, ExternalEntitiesAndDtdsAreNeverResolved)
+{
+    TempFolder folder;
+    folder.Write("secret.txt", "SECRET");
+    folder.Write("external.dtd", "<!ENTITY leak 'FROMDTD'><!ATTLIST a injected CDATA 'DEFAULTED'>");
+    std::string secret = (folder / "secret.txt").string();
+    std::string dtd = (folder / "external.dtd").string();
+    std::string entityText =
+        "<!DOCTYPE a [<!ENTITY ext SYSTEM \"file://" + secret + "\"><!ENTITY inner 'in'>]><a>&ext;&inner;</a>";
+    std::string dtdText = "<!DOCTYPE a SYSTEM \"file://" + dtd + "\"><a/>";
+    std::string parameterText = "<!DOCTYPE a [<!ENTITY % p SYSTEM \"file://" + dtd + "\"> %p;]><a>&leak;</a>";
+    for (bool resolve : {false, true}) {
+        CComPtr<IXMLDOMDocument2> doc = NewDocument();
+        doc->put_resolveExternals(resolve ? VARIANT_TRUE : VARIANT_FALSE);
+        VARIANT_BOOL ok = VARIANT_FALSE;
+        ASSERT_EQ(S_OK, doc->loadXML(CComBSTR(std::wstring(entityText.begin(), entityText.end()).c_str()), &ok));
+        EXPECT_EQ(L"in", Text(doc)); // the internal entity only
+        EXPECT_EQ(std::wstring::npos, Xml(doc).find(L"SECRET"));
+
+        CComPtr<IXMLDOMDocument2> withDtd = NewDocument();
+        withDtd->put_resolveExternals(resolve ? VARIANT_TRUE : VARIANT_FALSE);
+        ASSERT_EQ(S_OK, withDtd->loadXML(CComBSTR(std::wstring(dtdText.begin(), dtdText.end()).c_str()), &ok));
+        EXPECT_EQ(L"<a/>", Xml(Root(withDtd)));
+
+        // An external parameter entity is not read either: whatever the load makes of the
+        // unresolved reference, nothing of the file gets in.
+        CComPtr<IXMLDOMDocument2> withParameter = NewDocument();
+        withParameter->put_resolveExternals(resolve ? VARIANT_TRUE : VARIANT_FALSE);
+        withParameter->loadXML(CComBSTR(std::wstring(parameterText.begin(), parameterText.end()).c_str()), &ok);
+        EXPECT_EQ(std::wstring::npos, Xml(withParameter).find(L"FROMDTD"));
+        EXPECT_EQ(std::wstring::npos, Xml(withParameter).find(L"DEFAULTED"));
+    }
+}
+
+TEST(XmlSafety, NestedEntityExpansionIsRefused)
+{
+    std::wstring bomb = L"<!DOCTYPE a [<!ENTITY e0 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa'>";
+    for (int i = 1; i <= 12; ++i) {
+        std::wstring previous = L"&e" + std::to_wstring(i - 1) + L";";
+        bomb += L"<!ENTITY e" + std::to_wstring(i) + L" '";
+        for (int k = 0; k < 10; ++k)
+            bomb += previous;
+        bomb += L"'>";
+    }
+    bomb += L"]><a>&e12;</a>";
+    CComPtr<IXMLDOMDocument2> doc = NewDocument();
+    VARIANT_BOOL ok = VARIANT_TRUE;
+    EXPECT_EQ(S_FALSE, doc->loadXML(CComBSTR(bomb.c_str()), &ok));
+    EXPECT_EQ(VARIANT_FALSE, ok);
+}
+
+TEST(XmlCreation, FailingCreationIsReported)
+{
+    platform::xml::Testing::SetCreationFails(true);
+    CComPtr<IXMLDOMDocument2> doc;
+    EXPECT_EQ(E_OUTOFMEMORY, platform::xml::CreateDOMDocument(&doc));
+    platform::xml::Testing::SetCreationFails(false);
+    CComPtr<IXMLDOMDocument2> byClass;
+    EXPECT_EQ(S_OK, platform::xml::CreateXmlObject(CLSID_DOMDocument30, __uuidof(IXMLDOMDocument2),
+                                                   reinterpret_cast<void**>(&byClass)));
+    EXPECT_NE(nullptr, byClass.p);
+    CComPtr<IUnknown> other;
+    EXPECT_EQ(REGDB_E_CLASSNOTREG,
+              platform::xml::CreateXmlObject(GUID{}, IID_IUnknown, reinterpret_cast<void**>(&other)));
+}
+
+} // namespace
