@@ -1,0 +1,43 @@
+// The objects that fill the device model: each initializer fills one part of it when asked to
+// Initialize. The device-specific tables derive from these bases; every collaborator is borrowed.
+#pragma once
+
+class CCommandAssembler;
+class CCommandSelector;
+class CVirtualMemory;
+class ICommonServices;
+class IOperations;
+
+class IInitializer {
+public:
+    virtual ~IInitializer() = default;
+    virtual void Initialize() = 0;
+};
+
+// Fills one data set. With common services, every parameter created is also registered by id and
+// name in their lookup (the online data set); without them nothing is registered (the offline one).
+class CParameterInitializerBase : public IInitializer {
+public:
+    CParameterInitializerBase(CVirtualMemory* dataSet, ICommonServices* commonServices, IOperations* operations)
+        : m_pDataSet(dataSet), m_pCommonServices(commonServices), m_pOperations(operations)
+    {
+    }
+
+protected:
+    CVirtualMemory* m_pDataSet;
+    ICommonServices* m_pCommonServices;
+    IOperations* m_pOperations;
+};
+
+// Fills the command store of the HART communication service and its command selection.
+class CCommandInitializerBase : public IInitializer {
+public:
+    CCommandInitializerBase(CCommandAssembler* commandContainer, CCommandSelector* commandSelector)
+        : m_pCommandContainer(commandContainer), m_pCommandSelector(commandSelector)
+    {
+    }
+
+protected:
+    CCommandAssembler* m_pCommandContainer;
+    CCommandSelector* m_pCommandSelector;
+};
