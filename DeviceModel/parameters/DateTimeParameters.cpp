@@ -120,10 +120,7 @@ bool CDateParameter::SetFromEngineeringValue(const _bstr_t& text, _bstr_t& messa
 CDateParameter::CDateValueWrapper::CDateValueWrapper(LONG parameterId, IVirtualMemory* dataSet)
     : CValueWrapper(EUInt32, parameterId, dataSet)
 {
-    const BYTE zeros[3] = {0, 0, 0};
-    CBinaryBuffer& buffer = MainBuffer();
-    m_position = buffer.GetSize();
-    buffer.AppendBytes(zeros, 3);
+    ReservePlace(3);
 }
 
 BYTE CDateParameter::CDateValueWrapper::ReadField(DWORD offset) const
@@ -259,7 +256,7 @@ bool CHartTimeParameter::SetFromEngineeringValue(const _bstr_t& text, _bstr_t& m
 CHartTimeParameter::CHartTimeValueWrapper::CHartTimeValueWrapper(LONG parameterId, IVirtualMemory* dataSet)
     : CValueWrapper(EHARTTime, parameterId, dataSet)
 {
-    m_position = MainBuffer().AppendUInt32(0);
+    ReservePlace(4);
 }
 
 _bstr_t CHartTimeParameter::CHartTimeValueWrapper::GetValueText(WORD)

@@ -68,7 +68,7 @@ bool CDoubleParameter::SetFromEngineeringValue(const _bstr_t& text, _bstr_t& mes
 CDoubleParameter::CDoubleValueWrapper::CDoubleValueWrapper(LONG parameterId, IVirtualMemory* dataSet)
     : CValueWrapper(EDouble, parameterId, dataSet)
 {
-    m_position = MainBuffer().AppendDouble(0.0);
+    ReservePlace(8);
 }
 
 _bstr_t CDoubleParameter::CDoubleValueWrapper::GetValueText(WORD)

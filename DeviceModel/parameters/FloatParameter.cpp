@@ -101,7 +101,7 @@ bool CFloatParameter::SetFromEngineeringValue(const _bstr_t& text, _bstr_t& mess
 CFloatParameter::CFloatValueWrapper::CFloatValueWrapper(LONG parameterId, IVirtualMemory* dataSet)
     : CValueWrapper(EFloat, parameterId, dataSet)
 {
-    m_position = MainBuffer().AppendUInt32(0);
+    ReservePlace(4);
 }
 
 _bstr_t CFloatParameter::CFloatValueWrapper::GetValueText(WORD)

@@ -11,23 +11,7 @@ CIntegerValueWrapper::CIntegerValueWrapper(LONG valueType, LONG parameterId, IVi
                                            bool isSigned)
     : CValueWrapper(valueType, parameterId, dataSet), m_width(width), m_signed(isSigned)
 {
-    CBinaryBuffer& buffer = MainBuffer();
-    switch (width) {
-    case 1: {
-        const BYTE zero = 0;
-        m_position = buffer.AppendBytes(&zero, 1);
-        break;
-    }
-    case 2:
-        m_position = buffer.AppendUInt16(0);
-        break;
-    case 3:
-        m_position = buffer.AppendUInt24(0);
-        break;
-    default:
-        m_position = buffer.AppendUInt32(0);
-        break;
-    }
+    ReservePlace(width >= 1 && width <= 3 ? width : 4);
 }
 
 DWORD CIntegerValueWrapper::GetSize(WORD) const

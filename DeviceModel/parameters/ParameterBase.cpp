@@ -35,15 +35,10 @@ _bstr_t CParameterBase::GetLabelForContext(LONG context) const
 
 LONGLONG CParameterBase::CurrentTimeStamp()
 {
+    // Seconds since 1970-01-01 UTC, read straight from the clock: no time-zone conversion, so a
+    // stamp neither carries the local offset nor repeats an hour when summer time ends.
     const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    if (gmtime_r(&now, &utc) == nullptr || utc.tm_year < 0) {
-        return 0;
-    }
-    // The UTC fields are converted as if they were local time; the conversion decides daylight saving.
-    utc.tm_isdst = -1;
-    const std::time_t asLocal = std::mktime(&utc);
-    return asLocal == static_cast<std::time_t>(-1) ? 0 : static_cast<LONGLONG>(asLocal);
+    return now == static_cast<std::time_t>(-1) ? 0 : static_cast<LONGLONG>(now);
 }
 
 void CParameterBase::ReportAttributeChanged()

@@ -81,7 +81,7 @@ public:
     // Seconds since 1970 of the last stored value (or of the construction).
     LONGLONG GetTimeStamp() const { return m_timeStamp; }
     void SetTimeStamp(LONGLONG timeStamp) { m_timeStamp = timeStamp; }
-    // The clock's date and time read as local time, as the time stamps are kept.
+    // Seconds since 1970-01-01 00:00:00 UTC (0 when the clock cannot be read).
     static LONGLONG CurrentTimeStamp();
 
     // While set, attribute setters report code 110 to the owner; off unless a caller asks.

@@ -109,10 +109,7 @@ _bstr_t CStringParameter::LengthExceededText() const
 CStringValueWrapper::CStringValueWrapper(LONG valueType, LONG parameterId, IVirtualMemory* dataSet, DWORD byteCount)
     : CValueWrapper(valueType, parameterId, dataSet), m_byteCount(byteCount)
 {
-    const std::vector<BYTE> zeros(byteCount, 0);
-    CBinaryBuffer& buffer = MainBuffer();
-    m_position = buffer.GetSize();
-    buffer.AppendBytes(zeros.data(), byteCount);
+    ReservePlace(byteCount);
 }
 
 std::vector<BYTE> CStringValueWrapper::StoredBytes() const
@@ -354,6 +351,10 @@ CStringBitStringParameter::CStringBitStringParameter(IVirtualMemory* dataSet, LO
                                                      DWORD length)
     : CStringParameter(dataSet, id, length)
 {
+    // Only whole bytes are stored, so a length with spare bits could never take its own value back.
+    if (length % 8 != 0) {
+        throw std::range_error(TranslatedMessage(L"EDMERROR_ENGINEERING_VALUE_STRING_LENGTH_MISMATCH"));
+    }
     SetValueType(EBitString);
     SetName(name);
     StoreDefaultText(_bstr_t(std::wstring(length, L'0')));

@@ -67,6 +67,21 @@ CBinaryBuffer& CValueWrapper::WorkingBuffer() const
     return *buffer;
 }
 
+DWORD CValueWrapper::ReservePlace(DWORD count)
+{
+    CBinaryBuffer& main = MainBuffer();
+    CBinaryBuffer& working = WorkingBuffer();
+    const std::vector<BYTE> zeros(count, 0);
+    const DWORD position = main.GetSize();
+    // The working copy first: when it cannot grow, the main buffer is left as it was.
+    if (&working != &main) {
+        working.WriteBytes(count, zeros.data(), position);
+    }
+    main.WriteBytes(count, zeros.data(), position);
+    m_position = position;
+    return position;
+}
+
 ULONGLONG CValueWrapper::ReadUnsigned(DWORD width) const
 {
     const CBinaryBuffer& buffer = WorkingBuffer();

@@ -81,6 +81,10 @@ protected:
     [[noreturn]] static void Unsupported();
     CBinaryBuffer& MainBuffer() const;
     CBinaryBuffer& WorkingBuffer() const;
+    // Reserves the value's place: count zero bytes at the end of the main buffer, and at the same
+    // place of the working copy when one exists, so that a commit keeps the new value. Sets and
+    // returns the position.
+    DWORD ReservePlace(DWORD count);
     // Reads width bytes of buffer 1 (least significant first unless the buffer is reversed);
     // missing bytes past the end read as zero.
     ULONGLONG ReadUnsigned(DWORD width) const;

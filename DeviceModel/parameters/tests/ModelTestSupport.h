@@ -12,6 +12,8 @@
 #include "dtmframework/base/UIManager.h"
 #include "dtmframework/foundation/CommonServices.h"
 
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <utility>
@@ -176,6 +178,38 @@ inline void InstallModelTexts()
     language.AddText(L"DATETIME_PARAMETER_INVALID_FORMAT_YEAR", L"Invalid year");
     language.AddText(L"HartTimeParameter_INVALID_TIME_FORMAT", L"Invalid time");
 }
+
+// Sets the process time zone (TZ) for one scope and restores the previous one.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone)
+    {
+        const char* previous = std::getenv("TZ");
+        m_hadZone = previous != nullptr;
+        m_previous = previous != nullptr ? previous : "";
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ScopedTimeZone()
+    {
+        if (m_hadZone) {
+            setenv("TZ", m_previous.c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    bool m_hadZone = false;
+    std::string m_previous;
+};
+
+// Zones east and west of UTC, both with summer time, written as POSIX rules so that no zone
+// database is needed.
+inline const char* const kZonesWithSummerTime[] = {"CET-1CEST,M3.5.0,M10.5.0/3", "EST5EDT,M3.2.0,M11.1.0"};
 
 inline std::vector<BYTE> BufferBytes(const CBinaryBuffer& buffer)
 {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <stdexcept>
 
 using namespace model_test;
@@ -90,6 +91,24 @@ TEST_F(PrimitiveParameterFixture, AFreshParameterHasItsDefaults)
     parameter->SetLabel(L"PV_Label");
     parameter->SetHelp(L"PV_Help");
     EXPECT_TRUE(ui.notes.empty());
+}
+
+TEST_F(PrimitiveParameterFixture, TimeStampsAreUtcSecondsInEveryZone)
+{
+    LONG id = 20;
+    for (const char* zone : kZonesWithSummerTime) {
+        SCOPED_TRACE(zone);
+        ScopedTimeZone inZone(zone);
+        const LONGLONG before = std::time(nullptr);
+        CParameterBase* created = CParameterFactory(&dataSet, nullptr).CreateNumericParameter(id++, L"SV", 11);
+        const LONGLONG now = CParameterBase::CurrentTimeStamp();
+        const LONGLONG after = std::time(nullptr);
+        ASSERT_NE(nullptr, created);
+        EXPECT_LE(before, created->GetTimeStamp());
+        EXPECT_GE(after, created->GetTimeStamp());
+        EXPECT_LE(before, now);
+        EXPECT_GE(after, now);
+    }
 }
 
 TEST_F(PrimitiveParameterFixture, ContextLabelsOverrideTheLabelKey)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 using namespace model_test;
@@ -72,11 +73,24 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{83, 2, L"0A1", false, {0x00, 0x00}, L"0000", L"At most 2"},
                       TextCase{83, 2, L"0G00", false, {0x00, 0x00}, L"0000", L"Invalid octets"}));
 
-TEST_F(StringParameterFixture, PackedAsciiLengthMustBeAMultipleOfFour)
+TEST_F(StringParameterFixture, LengthsThatDoNotFillWholeUnitsAreRefusedAtCreation)
 {
-    EXPECT_THROW(Create(80, 6), std::range_error);
-    EXPECT_EQ(0, dataSet.GetAddedCount());
-    EXPECT_EQ(0u, dataSet.GetBuffer(false)->GetSize());
+    for (const auto& [typeCode, length] : {std::pair<LONG, DWORD>{80, 6}, {82, 12}, {82, 7}}) {
+        SCOPED_TRACE(testing::Message() << "type " << typeCode << " length " << length);
+        EXPECT_THROW(Create(typeCode, length), std::range_error);
+        EXPECT_EQ(0, dataSet.GetAddedCount());
+        EXPECT_EQ(0u, dataSet.GetBuffer(false)->GetSize());
+    }
+}
+
+TEST_F(StringParameterFixture, BitStringOfSeveralBytesTakesItsOwnValueBack)
+{
+    CStringParameter* bits = Create(82, 16);
+    _bstr_t message(L"");
+    ASSERT_TRUE(bits->SetFromEngineeringValue(L"1000000000000011", message)) << message.wstr();
+    EXPECT_EQ((Bytes{0x80, 0x03}), ValueBytes(bits));
+    EXPECT_TRUE(bits->SetFromEngineeringValue(bits->GetEngineeringValue(), message)) << message.wstr();
+    EXPECT_EQ(std::wstring(L"1000000000000011"), bits->GetEngineeringValue().wstr());
 }
 
 TEST_F(StringParameterFixture, AsciiValuesAreShownTrimmedAndEndAtAZeroByte)

@@ -3,10 +3,12 @@
 #include "DeviceModel/parameters/IntegerParameters.h"
 #include "DeviceModel/parameters/ParameterFactory.h"
 #include "DeviceModel/parameters/StandardCollectionParameter.h"
+#include "DeviceModel/parameters/StringParameter.h"
 #include "DeviceModel/parameters/tests/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <stdexcept>
 
 using namespace model_test;
@@ -103,6 +105,39 @@ TEST_F(DataSetFixture, WorkingCopyTakesTypedWritesUntilCommitted)
     EXPECT_FALSE(dataSet.IsModified());
 }
 
+TEST_F(DataSetFixture, ParametersCreatedDuringAnEditSessionSurviveTheCommit)
+{
+    FillSmallDataSet(dataSet);
+    dataSet.CreateWorkingCopy();
+    CParameterFactory factory(&dataSet, nullptr);
+    CNumericParameter* counter = factory.CreateNumericParameter(10, L"Counter", 11);
+    CStringParameter* text = factory.CreateStringParameter(11, L"Text", 81, 4);
+    CPrimitiveParameter* date = factory.CreateDateParameter(12, L"Date");
+    CPrimitiveParameter* time = factory.CreateHartTimeParameter(13, L"Time");
+    CNumericParameter* level = Create(14, 51);
+    const DWORD size = dataSet.GetBuffer(false)->GetSize();
+    ASSERT_EQ(size, dataSet.GetBuffer(true)->GetSize());
+
+    // Only the first new value is written; the places of the others must not be cut off.
+    counter->GetValueWrapper()->SetUInt16(0x1234);
+    EXPECT_TRUE(dataSet.CommitWorkingCopy());
+    EXPECT_EQ(size, dataSet.GetBuffer(false)->GetSize());
+    EXPECT_EQ(0x1234, MainValue(counter->GetValueWrapper()));
+    EXPECT_EQ(std::wstring(L""), text->GetEngineeringValue().wstr());
+    _bstr_t message(L"");
+    EXPECT_TRUE(text->SetFromEngineeringValue(L"ab", message));
+    EXPECT_TRUE(date->SetFromEngineeringValue(L"2003-02-01", message)) << message.wstr();
+    time->GetValueWrapper()->SetHartTime(32000);
+    level->GetValueWrapper()->SetDouble(2.5);
+    EXPECT_TRUE(dataSet.CommitWorkingCopy());
+    EXPECT_EQ(size, dataSet.GetBuffer(false)->GetSize());
+    dataSet.CreateWorkingCopy();
+    EXPECT_EQ(std::wstring(L"ab"), text->GetEngineeringValue().wstr());
+    EXPECT_EQ(std::wstring(L"2003-02-01"), date->GetEngineeringValue().wstr());
+    EXPECT_EQ(32000u, time->GetValueWrapper()->GetHartTime());
+    EXPECT_EQ(2.5, level->GetValueWrapper()->GetDouble());
+}
+
 TEST_F(DataSetFixture, RevertRestoresTheOldValueAndRunsTheRulesOfVisibleChangedParameters)
 {
     FillSmallDataSet(dataSet);
@@ -166,9 +201,12 @@ TEST_F(DataSetFixture, AValueReadFromTheDeviceAnnouncesItselfAndChangedDependent
     dataSet.SetParameterData(1, &seven);
     EXPECT_EQ((std::vector<UINotification>{{L"Trend", 100, L"1"}}), ui.notes);
     EXPECT_EQ(PARAMETER_STATUS_SET_FROM_DEVICE, unit->GetStatus());
+    ScopedTimeZone inZone(kZonesWithSummerTime[0]);
     unit->SetTimeStamp(0);
+    const LONGLONG before = std::time(nullptr);
     dataSet.SetParameterData(1, &seven);
-    EXPECT_GT(unit->GetTimeStamp(), 0);
+    EXPECT_LE(before, unit->GetTimeStamp());
+    EXPECT_GE(std::time(nullptr), unit->GetTimeStamp());
 }
 
 TEST_F(DataSetFixture, UpdateScopesMapToNotificationCodes)
