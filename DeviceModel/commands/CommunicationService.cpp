@@ -92,15 +92,23 @@ void CCommunicationService::ReadParameter(int parameterId)
     CBaseException error;
     try {
         IVirtualMemory* dataSet = m_pParameters->GetActiveDataSet();
-        if (IsParameterVisible(dataSet, parameterId) && m_pCommandSelector->HasReadCommand(parameterId)) {
+        const bool visible = IsParameterVisible(dataSet, parameterId);
+        const bool hasReadCommand = m_pCommandSelector->HasReadCommand(parameterId);
+        bool sent = false;
+        if (visible && hasReadCommand) {
             CPrimitiveParameter* parameter = dataSet->GetPrimitiveParameter(parameterId);
             const LONG handling = parameter->GetHandling();
             if (handling == 0 || handling == 2) {
                 CCommandIdentifier identifier = GetCommandIdentifierForParameterRead(parameterId);
                 ExecuteReadCommand(identifier);
+                sent = true;
             }
         }
         if (m_pOptimizer) {
+            if (!sent && hasReadCommand) {
+                // No reply will release what a decision to read claimed for this command.
+                m_pOptimizer->RemovePendingOfCommand(parameterId);
+            }
             m_pOptimizer->RemovePending(parameterId);
         }
     }

@@ -262,7 +262,9 @@ CDataExchangeStatus CHARTCommunicationService::ExecuteCommand(CCommandIdentifier
         }
         request += m_pCommandAssembler->AssembleRequest(identifier.m_commandNumber, identifier.m_transactionNumber);
     } catch (...) {
-        // A request that cannot be assembled is not sent; the communicating state is withdrawn.
+        // A request that cannot be assembled is not sent; the communicating state and the claims
+        // on its reply are withdrawn.
+        ReleaseClaims();
         if (announce) {
             SetIsCommunicating(false);
         }
@@ -298,6 +300,10 @@ CDataExchangeStatus CHARTCommunicationService::ExecuteCommand(CCommandIdentifier
         throw;
     }
     m_busyRetryCount = 0;
+    if (!m_pHartAccess || !IsSuccess(identifier.m_commandNumber, status)) {
+        // Nothing was sent or the reply was refused: no reply is taken apart to release the claims.
+        ReleaseClaims();
+    }
     if (announce) {
         SetIsCommunicating(false);
     }
@@ -373,13 +379,18 @@ void CHARTCommunicationService::ExchangeCommand(CCommandIdentifier& identifier, 
     }
 }
 
+void CHARTCommunicationService::ReleaseClaims()
+{
+    if (m_pOptimizer) {
+        m_pOptimizer->Clear();
+    }
+}
+
 void CHARTCommunicationService::HandleExchangeFailure(CCommandIdentifier& identifier, CBaseException& error)
 {
     ++m_failedExecutions;
     LogException(error);
-    if (m_pOptimizer) {
-        m_pOptimizer->Clear();
-    }
+    ReleaseClaims();
     SetIsCommunicating(false);
     try {
         MarkFailedAndUpdate(identifier);

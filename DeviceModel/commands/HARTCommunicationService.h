@@ -60,6 +60,8 @@ protected:
 private:
     void ExchangeCommand(CCommandIdentifier& identifier, const _bstr_t& request, CDataExchangeStatus& status);
     void HandleExchangeFailure(CCommandIdentifier& identifier, CBaseException& error);
+    // Empties the optimizer's claims after an exchange whose reply is not taken apart.
+    void ReleaseClaims();
     void MarkFailedAndUpdate(const CCommandIdentifier& identifier);
     CCommandIdentifier GetIdentifierForParameter(int parameterId, bool write);
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 using namespace hart_test;
 
 namespace {
@@ -137,6 +140,64 @@ TEST_F(CommunicationOptimizerTest, AnElementThatDoesNotResolveCountsAsNew)
     EXPECT_TRUE(m_optimizer.NeedsRead(kIndexedUnit)) << "nothing was claimed for it";
     EXPECT_EQ(m_bench.Assembler().GetExpectedReplyLength(CCommandIdentifier(172, 0)), 0u);
     m_bench.Assembler().DisassembleReply(CCommandIdentifier(172, 0), _bstr_t(L"05"));
+}
+
+TEST_F(CommunicationOptimizerTest, AReadWhoseReplyIsRefusedReleasesItsClaims)
+{
+    struct Case {
+        const char* name;
+        std::function<void(HARTTestBench&)> misbehave;
+    } cases[] = {
+        {"failure response code",
+         [](HARTTestBench& bench) { bench.m_device.SetAnswer(2, 0, simhart::SimAnswer::Hex(L"", 16)); }},
+        {"busy for ever", [](HARTTestBench& bench) { bench.m_device.AnswerBusy(1000, 2); }},
+        {"communication error",
+         [](HARTTestBench& bench) {
+             simhart::SimAnswer answer = simhart::SimAnswer::Hex(L"", 0x82);
+             answer.isResponseCode = false;
+             bench.m_device.SetAnswer(2, 0, answer);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HARTTestBench bench;
+        c.misbehave(bench);
+        auto* optimizer = dynamic_cast<CCommunicationOptimizer*>(bench.m_service->GetOptimizer());
+        ASSERT_TRUE(optimizer->NeedsRead(kBitsA));
+        bench.m_service->ReadParameter(kBitsA);
+        for (int id : {kBitsB, kBitsC, kWord, kTriple}) {
+            EXPECT_FALSE(optimizer->IsPending(id)) << id;
+        }
+        EXPECT_TRUE(optimizer->NeedsRead(kWord)) << "a later read is not suppressed";
+    }
+}
+
+TEST_F(CommunicationOptimizerTest, AUnitReadThatSendsNothingReleasesItsClaims)
+{
+    // The unit of PV is read by command 2, which brings four further values; the unit is hidden, so
+    // reading it sends nothing.
+    m_bench.Parameter(kPV)->SetUnitParameter(m_bench.Parameter(kBitsA));
+    m_bench.Parameter(kBitsA)->SetVisible(false);
+    auto* optimizer = dynamic_cast<CCommunicationOptimizer*>(m_bench.m_service->GetOptimizer());
+    m_bench.m_service->ReadParameter(kPV);
+    EXPECT_EQ(m_bench.m_device.Commands(), (std::vector<int>{1}));
+    for (int id : {kBitsA, kBitsB, kBitsC, kWord, kTriple}) {
+        EXPECT_FALSE(optimizer->IsPending(id)) << id;
+    }
+}
+
+TEST_F(CommunicationOptimizerTest, ARequestThatCannotBeAssembledReleasesItsClaims)
+{
+    CHARTCommand* command = m_bench.NewCommand(173);
+    command->AddRequestItem(999, 0, 0, -1, 0);
+    command->AddReplyItem(kWord, 0, 0, -1, 0);
+    m_bench.Add(command);
+    auto* optimizer = dynamic_cast<CCommunicationOptimizer*>(m_bench.m_service->GetOptimizer());
+    optimizer->AddPending(kWord);
+    CCommandIdentifier identifier(173, 0);
+    EXPECT_ANY_THROW(m_bench.m_service->ExecuteCommand(identifier));
+    EXPECT_TRUE(m_bench.m_device.Requests().empty());
+    EXPECT_FALSE(optimizer->IsPending(kWord));
 }
 
 } // namespace
