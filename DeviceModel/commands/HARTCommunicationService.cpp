@@ -48,6 +48,45 @@ _bstr_t Number(long value)
     return CConversions::to_string(value);
 }
 
+// HART command numbers have 16 bits: a larger one (or a negative one) would go out as another command.
+void CheckCommandNumber(int commandNumber, const wchar_t* method)
+{
+    if (static_cast<DWORD>(commandNumber) > 0xFFFFu) {
+        throw CBaseException(FormatLocation(method, kSource, __LINE__), _bstr_t(L"Command number out of range"),
+                             Number(commandNumber));
+    }
+}
+
+// The request of a command: an extended number goes in front of the request data.
+_bstr_t RequestPrefix(int commandNumber)
+{
+    return IsExtended(commandNumber) ? ExtendedPrefix(commandNumber) : _bstr_t(L"");
+}
+
+BYTE CommandByte(int commandNumber)
+{
+    return IsExtended(commandNumber) ? kExtendedCommandByte : static_cast<BYTE>(commandNumber);
+}
+
+// Removes the command number that the device echoes in front of an extended command's reply;
+// false when the echo names another command.
+bool TakeExtendedEcho(int commandNumber, _bstr_t& reply)
+{
+    if (!IsExtended(commandNumber)) {
+        return true;
+    }
+    const std::wstring text = reply.wstr();
+    std::wstring echo = text.substr(0, 4);
+    for (wchar_t& c : echo) {
+        c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+    }
+    if (echo.size() < 4 || _bstr_t(echo) != ExtendedPrefix(commandNumber)) {
+        return false;
+    }
+    reply = _bstr_t(text.substr(4));
+    return true;
+}
+
 // Writes the device status byte into its parameter; a parameter wider than one byte gets the byte as
 // its value (the data set keeps numbers least significant byte first), never bytes beyond it.
 void WriteDeviceStatus(IVirtualMemory* dataSet, BYTE deviceStatus)
@@ -256,10 +295,9 @@ CDataExchangeStatus CHARTCommunicationService::ExecuteCommand(CCommandIdentifier
     _bstr_t request(L"");
     try {
         CAutoLock lock(m_lock);
+        CheckCommandNumber(identifier.m_commandNumber, L"CHARTCommunicationService::ExecuteCommand");
         ApplyIndexParameter(identifier);
-        if (IsExtended(identifier.m_commandNumber)) {
-            request = ExtendedPrefix(identifier.m_commandNumber);
-        }
+        request = RequestPrefix(identifier.m_commandNumber);
         request += m_pCommandAssembler->AssembleRequest(identifier.m_commandNumber, identifier.m_transactionNumber);
     } catch (...) {
         // A request that cannot be assembled is not sent; the communicating state and the claims
@@ -318,14 +356,12 @@ void CHARTCommunicationService::ExchangeCommand(CCommandIdentifier& identifier, 
                                                 CDataExchangeStatus& status)
 {
     const int commandNumber = identifier.m_commandNumber;
-    const bool extended = IsExtended(commandNumber);
 
     CAutoHARTAccessRelease guard(m_pHartAccess, kOwnershipTimeout);
     if (!m_pHartAccess->IsConnected()) {
         m_pHartAccess->Reconnect();
     }
-    const BYTE commandByte = extended ? kExtendedCommandByte : static_cast<BYTE>(commandNumber);
-    _bstr_t reply = m_pHartAccess->DataExchange(commandByte, status, request);
+    _bstr_t reply = m_pHartAccess->DataExchange(CommandByte(commandNumber), status, request);
 
     LogDeviceModel(4, _bstr_t(status.m_isResponseCode == 0 ? L"Communication Status:" : L"Response Code:"),
                    Number(status.m_code));
@@ -342,19 +378,10 @@ void CHARTCommunicationService::ExchangeCommand(CCommandIdentifier& identifier, 
         return;
     }
 
-    if (extended) {
-        // The device echoes the extended command number in front of the reply data.
-        const std::wstring text = reply.wstr();
-        std::wstring echo = text.substr(0, 4);
-        for (wchar_t& c : echo) {
-            c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
-        }
-        if (echo.size() < 4 || _bstr_t(echo) != ExtendedPrefix(commandNumber)) {
-            MarkFailedAndUpdate(identifier);
-            throw CBaseException(FormatLocation(L"CHARTCommunicationService::ExecuteCommand", kSource, __LINE__), 555,
-                                 _bstr_t(L"Mismatch of request and response command number."));
-        }
-        reply = _bstr_t(text.substr(4));
+    if (!TakeExtendedEcho(commandNumber, reply)) {
+        MarkFailedAndUpdate(identifier);
+        throw CBaseException(FormatLocation(L"CHARTCommunicationService::ExecuteCommand", kSource, __LINE__), 555,
+                             _bstr_t(L"Mismatch of request and response command number."));
     }
 
     const DWORD expected = m_pCommandAssembler->GetExpectedReplyLength(identifier);
@@ -454,15 +481,21 @@ _bstr_t CHARTCommunicationService::ExecuteRawCommand(CCommandIdentifier& identif
     }
     _bstr_t reply(L"");
     try {
-        const _bstr_t request =
-            m_pCommandAssembler->AssembleRequest(identifier.m_commandNumber, identifier.m_transactionNumber);
+        const int commandNumber = identifier.m_commandNumber;
+        CheckCommandNumber(commandNumber, L"CHARTCommunicationService::ExecuteRawCommand");
+        const _bstr_t request = RequestPrefix(commandNumber) +
+                                m_pCommandAssembler->AssembleRequest(commandNumber, identifier.m_transactionNumber);
         if (m_pHartAccess) {
             CAutoHARTAccessRelease guard(m_pHartAccess, kRawOwnershipTimeout);
             if (!m_pHartAccess->IsConnected()) {
                 m_pHartAccess->Reconnect();
             }
-            reply = m_pHartAccess->DataExchange(static_cast<BYTE>(identifier.m_commandNumber & 0xFF), status, request);
+            reply = m_pHartAccess->DataExchange(CommandByte(commandNumber), status, request);
             WriteDeviceStatus(m_pParameters->GetActiveDataSet(), status.m_deviceStatus);
+            if (status.m_code == 0 && !TakeExtendedEcho(commandNumber, reply)) {
+                throw CBaseException(FormatLocation(L"CHARTCommunicationService::ExecuteRawCommand", kSource, __LINE__),
+                                     555, _bstr_t(L"Mismatch of request and response command number."));
+            }
             if (status.m_code == 0 && reply.length() != 0) {
                 m_pCommandAssembler->DisassembleReply(identifier, reply);
             }

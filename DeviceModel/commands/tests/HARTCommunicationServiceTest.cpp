@@ -568,4 +568,44 @@ TEST_F(HARTCommunicationServiceTest, RawCommandsExchangeWithoutChecks)
     EXPECT_EQ(m_bench.m_ui.Texts(1).back(), kNotCommunicating);
 }
 
+TEST_F(HARTCommunicationServiceTest, RawExtendedCommandGoesOutAsCommand31)
+{
+    // A command 0 of the device whose answer must not reach the extended command's reply value.
+    Device().SetAnswer(0, 0, SimAnswer::Hex(L"DEAD"));
+    m_bench.Value(kExtIn)->SetUInt8(0x11);
+    CCommandIdentifier identifier(1280, 0);
+    CDataExchangeStatus status;
+    EXPECT_EQ(Service().ExecuteRawCommand(identifier, status), _bstr_t(L"0ABC"));
+    const auto requests = Device().Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].commandByte, 31);
+    EXPECT_EQ(requests[0].requestHex, L"050011");
+    EXPECT_EQ(m_bench.Value(kExtOut)->GetUInt16(), 0x0ABC);
+
+    m_bench.Value(kExtOut)->SetUInt16(1);
+    Device().EchoOtherExtendedCommand();
+    EXPECT_THROW(Service().ExecuteRawCommand(identifier, status), CBaseException);
+    EXPECT_EQ(m_bench.Value(kExtOut)->GetUInt16(), 1) << "a reply for another command is not taken apart";
+}
+
+TEST_F(HARTCommunicationServiceTest, CommandNumbersBeyondSixteenBitsAreRefusedBeforeSending)
+{
+    for (int number : {0x10500, -1}) {
+        SCOPED_TRACE(number);
+        // The same items as command 1280, so that only the number can stop the request.
+        CHARTCommand* command = m_bench.NewCommand(number);
+        command->AddRequestItem(kExtIn, 0, 0, -1, 0);
+        command->AddReplyItem(kExtOut, 0, 0, -1, 0);
+        m_bench.Add(command);
+        m_bench.Value(kExtOut)->SetUInt16(1);
+        CCommandIdentifier identifier(number, 0);
+        EXPECT_THROW(Service().ExecuteCommand(identifier), CBaseException);
+        CDataExchangeStatus status;
+        EXPECT_THROW(Service().ExecuteRawCommand(identifier, status), CBaseException);
+        EXPECT_TRUE(Device().Requests().empty());
+        EXPECT_EQ(m_bench.Value(kExtOut)->GetUInt16(), 1);
+        EXPECT_EQ(m_bench.m_ui.Texts(1).back(), kNotCommunicating);
+    }
+}
+
 } // namespace
