@@ -247,19 +247,42 @@ TEST_F(HARTCommunicationServiceTest, HeldChannelTimesOutAfterTenSeconds)
 
 TEST_F(HARTCommunicationServiceTest, ExtendedCommandGoesOutAsCommand31AndItsEchoIsChecked)
 {
-    m_bench.Value(kExtIn)->SetUInt8(0x11);
-    Execute(1280);
-    auto requests = Device().Requests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].commandByte, 31);
-    EXPECT_EQ(requests[0].requestHex, L"050011");
-    EXPECT_EQ(m_bench.Value(kExtOut)->GetUInt16(), 0x0ABC);
+    // A command 0 of the device whose answer must not reach the extended command's reply value.
+    Device().SetAnswer(0, 0, SimAnswer::Hex(L"DEAD"));
+    for (bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "raw" : "checked");
+        CCommandIdentifier identifier(1280, 0);
+        CDataExchangeStatus status;
+        _bstr_t rawReply;
+        auto send = [&] {
+            if (raw) {
+                rawReply = Service().ExecuteRawCommand(identifier, status);
+            } else {
+                Service().ExecuteCommand(identifier);
+            }
+        };
+        Device().ClearRequests();
+        m_bench.Value(kExtIn)->SetUInt8(0x11);
+        send();
+        const auto requests = Device().Requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].commandByte, 31);
+        EXPECT_EQ(requests[0].requestHex, L"050011");
+        EXPECT_EQ(m_bench.Value(kExtOut)->GetUInt16(), 0x0ABC);
+        if (raw) {
+            EXPECT_EQ(rawReply, _bstr_t(L"0ABC")) << "the reply data without the echoed number";
+        }
 
-    m_bench.Value(kExtOut)->SetUInt16(1);
-    Device().EchoOtherExtendedCommand();
-    EXPECT_EQ(ErrorCode([&] { Execute(1280); }), 555);
-    EXPECT_EQ(m_bench.Value(kExtOut)->GetUInt16(), 1) << "a reply for another command is not taken apart";
-    EXPECT_FALSE(m_bench.Parameter(kExtOut)->IsValueUpToDate());
+        m_bench.Value(kExtOut)->SetUInt16(1);
+        Device().EchoOtherExtendedCommand();
+        if (raw) {
+            EXPECT_THROW(send(), CBaseException);
+        } else {
+            EXPECT_EQ(ErrorCode(send), 555);
+            EXPECT_FALSE(m_bench.Parameter(kExtOut)->IsValueUpToDate());
+        }
+        EXPECT_EQ(m_bench.Value(kExtOut)->GetUInt16(), 1) << "a reply for another command is not taken apart";
+    }
 }
 
 // A frame may hand the reply bytes over in lower-case hexadecimal.
@@ -566,26 +589,6 @@ TEST_F(HARTCommunicationServiceTest, RawCommandsExchangeWithoutChecks)
     EXPECT_EQ(caught.GetErrorText(), _bstr_t(L"Error during communication with synchronizer!"));
     EXPECT_TRUE(FrameGot(L"Device communication error."));
     EXPECT_EQ(m_bench.m_ui.Texts(1).back(), kNotCommunicating);
-}
-
-TEST_F(HARTCommunicationServiceTest, RawExtendedCommandGoesOutAsCommand31)
-{
-    // A command 0 of the device whose answer must not reach the extended command's reply value.
-    Device().SetAnswer(0, 0, SimAnswer::Hex(L"DEAD"));
-    m_bench.Value(kExtIn)->SetUInt8(0x11);
-    CCommandIdentifier identifier(1280, 0);
-    CDataExchangeStatus status;
-    EXPECT_EQ(Service().ExecuteRawCommand(identifier, status), _bstr_t(L"0ABC"));
-    const auto requests = Device().Requests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].commandByte, 31);
-    EXPECT_EQ(requests[0].requestHex, L"050011");
-    EXPECT_EQ(m_bench.Value(kExtOut)->GetUInt16(), 0x0ABC);
-
-    m_bench.Value(kExtOut)->SetUInt16(1);
-    Device().EchoOtherExtendedCommand();
-    EXPECT_THROW(Service().ExecuteRawCommand(identifier, status), CBaseException);
-    EXPECT_EQ(m_bench.Value(kExtOut)->GetUInt16(), 1) << "a reply for another command is not taken apart";
 }
 
 TEST_F(HARTCommunicationServiceTest, CommandNumbersBeyondSixteenBitsAreRefusedBeforeSending)
