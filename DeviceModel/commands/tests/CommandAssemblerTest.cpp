@@ -128,8 +128,9 @@ TEST_F(CommandAssemblerTest, BitGroupsOpenWhenMasksOverlapOrTheGroupIsTooShort)
     } cases[] = {
         // A fourth item with mask 0x0F after 0xC0, 0x30 and 0x0F opens a second byte.
         {151, {{kBitsA, 0xC0}, {kBitsB, 0x30}, {kBitsC, 0x0F}, {kUnit, 0x0F}}, L"9506"},
-        // Mask 0x0100 (two bytes) after a one-byte group opens a new two-byte group.
-        {152, {{kBitsB, 0x01}, {kBitsA, 0x0100}}, L"010000"},
+        // Mask 0x0700 (two bytes) after a one-byte group opens a new two-byte group; the value 5
+        // lies in its first byte.
+        {152, {{kBitsB, 0x01}, {kBitsC, 0x0700}}, L"010500"},
         // A constant inside a group closes the group first, so that the bytes keep their order.
         {153, {{kBitsA, 0xC0}, {-1, 0x77}, {kBitsB, 0x30}}, L"807710"},
     };
