@@ -1,6 +1,7 @@
 #include "platform/xml/XmlSelection.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -548,7 +549,9 @@ private:
             if (predicate.expr->op == Op::Number) {
                 predicate.isIndex = true;
                 double n = predicate.expr->number - (settings_.xpath ? 1 : 0);
-                predicate.index = n >= 0 && n == std::floor(n) ? static_cast<long>(n) : -1;
+                // An index beyond what a long holds (or no whole number) selects nothing.
+                const bool whole = n >= 0 && n == std::floor(n) && n < static_cast<double>(LONG_MAX);
+                predicate.index = whole ? static_cast<long>(n) : -1;
                 step.hasIndex = true;
             }
             step.predicates.push_back(std::move(predicate));

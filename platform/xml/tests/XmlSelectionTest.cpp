@@ -203,6 +203,17 @@ const Case kCases[] = {
     {kAttributes, nullptr, nullptr, L"//d/text()", L"'text'"},
     {kAttributes, nullptr, nullptr, L"//*[. = 'text']", L"a d"},
     {kAttributes, nullptr, nullptr, L"/", L"#document"},
+    // Indexes beyond the integers or not whole select nothing.
+    {kAttributes, nullptr, nullptr, L"//*[100000000000000000000]", L""},
+    {kAttributes, nullptr, nullptr,
+     L"/a/*[10000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+     L"0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+     L"0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+     L"00000000]",
+     L""}, // beyond the doubles too
+    {kAttributes, nullptr, nullptr, L"/a/*[9223372036854775807]", L""},
+    {kAttributes, nullptr, nullptr, L"/a/*[0.5]", L""},
+    {kAttributes, nullptr, nullptr, L"/a/*[1.0]", L"d"},
     // Device lists in either form, by one union.
     {kDeviceListDefault, kDevList, nullptr, L"/FDT/DeviceList/Device|/devList:FDT/devList:DeviceList/devList:Device",
      L"Device#n1 Device#n2"},
