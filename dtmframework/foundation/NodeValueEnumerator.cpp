@@ -17,6 +17,8 @@ void CXmlNodeValueEnumerator::Load(const _bstr_t& xml, const _bstr_t& query, boo
     CComPtr<IXMLDOMDocument2> document = GetXMLLoader()->LoadFromString(xml, validate, namespaceManager);
     m_document = document.p;
     m_query = query;
+    // The selection of the text before must not outlive a refused query.
+    m_selection = nullptr;
     CComPtr<IXMLDOMNodeList> selection;
     HRESULT hr = m_document->selectNodes(m_query.GetBSTR(), &selection);
     if (FAILED(hr))

@@ -16,7 +16,8 @@ public:
     // Loads the text through the process-wide loader and selects the query's nodes; the
     // current node stays until the next MoveNext.
     void Load(const _bstr_t& xml, const _bstr_t& query, bool validate, INamespaceManager* namespaceManager);
-    // The next selected node becomes current; false at the end. E_POINTER before any Load.
+    // The next selected node becomes current; false at the end. E_POINTER before any Load and
+    // after a Load whose query was refused.
     bool MoveNext();
     // The current node's value (a string for attributes and texts). E_POINTER without one.
     _variant_t GetCurrentValue();

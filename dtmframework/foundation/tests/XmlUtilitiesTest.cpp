@@ -222,6 +222,24 @@ TEST(XmlNodeValueEnumerator, HandsOutTheSelectedValues)
     EXPECT_EQ(526, FrameworkCode([&] { values.Load(L"<T>", L"//x", false, &g_NullNamespaceManager); }));
 }
 
+TEST(XmlNodeValueEnumerator, RefusedQueryLeavesNoSelectionOfTheTextBefore)
+{
+    CXmlNodeValueEnumerator values;
+    values.Load(L"<T><DtmSystemTag systemTag='old'/></T>", L"//DtmSystemTag/@systemTag", false,
+                &g_NullNamespaceManager);
+    EXPECT_EQ(E_FAIL, ComCode([&] {
+                  values.Load(L"<T><DtmSystemTag systemTag='new'/></T>", L"//DtmSystemTag[", false,
+                              &g_NullNamespaceManager);
+              }));
+    EXPECT_EQ(E_POINTER, ComCode([&] { values.MoveNext(); }));
+
+    // A later load selects again.
+    values.Load(L"<T><DtmSystemTag systemTag='new'/></T>", L"//DtmSystemTag/@systemTag", false,
+                &g_NullNamespaceManager);
+    ASSERT_TRUE(values.MoveNext());
+    EXPECT_EQ(L"new", static_cast<_bstr_t>(values.GetCurrentValue()).wstr());
+}
+
 TEST(XmlBuilder, WritesElementsInOrderWithoutDeclarationOrLineBreaks)
 {
     CXmlBuilder builder;
