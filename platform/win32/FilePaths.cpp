@@ -30,6 +30,23 @@ std::string ToSystemPath(const std::wstring& path)
     return ToSystemPath(path.c_str());
 }
 
+bool MakeFolders(const std::string& path)
+{
+    for (std::size_t i = 1; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') {
+            const std::string part = path.substr(0, i);
+            struct stat info {};
+            if (stat(part.c_str(), &info) == 0) {
+                if (!S_ISDIR(info.st_mode))
+                    return false;
+            } else if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 std::wstring FromSystemPath(const std::string& path)
 {
     std::wstring text = FromUtf8(path);
@@ -130,23 +147,6 @@ std::string KnownFolder(int folder)
     }
 }
 
-bool MakeFolders(const std::string& path)
-{
-    for (std::size_t i = 1; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '/') {
-            const std::string part = path.substr(0, i);
-            struct stat info {};
-            if (stat(part.c_str(), &info) == 0) {
-                if (!S_ISDIR(info.st_mode))
-                    return false;
-            } else if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 DWORD GetFileAttributesW(LPCWSTR path)
@@ -220,7 +220,7 @@ HRESULT SHGetFolderPathW(void*, int folder, void*, DWORD, LPWSTR path)
                        (folder & ~CSIDL_FLAG_CREATE) == CSIDL_COMMON_APPDATA
                    ? E_FAIL
                    : E_INVALIDARG;
-    if (create && !MakeFolders(systemPath))
+    if (create && !platform::MakeFolders(systemPath))
         return E_FAIL;
     std::wstring text = platform::FromSystemPath(systemPath);
     while (text.size() > 1 && text.back() == L'\\')

@@ -12,6 +12,9 @@ std::string ToSystemPath(const wchar_t* path);
 std::string ToSystemPath(const std::wstring& path);
 // The path text of a file-system path: every slash becomes a backslash.
 std::wstring FromSystemPath(const std::string& path);
+// Creates every missing folder of a file-system path; false when a step is no folder or cannot
+// be made.
+bool MakeFolders(const std::string& path);
 
 // Environment variables that replace the known folders (for tests and installations).
 constexpr const char* kAppDataOverride = "ZELK_APPDATA_DIR";

@@ -3,7 +3,9 @@
 #include "platform/com/Text.h"
 #include "platform/win32/FilePaths.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,43 +106,35 @@ public:
             Load(file);
     }
 
+    // Writes the keys to a temporary file beside the registry, flushed to the disk, and renames
+    // it over the registry, so that a crash leaves either the old or the new file. The caller
+    // holds the change lock.
     bool Save()
     {
         const std::string file = platform::RegistryFilePath();
-        const std::size_t slash = file.find_last_of('/');
-        if (slash != std::string::npos && slash > 0)
-            MakeFolders(file.substr(0, slash));
-        const std::string temporary = file + ".tmp." + std::to_string(getpid());
-        {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            if (!out) {
-                m_file.clear(); // drop the change: the next access reads the file again
-                return false;
-            }
-            for (const auto& [upper, key] : keys) {
-                out << "K\t" << Escape(platform::ToUtf8(key.path)) << "\n";
-                for (const auto& [valueUpper, value] : key.values) {
-                    out << "V\t" << Escape(platform::ToUtf8(value.name)) << "\t" << value.type << "\t";
-                    for (BYTE b : value.data) {
-                        char hex[3];
-                        std::snprintf(hex, sizeof(hex), "%02x", b);
-                        out << hex;
-                    }
-                    out << "\n";
+        const std::string folder = FolderOf(file);
+        platform::MakeFolders(folder);
+        RemoveStaleTemporaries(file);
+        const std::string temporary = TemporaryPrefix(file) + std::to_string(getpid());
+        std::string text;
+        for (const auto& [upper, key] : keys) {
+            text += "K\t" + Escape(platform::ToUtf8(key.path)) + "\n";
+            for (const auto& [valueUpper, value] : key.values) {
+                text += "V\t" + Escape(platform::ToUtf8(value.name)) + "\t" + std::to_string(value.type) + "\t";
+                for (BYTE b : value.data) {
+                    char hex[3];
+                    std::snprintf(hex, sizeof(hex), "%02x", b);
+                    text += hex;
                 }
-            }
-            out.flush();
-            if (!out) {
-                std::remove(temporary.c_str());
-                m_file.clear();
-                return false;
+                text += "\n";
             }
         }
-        if (std::rename(temporary.c_str(), file.c_str()) != 0) {
+        if (!WriteDurably(temporary, text) || std::rename(temporary.c_str(), file.c_str()) != 0) {
             std::remove(temporary.c_str());
-            m_file.clear();
+            m_file.clear(); // drop the change: the next access reads the file again
             return false;
         }
+        SyncFolder(folder);
         m_file.clear(); // read back the stamp at the next access
         Refresh();
         return true;
@@ -154,9 +148,7 @@ public:
         ChangeLock()
         {
             const std::string file = platform::RegistryFilePath();
-            const std::size_t slash = file.find_last_of('/');
-            if (slash != std::string::npos && slash > 0)
-                MakeFolders(file.substr(0, slash));
+            platform::MakeFolders(FolderOf(file));
             m_descriptor = ::open((file + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
             if (m_descriptor >= 0)
                 while (flock(m_descriptor, LOCK_EX) != 0 && errno == EINTR) {
@@ -175,11 +167,72 @@ public:
     };
 
 private:
-    static void MakeFolders(const std::string& path)
+    // The folder of the registry file ("." for a bare name).
+    static std::string FolderOf(const std::string& file)
     {
-        for (std::size_t i = 1; i <= path.size(); ++i)
-            if (i == path.size() || path[i] == '/')
-                mkdir(path.substr(0, i).c_str(), 0755);
+        const std::size_t slash = file.find_last_of('/');
+        if (slash == std::string::npos)
+            return ".";
+        return slash == 0 ? std::string("/") : file.substr(0, slash);
+    }
+
+    // A writer's temporary file is the registry's name, ".tmp." and the writer's process id.
+    static std::string TemporaryPrefix(const std::string& file) { return file + ".tmp."; }
+
+    // Removes the temporary files of writers that died before their rename.
+    static void RemoveStaleTemporaries(const std::string& file)
+    {
+        const std::string folder = FolderOf(file);
+        const std::string prefix = TemporaryPrefix(file.substr(file.find_last_of('/') + 1));
+        DIR* dir = opendir(folder.c_str());
+        if (!dir)
+            return;
+        std::vector<std::string> stale;
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            const std::string digits = name.substr(prefix.size());
+            if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            const long pid = std::strtol(digits.c_str(), nullptr, 10);
+            if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+                stale.push_back(folder + "/" + name);
+        }
+        closedir(dir);
+        for (const std::string& path : stale)
+            std::remove(path.c_str());
+    }
+
+    // Writes the whole text and flushes it to the disk.
+    static bool WriteDurably(const std::string& path, const std::string& text)
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                ::close(fd);
+                return false;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        const bool synced = ::fsync(fd) == 0;
+        return ::close(fd) == 0 && synced;
+    }
+
+    // Makes a rename in the folder durable.
+    static void SyncFolder(const std::string& folder)
+    {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        ::fsync(fd);
+        ::close(fd);
     }
 
     void Load(const std::string& file)

@@ -1,6 +1,7 @@
 #include "platform/win32/Registry.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -185,6 +186,36 @@ TEST_F(RegistryTest, ChangesOfTwoProcessesAtOnceAreAllKept)
     for (int i = 0; i < parentKeys; ++i)
         missing += present(L"P" + std::to_wstring(i)) ? 0 : 1;
     EXPECT_EQ(0, missing) << parentKeys.load() << " keys of this process";
+}
+
+TEST_F(RegistryTest, TemporaryFilesOfDeadWritersAreRemovedByTheNextWriter)
+{
+    // A writer that died before its rename: its process id names no process any more.
+    const pid_t dead = fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0)
+        _exit(0);
+    ASSERT_EQ(dead, waitpid(dead, nullptr, 0));
+    const std::filesystem::path folder = m_folder / "sub";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path deadFile = folder / ("registry.tmp." + std::to_string(dead));
+    const std::filesystem::path livingFile = folder / ("registry.tmp." + std::to_string(getppid()));
+    const std::filesystem::path otherFile = folder / ("other.tmp." + std::to_string(dead));
+    for (const auto& path : {deadFile, livingFile, otherFile})
+        std::ofstream(path) << "K\tHKCU\\Half";
+
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Zelk", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                             nullptr, &key, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, SetText(key, L"v", L"kept"));
+    RegCloseKey(key);
+
+    EXPECT_FALSE(std::filesystem::exists(deadFile));
+    EXPECT_TRUE(std::filesystem::exists(livingFile)); // a living writer may still rename it
+    EXPECT_TRUE(std::filesystem::exists(otherFile));  // not a temporary file of this registry
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Zelk", 0, KEY_READ, &key));
+    EXPECT_EQ(L"kept", GetText(key, L"v"));
+    RegCloseKey(key);
 }
 
 } // namespace
