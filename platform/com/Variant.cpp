@@ -5,6 +5,7 @@
 #include "platform/com/Text.h"
 #include "platform/win32/StringFunctions.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -36,6 +38,7 @@ bool IsScalar(VARTYPE vt)
     case VT_R8:
     case VT_CY:
     case VT_DATE:
+    case VT_DECIMAL:
     case VT_BOOL:
     case VT_ERROR:
     case VT_BSTR:
@@ -136,6 +139,61 @@ Int128 IntegerOf(const VARIANT& v)
     }
 }
 
+// --- decimals: a signed magnitude below 2^96 with a scale of 0 to 28 ---
+
+constexpr int kMaxDecimalScale = 28;
+constexpr Int128 kDecimalLimit = Int128(1) << 96;
+
+Int128 PowerOfTen(int n)
+{
+    Int128 power = 1;
+    while (n-- > 0)
+        power *= 10;
+    return power;
+}
+
+Int128 DecimalMantissa(const DECIMAL& d)
+{
+    const Int128 magnitude = (Int128(d.Hi32) << 64) | d.Lo64;
+    return (d.sign & DECIMAL_NEG) ? -magnitude : magnitude;
+}
+
+void SetDecimal(VARIANT& v, Int128 mantissa, int scale)
+{
+    const Int128 magnitude = mantissa < 0 ? -mantissa : mantissa;
+    v.decVal.scale = static_cast<BYTE>(scale);
+    v.decVal.sign = mantissa < 0 ? DECIMAL_NEG : 0;
+    v.decVal.Hi32 = static_cast<ULONG>(magnitude >> 64);
+    v.decVal.Lo64 = static_cast<ULONGLONG>(magnitude);
+    v.vt = VT_DECIMAL;
+}
+
+// The value without trailing fraction zeros, so that equal values compare equal.
+std::pair<Int128, int> NormalDecimal(const DECIMAL& d)
+{
+    Int128 mantissa = DecimalMantissa(d);
+    int scale = d.scale;
+    while (scale > 0 && mantissa % 10 == 0) {
+        mantissa /= 10;
+        --scale;
+    }
+    return {mantissa, mantissa == 0 ? 0 : scale};
+}
+
+// value / 10^drop, rounded half to even.
+Int128 DivideRounded(Int128 value, int drop)
+{
+    if (drop <= 0)
+        return value;
+    const Int128 divisor = PowerOfTen(drop);
+    Int128 q = value / divisor;
+    const Int128 r = value % divisor;
+    const Int128 twice = (r < 0 ? -r : r) * 2;
+    if (twice > divisor || (twice == divisor && q % 2 != 0))
+        q += r < 0 ? -1 : 1;
+    return q;
+}
+
 void SetInteger(VARIANT& v, VARTYPE vt, Int128 value)
 {
     v.vt = vt;
@@ -189,6 +247,9 @@ struct Number {
     double real = 0;
     bool isCurrency = false;
     LONGLONG currency = 0; // scaled by 10000
+    bool isDecimal = false;
+    Int128 decimal = 0; // scaled by 10^scale
+    int scale = 0;
 };
 
 Number NumberOf(const VARIANT& v)
@@ -205,6 +266,16 @@ Number NumberOf(const VARIANT& v)
         n.isCurrency = true;
         n.currency = v.cyVal.int64;
         n.real = static_cast<double>(v.cyVal.int64) / 10000.0;
+    } else if (v.vt == VT_DECIMAL) {
+        n.integer = DecimalMantissa(v.decVal);
+        if (v.decVal.scale != 0) {
+            n.isInteger = false;
+            n.isDecimal = true;
+            n.decimal = n.integer;
+            n.scale = v.decVal.scale;
+            n.real = static_cast<double>(static_cast<long double>(n.decimal) /
+                                         static_cast<long double>(PowerOfTen(n.scale)));
+        }
     } else {
         n.integer = IntegerOf(v);
     }
@@ -216,12 +287,9 @@ HRESULT ToInteger(const Number& n, VARTYPE vt, Int128& out)
 {
     Int128 value = 0;
     if (n.isCurrency) {
-        Int128 q = n.currency / 10000;
-        const Int128 r = n.currency % 10000;
-        const Int128 twice = (r < 0 ? -r : r) * 2;
-        if (twice > 10000 || (twice == 10000 && (q % 2 != 0)))
-            q += r < 0 ? -1 : 1;
-        value = q;
+        value = DivideRounded(n.currency, 4);
+    } else if (n.isDecimal) {
+        value = DivideRounded(n.decimal, n.scale);
     } else if (n.isInteger) {
         value = n.integer;
     } else {
@@ -240,6 +308,8 @@ HRESULT ToInteger(const Number& n, VARTYPE vt, Int128& out)
     out = value;
     return S_OK;
 }
+
+HRESULT RealToDecimal(double real, VARIANT& out);
 
 HRESULT NumberTo(const Number& n, VARTYPE vt, VARIANT& out)
 {
@@ -274,6 +344,8 @@ HRESULT NumberTo(const Number& n, VARTYPE vt, VARIANT& out)
         Int128 scaled = 0;
         if (n.isCurrency) {
             scaled = n.currency;
+        } else if (n.isDecimal) {
+            scaled = n.scale <= 4 ? n.decimal * PowerOfTen(4 - n.scale) : DivideRounded(n.decimal, n.scale - 4);
         } else if (n.isInteger) {
             scaled = n.integer * 10000;
         } else {
@@ -285,6 +357,25 @@ HRESULT NumberTo(const Number& n, VARTYPE vt, VARIANT& out)
             return DISP_E_OVERFLOW;
         out.vt = VT_CY;
         out.cyVal.int64 = static_cast<LONGLONG>(scaled);
+        return S_OK;
+    }
+    case VT_DECIMAL: {
+        Int128 mantissa = 0;
+        int scale = 0;
+        if (n.isCurrency) {
+            mantissa = n.currency;
+            scale = 4;
+        } else if (n.isDecimal) {
+            mantissa = n.decimal;
+            scale = n.scale;
+        } else if (n.isInteger) {
+            mantissa = n.integer;
+        } else {
+            return RealToDecimal(real, out);
+        }
+        if (mantissa >= kDecimalLimit || mantissa <= -kDecimalLimit)
+            return DISP_E_OVERFLOW;
+        SetDecimal(out, mantissa, scale);
         return S_OK;
     }
     default:
@@ -506,6 +597,72 @@ std::optional<Int128> ParseCurrency(const std::string& text, bool& overflow)
     return negative ? -value : value;
 }
 
+// A decimal text: sign, digits and at most one point. Fraction digits beyond 28, or beyond what
+// fits in 96 bits, are rounded half to even. Nothing when the text has another form; overflow
+// is set when the whole part does not fit.
+std::optional<std::pair<Int128, int>> ParseDecimal(const std::string& text, bool& overflow)
+{
+    overflow = false;
+    std::size_t pos = 0;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
+        negative = text[pos++] == '-';
+    std::string whole, fraction;
+    bool dot = false;
+    for (; pos < text.size(); ++pos) {
+        const char c = text[pos];
+        if (c == '.' && !dot) {
+            dot = true;
+            continue;
+        }
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        (dot ? fraction : whole) += c;
+    }
+    if (whole.empty() && fraction.empty())
+        return std::nullopt;
+    whole.erase(0, whole.find_first_not_of('0'));
+    if (whole.size() <= 29) {
+        for (int scale = static_cast<int>(std::min<std::size_t>(fraction.size(), kMaxDecimalScale)); scale >= 0;
+             --scale) {
+            Int128 kept = 0;
+            const std::string digits = whole + fraction.substr(0, static_cast<std::size_t>(scale));
+            for (std::size_t i = 0; i < digits.size() && kept < kDecimalLimit; ++i)
+                kept = kept * 10 + (digits[i] - '0');
+            if (kept >= kDecimalLimit)
+                continue;
+            const std::string dropped = fraction.substr(static_cast<std::size_t>(scale));
+            if (!dropped.empty()) {
+                const int first = dropped[0] - '0';
+                const bool sticky = dropped.find_first_not_of('0', 1) != std::string::npos;
+                if (first > 5 || (first == 5 && (sticky || kept % 2 != 0)))
+                    ++kept;
+            }
+            if (kept >= kDecimalLimit)
+                continue;
+            return std::pair<Int128, int>(negative ? -kept : kept, scale);
+        }
+    }
+    overflow = true;
+    return std::nullopt;
+}
+
+HRESULT RealToDecimal(double real, VARIANT& out)
+{
+    if (!std::isfinite(real))
+        return DISP_E_OVERFLOW;
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), real, std::chars_format::fixed);
+    if (result.ec != std::errc())
+        return DISP_E_OVERFLOW;
+    bool overflow = false;
+    const auto decimal = ParseDecimal(std::string(buffer, result.ptr), overflow);
+    if (!decimal)
+        return DISP_E_OVERFLOW;
+    SetDecimal(out, decimal->first, decimal->second);
+    return S_OK;
+}
+
 std::wstring IntegerText(Int128 value)
 {
     const bool negative = value < 0;
@@ -523,6 +680,18 @@ template <class T> std::wstring RealText(T value)
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
     return std::wstring(buffer, result.ptr);
+}
+
+std::wstring DecimalText(const DECIMAL& d)
+{
+    const Int128 magnitude = (Int128(d.Hi32) << 64) | d.Lo64;
+    std::wstring digits = IntegerText(magnitude);
+    if (d.scale > 0) {
+        if (digits.size() <= d.scale)
+            digits.insert(0, d.scale + 1 - digits.size(), L'0');
+        digits.insert(digits.size() - d.scale, 1, L'.');
+    }
+    return (d.sign & DECIMAL_NEG) && magnitude != 0 ? L"-" + digits : digits;
 }
 
 std::wstring CurrencyText(LONGLONG scaled)
@@ -566,6 +735,9 @@ HRESULT ToText(const VARIANT& v, USHORT flags, std::wstring& text)
         return S_OK;
     case VT_DATE:
         return DateToText(v.date, text);
+    case VT_DECIMAL:
+        text = DecimalText(v.decVal);
+        return S_OK;
     default:
         if (IsInteger(v.vt) || v.vt == VT_ERROR) {
             text = IntegerText(IntegerOf(v));
@@ -604,6 +776,14 @@ HRESULT FromText(const wchar_t* chars, std::size_t length, VARTYPE vt, VARIANT& 
     }
     Number n;
     bool overflow = false;
+    if (vt == VT_DECIMAL) {
+        if (const auto decimal = ParseDecimal(*ascii, overflow)) {
+            SetDecimal(out, decimal->first, decimal->second);
+            return S_OK;
+        }
+        if (overflow)
+            return DISP_E_OVERFLOW;
+    }
     if (vt == VT_CY) {
         if (const auto scaled = ParseCurrency(*ascii, overflow)) {
             if (overflow || *scaled < std::numeric_limits<std::int64_t>::min() ||
@@ -703,6 +883,8 @@ HRESULT VariantChangeType(VARIANTARG* dest, const VARIANTARG* source, USHORT fla
         return E_INVALIDARG;
     if (!IsKnown(source->vt) || !IsKnown(vt))
         return DISP_E_BADVARTYPE;
+    if (source->vt == VT_DECIMAL && source->decVal.scale > kMaxDecimalScale)
+        return E_INVALIDARG;
     VARIANT result;
     VariantInit(&result);
     HRESULT hr = S_OK;
@@ -1047,6 +1229,8 @@ bool SameValue(const VARIANT& a, const VARIANT& b)
         return a.date == b.date;
     case VT_CY:
         return a.cyVal.int64 == b.cyVal.int64;
+    case VT_DECIMAL:
+        return NormalDecimal(a.decVal) == NormalDecimal(b.decVal);
     default:
         return IntegerOf(a) == IntegerOf(b);
     }

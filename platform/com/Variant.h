@@ -42,34 +42,52 @@ constexpr VARTYPE VT_TYPEMASK = 0x0FFF;
 constexpr USHORT VARIANT_NOVALUEPROP = 0x01;
 constexpr USHORT VARIANT_ALPHABOOL = 0x02;
 
+// A decimal number: the 96-bit magnitude Hi32:Lo64 divided by ten to the power scale (0 to 28),
+// negative when sign is DECIMAL_NEG. In a VARIANT it fills the whole value, its first field
+// taking the place of the type.
+struct DECIMAL {
+    USHORT wReserved;
+    BYTE scale;
+    BYTE sign;
+    ULONG Hi32;
+    ULONGLONG Lo64;
+};
+constexpr BYTE DECIMAL_NEG = 0x80;
+
 // A value of one of the VT_* types. Arrays and by-reference values are not supported here.
 struct VARIANT {
-    VARTYPE vt;
-    WORD wReserved1;
-    WORD wReserved2;
-    WORD wReserved3;
     union {
-        LONGLONG llVal;
-        ULONGLONG ullVal;
-        LONG lVal;
-        ULONG ulVal;
-        INT intVal;
-        UINT uintVal;
-        SHORT iVal;
-        USHORT uiVal;
-        CHAR cVal;
-        BYTE bVal;
-        float fltVal;
-        double dblVal;
-        VARIANT_BOOL boolVal;
-        SCODE scode;
-        CY cyVal;
-        DATE date;
-        BSTR bstrVal;
-        IUnknown* punkVal;
-        IDispatch* pdispVal;
+        struct {
+            VARTYPE vt;
+            WORD wReserved1;
+            WORD wReserved2;
+            WORD wReserved3;
+            union {
+                LONGLONG llVal;
+                ULONGLONG ullVal;
+                LONG lVal;
+                ULONG ulVal;
+                INT intVal;
+                UINT uintVal;
+                SHORT iVal;
+                USHORT uiVal;
+                CHAR cVal;
+                BYTE bVal;
+                float fltVal;
+                double dblVal;
+                VARIANT_BOOL boolVal;
+                SCODE scode;
+                CY cyVal;
+                DATE date;
+                BSTR bstrVal;
+                IUnknown* punkVal;
+                IDispatch* pdispVal;
+            };
+        };
+        DECIMAL decVal; // VT_DECIMAL: set decVal first, then vt
     };
 };
+static_assert(sizeof(VARIANT) == 16 && sizeof(DECIMAL) == 16);
 
 using VARIANTARG = VARIANT;
 using LPVARIANT = VARIANT*;
@@ -94,7 +112,8 @@ HRESULT VariantCopy(VARIANTARG* dest, const VARIANTARG* source);
 // Text forms: integers in decimal; VT_BOOL "-1"/"0" ("True"/"False" with VARIANT_ALPHABOOL;
 // both and any number are read back); VT_R4/VT_R8 the shortest text that reads back to the same
 // value; VT_CY a decimal with up to four fraction digits; VT_DATE "YYYY-MM-DD HH:MM:SS" (the date
-// alone at midnight); VT_EMPTY the empty text.
+// alone at midnight); VT_DECIMAL a decimal with as many fraction digits as its scale (read back
+// with up to 28, rounded half to even); VT_EMPTY the empty text.
 HRESULT VariantChangeType(VARIANTARG* dest, const VARIANTARG* source, USHORT flags, VARTYPE vt);
 
 namespace platform {

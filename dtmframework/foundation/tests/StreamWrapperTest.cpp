@@ -84,6 +84,32 @@ TEST(StreamWrapper, NullAndEmptyTextVariants)
                                                                   14));
 }
 
+TEST(StreamWrapper, DecimalVariantsAreStoredAsText)
+{
+    CComPtr<IStream> stream = CStreamWrapper::CreateMemoryStream();
+    CStreamWrapper wrapper(stream);
+    VARIANT value;
+    VariantInit(&value);
+    value.decVal.scale = 3;
+    value.decVal.sign = DECIMAL_NEG;
+    value.decVal.Lo64 = 1500;
+    value.vt = VT_DECIMAL;
+    wrapper.WriteVariant(value);
+    // The type, the byte length with the terminator, "-1.500" in UTF-16LE, the terminator.
+    std::string expected("\x0E\x00\x0E\x00\x00\x00", 6);
+    for (char c : std::string("-1.500"))
+        expected += std::string{c, '\0'};
+    expected += std::string(2, '\0');
+    EXPECT_EQ(platform::GetMemoryStreamBytes(stream), expected);
+    wrapper.ResetSeekPointer();
+    const CComVariant back = wrapper.ReadVariant();
+    ASSERT_EQ(back.vt, VT_DECIMAL);
+    EXPECT_EQ(back.decVal.scale, 3);
+    EXPECT_EQ(back.decVal.sign, DECIMAL_NEG);
+    EXPECT_EQ(back.decVal.Hi32, 0u);
+    EXPECT_EQ(back.decVal.Lo64, 1500u);
+}
+
 TEST(StreamWrapper, ValueWithoutStreamFormLeavesTheStreamAsItWas)
 {
     CComPtr<IStream> stream = CStreamWrapper::CreateMemoryStream();

@@ -43,6 +43,18 @@ HRESULT FromText(const wchar_t* text, VARTYPE vt, CComVariant& out)
     return VariantChangeType(&out, &source, 0, vt);
 }
 
+CComVariant Decimal(ULONGLONG low, BYTE scale, bool negative = false, ULONG high = 0)
+{
+    VARIANT value;
+    VariantInit(&value);
+    value.decVal.scale = scale;
+    value.decVal.sign = negative ? DECIMAL_NEG : 0;
+    value.decVal.Hi32 = high;
+    value.decVal.Lo64 = low;
+    value.vt = VT_DECIMAL;
+    return CComVariant(value);
+}
+
 class CountedObject : public platform::ComObject<IUnknown> {
 public:
     explicit CountedObject(int& alive) : alive_(alive) { ++alive_; }
@@ -228,6 +240,63 @@ TEST(Variant, NumericConversionsRoundAndCheckRange)
     EXPECT_EQ(currency.lVal, 2);
 }
 
+TEST(Variant, DecimalsConvertToAndFromTextAndNumbers)
+{
+    const struct {
+        CComVariant value;
+        const wchar_t* text;
+    } texts[] = {
+        {Decimal(1234, 2), L"12.34"},
+        {Decimal(1250, 2, true), L"-12.50"},
+        {Decimal(5, 3), L"0.005"},
+        {Decimal(0, 1, true), L"0.0"},
+        {Decimal(42, 0), L"42"},
+        {Decimal(~0ULL, 0, false, ~0U), L"79228162514264337593543950335"},
+        {Decimal(1, 28), L"0.0000000000000000000000000001"},
+    };
+    for (const auto& c : texts) {
+        EXPECT_EQ(TextOf(c.value), c.text);
+        CComVariant back;
+        ASSERT_EQ(FromText(c.text, VT_DECIMAL, back), S_OK) << platform::ToUtf8(c.text);
+        EXPECT_EQ(back.vt, VT_DECIMAL);
+        EXPECT_EQ(back.decVal.scale, c.value.decVal.scale) << platform::ToUtf8(c.text);
+        EXPECT_TRUE(back == c.value) << platform::ToUtf8(c.text);
+    }
+
+    // Fraction digits beyond 28 round half to even; a whole part beyond 96 bits overflows.
+    CComVariant rounded;
+    ASSERT_EQ(FromText(L"0.00000000000000000000000000025", VT_DECIMAL, rounded), S_OK);
+    EXPECT_EQ(TextOf(rounded), L"0.0000000000000000000000000002");
+    ASSERT_EQ(FromText(L"1e3", VT_DECIMAL, rounded), S_OK);
+    EXPECT_TRUE(rounded == Decimal(1000, 0));
+    CComVariant out(5);
+    EXPECT_EQ(FromText(L"79228162514264337593543950336", VT_DECIMAL, out), DISP_E_OVERFLOW);
+    EXPECT_EQ(FromText(L"1.2.3", VT_DECIMAL, out), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(out.vt, VT_I4);
+
+    // Numbers: half to even into integers, exact into currency and back.
+    CComVariant half = Decimal(25, 1);
+    EXPECT_EQ(half.ChangeType(VT_I4), S_OK);
+    EXPECT_EQ(half.lVal, 2);
+    CComVariant negative = Decimal(35, 1, true);
+    EXPECT_EQ(negative.ChangeType(VT_I2), S_OK);
+    EXPECT_EQ(negative.iVal, -4);
+    CComVariant real = Decimal(1234, 2);
+    EXPECT_EQ(real.ChangeType(VT_R8), S_OK);
+    EXPECT_DOUBLE_EQ(real.dblVal, 12.34);
+    CComVariant currency = Decimal(123456, 5);
+    EXPECT_EQ(currency.ChangeType(VT_CY), S_OK);
+    EXPECT_EQ(currency.cyVal.int64, 12346);
+    EXPECT_EQ(currency.ChangeType(VT_DECIMAL), S_OK);
+    EXPECT_TRUE(currency == Decimal(12346, 4));
+    CComVariant tenth(0.1);
+    EXPECT_EQ(tenth.ChangeType(VT_DECIMAL), S_OK);
+    EXPECT_TRUE(tenth == Decimal(1, 1));
+    CComVariant huge(1e30);
+    EXPECT_EQ(huge.ChangeType(VT_DECIMAL), DISP_E_OVERFLOW);
+    EXPECT_EQ(Decimal(1, 29).ChangeType(VT_BSTR), E_INVALIDARG);
+}
+
 TEST(VariantHolder, VariantTRaisesComErrorOnFailedConversion)
 {
     _variant_t text(L"not a number");
@@ -303,6 +372,7 @@ TEST(VariantStreamForm, GoldenBytes)
         {nullText, "08 00 00 00 00 00"},
         {CComVariant(), "00 00 02 00 00 00 00 00"},
         {CComVariant(L"\U0001F600"), "08 00 06 00 00 00 3D D8 00 DE 00 00"},
+        {Decimal(1250, 2, true), "0E 00 0E 00 00 00 2D 00 31 00 32 00 2E 00 35 00 30 00 00 00"},
     };
     for (const Case& c : cases) {
         const std::string bytes = StreamFormOf(c.value);
