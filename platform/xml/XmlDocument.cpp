@@ -861,14 +861,24 @@ protected:
     }
 };
 
+// The elements below a node in document order, walked without recursion.
 void Descendants(Node* from, const std::string& name, std::vector<Node*>& out)
 {
-    for (Node* c = from->first; c; c = c->next) {
-        if (!c->IsElement())
-            continue;
-        if (name == "*" || c->name == name)
-            out.push_back(c);
-        Descendants(c, name, out);
+    for (Node* n = from->first; n;) {
+        if (n->IsElement()) {
+            if (name == "*" || n->name == name)
+                out.push_back(n);
+            if (n->first) {
+                n = n->first;
+                continue;
+            }
+        }
+        while (!n->next) {
+            n = n->parent;
+            if (n == from)
+                return;
+        }
+        n = n->next;
     }
 }
 

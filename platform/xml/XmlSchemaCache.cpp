@@ -251,13 +251,24 @@ class Validator {
 public:
     Validator(IXMLDOMSchemaCollection* collection, ParseErrorInfo& error) : collection_(collection), error_(error) {}
 
+    // Checks the elements below the node in document order, walked without recursion.
     bool Walk(Node* node)
     {
-        for (Node* c = node->first; c; c = c->next) {
-            if (!c->IsElement())
-                continue;
-            if (!Element(c) || !Walk(c))
-                return false;
+        for (Node* n = node->first; n;) {
+            if (n->IsElement()) {
+                if (!Element(n))
+                    return false;
+                if (n->first) {
+                    n = n->first;
+                    continue;
+                }
+            }
+            while (!n->next) {
+                n = n->parent;
+                if (n == node)
+                    return true;
+            }
+            n = n->next;
         }
         return true;
     }

@@ -492,12 +492,54 @@ public:
         return std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer_)) + skip_, length - skip_);
     }
 
-    void Write(const Node* node, Scope& scope)
+    // Writes the node and its subtree, walking it with a stack of its own so that the depth of
+    // a tree built through the DOM is not bounded by the thread's stack.
+    void Write(const Node* top, Scope& scope)
+    {
+        struct Open {
+            const Node* node;
+            const Node* next; // the next child to write
+            std::size_t mark; // the scope's size before the node's declarations
+        };
+        std::vector<Open> open;
+        auto enter = [&](const Node* node) {
+            switch (node->type) {
+            case NODE_ELEMENT: {
+                const std::size_t mark = scope.size();
+                StartElement(node, scope);
+                open.push_back({node, node->first, mark});
+                break;
+            }
+            case NODE_DOCUMENT:
+            case NODE_DOCUMENT_FRAGMENT:
+                open.push_back({node, node->first, scope.size()});
+                break;
+            default:
+                Leaf(node);
+                break;
+            }
+        };
+        enter(top);
+        while (!open.empty()) {
+            Open& current = open.back();
+            if (const Node* child = current.next) {
+                current.next = child->next;
+                if (current.node->type == NODE_DOCUMENT && child != current.node->first)
+                    xmlTextWriterWriteRaw(writer_, reinterpret_cast<const xmlChar*>("\r\n"));
+                enter(child); // may move the stack: current is not used after this
+                continue;
+            }
+            if (current.node->type == NODE_ELEMENT)
+                xmlTextWriterEndElement(writer_);
+            scope.resize(current.mark);
+            open.pop_back();
+        }
+    }
+
+private:
+    void Leaf(const Node* node)
     {
         switch (node->type) {
-        case NODE_ELEMENT:
-            Element(node, scope);
-            break;
         case NODE_TEXT:
             xmlTextWriterWriteString(writer_, X(XmlChars(node->value)));
             break;
@@ -521,21 +563,14 @@ public:
             xmlTextWriterWriteAttribute(writer_, X(node->name), X(XmlChars(node->value)));
             break;
         }
-        case NODE_DOCUMENT:
-        case NODE_DOCUMENT_FRAGMENT:
-            for (const Node* child = node->first; child; child = child->next) {
-                Write(child, scope);
-                if (node->type == NODE_DOCUMENT && child->next)
-                    xmlTextWriterWriteRaw(writer_, reinterpret_cast<const xmlChar*>("\r\n"));
-            }
-            break;
         default:
             break;
         }
     }
 
-private:
-    void Element(const Node* node, Scope& scope)
+    // The start tag with the attributes and the namespace declarations the element needs; the
+    // declarations enter the scope.
+    void StartElement(const Node* node, Scope& scope)
     {
         std::size_t mark = scope.size();
         xmlTextWriterStartElement(writer_, X(node->name));
@@ -551,10 +586,6 @@ private:
                 Declare(attr->Prefix(), attr->uri, scope, false);
         for (const Node* attr : node->attrs)
             xmlTextWriterWriteAttribute(writer_, X(attr->name), X(XmlChars(attr->value)));
-        for (const Node* child = node->first; child; child = child->next)
-            Write(child, scope);
-        xmlTextWriterEndElement(writer_);
-        scope.resize(mark);
     }
 
     void Declare(std::string_view prefix, const std::string& uri, Scope& scope, bool element)
@@ -611,21 +642,25 @@ std::string Serialize(const Node* node, bool indent)
 
 void AppendText(const Node* node, std::string& out)
 {
-    switch (node->type) {
-    case NODE_TEXT:
-    case NODE_CDATA_SECTION:
+    if (node->type != NODE_ELEMENT && node->type != NODE_DOCUMENT && node->type != NODE_DOCUMENT_FRAGMENT) {
         out += node->value;
-        break;
-    case NODE_ELEMENT:
-    case NODE_DOCUMENT:
-    case NODE_DOCUMENT_FRAGMENT:
-        for (const Node* child = node->first; child; child = child->next)
-            if (child->type != NODE_COMMENT && child->type != NODE_PROCESSING_INSTRUCTION)
-                AppendText(child, out);
-        break;
-    default:
-        out += node->value;
-        break;
+        return;
+    }
+    // Character data below the node in document order; comments and processing instructions
+    // give none.
+    for (const Node* n = node->first; n;) {
+        if (n->type == NODE_TEXT || n->type == NODE_CDATA_SECTION) {
+            out += n->value;
+        } else if (n->first && n->type != NODE_COMMENT && n->type != NODE_PROCESSING_INSTRUCTION) {
+            n = n->first;
+            continue;
+        }
+        while (!n->next) {
+            n = n->parent;
+            if (n == node)
+                return;
+        }
+        n = n->next;
     }
 }
 
@@ -676,7 +711,9 @@ void InsertBefore(Node* parent, Node* child, Node* reference)
     }
 }
 
-Node* CopyNode(const Node* node, Document& target, bool deep)
+namespace {
+// A copy of the node with its attributes, without children.
+Node* CopyOne(const Node* node, Document& target)
 {
     Node* copy = target.NewNode(node->type);
     copy->name = node->name;
@@ -685,13 +722,31 @@ Node* CopyNode(const Node* node, Document& target, bool deep)
     copy->value = node->value;
     copy->line = node->line;
     for (const Node* attr : node->attrs) {
-        Node* a = CopyNode(attr, target, false);
+        Node* a = CopyOne(attr, target);
         a->parent = copy;
         copy->attrs.push_back(a);
     }
-    if (deep || node->type == NODE_ATTRIBUTE)
-        for (const Node* child = node->first; child; child = child->next)
-            InsertBefore(copy, CopyNode(child, target, true), nullptr);
+    return copy;
+}
+} // namespace
+
+Node* CopyNode(const Node* node, Document& target, bool deep)
+{
+    Node* copy = CopyOne(node, target);
+    if (!deep && node->type != NODE_ATTRIBUTE)
+        return copy;
+    // Each source parent with its copy, walked with a stack of its own (no recursion per level).
+    std::vector<std::pair<const Node*, Node*>> parents{{node, copy}};
+    while (!parents.empty()) {
+        const auto [from, to] = parents.back();
+        parents.pop_back();
+        for (const Node* child = from->first; child; child = child->next) {
+            Node* c = CopyOne(child, target);
+            InsertBefore(to, c, nullptr);
+            if (child->first)
+                parents.emplace_back(child, c);
+        }
+    }
     return copy;
 }
 

@@ -341,6 +341,52 @@ TEST(XmlNodes, NodesMoveBetweenDocumentsAsCopies)
     EXPECT_TRUE(CComPtr<IXMLDOMNode>(owner.p).IsEqualObject(to));
 }
 
+// A chain of elements far deeper than the parser accepts, built from the bottom through the DOM
+// (each level one createElement and appendChild), is written, cloned, read and walked whole.
+TEST(XmlNodes, TreesDeeperThanTheStackAllowsAreWrittenAndCloned)
+{
+    constexpr int kDepth = 200000;
+    CComPtr<IXMLDOMDocument2> doc = NewDocument();
+    CComPtr<IXMLDOMText> text;
+    ASSERT_EQ(S_OK, doc->createTextNode(CComBSTR(L"x"), &text));
+    CComPtr<IXMLDOMNode> chain = text.p;
+    for (int level = 0; level < kDepth; ++level) {
+        CComPtr<IXMLDOMElement> element;
+        ASSERT_EQ(S_OK, doc->createElement(CComBSTR(level % 2 ? L"e" : L"f"), &element));
+        ASSERT_EQ(S_OK, element->appendChild(chain, nullptr));
+        chain = element.p;
+    }
+    ASSERT_EQ(S_OK, doc->appendChild(chain, nullptr));
+
+    std::wstring expected;
+    for (int level = kDepth - 1; level >= 0; --level)
+        expected += level % 2 ? L"<e>" : L"<f>";
+    expected += L"x";
+    for (int level = 0; level < kDepth; ++level)
+        expected += level % 2 ? L"</e>" : L"</f>";
+    EXPECT_TRUE(Xml(chain) == expected);
+    EXPECT_TRUE(Xml(doc) == expected);
+    EXPECT_EQ(L"x", Text(chain));
+
+    CComPtr<IXMLDOMNode> clone;
+    ASSERT_EQ(S_OK, chain->cloneNode(VARIANT_TRUE, &clone));
+    EXPECT_TRUE(Xml(clone) == expected);
+    CComPtr<IXMLDOMNode> documentClone;
+    ASSERT_EQ(S_OK, doc->cloneNode(VARIANT_TRUE, &documentClone));
+    EXPECT_TRUE(Xml(documentClone) == expected);
+
+    CComPtr<IXMLDOMNodeList> found;
+    ASSERT_EQ(S_OK, doc->getElementsByTagName(CComBSTR(L"e"), &found));
+    LONG length = 0;
+    found->get_length(&length);
+    EXPECT_EQ(kDepth / 2, length);
+    CComPtr<IXMLDOMSchemaCollection> schemas;
+    ASSERT_EQ(S_OK, platform::xml::CreateSchemaCache(&schemas));
+    ASSERT_EQ(S_OK, doc->putref_schemas(CComVariant(static_cast<IUnknown*>(schemas.p))));
+    CComPtr<IXMLDOMParseError> error;
+    EXPECT_EQ(S_OK, doc->validate(&error)); // walks every element, none of a schema's namespace
+}
+
 TEST(XmlParseErrors, ReportCodePositionReasonAndSource)
 {
     CComPtr<IXMLDOMDocument2> doc = NewDocument();
