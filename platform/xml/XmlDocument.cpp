@@ -25,6 +25,14 @@ void SetCreationFails(bool fails)
 }
 } // namespace Testing
 
+namespace Testing {
+std::size_t NodeCount(IXMLDOMNode* node)
+{
+    detail::Node* n = detail::NodeOf(node);
+    return n ? n->doc->nodes.size() : 0;
+}
+} // namespace Testing
+
 namespace detail {
 
 namespace {
@@ -151,8 +159,14 @@ public:
     {
         if (doc_)
             doc_->AddRef();
+        for (Node* n : nodes_)
+            ++n->holds;
     }
-    explicit NodeList(Node* parent) : parent_(parent), doc_(parent->doc) { doc_->AddRef(); }
+    explicit NodeList(Node* parent) : parent_(parent), doc_(parent->doc)
+    {
+        doc_->AddRef();
+        ++parent_->holds;
+    }
 
     HRESULT QueryInterface(REFIID iid, void** out) override
     {
@@ -206,6 +220,10 @@ public:
 private:
     ~NodeList()
     {
+        for (Node* n : nodes_)
+            --n->holds;
+        if (parent_)
+            --parent_->holds;
         if (doc_)
             doc_->Release();
     }
@@ -302,7 +320,11 @@ private:
 
 class AttributeMap final : public IXMLDOMNamedNodeMap {
 public:
-    explicit AttributeMap(Node* element) : element_(element) { element_->doc->AddRef(); }
+    explicit AttributeMap(Node* element) : element_(element)
+    {
+        element_->doc->AddRef();
+        ++element_->holds;
+    }
 
     HRESULT QueryInterface(REFIID iid, void** out) override
     {
@@ -384,7 +406,11 @@ public:
     }
 
 private:
-    ~AttributeMap() { element_->doc->Release(); }
+    ~AttributeMap()
+    {
+        --element_->holds;
+        element_->doc->Release();
+    }
 
     Node* Qualified(BSTR baseName, BSTR namespaceURI) const
     {
@@ -433,6 +459,7 @@ HRESULT AttachAttribute(Node* element, Node* attr, Node** result)
 
 HRESULT AttributeMap::setNamedItem(IXMLDOMNode* item, IXMLDOMNode** set)
 {
+    element_->doc->MaybeCollect();
     Node* attr = NodeOf(item);
     if (!attr || attr->type != NODE_ATTRIBUTE)
         return E_INVALIDARG;
@@ -545,6 +572,7 @@ public:
 
     HRESULT insertBefore(IXMLDOMNode* newChild, VARIANT refChild, IXMLDOMNode** inserted) override
     {
+        node_->doc->MaybeCollect();
         if (inserted)
             *inserted = nullptr;
         Node* reference = nullptr;
@@ -564,6 +592,7 @@ public:
     }
     HRESULT replaceChild(IXMLDOMNode* newChild, IXMLDOMNode* oldChild, IXMLDOMNode** replaced) override
     {
+        node_->doc->MaybeCollect();
         if (replaced)
             *replaced = nullptr;
         Node* old = NodeOf(oldChild);
@@ -595,6 +624,7 @@ public:
     }
     HRESULT appendChild(IXMLDOMNode* newChild, IXMLDOMNode** appended) override
     {
+        node_->doc->MaybeCollect();
         if (appended)
             *appended = nullptr;
         Node* result = nullptr;
@@ -636,6 +666,7 @@ public:
     HRESULT get_text(BSTR* text) override { return SetBstr(text, TextOf(node_)); }
     HRESULT put_text(BSTR text) override
     {
+        node_->doc->MaybeCollect();
         std::string value = ToUtf8(text);
         if (HasValue(node_)) {
             node_->value = std::move(value);
@@ -902,6 +933,7 @@ public:
     }
     HRESULT setAttribute(BSTR name, VARIANT value) override
     {
+        node_->doc->MaybeCollect();
         std::string qualified = ToUtf8(name);
         if (!IsValidName(qualified))
             return E_FAIL;
@@ -926,6 +958,7 @@ public:
     }
     HRESULT setAttributeNode(IXMLDOMAttribute* attribute, IXMLDOMAttribute** replaced) override
     {
+        node_->doc->MaybeCollect();
         if (replaced)
             *replaced = nullptr;
         Node* attr = NodeOf(attribute);
@@ -1007,12 +1040,14 @@ public:
         std::string qualified = ToUtf8(name);
         if (!IsValidName(qualified))
             return E_FAIL;
+        Doc().MaybeCollect();
         Node* e = Doc().NewNode(NODE_ELEMENT);
         e->SetName(qualified);
         return Out(e, element);
     }
     HRESULT createDocumentFragment(IXMLDOMDocumentFragment** fragment) override
     {
+        Doc().MaybeCollect();
         Node* f = Doc().NewNode(NODE_DOCUMENT_FRAGMENT);
         return Out(f, fragment);
     }
@@ -1042,6 +1077,7 @@ public:
         std::string qualified = ToUtf8(name);
         if (!IsValidName(qualified))
             return E_FAIL;
+        Doc().MaybeCollect();
         Node* a = Doc().NewNode(NODE_ATTRIBUTE);
         a->SetName(qualified);
         if (a->IsNamespaceDeclaration())
@@ -1076,6 +1112,7 @@ public:
         }
         std::string qualified = ToUtf8(name);
         std::string uri = ToUtf8(namespaceURI);
+        Doc().MaybeCollect();
         switch (kind) {
         case NODE_ELEMENT:
         case NODE_ATTRIBUTE: {
@@ -1302,6 +1339,7 @@ private:
 
     Node* Data(DOMNodeType type, BSTR data)
     {
+        Doc().MaybeCollect();
         Node* n = Doc().NewNode(type);
         n->value = ToUtf8(data);
         return n;
@@ -1382,6 +1420,7 @@ template <class Itf> HRESULT NodeBase<Itf>::cloneNode(VARIANT_BOOL deep, IXMLDOM
 {
     if (!clone)
         return E_POINTER;
+    node_->doc->MaybeCollect();
     *clone = nullptr;
     if (node_->type != NODE_DOCUMENT)
         return Out(CopyNode(node_, *node_->doc, deep != VARIANT_FALSE), clone);

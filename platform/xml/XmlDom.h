@@ -231,6 +231,8 @@ HRESULT GetIndentedXml(IXMLDOMNode* node, BSTR* xml);
 namespace Testing {
 // While set, CreateDOMDocument and CreateSchemaCache fail with E_OUTOFMEMORY.
 void SetCreationFails(bool fails);
+// The nodes that the document of a node keeps (in its tree, held, or not yet freed).
+std::size_t NodeCount(IXMLDOMNode* node);
 } // namespace Testing
 
 } // namespace platform::xml

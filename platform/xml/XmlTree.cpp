@@ -36,10 +36,57 @@ Document::~Document()
 
 Node* Document::NewNode(DOMNodeType type)
 {
-    Node& node = nodes.emplace_back();
+    Node& node = *nodes.emplace_back(std::make_unique<Node>());
     node.type = type;
     node.doc = this;
     return &node;
+}
+
+void Document::MaybeCollect()
+{
+    if (nodes.size() >= collectAt)
+        Collect();
+}
+
+namespace {
+// Marks a whole tree, from its top, without recursion.
+void MarkTree(Node* top)
+{
+    std::vector<Node*> stack{top};
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        n->marked = true;
+        for (Node* a : n->attrs)
+            a->marked = true;
+        for (Node* c = n->first; c; c = c->next)
+            stack.push_back(c);
+    }
+}
+} // namespace
+
+void Document::Collect()
+{
+    for (const auto& n : nodes)
+        n->marked = false;
+    MarkTree(root);
+    // A held node keeps the whole tree it hangs in: its holder may walk to every node of it.
+    // A tree is marked whole or not at all, so a marked node ends the walk up.
+    for (const auto& n : nodes) {
+        if (n->marked || (!n->wrapper && n->holds == 0))
+            continue;
+        Node* top = n.get();
+        while (top->parent && !top->parent->marked)
+            top = top->parent;
+        if (!top->parent)
+            MarkTree(top);
+    }
+    std::size_t kept = 0;
+    for (auto& n : nodes)
+        if (n->marked)
+            nodes[kept++] = std::move(n);
+    nodes.resize(kept);
+    collectAt = std::max(kMinimumCollection, 2 * kept);
 }
 
 void Document::Clear()
@@ -326,6 +373,7 @@ bool ParseDocument(Document& doc, const std::string& bytes, const std::string& u
         xmlSetExternalEntityLoader(RefuseExternalEntity);
     });
     doc.Clear();
+    doc.MaybeCollect(); // the tree of the last load is garbage now
     error = ParseErrorInfo();
     error.url = ToWide(url);
 

@@ -1,12 +1,14 @@
-// The node tree behind the document object model. Nodes live as long as their document: a
-// removed node is only unlinked, so a wrapper that still points at it stays valid.
+// The node tree behind the document object model. The document owns its nodes. A removed node
+// is only unlinked; the document frees it at a later collection once nothing reaches it: neither
+// the document's tree nor a node object, node list or attribute map of a caller that holds a node
+// of the removed subtree. A document is used by one thread at a time.
 #pragma once
 
 #include "platform/xml/XmlDom.h"
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -35,6 +37,8 @@ struct Node {
     Node* prev = nullptr;
     Document* doc = nullptr;
     IXMLDOMNode* wrapper = nullptr; // the node's COM object while one exists (not counted)
+    std::uint32_t holds = 0;        // node lists and attribute maps that point at the node
+    bool marked = false;            // reached, during a collection
 
     static constexpr std::uint32_t npos = 0xFFFFFFFFu;
 
@@ -76,14 +80,22 @@ struct Document {
             delete this;
     }
 
+    // A new node, not linked. Never collects, so that nodes being put together stay valid.
     Node* NewNode(DOMNodeType type);
     // Detaches every child of the document node (a new load begins).
     void Clear();
+    // Frees the nodes that nothing reaches once the nodes made since the last collection
+    // outnumber those kept then. Called where the caller holds no node of its own that is
+    // neither in the tree nor held by an object.
+    void MaybeCollect();
+    void Collect();
 
     std::atomic<long> refs{1};
-    std::uint64_t treeVersion = 1;  // changes with every change of the tree's shape
-    std::uint64_t orderVersion = 0; // the tree version the nodes' order numbers belong to
-    std::deque<Node> nodes;
+    std::uint64_t treeVersion = 1;            // changes with every change of the tree's shape
+    std::uint64_t orderVersion = 0;           // the tree version the nodes' order numbers belong to
+    std::vector<std::unique_ptr<Node>> nodes; // every node not yet freed
+    std::size_t collectAt = kMinimumCollection;
+    static constexpr std::size_t kMinimumCollection = 1024;
     Node* root = nullptr; // the document node
 
     bool async = true;

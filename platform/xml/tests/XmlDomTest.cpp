@@ -387,6 +387,111 @@ TEST(XmlNodes, TreesDeeperThanTheStackAllowsAreWrittenAndCloned)
     EXPECT_EQ(S_OK, doc->validate(&error)); // walks every element, none of a schema's namespace
 }
 
+std::wstring Elements(int count)
+{
+    std::wstring xml = L"<list>";
+    for (int i = 0; i < count; ++i)
+        xml += L"<item id='" + std::to_wstring(i) + L"'>text</item>";
+    return xml + L"</list>";
+}
+
+TEST(XmlMemory, ReloadingOneDocumentKeepsOnlyTheLastTree)
+{
+    CComPtr<IXMLDOMDocument2> doc = NewDocument();
+    CComBSTR text(Elements(1000).c_str());
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    ASSERT_EQ(S_OK, doc->loadXML(text, &ok));
+    const std::size_t one = platform::xml::Testing::NodeCount(doc);
+    ASSERT_GT(one, 3000u); // element, attribute and text per item
+    for (int i = 0; i < 200; ++i)
+        ASSERT_EQ(S_OK, doc->loadXML(text, &ok));
+    EXPECT_LE(platform::xml::Testing::NodeCount(doc), 2 * one);
+}
+
+TEST(XmlMemory, RemovedAndReplacedNodesAreFreed)
+{
+    CComPtr<IXMLDOMDocument2> doc = Load(L"<r><slot/></r>");
+    CComPtr<IXMLDOMElement> root;
+    ASSERT_EQ(S_OK, doc->get_documentElement(&root));
+    constexpr int kCycles = 20000;
+    for (int i = 0; i < kCycles; ++i) {
+        CComPtr<IXMLDOMElement> element;
+        ASSERT_EQ(S_OK, doc->createElement(CComBSTR(L"e"), &element));
+        ASSERT_EQ(S_OK, element->setAttribute(CComBSTR(L"n"), CComVariant(i)));
+        CComPtr<IXMLDOMNode> slot;
+        ASSERT_EQ(S_OK, root->get_firstChild(&slot));
+        if (i % 2) {
+            ASSERT_EQ(S_OK, root->replaceChild(element, slot, nullptr));
+        } else {
+            ASSERT_EQ(S_OK, root->appendChild(element, nullptr));
+            ASSERT_EQ(S_OK, root->removeChild(slot, nullptr));
+        }
+    }
+    // Two nodes made per cycle; what the document holds is its root, one element and an attribute.
+    EXPECT_LT(platform::xml::Testing::NodeCount(doc), static_cast<std::size_t>(kCycles) / 4);
+    EXPECT_EQ(L"<r><e n=\"" + std::to_wstring(kCycles - 1) + L"\"/></r>", Xml(doc));
+}
+
+// Four subtrees are removed, each held by one kind of holder only: a node object deep inside, a
+// selection, a child list and an attribute map.
+TEST(XmlMemory, HeldNodesOfRemovedSubtreesStayValid)
+{
+    CComPtr<IXMLDOMDocument2> doc =
+        Load(L"<r><a><b>deep text</b></a><s><t id='1'/><t id='2'/></s><k><x/><y/></k><m id='m1'/></r>");
+    CComPtr<IXMLDOMNode> text;
+    CComPtr<IXMLDOMNodeList> selected;
+    CComPtr<IXMLDOMNodeList> children;
+    CComPtr<IXMLDOMNamedNodeMap> attributes;
+    {
+        auto take = [&](const wchar_t* query) {
+            CComPtr<IXMLDOMNode> node;
+            EXPECT_EQ(S_OK, doc->selectSingleNode(CComBSTR(query), &node));
+            CComPtr<IXMLDOMNode> parent;
+            EXPECT_EQ(S_OK, node->get_parentNode(&parent));
+            EXPECT_EQ(S_OK, parent->removeChild(node, nullptr));
+            return node;
+        };
+        ASSERT_EQ(S_OK, doc->selectSingleNode(CComBSTR(L"//b/text()"), &text));
+        take(L"/r/a");
+        ASSERT_EQ(S_OK, take(L"/r/s")->selectNodes(CComBSTR(L"t/@id"), &selected));
+        ASSERT_EQ(S_OK, take(L"/r/k")->get_childNodes(&children));
+        ASSERT_EQ(S_OK, take(L"/r/m")->get_attributes(&attributes));
+    }
+    // Collections run while the document makes and drops many nodes.
+    for (int i = 0; i < 20; ++i) {
+        VARIANT_BOOL ok = VARIANT_FALSE;
+        ASSERT_EQ(S_OK, doc->loadXML(CComBSTR(Elements(500).c_str()), &ok));
+    }
+
+    EXPECT_EQ(L"deep text", Text(text));
+    CComPtr<IXMLDOMNode> b, a, above;
+    ASSERT_EQ(S_OK, text->get_parentNode(&b));
+    ASSERT_EQ(S_OK, b->get_parentNode(&a));
+    EXPECT_EQ(L"<a><b>deep text</b></a>", Xml(a));
+    EXPECT_EQ(S_FALSE, a->get_parentNode(&above));
+    std::wstring seen;
+    CComPtr<IXMLDOMNode> node;
+    while (selected->nextNode(&node) == S_OK && node)
+        seen += (seen.empty() ? L"" : L" ") + Describe(node);
+    EXPECT_EQ(L"@id=1 @id=2", seen);
+    CComPtr<IXMLDOMNode> second;
+    ASSERT_EQ(S_OK, children->get_item(1, &second));
+    EXPECT_EQ(L"y", Name(second));
+    CComPtr<IXMLDOMNode> id;
+    ASSERT_EQ(S_OK, attributes->getNamedItem(CComBSTR(L"id"), &id));
+    EXPECT_EQ(L"@id=m1", Describe(id));
+
+    // Once nothing holds them, the removed nodes go at the next collection.
+    const std::size_t held = platform::xml::Testing::NodeCount(doc);
+    text = b = a = node = second = id = nullptr;
+    selected = children = nullptr;
+    attributes = nullptr;
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    ASSERT_EQ(S_OK, doc->loadXML(CComBSTR(L"<r/>"), &ok));
+    EXPECT_LT(platform::xml::Testing::NodeCount(doc), held);
+    EXPECT_EQ(2u, platform::xml::Testing::NodeCount(doc)); // the document and r
+}
+
 TEST(XmlParseErrors, ReportCodePositionReasonAndSource)
 {
     CComPtr<IXMLDOMDocument2> doc = NewDocument();
