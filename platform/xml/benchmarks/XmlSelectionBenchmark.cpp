@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -111,17 +112,126 @@ struct Fixture {
         CheckSameResults();
     }
 
-    // Both engines select the same number of nodes for every query.
+    // Both engines select the same nodes, in the same order, for every query from every context
+    // it runs from. Nodes are compared by their position in document order (an element, its
+    // attributes, its children), numbered in each tree.
     void CheckSameResults()
     {
+        std::unordered_map<const void*, long> ourIds;
+        std::vector<CComPtr<IXMLDOMNode>> held; // keeps one object per node while comparing
+        NumberOurs(doc, ourIds, held);
+        std::unordered_map<const void*, long> theirIds;
+        long next = 0;
+        NumberTheirs(reinterpret_cast<xmlNodePtr>(xdoc), theirIds, next);
+        if (ourIds.size() != theirIds.size()) {
+            std::fprintf(stderr, "trees differ: %zu against %zu nodes\n", ourIds.size(), theirIds.size());
+            std::abort();
+        }
         for (std::size_t q = 0; q < std::size(kQueries); ++q) {
-            long ours = Ours(q, 7);
-            long theirs = Theirs(q, 7);
-            if (ours != theirs) {
-                std::fprintf(stderr, "query %zu: %ld against %ld\n", q, ours, theirs);
-                std::abort();
+            const std::size_t contexts = kQueries[q].relative ? devices.size() : 1;
+            for (std::size_t d = 0; d < contexts; ++d) {
+                const std::vector<long> ours = OurIds(q, d, ourIds);
+                const std::vector<long> theirs = TheirIds(q, d, theirIds);
+                if (ours != theirs) {
+                    std::fprintf(stderr, "query %zu from context %zu: %zu nodes against %zu, or other nodes\n", q, d,
+                                 ours.size(), theirs.size());
+                    std::abort();
+                }
             }
         }
+    }
+
+    static void NumberOurs(IXMLDOMNode* node, std::unordered_map<const void*, long>& ids,
+                           std::vector<CComPtr<IXMLDOMNode>>& held)
+    {
+        std::vector<CComPtr<IXMLDOMNode>> stack{node};
+        while (!stack.empty()) {
+            CComPtr<IXMLDOMNode> n = stack.back();
+            stack.pop_back();
+            ids.emplace(n.p, static_cast<long>(ids.size()));
+            held.push_back(n);
+            CComPtr<IXMLDOMNamedNodeMap> attributes;
+            if (n->get_attributes(&attributes) == S_OK) {
+                CComPtr<IXMLDOMNode> attribute;
+                while (attributes->nextNode(&attribute) == S_OK && attribute) {
+                    CComBSTR name;
+                    attribute->get_nodeName(&name);
+                    const std::wstring text = platform::ToWString(name);
+                    if (text != L"xmlns" && text.rfind(L"xmlns:", 0) != 0) { // namespaces are no attributes there
+                        ids.emplace(attribute.p, static_cast<long>(ids.size()));
+                        held.push_back(attribute);
+                    }
+                    attribute = nullptr;
+                }
+            }
+            std::vector<CComPtr<IXMLDOMNode>> children;
+            CComPtr<IXMLDOMNode> child;
+            n->get_firstChild(&child);
+            while (child) {
+                children.push_back(child);
+                CComPtr<IXMLDOMNode> sibling;
+                child->get_nextSibling(&sibling);
+                child = sibling;
+            }
+            for (auto it = children.rbegin(); it != children.rend(); ++it)
+                stack.push_back(*it);
+        }
+    }
+
+    static void NumberTheirs(xmlNodePtr node, std::unordered_map<const void*, long>& ids, long& next)
+    {
+        std::vector<xmlNodePtr> stack{node};
+        while (!stack.empty()) {
+            xmlNodePtr n = stack.back();
+            stack.pop_back();
+            ids.emplace(n, next++);
+            if (n->type == XML_ELEMENT_NODE)
+                for (xmlAttrPtr a = n->properties; a; a = a->next)
+                    ids.emplace(a, next++);
+            std::vector<xmlNodePtr> children;
+            for (xmlNodePtr c = n->children; c; c = c->next)
+                if (c->type == XML_ELEMENT_NODE || c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE ||
+                    c->type == XML_COMMENT_NODE || c->type == XML_PI_NODE)
+                    children.push_back(c);
+            for (auto it = children.rbegin(); it != children.rend(); ++it)
+                stack.push_back(*it);
+        }
+    }
+
+    static long IdOf(const std::unordered_map<const void*, long>& ids, const void* node)
+    {
+        const auto found = ids.find(node);
+        if (found == ids.end()) {
+            std::fprintf(stderr, "a selected node is not in the tree it was selected from\n");
+            std::abort();
+        }
+        return found->second;
+    }
+
+    std::vector<long> OurIds(std::size_t q, std::size_t device, const std::unordered_map<const void*, long>& ids)
+    {
+        IXMLDOMNode* context = kQueries[q].relative ? devices[device].p : doc.p;
+        CComPtr<IXMLDOMNodeList> list;
+        if (FAILED(context->selectNodes(CComBSTR(kQueries[q].ours), &list)))
+            std::abort();
+        std::vector<long> result;
+        CComPtr<IXMLDOMNode> node;
+        while (list->nextNode(&node) == S_OK && node) {
+            result.push_back(IdOf(ids, node.p));
+            node = nullptr;
+        }
+        return result;
+    }
+
+    std::vector<long> TheirIds(std::size_t q, std::size_t device, const std::unordered_map<const void*, long>& ids)
+    {
+        xctx->node = kQueries[q].relative ? xdevices[device] : reinterpret_cast<xmlNodePtr>(xdoc);
+        xmlXPathObjectPtr result = xmlXPathCompiledEval(compiled[q], xctx);
+        std::vector<long> out;
+        for (int i = 0; result && result->nodesetval && i < result->nodesetval->nodeNr; ++i)
+            out.push_back(IdOf(ids, result->nodesetval->nodeTab[i]));
+        xmlXPathFreeObject(result);
+        return out;
     }
 
     long Ours(std::size_t q, std::size_t device)
