@@ -551,18 +551,16 @@ std::optional<Int128> ParseInteger(const std::string& text, bool& overflow)
     return negative ? -value : value;
 }
 
-// A decimal text scaled by 10000, rounded half to even past four fraction digits.
-std::optional<Int128> ParseCurrency(const std::string& text, bool& overflow)
+// Splits a decimal text (sign, digits, at most one point, at least one digit) into its parts;
+// the whole part without leading zeros.
+bool SplitDecimal(const std::string& text, bool& negative, std::string& whole, std::string& fraction)
 {
-    overflow = false;
     std::size_t pos = 0;
-    bool negative = false;
+    negative = false;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
         negative = text[pos++] == '-';
-    Int128 value = 0;
-    int fractionDigits = 0;
-    bool dot = false, any = false, roundUp = false, sticky = false;
-    int firstDropped = -1;
+    bool dot = false;
+    bool any = false;
     for (; pos < text.size(); ++pos) {
         const char c = text[pos];
         if (c == '.' && !dot) {
@@ -570,30 +568,48 @@ std::optional<Int128> ParseCurrency(const std::string& text, bool& overflow)
             continue;
         }
         if (c < '0' || c > '9')
-            return std::nullopt;
+            return false;
         any = true;
-        if (dot && fractionDigits == 4) {
-            if (firstDropped < 0)
-                firstDropped = c - '0';
-            else if (c != '0')
-                sticky = true;
-            continue;
-        }
-        if (value < (Int128(1) << 100))
-            value = value * 10 + (c - '0');
-        else
-            overflow = true;
-        if (dot)
-            ++fractionDigits;
+        (dot ? fraction : whole) += c;
     }
-    if (!any)
+    whole.erase(0, whole.find_first_not_of('0'));
+    return any;
+}
+
+// The kept digits, rounded half to even by the digits dropped after them.
+Int128 RoundByDropped(Int128 kept, const std::string& dropped)
+{
+    if (dropped.empty())
+        return kept;
+    const int first = dropped[0] - '0';
+    const bool sticky = dropped.find_first_not_of('0', 1) != std::string::npos;
+    return first > 5 || (first == 5 && (sticky || kept % 2 != 0)) ? kept + 1 : kept;
+}
+
+// The value of decimal digits; at least 2^100 for any value that large.
+Int128 DigitsValue(const std::string& digits)
+{
+    Int128 value = 0;
+    for (std::size_t i = 0; i < digits.size() && value < (Int128(1) << 100); ++i)
+        value = value * 10 + (digits[i] - '0');
+    return value;
+}
+
+// A decimal text scaled by 10000, rounded half to even past four fraction digits.
+std::optional<Int128> ParseCurrency(const std::string& text, bool& overflow)
+{
+    overflow = false;
+    bool negative = false;
+    std::string whole, fraction;
+    if (!SplitDecimal(text, negative, whole, fraction))
         return std::nullopt;
-    for (; fractionDigits < 4; ++fractionDigits)
-        value *= 10;
-    if (firstDropped > 5 || (firstDropped == 5 && (sticky || value % 2 != 0)))
-        roundUp = true;
-    if (roundUp)
-        ++value;
+    if (whole.size() > 25) {
+        overflow = true;
+        return Int128(0);
+    }
+    if (fraction.size() < 4)
+        fraction.resize(4, '0');
+    const Int128 value = RoundByDropped(DigitsValue(whole + fraction.substr(0, 4)), fraction.substr(4));
     return negative ? -value : value;
 }
 
@@ -603,44 +619,17 @@ std::optional<Int128> ParseCurrency(const std::string& text, bool& overflow)
 std::optional<std::pair<Int128, int>> ParseDecimal(const std::string& text, bool& overflow)
 {
     overflow = false;
-    std::size_t pos = 0;
     bool negative = false;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
-        negative = text[pos++] == '-';
     std::string whole, fraction;
-    bool dot = false;
-    for (; pos < text.size(); ++pos) {
-        const char c = text[pos];
-        if (c == '.' && !dot) {
-            dot = true;
-            continue;
-        }
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        (dot ? fraction : whole) += c;
-    }
-    if (whole.empty() && fraction.empty())
+    if (!SplitDecimal(text, negative, whole, fraction))
         return std::nullopt;
-    whole.erase(0, whole.find_first_not_of('0'));
     if (whole.size() <= 29) {
         for (int scale = static_cast<int>(std::min<std::size_t>(fraction.size(), kMaxDecimalScale)); scale >= 0;
              --scale) {
-            Int128 kept = 0;
-            const std::string digits = whole + fraction.substr(0, static_cast<std::size_t>(scale));
-            for (std::size_t i = 0; i < digits.size() && kept < kDecimalLimit; ++i)
-                kept = kept * 10 + (digits[i] - '0');
-            if (kept >= kDecimalLimit)
-                continue;
-            const std::string dropped = fraction.substr(static_cast<std::size_t>(scale));
-            if (!dropped.empty()) {
-                const int first = dropped[0] - '0';
-                const bool sticky = dropped.find_first_not_of('0', 1) != std::string::npos;
-                if (first > 5 || (first == 5 && (sticky || kept % 2 != 0)))
-                    ++kept;
-            }
-            if (kept >= kDecimalLimit)
-                continue;
-            return std::pair<Int128, int>(negative ? -kept : kept, scale);
+            const Int128 kept = RoundByDropped(DigitsValue(whole + fraction.substr(0, static_cast<std::size_t>(scale))),
+                                               fraction.substr(static_cast<std::size_t>(scale)));
+            if (kept < kDecimalLimit)
+                return std::pair<Int128, int>(negative ? -kept : kept, scale);
         }
     }
     overflow = true;

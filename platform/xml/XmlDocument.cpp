@@ -892,25 +892,12 @@ protected:
     }
 };
 
-// The elements below a node in document order, walked without recursion.
+// The elements below a node in document order.
 void Descendants(Node* from, const std::string& name, std::vector<Node*>& out)
 {
-    for (Node* n = from->first; n;) {
-        if (n->IsElement()) {
-            if (name == "*" || n->name == name)
-                out.push_back(n);
-            if (n->first) {
-                n = n->first;
-                continue;
-            }
-        }
-        while (!n->next) {
-            n = n->parent;
-            if (n == from)
-                return;
-        }
-        n = n->next;
-    }
+    for (Node* n = from->first; n; n = NextBelow(n, from, n->IsElement()))
+        if (n->IsElement() && (name == "*" || n->name == name))
+            out.push_back(n);
 }
 
 class ElementObject final : public NodeBase<IXMLDOMElement> {

@@ -251,25 +251,12 @@ class Validator {
 public:
     Validator(IXMLDOMSchemaCollection* collection, ParseErrorInfo& error) : collection_(collection), error_(error) {}
 
-    // Checks the elements below the node in document order, walked without recursion.
+    // Checks the elements below the node in document order.
     bool Walk(Node* node)
     {
-        for (Node* n = node->first; n;) {
-            if (n->IsElement()) {
-                if (!Element(n))
-                    return false;
-                if (n->first) {
-                    n = n->first;
-                    continue;
-                }
-            }
-            while (!n->next) {
-                n = n->parent;
-                if (n == node)
-                    return true;
-            }
-            n = n->next;
-        }
+        for (Node* n = node->first; n; n = NextBelow(n, node, n->IsElement()))
+            if (n->IsElement() && !Element(n))
+                return false;
         return true;
     }
 

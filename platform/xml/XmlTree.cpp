@@ -694,22 +694,11 @@ void AppendText(const Node* node, std::string& out)
         out += node->value;
         return;
     }
-    // Character data below the node in document order; comments and processing instructions
-    // give none.
-    for (const Node* n = node->first; n;) {
-        if (n->type == NODE_TEXT || n->type == NODE_CDATA_SECTION) {
+    // Character data below the node in document order.
+    for (const Node* n = node->first; n;
+         n = NextBelow(n, node, n->type != NODE_COMMENT && n->type != NODE_PROCESSING_INSTRUCTION))
+        if (n->type == NODE_TEXT || n->type == NODE_CDATA_SECTION)
             out += n->value;
-        } else if (n->first && n->type != NODE_COMMENT && n->type != NODE_PROCESSING_INSTRUCTION) {
-            n = n->first;
-            continue;
-        }
-        while (!n->next) {
-            n = n->parent;
-            if (n == node)
-                return;
-        }
-        n = n->next;
-    }
 }
 
 std::string TextOf(const Node* node)

@@ -139,6 +139,19 @@ void InsertBefore(Node* parent, Node* child, Node* reference);
 // A copy of the node (and of its subtree when deep) in the target document, not linked.
 Node* CopyNode(const Node* node, Document& target, bool deep);
 bool IsAncestorOrSelf(const Node* ancestor, const Node* node);
+// The node after n in document order inside top (n lies below top), going down into n's
+// children when enter is true; null after the last. Walks a subtree without recursion.
+template <class N> N* NextBelow(N* n, const Node* top, bool enter)
+{
+    if (enter && n->first)
+        return n->first;
+    while (!n->next) {
+        n = n->parent;
+        if (!n || n == top)
+            return nullptr;
+    }
+    return n->next;
+}
 
 // The namespace URI that a prefix ("" for the default namespace) has at an element, from the
 // declarations of the element and its ancestors; found is false when nothing declares it.
