@@ -1,8 +1,9 @@
 // The registry: a tree of keys with typed values under the roots HKEY_CLASSES_ROOT,
 // HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE, kept in one file ($PLATFORM_REGISTRY, by default
 // "zelk/registry" under application data). Key and value names compare without case. Every change
-// is written to the file at once (through a temporary file, so the file is never half-written);
-// a change of the file by another process is read at the next access. The changes of several
+// is written to the file at once, through a temporary file flushed to disk and renamed over it, so
+// the file is never half-written; the next writer removes temporary files of writers that died.
+// A change of the file by another process is read at the next access. The changes of several
 // processes are serialised by a lock on the file of the same name with ".lock" added.
 #pragma once
 
