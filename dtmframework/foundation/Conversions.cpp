@@ -36,6 +36,25 @@ void RequireInRange()
     }
 }
 
+// The value of a hexadecimal digit, or -1.
+int HexDigit(wchar_t c)
+{
+    if (c >= L'0' && c <= L'9')
+        return c - L'0';
+    if (c >= L'a' && c <= L'f')
+        return c - L'a' + 10;
+    if (c >= L'A' && c <= L'F')
+        return c - L'A' + 10;
+    return -1;
+}
+
+// wcstol and its kind read through the end pointer only for a base they know.
+void RequireBase(int base)
+{
+    if (base != 0 && (base < 2 || base > 36))
+        throw std::runtime_error(invalidFormat);
+}
+
 _bstr_t Printed(const wchar_t* format, auto value)
 {
     wchar_t buffer[32];
@@ -48,6 +67,7 @@ _bstr_t Printed(const wchar_t* format, auto value)
 LONG CConversions::to_long(const wchar_t* text, int base)
 {
     RequireText(text);
+    RequireBase(base);
     wchar_t* end = nullptr;
     const long long value = std::wcstoll(text, &end, base);
     RequireConsumed(end);
@@ -67,6 +87,7 @@ ULONG CConversions::to_ulong(const wchar_t* text, int base)
     RequireText(text);
     if (text[0] == L'-')
         throw std::runtime_error(invalidFormat);
+    RequireBase(base);
     wchar_t* end = nullptr;
     const unsigned long long value = std::wcstoull(text, &end, base);
     RequireConsumed(end);
@@ -194,12 +215,12 @@ BYTE* CConversions::to_byte_array(const _bstr_t& text, ULONG& length, bool remov
     const std::size_t count = value.size() / 2;
     std::unique_ptr<BYTE[]> bytes(new BYTE[count]);
     for (std::size_t i = 0; i < count; ++i) {
-        const wchar_t pair[3] = {value[2 * i], value[2 * i + 1], L'\0'};
-        wchar_t* end = nullptr;
-        const long byte = std::wcstol(pair, &end, 16);
-        if (end != pair + 2)
+        // Exactly two hexadecimal digits: no sign, no blank inside a pair.
+        const int high = HexDigit(value[2 * i]);
+        const int low = HexDigit(value[2 * i + 1]);
+        if (high < 0 || low < 0)
             throw std::runtime_error(invalidFormat);
-        bytes[i] = static_cast<BYTE>(byte & 0xFF);
+        bytes[i] = static_cast<BYTE>((high << 4) | low);
     }
     length = static_cast<ULONG>(count);
     return bytes.release();

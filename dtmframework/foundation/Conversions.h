@@ -11,6 +11,7 @@
 class CConversions {
 public:
     // Text to number. Leading white space and a leading "+" are accepted, trailing white space is not.
+    // A base other than 0 or 2 to 36 is "Input format is not valid".
     static LONG to_long(const wchar_t* text, int base = 10);
     static int to_int(const wchar_t* text, int base = 10);
     // A "-" as first character is a format error; a "-" after leading white space negates, as the
@@ -39,7 +40,8 @@ public:
     static _bstr_t to_hex_string(const unsigned char* data, ULONG length);
     // A new array (release with delete[]) of the hexadecimal pairs of the text; null and length 0
     // for an empty text. std::invalid_argument "Invalid argument at CConversions::to_byte_array"
-    // for an odd number of characters.
+    // for an odd number of characters; "Input format is not valid" for a pair that is not two
+    // hexadecimal digits (a sign or a blank inside a pair included).
     static BYTE* to_byte_array(const _bstr_t& text, ULONG& length, bool removeBlanks);
     // The text without its blanks (U+0020); other white space stays.
     static _bstr_t remove_blanks(const _bstr_t& text);

@@ -4,10 +4,18 @@
 #include "platform/com/Text.h"
 
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 bool RepositoryKeyLess::operator()(const _bstr_t& a, const _bstr_t& b) const
 {
-    return platform::ToUtf16(a.c_str(), a.length()) < platform::ToUtf16(b.c_str(), b.length());
+    const std::u16string unitsA = platform::ToUtf16(a.c_str(), a.length());
+    const std::u16string unitsB = platform::ToUtf16(b.c_str(), b.length());
+    if (unitsA != unitsB)
+        return unitsA < unitsB;
+    // The conversion replaces code points that are no characters, so distinct keys can meet
+    // here: the characters themselves keep them apart.
+    return std::wstring_view(a.c_str(), a.length()) < std::wstring_view(b.c_str(), b.length());
 }
 
 void CRepository::SetItem(const _bstr_t& key, const VARIANT& value)

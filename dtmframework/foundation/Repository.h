@@ -17,6 +17,8 @@ public:
 };
 
 // Keys in the order of their UTF-16 code units (an absent key and the empty key are the same).
+// Keys that differ only in code points that are no characters (which UTF-16 replaces) stay
+// distinct, ordered by those code points.
 struct RepositoryKeyLess {
     bool operator()(const _bstr_t& a, const _bstr_t& b) const;
 };

@@ -76,6 +76,16 @@ TEST(Conversions, TextToUnsignedNumbers)
         EXPECT_EQ(Outcome(c.call), c.outcome);
 }
 
+TEST(Conversions, UnknownBaseIsAFormatError)
+{
+    for (int base : {-1, 1, 37, 100}) {
+        EXPECT_EQ(Outcome([&] { CConversions::to_long(L"12", base); }), format) << base;
+        EXPECT_EQ(Outcome([&] { CConversions::to_ulong(L"12", base); }), format) << base;
+    }
+    EXPECT_EQ(CConversions::to_long(L"0x1F", 0), 31);
+    EXPECT_EQ(CConversions::to_ulong(L"z", 36), 35u);
+}
+
 TEST(Conversions, TextToDoubleAndBool)
 {
     EXPECT_DOUBLE_EQ(CConversions::to_double(L"2.5"), 2.5);
@@ -146,8 +156,10 @@ TEST(Conversions, HexTextToBytes)
         {L"0A 1B", true, "ok", "\x0A\x1B"}, {L"0A 1B", false, odd, ""},
         {L"0G", false, format, ""},         {L"", false, "ok", ""},
         {L"   ", true, "ok", ""},           {L"ff00", false, "ok", std::string("\xFF\x00", 2)},
-        {L" A", false, "ok", "\x0A"},       {L"-1", false, "ok", "\xFF"},
-        {L"0A\t1", true, "ok", "\x0A\x01"},
+        {L" A", false, format, ""},         {L"-1", false, format, ""},
+        {L"-1-1", false, format, ""},       {L" 1 2", false, format, ""},
+        {L"+1", false, format, ""},         {L" 1 2", true, "ok", "\x12"},
+        {L"0A\t1", true, format, ""},       {L"0x", false, format, ""},
     };
     for (const Case& c : cases) {
         ULONG length = 99;

@@ -4,15 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cwctype>
 
 namespace {
 
+// The first ids of a freshly started process: the child runs this test alone, so no other test
+// has drawn or set an id before.
 TEST(IdGeneratorTest, IdsCountUpFromTheLoadValue)
 {
-    CIdGenerator::SetCounterForTesting(1); // the value at library load
-    EXPECT_EQ(CIdGenerator().GetId(), 2u);
-    EXPECT_EQ(CIdGenerator().GetId(), 3u);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const DWORD first = CIdGenerator().GetId();
+            const DWORD second = CIdGenerator().GetId();
+            std::fprintf(stderr, "ids %u %u\n", static_cast<unsigned>(first), static_cast<unsigned>(second));
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "ids 2 3\n");
 }
 
 TEST(IdGeneratorTest, OverflowLogsOnceAndContinuesWithOneNeverZero)

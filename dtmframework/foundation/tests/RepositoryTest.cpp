@@ -73,6 +73,18 @@ TEST(Repository, KeysAreOrderedByUtf16CodeUnits)
     EXPECT_LT(emoji, replacement);
 }
 
+TEST(Repository, KeysThatDifferOnlyInNonCharactersStayDistinct)
+{
+    CRepository repository;
+    const std::wstring keys[] = {L"k\uFFFD", std::wstring(L"k") + wchar_t(0xD800), std::wstring(L"k") + wchar_t(0xDFFF),
+                                 std::wstring(L"k") + wchar_t(0x110000)};
+    for (int i = 0; i < 4; ++i)
+        repository.SetItem(_bstr_t(keys[i]), CComVariant(i));
+    EXPECT_EQ(repository.GetCount(), 4u);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(repository.GetItem(_bstr_t(keys[i])).lVal, i) << i;
+}
+
 TEST(Repository, RoundTripThroughAMemoryStream)
 {
     CRepository repository;
