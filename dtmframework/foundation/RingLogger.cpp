@@ -73,27 +73,12 @@ CComPtr<IXMLDOMNode> Select(IXMLDOMNode* node, const wchar_t* query)
     return found;
 }
 
-// Characters that XML 1.0 does not allow become U+FFFD, so that every record
-// reloads.
-std::wstring XmlSafe(const _bstr_t& value)
-{
-    std::wstring text = value.wstr();
-    for (wchar_t& c : text) {
-        const auto code = static_cast<unsigned long>(c);
-        const bool allowed = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
-                             (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
-        if (!allowed)
-            c = static_cast<wchar_t>(0xFFFD);
-    }
-    return text;
-}
-
 void SetNodeText(IXMLDOMNode* node, const _bstr_t& value)
 {
     if (!node)
         return;
-    _bstr_t text(XmlSafe(value));
-    const HRESULT hr = node->put_text(text);
+    // Characters XML forbids are replaced where the record is serialised.
+    const HRESULT hr = node->put_text(value);
     if (FAILED(hr))
         _com_issue_error(hr);
 }

@@ -512,7 +512,8 @@ TEST_F(RingLoggerTest, LogEntryRecordsReloadAsXml)
 {
     CRingLogger logger;
     ASSERT_TRUE(logger.Configure(Config(L"truncate=\"1\" logFormat=\"LOG_FORMAT_XML\"", "dtm.xml")));
-    ASSERT_TRUE(logger.Log(LOG_LEVEL_WARNING, L">>DeviceModel<<", L"Loc", L"M <&> \"q\"\x01", L"D\nsecond line"));
+    ASSERT_TRUE(logger.Log(LOG_LEVEL_WARNING, L">>DeviceModel<<", L"Loc",
+                           std::wstring(L"M <&> \"q\"\x01\uFFFE") + wchar_t(0xD800), L"D\nsecond line"));
     const std::string file = File("dtm.xml");
     EXPECT_EQ(std::string::npos, file.find("\n\n"));
     std::wstring text = platform::FromUtf8(file);
@@ -529,7 +530,7 @@ TEST_F(RingLoggerTest, LogEntryRecordsReloadAsXml)
     EXPECT_EQ(L"2", SelectText(document, L"/LogEntry/Level"));
     EXPECT_EQ(L">>DeviceModel<<.Default", SelectText(document, L"/LogEntry/Logger"));
     EXPECT_EQ(L"Loc", SelectText(document, L"/LogEntry/Class"));
-    EXPECT_EQ(L"M <&> \"q\"\xFFFD", SelectText(document, L"/LogEntry/Message"));
+    EXPECT_EQ(L"M <&> \"q\"\xFFFD\xFFFD\xFFFD", SelectText(document, L"/LogEntry/Message"));
     EXPECT_EQ(L"D\nsecond line", SelectText(document, L"/LogEntry/Details"));
 }
 
