@@ -3,6 +3,7 @@
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/CommonServices.h"
+#include "platform/win32/NumberText.h"
 
 #include <cwchar>
 
@@ -30,9 +31,9 @@ CCommandIdentifier CCommandSelector::GetCommandIdentifierForParameter(int parame
     }
     if (m_pCommonServices && m_pCommonServices->GetLogger()) {
         wchar_t text[64];
-        std::swprintf(text, 64,
-                      write ? L"No command to write parameter with ID %d" : L"No command to read parameter with ID %d",
-                      parameterId);
+        platform::SwPrintF(
+            text, 64, write ? L"No command to write parameter with ID %d" : L"No command to read parameter with ID %d",
+            parameterId);
         m_pCommonServices->GetLogger()->Log(0, _bstr_t(text), _bstr_t(L""));
     }
     const _bstr_t message =

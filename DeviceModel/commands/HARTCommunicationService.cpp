@@ -19,6 +19,7 @@
 #include "dtmframework/foundation/LogSecret.h"
 
 #include "platform/win32/Clock.h"
+#include "platform/win32/NumberText.h"
 
 #include <cwchar>
 #include <cwctype>
@@ -39,7 +40,7 @@ bool IsExtended(int commandNumber)
 _bstr_t ExtendedPrefix(int commandNumber)
 {
     wchar_t text[16];
-    std::swprintf(text, 16, L"%04X", static_cast<unsigned>(commandNumber) & 0xFFFFu);
+    platform::SwPrintF(text, 16, L"%04X", static_cast<unsigned>(commandNumber) & 0xFFFFu);
     return _bstr_t(text);
 }
 
@@ -388,8 +389,8 @@ void CHARTCommunicationService::ExchangeCommand(CCommandIdentifier& identifier, 
     const DWORD received = reply.length() / 2;
     if (expected != received && commandNumber != 130) {
         wchar_t details[96];
-        std::swprintf(details, 96, L"Expected data length:%u, actual data length: %u, response:",
-                      static_cast<unsigned>(expected), static_cast<unsigned>(received));
+        platform::SwPrintF(details, 96, L"Expected data length:%u, actual data length: %u, response:",
+                           static_cast<unsigned>(expected), static_cast<unsigned>(received));
         LogDeviceModel(1, _bstr_t(L"Retrieved data length does not equal the expected data length:"),
                        _bstr_t(details) + (MaskSecret(reply, secretReply)));
         MarkFailedAndUpdate(identifier);
@@ -448,9 +449,9 @@ CDataExchangeStatus CHARTCommunicationService::HandleBusyRetry(CCommandIdentifie
     const long transaction = identifier.m_transactionNumber;
     if (busy && m_busyRetryCount <= m_busyRetryLimit) {
         wchar_t text[160];
-        std::swprintf(text, 160,
-                      L"HART Command %ld, Transaction %ld failed because the device is busy. Retry to communicate.",
-                      command, transaction);
+        platform::SwPrintF(
+            text, 160, L"HART Command %ld, Transaction %ld failed because the device is busy. Retry to communicate.",
+            command, transaction);
         LogDeviceModel(1, _bstr_t(text), _bstr_t(L""));
         Sleep(kBusyRetryDelay);
         ++m_busyRetryCount;
@@ -466,8 +467,8 @@ CDataExchangeStatus CHARTCommunicationService::HandleBusyRetry(CCommandIdentifie
         LogDeviceModel(0, text, _bstr_t(L""));
     } else if (m_busyRetryCount != 0 && status.m_isResponseCode == 1 && status.m_code == 0) {
         wchar_t text[128];
-        std::swprintf(text, 128, L"HART Command %ld, Transaction %ld: Retry of communication successful.", command,
-                      transaction);
+        platform::SwPrintF(text, 128, L"HART Command %ld, Transaction %ld: Retry of communication successful.", command,
+                           transaction);
         LogDeviceModel(1, _bstr_t(text), _bstr_t(L""));
     }
     return status;
@@ -512,8 +513,9 @@ _bstr_t CHARTCommunicationService::ExecuteRawCommand(CCommandIdentifier& identif
         } catch (...) {
         }
         wchar_t numbers[64];
-        std::swprintf(numbers, 64, L"; number %u transaction %u \n", static_cast<unsigned>(identifier.m_commandNumber),
-                      static_cast<unsigned>(identifier.m_transactionNumber));
+        platform::SwPrintF(numbers, 64, L"; number %u transaction %u \n",
+                           static_cast<unsigned>(identifier.m_commandNumber),
+                           static_cast<unsigned>(identifier.m_transactionNumber));
         LogDeviceModel(0, _bstr_t(L"Error reading from device."),
                        _bstr_t(L"Error during execution of command ") + name + _bstr_t(numbers));
         SignalSyncronizerCommunicationError(error);

@@ -12,6 +12,7 @@
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/XMLLoader.h"
 #include "dtmframework/foundation/XmlUtilities.h"
+#include "platform/win32/NumberText.h"
 
 #include <cwchar>
 
@@ -71,8 +72,9 @@ void CHARTCommunicationService::ReportResponseCode(const CCommandIdentifier& ide
     }
     if (!entry) {
         wchar_t details[160];
-        std::swprintf(details, 160, L"No response code defined for Command %d Transaction %d. Command response was: %d",
-                      identifier.m_commandNumber, identifier.m_transactionNumber, code);
+        platform::SwPrintF(details, 160,
+                           L"No response code defined for Command %d Transaction %d. Command response was: %d",
+                           identifier.m_commandNumber, identifier.m_transactionNumber, code);
         LogDeviceModel(1, _bstr_t(L"Unknown response code received"), _bstr_t(details));
         return;
     }

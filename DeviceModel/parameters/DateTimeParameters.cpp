@@ -4,6 +4,7 @@
 #include "DeviceModel/parameters/DataSetInterfaces.h"
 #include "DeviceModel/parameters/TranslatedError.h"
 #include "DeviceModel/parameters/ValueType.h"
+#include "platform/win32/NumberText.h"
 
 #include <cstdio>
 #include <cwchar>
@@ -74,7 +75,7 @@ bool ReadTriple(const _bstr_t& text, wchar_t separator, const int (&maxDigits)[3
 _bstr_t FormatTriple(const wchar_t* format, int a, int b, int c)
 {
     wchar_t buffer[64];
-    const int written = std::swprintf(buffer, sizeof buffer / sizeof buffer[0], format, a, b, c);
+    const int written = platform::SwPrintF(buffer, sizeof buffer / sizeof buffer[0], format, a, b, c);
     return written < 0 ? _bstr_t(L"") : _bstr_t(buffer);
 }
 

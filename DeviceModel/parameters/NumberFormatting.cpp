@@ -1,6 +1,7 @@
 #include "DeviceModel/parameters/NumberFormatting.h"
 
 #include "platform/com/Types.h"
+#include "platform/win32/NumberText.h"
 
 #include <cmath>
 #include <cstdint>
@@ -105,7 +106,7 @@ std::uint32_t Low32(double value)
 template <typename T> std::wstring Print(const wchar_t* directive, T argument)
 {
     wchar_t buffer[512];
-    const int written = std::swprintf(buffer, sizeof buffer / sizeof buffer[0], directive, argument);
+    const int written = platform::SwPrintF(buffer, sizeof buffer / sizeof buffer[0], directive, argument);
     return written < 0 ? std::wstring() : std::wstring(buffer, static_cast<size_t>(written));
 }
 

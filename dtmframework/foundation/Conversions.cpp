@@ -1,10 +1,11 @@
 #include "dtmframework/foundation/Conversions.h"
 
+#include "platform/win32/NumberText.h"
+
 #include <cerrno>
 #include <climits>
-#include <cstdio>
+#include <cmath>
 #include <cwchar>
-#include <cwctype>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -57,8 +58,9 @@ void RequireBase(int base)
 
 _bstr_t Printed(const wchar_t* format, auto value)
 {
-    wchar_t buffer[32];
-    std::swprintf(buffer, 32, format, value);
+    wchar_t buffer[32] = {};
+    if (platform::SwPrintF(buffer, 32, format, value) < 0)
+        return _bstr_t(L"");
     return _bstr_t(buffer);
 }
 
@@ -69,7 +71,7 @@ LONG CConversions::to_long(const wchar_t* text, int base)
     RequireText(text);
     RequireBase(base);
     wchar_t* end = nullptr;
-    const long long value = std::wcstoll(text, &end, base);
+    const long long value = platform::WcsToLL(text, &end, base);
     RequireConsumed(end);
     RequireInRange();
     if (value < INT32_MIN || value > INT32_MAX)
@@ -89,12 +91,12 @@ ULONG CConversions::to_ulong(const wchar_t* text, int base)
         throw std::runtime_error(invalidFormat);
     RequireBase(base);
     wchar_t* end = nullptr;
-    const unsigned long long value = std::wcstoull(text, &end, base);
+    const unsigned long long value = platform::WcsToULL(text, &end, base);
     RequireConsumed(end);
     RequireInRange();
     // A sign after leading white space negates the 32-bit value, as a 32-bit conversion does.
     const wchar_t* first = text;
-    while (std::iswspace(static_cast<wint_t>(*first)))
+    while (platform::IsWSpace(*first))
         ++first;
     const unsigned long long magnitude = (*first == L'-') ? 0ULL - value : value;
     if (magnitude > UINT32_MAX)
@@ -134,8 +136,11 @@ double CConversions::to_double(const wchar_t* text)
 {
     RequireText(text);
     wchar_t* end = nullptr;
-    const double value = std::wcstod(text, &end);
+    const double value = platform::WcsToD(text, &end);
     RequireConsumed(end);
+    // A subnormal result is a value like any other; an overflow, or an underflow to zero, is not.
+    if (errno == ERANGE && value != 0.0 && std::isfinite(value))
+        errno = 0;
     RequireInRange();
     return value;
 }

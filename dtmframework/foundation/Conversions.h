@@ -1,5 +1,6 @@
 // Strict text and number conversions: the whole text must be a number, an empty text is an
-// argument error, and an overflow is reported instead of clipped.
+// argument error, and an overflow is reported instead of clipped. Numbers are read and written in
+// the "C" locale ("." as decimal point), whatever locale the process has set.
 #pragma once
 
 #include "platform/com/Bstr.h"
@@ -21,6 +22,7 @@ public:
     static USHORT to_ushort(const wchar_t* text, int base = 10);
     static BYTE to_byte(const wchar_t* text, int base = 10);
     static BYTE to_byte(const _bstr_t& text, int base = 10);
+    // Subnormal values are accepted; an overflow or an underflow to zero is "Value is out of range".
     static double to_double(const wchar_t* text);
     // "0", "false" and the empty text give false, "1" and "true" give true; nothing else.
     static bool to_bool(const _bstr_t& text);

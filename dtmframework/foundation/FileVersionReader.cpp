@@ -1,5 +1,6 @@
 #include "dtmframework/foundation/FileVersionReader.h"
 
+#include "platform/win32/NumberText.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/VersionInfo.h"
 
@@ -31,7 +32,7 @@ bool CFileVersionReaderImpl::ReadFromFile(const wchar_t* path)
         return false;
     }
     const auto* words = static_cast<const WORD*>(translation);
-    std::swprintf(m_valuePrefix, 255, L"\\StringFileInfo\\%04x%04x\\", words[0], words[1]);
+    platform::SwPrintF(m_valuePrefix, 255, L"\\StringFileInfo\\%04x%04x\\", words[0], words[1]);
     m_loaded = true;
     return true;
 }
@@ -65,7 +66,7 @@ _bstr_t CFileVersionReaderImpl::GetServerPath(const GUID& classId)
                                     L"CLSID\\%ls\\InprocServer", L"CLSID\\%ls\\LocalServer"};
     for (const wchar_t* form : forms) {
         wchar_t keyName[128];
-        std::swprintf(keyName, 128, form, classText);
+        platform::SwPrintF(keyName, 128, form, classText);
         HKEY key = nullptr;
         if (RegOpenKeyExW(HKEY_CLASSES_ROOT, keyName, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
             continue;
@@ -85,7 +86,7 @@ _bstr_t CFileVersionReaderImpl::GetServerPath(const GUID& classId)
 _bstr_t CFileVersionReaderImpl::QueryValue(const wchar_t* name)
 {
     wchar_t path[1024];
-    std::swprintf(path, 1024, L"%ls%ls", m_valuePrefix, name);
+    platform::SwPrintF(path, 1024, L"%ls%ls", m_valuePrefix, name);
     LPVOID value = nullptr;
     UINT length = 0;
     if (!m_versionBlock || !VerQueryValueW(m_versionBlock.get(), path, &value, &length) || !value)

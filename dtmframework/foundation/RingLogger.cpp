@@ -14,6 +14,7 @@
 #include "platform/win32/FilePaths.h"
 #include "platform/win32/LocalTime.h"
 #include "platform/win32/Module.h"
+#include "platform/win32/NumberText.h"
 #include "platform/win32/Threads.h"
 
 #include <fcntl.h>
@@ -378,7 +379,7 @@ std::wstring CRingLogger::EscapeCsvField(const std::wstring& text)
             result += L"\\r";
         } else if ((c >= 0 && c < 0x20 && c != L'\t') || c == 0x7F) {
             wchar_t code[8];
-            std::swprintf(code, 8, L"\\x%02X", static_cast<unsigned>(c));
+            platform::SwPrintF(code, 8, L"\\x%02X", static_cast<unsigned>(c));
             result += code;
         } else {
             result += c;
@@ -394,8 +395,8 @@ _bstr_t CRingLogger::FormatCsv(const _bstr_t& categoryText, const _bstr_t& level
     m_recordBuilder.clear();
     const SYSTEMTIME t = platform::GetLocalTimeWithOffset().time;
     wchar_t stamp[64];
-    std::swprintf(stamp, 64, L"%04d-%02d-%02d %02d:%02d:%02d,%03d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
-                  t.wSecond, t.wMilliseconds);
+    platform::SwPrintF(stamp, 64, L"%04d-%02d-%02d %02d:%02d:%02d,%03d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+                       t.wSecond, t.wMilliseconds);
     const std::wstring separator = m_separator.wstr();
     const _bstr_t thread = CConversions::to_string(static_cast<unsigned long>(GetCurrentThreadId()));
     m_recordBuilder << stamp << separator << L"[TID=" << thread.c_str() << L"]" << separator << levelText.c_str()
@@ -417,12 +418,12 @@ _bstr_t CRingLogger::FormatXml(const _bstr_t& categoryText, const _bstr_t& level
     if (m_log4net == 1) {
         const LONG offset = now.utcOffsetMinutes;
         const LONG magnitude = offset < 0 ? -offset : offset;
-        std::swprintf(stamp, 64, L"%04d-%02d-%02dT%02d:%02d:%02d.%03d%lc%02ld:%02ld", t.wYear, t.wMonth, t.wDay,
-                      t.wHour, t.wMinute, t.wSecond, t.wMilliseconds, offset < 0 ? L'-' : L'+',
-                      static_cast<long>(magnitude / 60), static_cast<long>(magnitude % 60));
+        platform::SwPrintF(stamp, 64, L"%04d-%02d-%02dT%02d:%02d:%02d.%03d%lc%02ld:%02ld", t.wYear, t.wMonth, t.wDay,
+                           t.wHour, t.wMinute, t.wSecond, t.wMilliseconds, offset < 0 ? L'-' : L'+',
+                           static_cast<long>(magnitude / 60), static_cast<long>(magnitude % 60));
     } else {
-        std::swprintf(stamp, 64, L"%04d-%02d-%02d %02d:%02d:%02d.%03d", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
-                      t.wSecond, t.wMilliseconds);
+        platform::SwPrintF(stamp, 64, L"%04d-%02d-%02d %02d:%02d:%02d.%03d", t.wYear, t.wMonth, t.wDay, t.wHour,
+                           t.wMinute, t.wSecond, t.wMilliseconds);
     }
     SetNodeText(m_timeStampNode, _bstr_t(stamp));
     SetNodeText(m_threadNode, CConversions::to_string(static_cast<unsigned long>(GetCurrentThreadId())));

@@ -1,6 +1,7 @@
 #include "dtmframework/foundation/WinOSInfo.h"
 
 #include "platform/com/Text.h"
+#include "platform/win32/NumberText.h"
 
 #include <sys/utsname.h>
 
@@ -252,8 +253,8 @@ _bstr_t CWinOSInfo::GetOSVersion()
     if (!m_windows)
         return _bstr_t(m_linuxVersion);
     wchar_t text[260];
-    std::swprintf(text, 260, L"%d.%d.%d build %d", static_cast<int>(m_versionInfo.dwMajorVersion),
-                  static_cast<int>(m_versionInfo.dwMinorVersion), static_cast<int>(m_versionInfo.dwBuildNumber),
-                  static_cast<int>(m_versionInfo.dwBuildNumber));
+    platform::SwPrintF(text, 260, L"%d.%d.%d build %d", static_cast<int>(m_versionInfo.dwMajorVersion),
+                       static_cast<int>(m_versionInfo.dwMinorVersion), static_cast<int>(m_versionInfo.dwBuildNumber),
+                       static_cast<int>(m_versionInfo.dwBuildNumber));
     return _bstr_t(text);
 }

@@ -4,6 +4,7 @@
 #include "dtmframework/foundation/StringUtilities.h"
 #include "platform/com/ComError.h"
 #include "platform/win32/FilePaths.h"
+#include "platform/win32/NumberText.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -149,7 +150,7 @@ void CXMLLoaderImpl::FormatParseError(IXMLDOMDocument2* document)
     error->get_url(&url);
     wchar_t number[32];
     std::wstring report = L"Error #: ";
-    std::swprintf(number, 32, L"%x", static_cast<unsigned>(code));
+    platform::SwPrintF(number, 32, L"%x", static_cast<unsigned>(code));
     report += number;
     report += L"\n Line #: " + std::to_wstring(line);
     report += L"\n LinePos #: " + std::to_wstring(linepos);

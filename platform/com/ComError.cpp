@@ -1,6 +1,7 @@
 #include "platform/com/ComError.h"
 
 #include "platform/win32/ErrorMessages.h"
+#include "platform/win32/NumberText.h"
 
 #include <cstdio>
 
@@ -110,9 +111,9 @@ const wchar_t* _com_error::ErrorMessage() const
         wchar_t buffer[64];
         const DWORD value = static_cast<DWORD>(hr_);
         if (value > 0x80040200u && value <= 0x8004FFFFu)
-            std::swprintf(buffer, 64, L"IDispatch error #%u", static_cast<unsigned>(value - 0x80040200u));
+            platform::SwPrintF(buffer, 64, L"IDispatch error #%u", static_cast<unsigned>(value - 0x80040200u));
         else
-            std::swprintf(buffer, 64, L"Unknown error 0x%08X", static_cast<unsigned>(value));
+            platform::SwPrintF(buffer, 64, L"Unknown error 0x%08X", static_cast<unsigned>(value));
         message_ = buffer;
     }
     return message_.c_str();

@@ -3,6 +3,7 @@
 #include "platform/com/ComError.h"
 #include "platform/com/Stream.h"
 #include "platform/com/Text.h"
+#include "platform/win32/NumberText.h"
 #include "platform/win32/StringFunctions.h"
 
 #include <algorithm>
@@ -425,11 +426,11 @@ HRESULT DateToText(DATE date, std::wstring& text)
     CivilFromDays(days + dateEpoch, y, m, d);
     wchar_t buffer[48];
     if (seconds == 0)
-        std::swprintf(buffer, 48, L"%04lld-%02u-%02u", static_cast<long long>(y), m, d);
+        platform::SwPrintF(buffer, 48, L"%04lld-%02u-%02u", static_cast<long long>(y), m, d);
     else
-        std::swprintf(buffer, 48, L"%04lld-%02u-%02u %02lld:%02lld:%02lld", static_cast<long long>(y), m, d,
-                      static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
-                      static_cast<long long>(seconds % 60));
+        platform::SwPrintF(buffer, 48, L"%04lld-%02u-%02u %02lld:%02lld:%02lld", static_cast<long long>(y), m, d,
+                           static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
+                           static_cast<long long>(seconds % 60));
     text = buffer;
     return S_OK;
 }
@@ -692,7 +693,7 @@ std::wstring CurrencyText(LONGLONG scaled)
     unsigned fraction = static_cast<unsigned>(magnitude % 10000);
     if (fraction) {
         wchar_t buffer[8];
-        std::swprintf(buffer, 8, L".%04u", fraction);
+        platform::SwPrintF(buffer, 8, L".%04u", fraction);
         std::wstring part = buffer;
         while (part.back() == L'0')
             part.pop_back();

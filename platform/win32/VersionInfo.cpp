@@ -3,6 +3,7 @@
 #include "platform/com/Text.h"
 #include "platform/win32/ErrorMessages.h"
 #include "platform/win32/FilePaths.h"
+#include "platform/win32/NumberText.h"
 #include "platform/win32/StringFunctions.h"
 
 #include <elf.h>
@@ -272,7 +273,7 @@ BOOL VerQueryValueW(LPCVOID block, LPCWSTR subBlock, LPVOID* buffer, UINT* lengt
         path[prefix.size() + 8] != L'\\' || !header.hasTranslation)
         return FALSE;
     wchar_t expected[9];
-    std::swprintf(expected, 9, L"%04x%04x", header.language, header.codePage);
+    platform::SwPrintF(expected, 9, L"%04x%04x", header.language, header.codePage);
     if (_wcsnicmp(path.c_str() + prefix.size(), expected, 8) != 0)
         return FALSE;
     const wchar_t* wanted = path.c_str() + prefix.size() + 9;

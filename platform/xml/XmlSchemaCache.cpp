@@ -1,5 +1,6 @@
 #include "platform/xml/XmlSchemaCache.h"
 
+#include "platform/win32/NumberText.h"
 #include "platform/xml/XmlNodeAccess.h"
 
 #include <algorithm>
@@ -201,7 +202,7 @@ bool IntegerIn(const std::string& s, long double low, long double high)
         return false;
     char* end = nullptr;
     errno = 0;
-    long double v = std::strtold(s.c_str(), &end);
+    long double v = platform::StrToLD(s.c_str(), &end);
     if (errno || *end || v != std::floor(v))
         return false;
     for (char c : s)
@@ -215,7 +216,7 @@ bool IsNumber(const std::string& s)
     if (s.empty())
         return false;
     char* end = nullptr;
-    std::strtod(s.c_str(), &end);
+    platform::StrToD(s.c_str(), &end);
     return *end == 0 && !std::isspace(static_cast<unsigned char>(s[0]));
 }
 

@@ -1,5 +1,7 @@
 #include "platform/xml/XmlSelection.h"
 
+#include "platform/win32/NumberText.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -234,7 +236,7 @@ private:
         t.kind = Tok::Number;
         std::string digits = ToUtf8(q_.data() + start, pos_ - start);
         t.text = digits;
-        t.number = std::strtod(digits.c_str(), nullptr);
+        t.number = platform::StrToD(digits.c_str(), nullptr);
         return t;
     }
 
@@ -586,7 +588,7 @@ double ToNumber(std::string_view s)
         ++begin;
     if (!*begin)
         return NAN;
-    double v = std::strtod(begin, &end);
+    double v = platform::StrToD(begin, &end);
     while (end && (*end == ' ' || *end == '\t' || *end == '\r' || *end == '\n'))
         ++end;
     return end && *end == 0 ? v : NAN;

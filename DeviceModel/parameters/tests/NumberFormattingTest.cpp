@@ -1,5 +1,7 @@
 #include "DeviceModel/parameters/NumberFormatting.h"
 
+#include "platform/win32/tests/CommaLocale.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -59,6 +61,23 @@ TEST(NumberFormatting, RealValuesWithDisplayFormats)
         {1.5, L"%n", L"1.50"},
         {1.5, L"%*d", L"1.50"},
         {1.5, L"%999f", L"1.50"},
+    };
+    for (const auto& c : cases) {
+        _bstr_t format(c.format);
+        EXPECT_EQ(std::wstring(c.expected), FormatRealValue(c.value, format).wstr()) << c.format;
+    }
+}
+
+TEST(NumberFormatting, DecimalPointUnderACommaLocale)
+{
+    testlocale::CommaLocale locale;
+    ZELK_REQUIRE_COMMA_LOCALE(locale);
+    EXPECT_EQ(std::wstring(L"-2.50"), FormatDisplayNumber(-2.5).wstr());
+    EXPECT_EQ(std::wstring(L"-1.5E+09"), FormatDisplayNumber(-1500000000.0).wstr());
+    const RealCase cases[] = {
+        {12.345, L"%.3f", L"12.345"},
+        {0.000123, L"%g", L"0.000123"},
+        {12.5, L"%.1f Pa", L"12.5 pa"},
     };
     for (const auto& c : cases) {
         _bstr_t format(c.format);

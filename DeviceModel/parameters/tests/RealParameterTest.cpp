@@ -2,6 +2,7 @@
 #include "DeviceModel/parameters/FloatParameter.h"
 #include "DeviceModel/parameters/ParameterFactory.h"
 #include "DeviceModel/parameters/tests/ModelTestSupport.h"
+#include "platform/win32/tests/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{51, NO_RANGE, 0, L"1.5", true, {0, 0, 0, 0, 0, 0, 0xF8, 0x3F}, L""},
         TextCase{51, NO_RANGE, 0, L"1e308", true, {0xA0, 0xC8, 0xEB, 0x85, 0xF3, 0xCC, 0xE1, 0x7F}, L""},
         TextCase{51, NO_RANGE, 0, L"1e309", false, {0, 0, 0, 0, 0, 0, 0, 0}, L"Not a number"},
+        TextCase{51, NO_RANGE, 0, L"4.9406564584124654e-324", true, {1, 0, 0, 0, 0, 0, 0, 0}, L""},
+        TextCase{
+            51, NO_RANGE, 0, L"-2.2250738585072009e-308", true, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x80}, L""},
         TextCase{51, 0, 100, L"150", false, {0, 0, 0, 0, 0, 0, 0, 0}, L"Value must lie between 0.00 and 100.00"},
         TextCase{51, 0, 100, L"-inf", false, {0, 0, 0, 0, 0, 0, 0, 0}, L"Not a number"}));
 
@@ -138,6 +142,18 @@ TEST_F(RealParameterFixture, SpecialDoubleValuesValidateWithoutEscapingException
     EXPECT_FALSE(parameter->ValidateWithMessage(message));
     EXPECT_EQ(std::wstring(L"Value must lie between 0.00 and 100.00"), message.wstr());
     EXPECT_FALSE(parameter->IsValueInRange());
+}
+
+TEST_F(RealParameterFixture, TypedTextKeepsTheDecimalPointUnderACommaLocale)
+{
+    testlocale::CommaLocale locale;
+    ZELK_REQUIRE_COMMA_LOCALE(locale);
+    CNumericParameter* parameter = Create(51);
+    _bstr_t message(L"");
+    EXPECT_TRUE(parameter->SetFromEngineeringValue(L"1.5", message));
+    EXPECT_EQ((Bytes{0, 0, 0, 0, 0, 0, 0xF8, 0x3F}), ValueBytes(parameter));
+    EXPECT_FALSE(parameter->SetFromEngineeringValue(L"2,5", message));
+    EXPECT_EQ(std::wstring(L"Not a number"), message.wstr());
 }
 
 TEST_F(RealParameterFixture, AcceptedFloatInputCarriesTheValidationMessage)

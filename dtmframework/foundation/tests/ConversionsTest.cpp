@@ -1,8 +1,11 @@
 #include "dtmframework/foundation/Conversions.h"
 
+#include "platform/win32/tests/CommaLocale.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -111,6 +114,32 @@ TEST(Conversions, TextToDoubleAndBool)
             EXPECT_EQ(value, c.value) << c.text.utf8();
         }
     }
+}
+
+TEST(Conversions, SubnormalDoublesAreValues)
+{
+    EXPECT_EQ(CConversions::to_double(L"4.9406564584124654e-324"), std::numeric_limits<double>::denorm_min());
+    EXPECT_EQ(CConversions::to_double(L"-1e-310"), -1e-310);
+    EXPECT_EQ(CConversions::to_double(L"2.2250738585072009e-308"), 2.2250738585072009e-308);
+    EXPECT_EQ(CConversions::to_double(L"0"), 0.0);
+    // Too small for any double, and too large: out of range.
+    EXPECT_EQ(Outcome([] { CConversions::to_double(L"1e-400"); }), range);
+    EXPECT_EQ(Outcome([] { CConversions::to_double(L"-1e999"); }), range);
+}
+
+TEST(Conversions, NumbersKeepTheDecimalPointUnderACommaLocale)
+{
+    testlocale::CommaLocale locale;
+    ZELK_REQUIRE_COMMA_LOCALE(locale);
+    EXPECT_EQ(CConversions::to_double(L"2.5"), 2.5);
+    EXPECT_EQ(CConversions::to_double(L"-1.25e2"), -125.0);
+    EXPECT_EQ(Outcome([] { CConversions::to_double(L"2,5"); }), format);
+    EXPECT_EQ(CConversions::to_string(0.1), _bstr_t(L"0.100000000000000006"));
+    EXPECT_EQ(CConversions::to_string(-1234567.5), _bstr_t(L"-1234567.5"));
+    EXPECT_EQ(CConversions::to_long(L"-1234567"), -1234567);
+    EXPECT_EQ(CConversions::to_string(1234567L), _bstr_t(L"1234567"));
+    // Leading white space is that of the "C" locale for every conversion.
+    EXPECT_EQ(Outcome([] { CConversions::to_ulong(L"\u3000-1"); }), format);
 }
 
 TEST(Conversions, NumbersToText)

@@ -1,4 +1,5 @@
 // The XDR schema cache: adding schemas, default attributes and validation on load.
+#include "platform/win32/tests/CommaLocale.h"
 #include "platform/xml/tests/XmlTestSupport.h"
 
 #include <cstdlib>
@@ -83,6 +84,17 @@ TEST_F(SchemaCache, ValidatingLoadFillsInAttributeDefaults)
     // Without validation nothing is filled in.
     ASSERT_EQ(L"", LoadValidated(L"<FDT xmlns='x-schema:DeviceSchema.xml'/>", doc, false));
     EXPECT_EQ(L"", Select(doc, L"//FDT/@schemaVersion"));
+}
+
+TEST_F(SchemaCache, NumbersHaveADecimalPointUnderACommaLocale)
+{
+    ASSERT_EQ(S_OK,
+              cache->add(CComBSTR(L"x-schema:NumberSchema.xml"), CComVariant(DataFile("NumberSchema.xml").c_str())));
+    testlocale::CommaLocale locale;
+    ZELK_REQUIRE_COMMA_LOCALE(locale);
+    CComPtr<IXMLDOMDocument2> doc;
+    EXPECT_EQ(L"", LoadValidated(L"<Reading xmlns='x-schema:NumberSchema.xml'>1.5</Reading>", doc));
+    EXPECT_NE(L"", LoadValidated(L"<Reading xmlns='x-schema:NumberSchema.xml'>1,5</Reading>", doc));
 }
 
 struct InvalidCase {

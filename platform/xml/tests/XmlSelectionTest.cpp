@@ -1,5 +1,6 @@
 // The query forms the system writes, in both matching modes: names as written (no selection
 // namespaces) and names by namespace (selection namespaces set).
+#include "platform/win32/tests/CommaLocale.h"
 #include "platform/xml/tests/XmlTestSupport.h"
 
 using namespace xmltest;
@@ -312,6 +313,16 @@ TEST(Selection, DeeplyNestedQueriesAreRefused)
     std::wstring query = std::wstring(5000, L'(') + L"/r" + std::wstring(5000, L')');
     EXPECT_EQ(L"!", Select(doc, query));
     EXPECT_EQ(L"r", Select(doc, L"((((/r))))"));
+}
+
+TEST(Selection, DecimalNumbersUnderACommaLocale)
+{
+    testlocale::CommaLocale locale;
+    ZELK_REQUIRE_COMMA_LOCALE(locale);
+    CComPtr<IXMLDOMDocument2> doc = Load(L"<R><V id='a' v='1.25'/><V id='b' v='2.5'/><V id='c' v='1,75'/></R>");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(L"V#b", Select(doc, L"//V[@v > 1.5]"));
+    EXPECT_EQ(L"V#a", Select(doc, L"//V[@v = 1.25]"));
 }
 
 TEST(Selection, ModifiedTreesAreSeenByLaterQueries)
