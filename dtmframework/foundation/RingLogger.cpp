@@ -18,6 +18,7 @@
 #include "platform/win32/Threads.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,6 +122,32 @@ struct ProcessLoggerEnd {
     }
 };
 
+// Holds the exclusive lock of the ring's lock file while it lives: the writers of one ring, in
+// this process or in others, move the ring and write their records one at a time.
+class RingFileLock {
+public:
+    explicit RingFileLock(int file) : m_file(file)
+    {
+        if (m_file < 0)
+            return;
+        int result = 0;
+        while ((result = ::flock(m_file, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (result != 0)
+            m_file = -1;
+    }
+    ~RingFileLock()
+    {
+        if (m_file >= 0)
+            ::flock(m_file, LOCK_UN);
+    }
+    RingFileLock(const RingFileLock&) = delete;
+    RingFileLock& operator=(const RingFileLock&) = delete;
+
+private:
+    int m_file;
+};
+
 } // namespace
 
 CRingLogger::CRingLogger()
@@ -157,6 +184,7 @@ void CRingLogger::Shutdown()
     m_enabled = false;
     m_shutDown = true;
     CloseFile();
+    CloseRingLock();
     ReleaseXml();
     m_recordBuilder.str(std::wstring());
     m_recordBuilder.clear();
@@ -250,7 +278,14 @@ bool CRingLogger::Configure(const _bstr_t& configuration)
                     }
                 }
                 const bool newRing = truncate == _bstr_t(L"1");
+                if (m_maxSize != 0)
+                    OpenRingLock();
+                else
+                    CloseRingLock();
+                RingFileLock ring(m_ringLock);
                 enable = OpenFile(ChooseStartFile(newRing), newRing);
+                if (enable)
+                    PublishRingIndex();
             }
             m_generalThreshold = ReadLevel(document, L"@logLevel", m_generalThreshold);
             m_communicationThreshold = ReadLevel(document, L"@logLevelCommunication", m_communicationThreshold);
@@ -373,6 +408,8 @@ std::wstring CRingLogger::EscapeCsvField(const std::wstring& text)
     for (wchar_t c : text) {
         if (c == L'"') {
             result += L"\"\"";
+        } else if (c == L'\\') {
+            result += L"\\\\";
         } else if (c == L'\n') {
             result += L"\\n";
         } else if (c == L'\r') {
@@ -459,16 +496,20 @@ bool CRingLogger::WriteRecord(const _bstr_t& text)
         OutputDebugStringW(text.c_str());
         return true;
     }
+    // The writers of a ring take turns: each follows the file that the last move chose and moves
+    // on only from there, so that none empties a file that another has just begun.
+    RingFileLock ring(m_maxSize != 0 ? m_ringLock : -1);
     if (m_maxSize != 0 && !m_writingHeader) {
+        FollowRing();
         struct stat info {};
-        if (fstat(m_file, &info) == 0 && static_cast<unsigned long long>(info.st_size) > m_maxSize) {
+        if (m_file >= 0 && fstat(m_file, &info) == 0 && static_cast<unsigned long long>(info.st_size) > m_maxSize) {
             if (!OpenNextFile()) {
                 OutputDebugStringW(text.c_str());
                 return true;
             }
         }
     }
-    if (!WriteToFile(ToFileText(text)))
+    if (m_file < 0 || !WriteToFile(ToFileText(text)))
         OutputDebugStringW(text.c_str());
     return true;
 }
@@ -498,7 +539,58 @@ bool CRingLogger::OpenNextFile()
     ++m_ringIndex;
     if (m_ringIndex >= m_fileCount)
         m_ringIndex = 0;
-    return OpenFile(MakeFileName(m_ringIndex), true);
+    if (!OpenFile(MakeFileName(m_ringIndex), true))
+        return false;
+    PublishRingIndex();
+    return true;
+}
+
+void CRingLogger::OpenRingLock()
+{
+    CloseRingLock();
+    const _bstr_t first = MakeFileName(0);
+    if (first.length() == 0 || first.length() > 4095)
+        return;
+    const std::string path = platform::ToSystemPath(first.c_str()) + ".lock";
+    m_ringLock = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+}
+
+void CRingLogger::CloseRingLock()
+{
+    if (m_ringLock >= 0)
+        ::close(m_ringLock);
+    m_ringLock = -1;
+}
+
+void CRingLogger::PublishRingIndex()
+{
+    if (m_ringLock < 0)
+        return;
+    const std::string text = std::to_string(m_ringIndex) + "\n";
+    if (::pwrite(m_ringLock, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()))
+        (void)::ftruncate(m_ringLock, static_cast<off_t>(text.size()));
+}
+
+void CRingLogger::FollowRing()
+{
+    if (m_ringLock < 0 || m_file < 0)
+        return;
+    char text[16] = {};
+    const ssize_t length = ::pread(m_ringLock, text, sizeof text - 1, 0);
+    unsigned long long index = 0;
+    ssize_t digits = 0;
+    for (; digits < length && text[digits] >= '0' && text[digits] <= '9' && digits < 10; ++digits)
+        index = index * 10 + static_cast<unsigned>(text[digits] - '0');
+    if (digits == 0 || index >= m_fileCount || index == m_ringIndex)
+        return;
+    // Another writer has moved the ring: continue its file, appending.
+    const std::string path = platform::ToSystemPath(MakeFileName(static_cast<ULONG>(index)).c_str());
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (file < 0)
+        return;
+    CloseFile();
+    m_file = file;
+    m_ringIndex = static_cast<ULONG>(index);
 }
 
 bool CRingLogger::OpenFile(const _bstr_t& name, bool truncate)

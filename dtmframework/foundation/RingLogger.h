@@ -1,6 +1,7 @@
 // The process-wide logger: filters records by level and category, formats them as CSV lines or
 // XML elements and writes them into a ring of log files, or to the debugger output when no file
-// is configured.
+// is configured. Several loggers, in one process or in several, may write one ring: a lock file
+// beside its first file serialises their moves and writes.
 #pragma once
 
 #include "dtmframework/foundation/Logger.h"
@@ -48,7 +49,8 @@ public:
     // Splits an outFile value into folder, base name and extension.
     static void SplitPath(const _bstr_t& path, _bstr_t& folder, _bstr_t& baseName, _bstr_t& extension);
 
-    // A CSV field: quotes doubled, line breaks and other control characters written as escapes.
+    // A CSV field: quotes doubled; backslashes, line breaks and other control characters written
+    // as escapes.
     static std::wstring EscapeCsvField(const std::wstring& text);
 
 private:
@@ -67,11 +69,19 @@ private:
     LONG ReadLevel(IXMLDOMDocument2* configuration, const wchar_t* attribute, LONG current);
     bool OpenFile(const _bstr_t& name, bool truncate);
     void CloseFile();
+    // The lock file of the ring ("<first file>.lock") holds the index of the file that the
+    // writers of the ring write now; it is locked around every move and write.
+    void OpenRingLock();
+    void CloseRingLock();
+    void PublishRingIndex();
+    // Continues the file of the published index when another writer has moved the ring.
+    void FollowRing();
     bool WriteToFile(const std::string& bytes);
     void ReleaseXml();
 
     ULONG m_ringIndex = 0;
     int m_file = -1;
+    int m_ringLock = -1;
     std::atomic<bool> m_enabled{false};
     ULONG m_maxSize = 0;
     std::atomic<LONG> m_generalThreshold{LOG_LEVEL_WARNING};

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -175,6 +177,15 @@ TEST_F(RingLoggerTest, CsvFieldsCannotBreakOrForgeRecords)
                   "\"\"forged\"\";\"\"\"\";\";\"tab\tbell\\x07\";",
               lines.back());
     EXPECT_TRUE(std::regex_match(lines.back(), kCsvRecord));
+}
+
+TEST_F(RingLoggerTest, CsvEscapesTheBackslashSoEscapesReadBackUnambiguously)
+{
+    CRingLogger logger;
+    ASSERT_TRUE(logger.Configure(Config(L"", "dtm.log")));
+    ASSERT_TRUE(logger.Log(LOG_LEVEL_ERROR, L"", L"C:\\dir", L"typed \\n", L"broken\nline"));
+    EXPECT_NE(std::string::npos, Lines(File("dtm.log")).back().find(R"(;"C:\\dir";"typed \\n";"broken\nline";)"))
+        << Lines(File("dtm.log")).back();
 }
 
 TEST_F(RingLoggerTest, HeaderNamesSystemFrameAndConfigurationOnce)
@@ -384,6 +395,100 @@ TEST_F(RingLoggerTest, TwoThreadsWriteWholeRecordsIntoTheRing)
     EXPECT_FALSE(std::filesystem::exists(m_folder.File("dtm_3.log")));
     EXPECT_EQ(1, headers);
     EXPECT_EQ(static_cast<std::size_t>(2 * kPerThread), messages.size());
+}
+
+// The messages "<tag> <n>" of every record in the files of a ring of dtm.log, and the number of
+// headers; every line must be a whole record.
+struct RingContents {
+    std::set<std::string> messages;
+    int headers = 0;
+};
+
+RingContents ReadRing(const ScratchFolder& folder, int files)
+{
+    static const std::regex message(R"(;"([A-Za-z]+ \d+)[ .]*";"";$)");
+    RingContents contents;
+    for (int i = 0; i < files; ++i) {
+        const std::string name = i == 0 ? "dtm.log" : "dtm_" + std::to_string(i) + ".log";
+        if (!std::filesystem::exists(folder.File(name)))
+            continue;
+        for (const std::string& line : Lines(folder.Read(name))) {
+            EXPECT_TRUE(std::regex_match(line, kCsvRecord)) << name << ": " << line;
+            std::smatch match;
+            if (std::regex_search(line, match, message))
+                contents.messages.insert(match[1]);
+            if (line.find("\"OS Name:") != std::string::npos)
+                ++contents.headers;
+        }
+    }
+    return contents;
+}
+
+// Two loggers of one process write one ring, as two copies of the library loaded into one frame
+// do: each follows the moves of the other, so no record is emptied away.
+TEST_F(RingLoggerTest, TwoLoggersOfOneRingLoseNoRecord)
+{
+    const std::wstring ring = L"maxSizeInBytes=\"400\" numberOfMaxLogFiles=\"30\"";
+    CRingLogger first;
+    CRingLogger second;
+    ASSERT_TRUE(first.Configure(Config(L"truncate=\"1\" " + ring, "dtm.log")));
+    ASSERT_TRUE(second.Configure(Config(ring, "dtm.log")));
+    std::set<std::string> written;
+    for (int i = 0; i < 24; ++i) {
+        CRingLogger& logger = (i % 3 == 0) ? second : first;
+        const std::string message = ((i % 3 == 0) ? "second " : "first ") + std::to_string(i);
+        ASSERT_TRUE(logger.Log(LOG_LEVEL_ERROR, L"", L"", platform::FromUtf8(message) + std::wstring(150, L'.'), L""));
+        written.insert(message);
+    }
+    const RingContents contents = ReadRing(m_folder, 30);
+    EXPECT_EQ(written, contents.messages);
+    EXPECT_EQ(2, contents.headers);
+    EXPECT_TRUE(std::filesystem::exists(m_folder.File("dtm_5.log"))) << "the ring has moved";
+}
+
+// The same with two processes writing at once.
+TEST_F(RingLoggerTest, TwoProcessesOfOneRingLoseNoRecord)
+{
+    const std::wstring ring = L"maxSizeInBytes=\"3000\" numberOfMaxLogFiles=\"60\"";
+    constexpr int kRecords = 150;
+    CRingLogger parent;
+    ASSERT_TRUE(parent.Configure(Config(L"truncate=\"1\" " + ring, "dtm.log")));
+    int ready[2];
+    ASSERT_EQ(0, ::pipe(ready));
+    const std::wstring childConfig = Config(ring, "dtm.log");
+    const pid_t child = ::fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+        ::close(ready[0]);
+        CRingLogger logger;
+        if (!logger.Configure(childConfig))
+            ::_exit(3);
+        const char go = 'g';
+        if (::write(ready[1], &go, 1) != 1)
+            ::_exit(4);
+        for (int i = 0; i < kRecords; ++i)
+            if (!logger.Log(LOG_LEVEL_ERROR, L"", L"", L"child " + std::to_wstring(i) + std::wstring(100, L'.'), L""))
+                ::_exit(5);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char go = 0;
+    EXPECT_EQ(1, ::read(ready[0], &go, 1));
+    ::close(ready[0]);
+    std::set<std::string> written;
+    for (int i = 0; i < kRecords; ++i) {
+        EXPECT_TRUE(
+            parent.Log(LOG_LEVEL_ERROR, L"", L"", L"parent " + std::to_wstring(i) + std::wstring(100, L'.'), L""));
+        written.insert("parent " + std::to_string(i));
+        written.insert("child " + std::to_string(i));
+    }
+    int status = -1;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const RingContents contents = ReadRing(m_folder, 60);
+    EXPECT_EQ(written, contents.messages);
+    EXPECT_EQ(2, contents.headers);
+    EXPECT_TRUE(std::filesystem::exists(m_folder.File("dtm_5.log"))) << "the ring has moved";
 }
 
 TEST_F(RingLoggerTest, RingReturnsToTheFirstFileAndEmptiesIt)

@@ -87,7 +87,7 @@ TEST(RingLoggerThreading, LoggingConfiguringAndShuttingDownRunTogether)
 }
 
 // Two threads write many records into a ring of three files of 1000 bytes; the ring wraps
-// several times. Only the three files exist, none grows beyond its size by more than its last
+// several times. Only the three files (and the ring's lock file) exist, none grows beyond its size by more than its last
 // record, and every line of every file is one whole record.
 TEST(RingLoggerThreading, TwoThreadsKeepTheRingAndItsRecordsWhole)
 {
@@ -121,8 +121,10 @@ TEST(RingLoggerThreading, TwoThreadsKeepTheRingAndItsRecordsWhole)
 
     std::size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        ++files;
         const std::string name = entry.path().filename().string();
+        if (name == "dtm.log.lock")
+            continue; // the lock of the ring's writers
+        ++files;
         EXPECT_TRUE(name == "dtm.log" || name == "dtm_1.log" || name == "dtm_2.log") << name;
         std::ifstream in(entry.path(), std::ios::binary);
         std::string line;
