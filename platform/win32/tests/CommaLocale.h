@@ -1,5 +1,6 @@
 // Test helper: a process locale whose decimal point is a comma, set as a frame application would
-// set it (setlocale and the C++ global locale), and restored to "C" at the end of the scope.
+// set it (setlocale, and the C++ global locale when the machine has one installed), and restored
+// to "C" at the end of the scope.
 // When the machine has no such locale, one is built once with localedef into a folder under the
 // temporary directory that later test processes reuse.
 #pragma once
@@ -21,7 +22,7 @@ public:
     CommaLocale()
     {
         for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
-            if (Set(name))
+            if (Set(name, true))
                 return;
         const std::filesystem::path folder = Built();
         if (folder.empty())
@@ -29,7 +30,8 @@ public:
         const char* previous = std::getenv("LOCPATH");
         const std::string saved = previous ? previous : "";
         setenv("LOCPATH", folder.c_str(), 1);
-        Set("de_DE.UTF-8");
+        // The C++ locale is left out here: newlocale leaks a little memory whenever LOCPATH is set.
+        Set("de_DE.UTF-8", false);
         if (previous)
             setenv("LOCPATH", saved.c_str(), 1);
         else
@@ -41,7 +43,8 @@ public:
     {
         if (!m_active)
             return;
-        std::locale::global(std::locale::classic());
+        if (m_cxx)
+            std::locale::global(std::locale::classic());
         std::setlocale(LC_ALL, "C");
     }
     CommaLocale(const CommaLocale&) = delete;
@@ -51,7 +54,7 @@ public:
     const std::string& Reason() const { return m_reason; }
 
 private:
-    bool Set(const char* name)
+    bool Set(const char* name, bool cxx)
     {
         if (!std::setlocale(LC_ALL, name))
             return false;
@@ -60,11 +63,13 @@ private:
             return false;
         }
         try {
-            std::locale::global(std::locale(name));
+            if (cxx)
+                std::locale::global(std::locale(name));
         } catch (const std::exception&) {
             // The C locale alone is what the C runtime conversions follow.
         }
         std::setlocale(LC_ALL, name);
+        m_cxx = cxx;
         m_active = true;
         return true;
     }
@@ -99,6 +104,7 @@ private:
     }
 
     bool m_active = false;
+    bool m_cxx = false;
     std::string m_reason;
 };
 
