@@ -6,7 +6,7 @@
 //     const platform::ComClassEntry kClasses[] = {
 //         {&CLSID_Thing, &platform::CreateModuleObject<CThing>, &kThingRegistration, true},
 //     };
-//     extern "C" HRESULT DllGetClassObject(REFCLSID c, REFIID i, void** o)
+//     PLATFORM_COM_EXPORT HRESULT DllGetClassObject(REFCLSID c, REFIID i, void** o)
 //     { return platform::ModuleGetClassObject(kClasses, c, i, o); }
 #pragma once
 
@@ -17,6 +17,9 @@
 #include <atomic>
 #include <new>
 #include <span>
+
+// Marks an entry point of a library as exported (libraries are built with hidden visibility).
+#define PLATFORM_COM_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace platform {
 
