@@ -1,6 +1,7 @@
 #include "dtmframework/foundation/GIT.h"
 
 #include "dtmframework/foundation/BaseException.h"
+#include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
 
 CGIT::CGIT()
@@ -10,12 +11,14 @@ CGIT::CGIT()
 
 CGIT::~CGIT() = default;
 
-// The table is the platform's process-wide object; it is in-process and runs as soon as it
+// The table is the process-wide class of the platform; it is in-process and runs as soon as it
 // exists. Any failure leaves the pointer null.
 void CGIT::CreateTable()
 {
     CComPtr<IUnknown> unknown;
-    if (FAILED(platform::CreateStdGlobalInterfaceTable(IID_IUnknown, reinterpret_cast<void**>(&unknown))) || !unknown)
+    if (FAILED(CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                reinterpret_cast<void**>(&unknown))) ||
+        !unknown)
         return;
     unknown->QueryInterface(IID_IGlobalInterfaceTable, reinterpret_cast<void**>(&m_table));
 }

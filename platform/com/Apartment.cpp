@@ -128,6 +128,8 @@ HRESULT CoWaitForMultipleHandles(DWORD flags, DWORD milliseconds, ULONG count, c
         // Calls and posted messages are served; input stays queued.
         const DWORD served = QS_POSTMESSAGE | QS_SENDMESSAGE | QS_PAINT | QS_TIMER | QS_HOTKEY | QS_ALLPOSTMESSAGE;
         const DWORD start = GetTickCount();
+        bool quit = false;
+        int quitCode = 0;
         DWORD remaining = milliseconds;
         for (;;) {
             result = MsgWaitForMultipleObjects(count, handles, waitAll, remaining, served);
@@ -135,6 +137,12 @@ HRESULT CoWaitForMultipleHandles(DWORD flags, DWORD milliseconds, ULONG count, c
                 break;
             MSG msg;
             while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE | PM_QS_PAINT)) {
+                if (msg.message == WM_QUIT) {
+                    // Kept for the thread's own message loop: posted again when the wait ends.
+                    quit = true;
+                    quitCode = static_cast<int>(msg.wParam);
+                    continue;
+                }
                 TranslateMessage(&msg);
                 DispatchMessageW(&msg);
             }
@@ -148,6 +156,8 @@ HRESULT CoWaitForMultipleHandles(DWORD flags, DWORD milliseconds, ULONG count, c
             }
             remaining = milliseconds - elapsed;
         }
+        if (quit)
+            PostQuitMessage(quitCode);
     } else {
         result = WaitForMultipleObjects(count, handles, waitAll, milliseconds);
     }

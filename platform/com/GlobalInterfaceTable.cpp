@@ -2,6 +2,7 @@
 #include "platform/com/GlobalInterfaceTable.h"
 
 #include <map>
+#include <memory>
 #include <mutex>
 
 using namespace platform;
@@ -9,9 +10,15 @@ using namespace platform;
 namespace {
 
 struct Entry {
-    IUnknown* object = nullptr; // one reference held by the table
+    IUnknown* object = nullptr; // one reference held by the table, given back in home
     IID iid{};
     ApartmentRef home;
+    ~Entry()
+    {
+        IUnknown* held = object;
+        if (held)
+            PostToApartment(home, [held] { held->Release(); });
+    }
 };
 
 class CGlobalInterfaceTable : public IGlobalInterfaceTable {
@@ -46,18 +53,22 @@ public:
         HRESULT hr = object->QueryInterface(iid, reinterpret_cast<void**>(&held));
         if (FAILED(hr) || !held)
             return FAILED(hr) ? hr : E_NOINTERFACE;
+        auto entry = std::make_shared<Entry>();
+        entry->object = held;
+        entry->iid = iid;
+        entry->home = std::move(home);
         std::lock_guard<std::mutex> lock(m_lock);
         do {
             m_next = m_next + 1 == 0 ? 1 : m_next + 1;
         } while (m_entries.count(m_next));
-        m_entries[m_next] = Entry{held, iid, std::move(home)};
+        m_entries[m_next] = std::move(entry);
         *cookie = m_next;
         return S_OK;
     }
 
     HRESULT RevokeInterfaceFromGlobal(DWORD cookie) override
     {
-        Entry entry;
+        std::shared_ptr<Entry> entry;
         {
             std::lock_guard<std::mutex> lock(m_lock);
             auto it = m_entries.find(cookie);
@@ -66,8 +77,7 @@ public:
             entry = std::move(it->second);
             m_entries.erase(it);
         }
-        IUnknown* object = entry.object;
-        PostToApartment(entry.home, [object] { object->Release(); });
+        // The table's reference goes once no Get still uses the entry.
         return S_OK;
     }
 
@@ -76,43 +86,30 @@ public:
         if (!object)
             return E_INVALIDARG;
         *object = nullptr;
-        ApartmentRef caller = CurrentApartment();
-        if (!caller)
+        if (!CurrentApartment())
             return CO_E_NOTINITIALIZED;
-        Entry entry;
+        std::shared_ptr<Entry> entry;
         {
             std::lock_guard<std::mutex> lock(m_lock);
             auto it = m_entries.find(cookie);
             if (it == m_entries.end())
                 return E_INVALIDARG;
             entry = it->second;
-            entry.object->AddRef();
         }
-        // The reference taken here keeps the object alive while it is handed out; it is given
-        // back in the home apartment, so that a revocation meanwhile never ends the object on the
-        // caller's thread.
-        struct Hold {
-            Entry& entry;
-            ~Hold()
-            {
-                IUnknown* held = entry.object;
-                PostToApartment(entry.home, [held] { held->Release(); });
-            }
-        } hold{entry};
-        if (IsCallerInside(entry.home) || KindOf(entry.home) == ApartmentKind::MultiThreaded)
-            return entry.object->QueryInterface(iid, object);
-        ProxyFactory factory = FindProxy(iid);
-        if (!factory)
-            return entry.object->QueryInterface(iid, object);
-        if (!IsAlive(entry.home))
-            return RPC_E_DISCONNECTED;
+        if (IsCallerInside(entry->home) || KindOf(entry->home) == ApartmentKind::MultiThreaded)
+            return entry->object->QueryInterface(iid, object);
+        // QueryInterface and AddRef run in the home apartment.
         void* target = nullptr;
-        HRESULT hr = entry.object->QueryInterface(iid, &target);
+        HRESULT hr =
+            CallInApartment(entry->home, [&]() -> HRESULT { return entry->object->QueryInterface(iid, &target); });
         if (FAILED(hr))
             return hr;
-        // The proxy takes its own reference.
-        hr = factory(target, entry.home, object);
-        PostToApartment(entry.home, [target] { static_cast<IUnknown*>(target)->Release(); });
+        if (!HasInterfaceProxy(iid)) {
+            *object = target; // handed back as it is
+            return hr;
+        }
+        hr = WrapInterface(target, iid, entry->home, object);
+        PostToApartment(entry->home, [target] { static_cast<IUnknown*>(target)->Release(); });
         return hr;
     }
 
@@ -125,7 +122,6 @@ public:
             m_proxies.erase(iid);
     }
 
-private:
     ProxyFactory FindProxy(REFIID iid)
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -133,8 +129,9 @@ private:
         return it == m_proxies.end() ? ProxyFactory() : it->second;
     }
 
+private:
     std::mutex m_lock;
-    std::map<DWORD, Entry> m_entries;
+    std::map<DWORD, std::shared_ptr<Entry>> m_entries;
     std::map<IID, ProxyFactory> m_proxies;
     DWORD m_next = 0;
 };
@@ -164,6 +161,118 @@ void RegisterInterfaceProxy(REFIID iid, ProxyFactory factory)
 void UnregisterInterfaceProxy(REFIID iid)
 {
     Table().SetProxy(iid, ProxyFactory());
+}
+
+bool HasInterfaceProxy(REFIID iid)
+{
+    return static_cast<bool>(Table().FindProxy(iid));
+}
+
+HRESULT WrapInterface(void* object, REFIID iid, const ApartmentRef& home, void** out)
+{
+    return WrapInterfaceFor(object, iid, home, CurrentApartment(), out);
+}
+
+HRESULT WrapInterfaceFor(void* object, REFIID iid, const ApartmentRef& home, const ApartmentRef& user, void** out)
+{
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    if (!object)
+        return E_INVALIDARG;
+    auto* unknown = static_cast<IUnknown*>(object);
+    ProxyFactory factory = Table().FindProxy(iid);
+    if (!home || home == user || KindOf(home) == ApartmentKind::MultiThreaded || !factory) {
+        unknown->AddRef();
+        *out = object;
+        return S_OK;
+    }
+    if (!IsAlive(home))
+        return RPC_E_DISCONNECTED;
+    IUnknown* identity = nullptr;
+    ProxyManager* manager = nullptr;
+    InterfaceProxyBase* proxy = nullptr;
+    // The proxy takes its reference on the object in home.
+    HRESULT hr = CallInApartment(home, [&]() -> HRESULT {
+        const HRESULT queried = unknown->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity));
+        if (FAILED(queried))
+            return queried;
+        manager = new ProxyManager(identity, home);
+        proxy = factory(object, manager);
+        return S_OK;
+    });
+    if (FAILED(hr))
+        return hr;
+    manager->AddRef();
+    manager->m_proxies[iid] = proxy;
+    *out = proxy->Interface();
+    return S_OK;
+}
+
+ProxyManager::ProxyManager(IUnknown* identity, ApartmentRef home) : m_identity(identity), m_home(std::move(home)) {}
+
+ProxyManager::~ProxyManager()
+{
+    for (auto& [iid, proxy] : m_proxies)
+        delete proxy;
+    IUnknown* identity = m_identity;
+    PostToApartment(m_home, [identity] { identity->Release(); });
+}
+
+ULONG ProxyManager::Release()
+{
+    const ULONG left = --m_references;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+HRESULT ProxyManager::QueryInterface(REFIID iid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (IsEqualIID(iid, IID_IUnknown)) {
+        AddRef();
+        *object = static_cast<IUnknown*>(this);
+        return S_OK;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        auto found = m_proxies.find(iid);
+        if (found != m_proxies.end()) {
+            AddRef();
+            *object = found->second->Interface();
+            return S_OK;
+        }
+    }
+    // Asked in home; the answer gets a proxy of this identity (or, without one, is handed back).
+    ProxyFactory factory = Table().FindProxy(iid);
+    void* target = nullptr;
+    InterfaceProxyBase* proxy = nullptr;
+    HRESULT hr = CallInApartment(m_home, [&]() -> HRESULT {
+        const HRESULT queried = m_identity->QueryInterface(iid, &target);
+        if (SUCCEEDED(queried) && factory) {
+            proxy = factory(target, this);
+            static_cast<IUnknown*>(target)->Release();
+        }
+        return queried;
+    });
+    if (FAILED(hr))
+        return hr;
+    if (!proxy) {
+        *object = target;
+        return hr;
+    }
+    std::lock_guard<std::mutex> lock(m_lock);
+    auto found = m_proxies.find(iid);
+    if (found == m_proxies.end())
+        found = m_proxies.emplace(iid, proxy).first;
+    else
+        delete proxy;
+    AddRef();
+    *object = found->second->Interface();
+    return S_OK;
 }
 
 } // namespace platform

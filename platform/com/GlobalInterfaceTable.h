@@ -1,7 +1,7 @@
 // The process-wide global interface table. It remembers the apartment that registered each
-// entry. A Get from another apartment returns a proxy when one is registered for the interface
-// id: the proxy runs each call on the home thread and waits, serving the caller's own queue.
-// Interfaces without a proxy are handed back as they are.
+// entry. A Get from another apartment runs QueryInterface in the home apartment and returns a
+// proxy when one is registered for the interface id (WrapInterface); interfaces without a proxy
+// are handed back as they are.
 #pragma once
 
 #include "platform/com/Apartment.h"
@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
+#include <mutex>
 
 struct IGlobalInterfaceTable : IUnknown {
     PLATFORM_INTERFACE_ID("00000146-0000-0000-C000-000000000046")
@@ -27,13 +29,56 @@ namespace platform {
 // gives.
 HRESULT CreateStdGlobalInterfaceTable(REFIID iid, void** object);
 
-// Makes a proxy for object (an interface pointer of the registered id, as QueryInterface gives it)
-// that lives in home; the proxy takes its own reference.
-using ProxyFactory = std::function<HRESULT(void* object, const ApartmentRef& home, void** proxy)>;
+class ProxyManager;
+
+// What a manager keeps of each interface proxy.
+class InterfaceProxyBase {
+public:
+    virtual ~InterfaceProxyBase() = default;
+    virtual IUnknown* Interface() = 0;
+};
+
+// Makes the proxy of one interface for object (an interface pointer of the registered id, as
+// QueryInterface gives it in its home apartment); the proxy takes its own reference on object
+// and counts its references on manager.
+using ProxyFactory = std::function<InterfaceProxyBase*(void* object, ProxyManager* manager)>;
 void RegisterInterfaceProxy(REFIID iid, ProxyFactory factory);
 void UnregisterInterfaceProxy(REFIID iid);
+bool HasInterfaceProxy(REFIID iid);
 
-// Base of the proxies: holds the target in its home apartment and forwards calls there.
+// Hands object (an interface pointer of id iid that lives in home) to the calling apartment: the
+// object itself when the caller is inside home, when home is the multithreaded apartment or when
+// no proxy is registered for iid, else a proxy. A proxy answers QueryInterface for every
+// interface the object has (each again a proxy, one identity per object) and runs every call in
+// home, waiting and serving the caller's queue meanwhile. The caller keeps its own reference on
+// object. RPC_E_DISCONNECTED when home has ended.
+HRESULT WrapInterface(void* object, REFIID iid, const ApartmentRef& home, void** out);
+// The same for use in the apartment user instead of the caller's (an interface pointer that a
+// call carries into another apartment).
+HRESULT WrapInterfaceFor(void* object, REFIID iid, const ApartmentRef& home, const ApartmentRef& user, void** out);
+
+// The identity of the proxies of one object: one IUnknown, one proxy per interface id.
+class ProxyManager : public IUnknown {
+public:
+    HRESULT QueryInterface(REFIID iid, void** object) override;
+    ULONG AddRef() override { return ++m_references; }
+    ULONG Release() override;
+
+    const ApartmentRef& Home() const { return m_home; }
+
+private:
+    friend HRESULT WrapInterfaceFor(void*, REFIID, const ApartmentRef&, const ApartmentRef&, void**);
+    ProxyManager(IUnknown* identity, ApartmentRef home);
+    ~ProxyManager() override;
+
+    IUnknown* m_identity; // the object's IUnknown, released in home
+    ApartmentRef m_home;
+    std::mutex m_lock;
+    std::map<IID, InterfaceProxyBase*> m_proxies;
+    std::atomic<ULONG> m_references{0};
+};
+
+// Base of the interface proxies: holds the target in its home apartment and forwards calls there.
 //
 //     struct CCalcProxy : platform::CApartmentProxy<ICalc> {
 //         using CApartmentProxy::CApartmentProxy;
@@ -42,65 +87,71 @@ void UnregisterInterfaceProxy(REFIID iid);
 //         }
 //     };
 //     platform::RegisterApartmentProxy<ICalc, CCalcProxy>();
-template <class I> class CApartmentProxy : public I {
+template <class I> class CApartmentProxy : public I, public InterfaceProxyBase {
 public:
-    CApartmentProxy(I* target, ApartmentRef home) : m_target(target), m_home(std::move(home))
+    CApartmentProxy(I* target, ProxyManager* manager) : m_target(target), m_manager(manager)
     {
         if (m_target)
             m_target->AddRef();
     }
-
-    HRESULT QueryInterface(REFIID iid, void** object) override
-    {
-        if (!object)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == __uuidof(I)) {
-            *object = static_cast<I*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_references; }
-    ULONG Release() override
-    {
-        ULONG left = --m_references;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
-protected:
     // The target is released in its home apartment.
     ~CApartmentProxy() override
     {
         I* target = m_target;
         m_target = nullptr;
         if (target)
-            PostToApartment(m_home, [target] { target->Release(); });
+            PostToApartment(m_manager->Home(), [target] { target->Release(); });
     }
 
+    IUnknown* Interface() override { return static_cast<I*>(this); }
+    HRESULT QueryInterface(REFIID iid, void** object) override { return m_manager->QueryInterface(iid, object); }
+    ULONG AddRef() override { return m_manager->AddRef(); }
+    ULONG Release() override { return m_manager->Release(); }
+
+protected:
     // Runs call(target) in the home apartment and waits for its result.
     template <class F> HRESULT Call(F&& call)
     {
         I* target = m_target;
-        return CallInApartment(m_home, [&]() -> HRESULT { return call(target); });
+        return CallInApartment(m_manager->Home(), [&]() -> HRESULT { return call(target); });
     }
 
-    const ApartmentRef& Home() const { return m_home; }
+    // An interface pointer of the calling apartment handed into the home apartment: wrapped for
+    // use there (the result holds its own reference).
+    template <class X> CComPtr<X> In(X* pointer)
+    {
+        CComPtr<X> wrapped;
+        if (!pointer)
+            return wrapped;
+        X* raw = nullptr;
+        if (SUCCEEDED(WrapInterfaceFor(pointer, __uuidof(X), CurrentApartment(), m_manager->Home(),
+                                       reinterpret_cast<void**>(&raw))))
+            wrapped.Attach(raw);
+        return wrapped;
+    }
+    // An interface pointer that the home apartment handed out: replaced by one for the caller.
+    template <class X> HRESULT Out(HRESULT hr, X** pointer)
+    {
+        if (FAILED(hr) || !pointer || !*pointer)
+            return hr;
+        X* raw = *pointer;
+        *pointer = nullptr;
+        const HRESULT wrapped = WrapInterface(raw, __uuidof(X), m_manager->Home(), reinterpret_cast<void**>(pointer));
+        PostToApartment(m_manager->Home(), [raw] { raw->Release(); });
+        return FAILED(wrapped) ? wrapped : hr;
+    }
+
+    const ApartmentRef& Home() const { return m_manager->Home(); }
 
 private:
     I* m_target;
-    ApartmentRef m_home;
-    std::atomic<ULONG> m_references{1};
+    ProxyManager* m_manager;
 };
 
 template <class I, class Proxy> void RegisterApartmentProxy()
 {
-    RegisterInterfaceProxy(__uuidof(I), [](void* object, const ApartmentRef& home, void** proxy) -> HRESULT {
-        *proxy = static_cast<I*>(new Proxy(static_cast<I*>(object), home));
-        return S_OK;
+    RegisterInterfaceProxy(__uuidof(I), [](void* object, ProxyManager* manager) -> InterfaceProxyBase* {
+        return new Proxy(static_cast<I*>(object), manager);
     });
 }
 

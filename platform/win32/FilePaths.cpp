@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <filesystem>
 #include <vector>
 
 namespace platform {
@@ -230,3 +231,49 @@ HRESULT SHGetFolderPathW(void*, int folder, void*, DWORD, LPWSTR path)
     std::wmemcpy(path, text.c_str(), text.size() + 1);
     return S_OK;
 }
+
+namespace platform {
+
+std::wstring PathInsideFolder(const std::wstring& folder, const std::wstring& name)
+{
+    if (folder.empty() || name.empty() || name.find(L'\0') != std::wstring::npos)
+        return std::wstring();
+    if (name[0] == L'\\' || name[0] == L'/' || (name.size() >= 2 && name[1] == L':'))
+        return std::wstring();
+    std::wstring steps;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find_first_of(L"\\/", start);
+        if (end == std::wstring::npos)
+            end = name.size();
+        const std::wstring step = name.substr(start, end - start);
+        if (step == L"..")
+            return std::wstring();
+        if (!step.empty() && step != L".") {
+            if (!steps.empty())
+                steps += L'\\';
+            steps += step;
+        }
+        start = end + 1;
+    }
+    if (steps.empty())
+        return std::wstring();
+    std::wstring joined = folder;
+    if (joined.back() != L'\\' && joined.back() != L'/')
+        joined += L'\\';
+    joined += steps;
+    // Links are followed as far as the path exists: the result must still lie inside the folder.
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::weakly_canonical(ToSystemPath(folder), error);
+    if (error)
+        return std::wstring();
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(ToSystemPath(joined), error);
+    if (error)
+        return std::wstring();
+    const std::string inside = base.string() == "/" ? "/" : base.string() + "/";
+    if (resolved.string().compare(0, inside.size(), inside) != 0 || resolved.string().size() <= inside.size())
+        return std::wstring();
+    return joined;
+}
+
+} // namespace platform

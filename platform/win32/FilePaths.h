@@ -16,6 +16,12 @@ std::wstring FromSystemPath(const std::string& path);
 // be made.
 bool MakeFolders(const std::string& path);
 
+// The path of name inside folder, for a name that comes from outside input (a file name, a device
+// type, an image path): name must be a relative path whose steps stay inside folder, so an empty
+// name, an absolute path, a drive ("C:"), a ".." step or a link that leads out of folder gives
+// an empty text. Steps may be separated by backslashes or slashes; the result keeps backslashes.
+std::wstring PathInsideFolder(const std::wstring& folder, const std::wstring& name);
+
 // Environment variables that replace the known folders (for tests and installations).
 constexpr const char* kAppDataOverride = "ZELK_APPDATA_DIR";
 constexpr const char* kDocumentsOverride = "ZELK_DOCUMENTS_DIR";

@@ -150,6 +150,16 @@ BOOL GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* module)
             return FALSE;
         }
         *module = static_cast<HMODULE>(info.dli_fbase);
+        if (flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT)
+            return TRUE;
+        // One more reference, as for a name; the program itself needs none.
+        void* handle = info.dli_fname && *info.dli_fname ? dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD) : nullptr;
+        if (handle && ModuleOfHandle(handle) == *module) {
+            std::lock_guard<std::mutex> lock(ReferenceMutex());
+            References()[*module].push_back(handle);
+        } else if (handle) {
+            dlclose(handle);
+        }
         return TRUE;
     }
     if (!name) {
@@ -214,4 +224,69 @@ BOOL FreeLibrary(HMODULE module)
             References().erase(found);
     }
     return dlclose(handle) == 0 ? TRUE : FALSE;
+}
+
+HMODULE LoadLibraryW(LPCWSTR path)
+{
+    if (!path || !*path) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const std::string file = LibraryFileName(path);
+    if (file.empty() || file.front() != '/') {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    HMODULE module = ModuleOfHandle(handle);
+    if (!module) {
+        dlclose(handle);
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(ReferenceMutex());
+    References()[module].push_back(handle);
+    return module;
+}
+
+FARPROC GetProcAddress(HMODULE module, LPCSTR name)
+{
+    if (!module || !name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    void* handle = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(ReferenceMutex());
+        auto found = References().find(module);
+        if (found != References().end() && !found->second.empty())
+            handle = found->second.back();
+    }
+    // A module without a reference of ours: look it up by its file without loading it.
+    bool borrowed = false;
+    if (!handle) {
+        Dl_info info{};
+        if (dladdr(module, &info) == 0 || !info.dli_fname || !*info.dli_fname) {
+            SetLastError(ERROR_MOD_NOT_FOUND);
+            return nullptr;
+        }
+        handle = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+        borrowed = handle != nullptr;
+    }
+    if (!handle) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
+    void* symbol = dlsym(handle, name);
+    if (borrowed)
+        dlclose(handle);
+    if (!symbol) {
+        SetLastError(ERROR_PROC_NOT_FOUND);
+        return nullptr;
+    }
+    return reinterpret_cast<FARPROC>(symbol);
 }

@@ -24,5 +24,19 @@ BOOL GetModuleHandleExW(DWORD flags, LPCWSTR name, HMODULE* module);
 
 // The program's module for a null name, else the loaded library of that name; no reference is taken.
 HMODULE GetModuleHandleW(LPCWSTR name);
-// Gives back one reference taken by GetModuleHandleExW.
+// Gives back one reference taken by GetModuleHandleExW or LoadLibraryW.
 BOOL FreeLibrary(HMODULE module);
+
+using FARPROC = void (*)();
+
+// Loads the library of the full path (".so" is added to a name without extension) and takes one
+// reference on its load count; FreeLibrary gives it back. Null on failure. A relative path is
+// refused: libraries are loaded only from a folder that the caller chose.
+HMODULE LoadLibraryW(LPCWSTR path);
+// The exported function of the name; null when the library has none.
+FARPROC GetProcAddress(HMODULE module, LPCSTR name);
+
+// Gives back one reference on the library (as FreeLibrary) and ends the calling thread without
+// returning into its caller: the reference is given back only after the thread's frames are
+// gone, so a library may unload itself from its own thread.
+[[noreturn]] void FreeLibraryAndExitThread(HMODULE module, DWORD exitCode);

@@ -4,8 +4,13 @@
 #include "platform/win32/Debug.h"
 #include "platform/win32/ErrorMessages.h"
 #include "platform/win32/KernelInternals.h"
+#include "platform/win32/Module.h"
+
+#include <dlfcn.h>
+#include <pthread.h>
 
 #include <exception>
+#include <map>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -17,12 +22,52 @@ namespace {
 
 constexpr DWORD kEscapedExceptionExitCode = 0xE0000001u;
 
-void RunThread(std::shared_ptr<ThreadObject> record, _beginthreadex_proc_type start, void* argument)
+// Thrown by FreeLibraryAndExitThread on a thread of ours: unwinds the thread's frames, then the
+// thread gives back its library reference from here, outside the library's code.
+struct ExitThreadRequest {
+    HMODULE module;
+    DWORD exitCode;
+};
+
+// Running threads per module of their start routine.
+std::map<void*, std::size_t>& RunningThreads()
+{
+    static auto* running = new std::map<void*, std::size_t>;
+    return *running;
+}
+
+void* ModuleOfCode(const void* address)
+{
+    Dl_info info{};
+    if (dladdr(address, &info) == 0)
+        return nullptr;
+    return info.dli_fbase;
+}
+
+// Set by FreeLibraryAndExitThread on a thread that is not ours: the reference is given back when
+// the thread's exit has unwound its frames.
+struct PendingFree {
+    HMODULE module = nullptr;
+    ~PendingFree()
+    {
+        if (module)
+            FreeLibrary(module);
+    }
+};
+thread_local PendingFree t_pendingFree;
+thread_local bool t_platformThread = false;
+
+void RunThread(std::shared_ptr<ThreadObject> record, _beginthreadex_proc_type start, void* argument, void* module)
 {
     AssignCurrentThreadId(record->id);
+    t_platformThread = true;
     DWORD exitCode = 0;
+    HMODULE release = nullptr;
     try {
         exitCode = start(argument);
+    } catch (const ExitThreadRequest& request) {
+        exitCode = request.exitCode;
+        release = request.module;
     } catch (const std::exception& e) {
         exitCode = kEscapedExceptionExitCode;
         OutputDebugStringA((std::string("Thread ended by an exception: ") + e.what() + "\n").c_str());
@@ -31,11 +76,20 @@ void RunThread(std::shared_ptr<ThreadObject> record, _beginthreadex_proc_type st
         OutputDebugStringA("Thread ended by an exception\n");
     }
     RunThreadExit();
-    std::lock_guard<std::mutex> lock(Lock());
-    record->exitCode = exitCode;
-    record->ended = true;
-    Signalled(*record);
-    NotifyAll();
+    {
+        std::lock_guard<std::mutex> lock(Lock());
+        if (module) {
+            auto it = RunningThreads().find(module);
+            if (it != RunningThreads().end() && --it->second == 0)
+                RunningThreads().erase(it);
+        }
+        record->exitCode = exitCode;
+        record->ended = true;
+        Signalled(*record);
+        NotifyAll();
+    }
+    if (release)
+        FreeLibrary(release);
 }
 
 } // namespace
@@ -54,10 +108,18 @@ std::uintptr_t _beginthreadex(void*, unsigned, _beginthreadex_proc_type start, v
         std::lock_guard<std::mutex> lock(Lock());
         handle = Insert(record);
     }
+    void* module = ModuleOfCode(reinterpret_cast<const void*>(start));
+    {
+        std::lock_guard<std::mutex> lock(Lock());
+        if (module)
+            ++RunningThreads()[module];
+    }
     try {
-        std::thread(RunThread, record, start, argument).detach();
+        std::thread(RunThread, record, start, argument, module).detach();
     } catch (const std::system_error&) {
         std::lock_guard<std::mutex> lock(Lock());
+        if (module && --RunningThreads()[module] == 0)
+            RunningThreads().erase(module);
         Remove(handle);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
@@ -78,3 +140,24 @@ BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode)
     *exitCode = object->ended ? object->exitCode : STILL_ACTIVE;
     return TRUE;
 }
+
+void FreeLibraryAndExitThread(HMODULE module, DWORD exitCode)
+{
+    if (t_platformThread)
+        throw ExitThreadRequest{module, exitCode};
+    // A thread that the platform did not start: its exit unwinds the frames first, then the
+    // thread's destructors give the reference back.
+    t_pendingFree.module = module;
+    pthread_exit(reinterpret_cast<void*>(static_cast<std::uintptr_t>(exitCode)));
+}
+
+namespace platform {
+
+std::size_t ThreadsRunningIn(void* module)
+{
+    std::lock_guard<std::mutex> lock(Lock());
+    auto it = RunningThreads().find(module);
+    return it == RunningThreads().end() ? 0 : it->second;
+}
+
+} // namespace platform

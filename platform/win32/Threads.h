@@ -3,6 +3,7 @@
 
 #include "platform/win32/Handles.h"
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr DWORD STILL_ACTIVE = 259;
@@ -20,3 +21,9 @@ DWORD GetCurrentThreadId();
 // STILL_ACTIVE while the thread runs.
 BOOL GetExitCodeThread(HANDLE thread, DWORD* exitCode);
 BOOL SwitchToThread();
+
+namespace platform {
+// How many threads started with _beginthreadex from code of the module (a library's load
+// address) are still running it. A library is not unloaded while this is not 0.
+std::size_t ThreadsRunningIn(void* module);
+} // namespace platform

@@ -149,6 +149,7 @@ TEST(Module, ModuleOfAnAddressNamesItsFile)
     ASSERT_TRUE(GetModuleHandleExW(0, L"libplatform", &byName));
     EXPECT_EQ(module, byName);
     EXPECT_TRUE(FreeLibrary(byName));
+    EXPECT_TRUE(FreeLibrary(module)); // the look-up by address took one as well
     EXPECT_FALSE(FreeLibrary(byName));
     EXPECT_EQ(nullptr, GetModuleHandleW(L"libnot-loaded-here"));
 

@@ -206,7 +206,9 @@ TEST_F(GlobalInterfaceTableTest, InterfaceWithoutProxyIsHandedBackAsItIs)
         CoInitialize(nullptr);
         Table()->RegisterInterfaceInGlobal(static_cast<IPlain*>(&counter), __uuidof(IPlain), &cookie);
         SetEvent(registered);
-        WaitForSingleObject(done, INFINITE);
+        // The other apartment's QueryInterface runs here while the home thread serves its queue.
+        DWORD index = 0;
+        CoWaitForMultipleHandles(0, INFINITE, 1, &done, &index);
         Table()->RevokeInterfaceFromGlobal(cookie);
         CoUninitialize();
     });
