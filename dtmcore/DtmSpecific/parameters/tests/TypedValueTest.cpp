@@ -104,6 +104,19 @@ TEST(TypedValue, InitialValuesFollowTheDefaultsAndFirstEntries)
     EXPECT_EQ(value(512), _bstr_t(L"2000-01-01"));
 }
 
+// Initial values that only mark "not read yet" lie outside their ranges, which keeps them from
+// being written to the device; what is entered or read replaces them.
+TEST(TypedValue, NotReadYetValuesLieOutsideTheirRanges)
+{
+    FilledDataSet filled(false, nullptr);
+    for (LONG id : {493, 498, 80006, 80007, 80008}) {
+        EXPECT_FALSE(filled.dataSet.GetNumericParameter(id)->IsValueInRange()) << id;
+    }
+    _bstr_t message;
+    ASSERT_TRUE(filled.dataSet.GetPrimitiveParameter(498)->SetFromEngineeringValue(L"5", message));
+    EXPECT_TRUE(filled.dataSet.GetNumericParameter(498)->IsValueInRange());
+}
+
 TEST(TypedValue, EntriesAndBitsCarryTheirKeys)
 {
     FilledDataSet filled(false, nullptr);
