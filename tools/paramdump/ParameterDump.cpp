@@ -211,11 +211,19 @@ void DumpPrimitive(std::ostringstream& out, CPrimitiveParameter& parameter)
     }
 }
 
-void DumpReference(Element& element, LONG kind, const IndexPathEntry& reference)
+// A record member or an array element: its key, kind, parameter and keys; a reference also its index.
+template <typename Link>
+void DumpLink(Element& parent, const char* tag, const char* keyName, LONG key, const Link& link)
 {
-    if (kind != PARAMETER_KIND_PRIMITIVE) {
-        element.Attribute("index", static_cast<long long>(reference.m_value))
-            .Attribute("indexFromParameter", static_cast<long long>(reference.m_fromParameter));
+    Element child(parent.Child(), 2, tag);
+    child.Attribute(keyName, static_cast<long long>(key))
+        .Attribute("kind", static_cast<long long>(link.m_kind))
+        .Attribute("parameter", static_cast<long long>(link.m_parameterId))
+        .Attribute("description", link.m_name)
+        .Attribute("help", link.m_label);
+    if (link.m_kind != PARAMETER_KIND_PRIMITIVE) {
+        child.Attribute("index", static_cast<long long>(link.m_reference.m_value))
+            .Attribute("indexFromParameter", static_cast<long long>(link.m_reference.m_fromParameter));
     }
 }
 
@@ -226,13 +234,7 @@ void DumpRecord(std::ostringstream& out, CStandardCollectionParameter& record)
         .Attribute("name", record.GetName())
         .Attribute("class", ClassName(record));
     for (const auto& [memberId, member] : record.GetMembers()) {
-        Element child(element.Child(), 2, "Member");
-        child.Attribute("id", static_cast<long long>(memberId))
-            .Attribute("kind", static_cast<long long>(member.m_kind))
-            .Attribute("parameter", static_cast<long long>(member.m_parameterId))
-            .Attribute("description", member.m_name)
-            .Attribute("help", member.m_label);
-        DumpReference(child, member.m_kind, member.m_reference);
+        DumpLink(element, "Member", "id", memberId, member);
     }
 }
 
@@ -244,13 +246,7 @@ void DumpIndexArray(std::ostringstream& out, CHARTIndexArray& array)
         .Attribute("class", ClassName(array))
         .Attribute("elementSize", static_cast<long long>(array.GetSize()));
     for (const ArrayElement& item : array.GetElements()) {
-        Element child(element.Child(), 2, "Element");
-        child.Attribute("index", static_cast<long long>(item.m_index))
-            .Attribute("kind", static_cast<long long>(item.m_kind))
-            .Attribute("parameter", static_cast<long long>(item.m_parameterId))
-            .Attribute("description", item.m_name)
-            .Attribute("help", item.m_label);
-        DumpReference(child, item.m_kind, item.m_reference);
+        DumpLink(element, "Element", "index", item.m_index, item);
     }
 }
 

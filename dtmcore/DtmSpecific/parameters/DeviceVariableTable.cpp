@@ -2,57 +2,19 @@
 // limits, damping, update period, simulation command code and, for all but temperature, trim data;
 // the transducer serial number they share and the primary variable of command 1.
 #include "dtmcore/DtmSpecific/parameters/DeviceParameterTables.h"
+#include "dtmcore/DtmSpecific/parameters/SharedEntries.h"
 #include "dtmcore/DtmSpecific/updaters/UpdateRules.h"
 
 using namespace ParameterTable;
+using namespace ParameterTable::Shared;
 
 namespace {
 
-constexpr Entry kTemperatureUnits[] = {
-    {32, L"degC", L"degrees_celsius_help"},
-    {33, L"degF", L"degrees_fahrenheit_help"},
-};
-constexpr Entry kPressureUnits[] = {
-    {7, L"bar", L"bars_help"},
-    {8, L"mbar", L"millibars_help"},
-    {6, L"psi", L"pounds_per_square_inch_help"},
-    {10, L"kg_SqCm", L"kilograms_per_square_centimeter_help"},
-    {11, L"PA", L"pascals_help"},
-    {174, L"hPa", L"hPa_help"},
-    {12, L"kPA", L"kilopascals_help"},
-    {237, L"mega_pascals", L"megapascals_help"},
-    {239, L"mm_H2O_4_degrees_C", L"millimeters_of_water_4_degrees_C_help"},
-    {171, L"m_H20_4_degrees_C", L"meters_of_water_4_degrees_C_help"},
-    {5, L"mmHg", L"millimeters_of_mercury_0_degrees_C_help"},
-    {1, L"InH2O", L"inches_of_water_68_degrees_F_help"},
-    {2, L"InHg", L"inches_of_mercury_0_degrees_C_help"},
-    {179, L"m_Hg_0_degrees_C", L"meters_of_mercury_0_degrees_C_help"},
-    {177, L"ft_H20_4_degrees_C", L"feet_of_water_4_degrees_C_help"},
-    {13, L"torr", L"torr_help"},
-    {9, L"g_SqCm", L"grams_per_square_centimeter_help"},
-};
-constexpr Entry kLevelUnits[] = {
-    {45, L"meter", L"meters_help"}, {48, L"cm", L"centimeters_help"}, {49, L"mm", L"millimeters_help"},
-    {44, L"ft", L"feet_help"},      {47, L"in", L"inches_help"},
-};
-// 240: the customer's own volume unit, described by the text of v_customer_volume_unit_text.
-constexpr Entry kVolumeUnits[] = {
-    {41, L"liter", L"liters_help"},
-    {43, L"CuMtr", L"cubic_meters_help"},
-    {40, L"gal", L"gallons_help"},
-    {113, L"CuIn", L"cubic_inches_help"},
-    {112, L"CuFt", L"cubic_feet_help"},
-    {57, L"Percent", L"percent_help"},
-    {240, nullptr, L"volumeUnits_240_EnumHelp", 382},
-};
 constexpr Entry kTemperatureFamily[] = {{4, L"temperature_family"}};
 constexpr Entry kNotUsedFamily[] = {{250, L"not_used"}};
 constexpr Entry kNotClassified[] = {{0, L"device_variable_not_classified"}};
 constexpr Entry kPressureClassification[] = {{65, L"pressure_classification"}};
 constexpr Entry kLengthClassification[] = {{69, L"length_classification"}};
-constexpr Entry kDataQuality[] = {{0, L"bad"}, {1, L"poor_accuracy"}, {2, L"manual_fixed"}, {3, L"good"}};
-constexpr Entry kLimitStatus[] = {{0, L"not_limited"}, {1, L"low_limited"}, {2, L"high_limited"}, {3, L"constant"}};
-constexpr Entry kFamilyStatus[] = {{8, L"more_device_family_status_available"}};
 constexpr Entry kTrimSupport[] = {
     {1, L"lower_trim_point_supported"},
     {2, L"upper_trim_point_supported"},

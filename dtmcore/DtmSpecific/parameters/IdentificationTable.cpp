@@ -61,13 +61,6 @@ constexpr Row VariableCode(LONG id, const wchar_t* name)
                .deviceParameter = false};
 }
 
-constexpr Row WithDefault(Row row, double value)
-{
-    row.hasDefault = true;
-    row.defaultValue = value;
-    return row;
-}
-
 constexpr Row Dynamic(Row row)
 {
     row.dynamic = true;

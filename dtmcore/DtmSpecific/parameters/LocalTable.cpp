@@ -3,49 +3,14 @@
 // keep, the factory access, the method lists of the loop warning, a split system date and time,
 // the connection state and the precision of the primary variable.
 #include "dtmcore/DtmSpecific/parameters/DeviceParameterTables.h"
+#include "dtmcore/DtmSpecific/parameters/SharedEntries.h"
 #include "dtmcore/DtmSpecific/updaters/UpdateRules.h"
 
 using namespace ParameterTable;
+using namespace ParameterTable::Shared;
 
 namespace {
 
-constexpr Entry kTemperatureUnits[] = {
-    {32, L"degC", L"degrees_celsius_help"},
-    {33, L"degF", L"degrees_fahrenheit_help"},
-};
-constexpr Entry kPressureUnits[] = {
-    {7, L"bar", L"bars_help"},
-    {8, L"mbar", L"millibars_help"},
-    {6, L"psi", L"pounds_per_square_inch_help"},
-    {10, L"kg_SqCm", L"kilograms_per_square_centimeter_help"},
-    {11, L"PA", L"pascals_help"},
-    {174, L"hPa", L"hPa_help"},
-    {12, L"kPA", L"kilopascals_help"},
-    {237, L"mega_pascals", L"megapascals_help"},
-    {239, L"mm_H2O_4_degrees_C", L"millimeters_of_water_4_degrees_C_help"},
-    {171, L"m_H20_4_degrees_C", L"meters_of_water_4_degrees_C_help"},
-    {5, L"mmHg", L"millimeters_of_mercury_0_degrees_C_help"},
-    {1, L"InH2O", L"inches_of_water_68_degrees_F_help"},
-    {2, L"InHg", L"inches_of_mercury_0_degrees_C_help"},
-    {179, L"m_Hg_0_degrees_C", L"meters_of_mercury_0_degrees_C_help"},
-    {177, L"ft_H20_4_degrees_C", L"feet_of_water_4_degrees_C_help"},
-    {13, L"torr", L"torr_help"},
-    {9, L"g_SqCm", L"grams_per_square_centimeter_help"},
-};
-constexpr Entry kLevelUnits[] = {
-    {45, L"meter", L"meters_help"}, {48, L"cm", L"centimeters_help"}, {49, L"mm", L"millimeters_help"},
-    {44, L"ft", L"feet_help"},      {47, L"in", L"inches_help"},
-};
-// 240: the customer's own volume unit, described by the text of v_customer_volume_unit_text.
-constexpr Entry kVolumeUnits[] = {
-    {41, L"liter", L"liters_help"},
-    {43, L"CuMtr", L"cubic_meters_help"},
-    {40, L"gal", L"gallons_help"},
-    {113, L"CuIn", L"cubic_inches_help"},
-    {112, L"CuFt", L"cubic_feet_help"},
-    {57, L"Percent", L"percent_help"},
-    {240, nullptr, L"l_v_simulated_unit_volume_240_EnumHelp", 382},
-};
 // Matched by description key against the name of the method that starts; the values are positions.
 constexpr Entry kLoopWarningMethods[] = {
     {0, L"meth_set_dv1_to_zero"},
@@ -80,12 +45,6 @@ constexpr Row SimulationUnit(LONG id, const wchar_t* name, std::span<const Entry
                .entries = units,
                .handling = 2,
                .deviceParameter = false};
-}
-constexpr Row WithDefault(Row row, double value)
-{
-    row.hasDefault = true;
-    row.defaultValue = value;
-    return row;
 }
 // A field of the system date and time; the default 0 is applied before the range is set.
 constexpr Row DateTimeField(LONG id, const wchar_t* name, LONG type, const wchar_t* format, const wchar_t* label,

@@ -104,6 +104,14 @@ struct Row {
     bool requireEnum8 = false;
 };
 
+// The row with SetDefaultValue (value) before ApplyDefaultValue.
+constexpr Row WithDefault(Row row, double value)
+{
+    row.hasDefault = true;
+    row.defaultValue = value;
+    return row;
+}
+
 // A member of a record. A reference member stands for the whole object it refers to when its index
 // is -1. With selectedBy set, the member is added only when that parameter's current 8-bit value
 // is the code of one of the choices, and then with that choice's parameter and help key.

@@ -62,6 +62,35 @@ _bstr_t EntryHelp(const Row& row, const Entry& entry)
     return _bstr_t(Text(entry.help).c_str());
 }
 
+void SetTexts(CPrimitiveParameter& parameter, const Row& row)
+{
+    if (row.label != nullptr) {
+        parameter.SetLabel(ResolveKey(row.label, row.name, L"_Label", L"_label"));
+    }
+    for (const ContextLabel& context : row.contextLabels) {
+        parameter.SetLabelForContext(context.context, context.label);
+    }
+    if (row.help != nullptr) {
+        parameter.SetHelp(ResolveKey(row.help, row.name, L"_Help", L"_help"));
+    }
+}
+
+// The steps an enumeration and a bit enumeration share after their entries: the default is applied
+// after the entries (without default the first entry, or 0), then the texts and the control style.
+template <typename ListParameter> void FinishList(ListParameter& parameter, const Row& row)
+{
+    if (row.hasDefault) {
+        parameter.SetDefaultValue(static_cast<DWORD>(row.defaultValue));
+    }
+    if (row.applyDefault) {
+        parameter.ApplyDefaultValue();
+    }
+    SetTexts(parameter, row);
+    if (row.controlStyle >= 0) {
+        parameter.SetPresentation(row.controlStyle);
+    }
+}
+
 [[noreturn]] void ThrowBadRow(const Row& row, const char* what)
 {
     throw std::invalid_argument(std::string(what) + " in the block of parameter " + std::to_string(row.id));
@@ -188,16 +217,7 @@ CPrimitiveParameter* CParameterTableCreator::CreateEnumeration(const Row& row)
             enum32->AddPossibleValue(entry.value, description, entryHelp);
         }
     }
-    if (row.hasDefault) {
-        parameter->SetDefaultValue(static_cast<DWORD>(row.defaultValue));
-    }
-    if (row.applyDefault) {
-        parameter->ApplyDefaultValue();
-    }
-    SetTexts(*parameter, row);
-    if (row.controlStyle >= 0) {
-        parameter->SetPresentation(row.controlStyle);
-    }
+    FinishList(*parameter, row);
     if (row.setOptionLayout) {
         parameter->SetOptionLayout(row.optionsHorizontal, row.optionsPerLine);
     }
@@ -213,16 +233,7 @@ CPrimitiveParameter* CParameterTableCreator::CreateBitEnumeration(const Row& row
     for (const Entry& bit : row.entries) {
         parameter->AddBit(bit.value, EntryDescription(row, bit, true), EntryHelp(row, bit));
     }
-    if (row.hasDefault) {
-        parameter->SetDefaultValue(static_cast<DWORD>(row.defaultValue));
-    }
-    if (row.applyDefault) {
-        parameter->ApplyDefaultValue();
-    }
-    SetTexts(*parameter, row);
-    if (row.controlStyle >= 0) {
-        parameter->SetPresentation(row.controlStyle);
-    }
+    FinishList(*parameter, row);
     return parameter;
 }
 
@@ -252,19 +263,6 @@ _bstr_t CParameterTableCreator::EntryDescription(const Row& row, const Entry& en
             (Text(row.name) + L"_" + ValueText(entry.value) + (bit ? L"_BitEnumDescr" : L"_EnumDescr")).c_str());
     }
     return ResolveKey(entry.description, row.name, L"", L"");
-}
-
-void CParameterTableCreator::SetTexts(CPrimitiveParameter& parameter, const Row& row)
-{
-    if (row.label != nullptr) {
-        parameter.SetLabel(ResolveKey(row.label, row.name, L"_Label", L"_label"));
-    }
-    for (const ContextLabel& context : row.contextLabels) {
-        parameter.SetLabelForContext(context.context, context.label);
-    }
-    if (row.help != nullptr) {
-        parameter.SetHelp(ResolveKey(row.help, row.name, L"_Help", L"_help"));
-    }
 }
 
 void CParameterTableCreator::SetFlagsAndRules(CPrimitiveParameter& parameter, const Row& row)

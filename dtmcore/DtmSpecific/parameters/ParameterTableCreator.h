@@ -35,8 +35,6 @@ private:
     CPrimitiveParameter* CreateString(const ParameterTable::Row& row);
     // Formats, default, label and help, constant unit, range, scale.
     void SetNumericAttributes(CNumericParameter& parameter, const ParameterTable::Row& row);
-    // Label, context labels and help.
-    void SetTexts(CPrimitiveParameter& parameter, const ParameterTable::Row& row);
     // Dynamic, signal type, visible, handling, device parameter, alignment, secret, update rules.
     void SetFlagsAndRules(CPrimitiveParameter& parameter, const ParameterTable::Row& row);
     _bstr_t EntryDescription(const ParameterTable::Row& row, const ParameterTable::Entry& entry, bool bit);

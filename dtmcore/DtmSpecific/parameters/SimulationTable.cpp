@@ -1,13 +1,13 @@
 // Status-bit simulation and what the device reports about the simulation of its device variables.
 #include "dtmcore/DtmSpecific/parameters/DeviceParameterTables.h"
+#include "dtmcore/DtmSpecific/parameters/SharedEntries.h"
 #include "dtmcore/DtmSpecific/updaters/UpdateRules.h"
 
 using namespace ParameterTable;
+using namespace ParameterTable::Shared;
 
 namespace {
 
-constexpr Entry kStatusMapCodes[] = {{6}, {0}, {1}, {3}, {4}, {5}};
-constexpr Entry kOffOn[] = {{0}, {1}};
 // The status-map bit numbers that can be simulated.
 constexpr Entry kSimulatedBits[] = {
     {0, L"PV_out_of_limits"},

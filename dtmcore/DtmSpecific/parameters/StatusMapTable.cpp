@@ -1,14 +1,13 @@
 // The status map: for each bit of the field device status byte and of the first ten bytes of the
 // additional device status, the status class under which the device reports it.
 #include "dtmcore/DtmSpecific/parameters/DeviceParameterTables.h"
+#include "dtmcore/DtmSpecific/parameters/SharedEntries.h"
 #include "dtmcore/DtmSpecific/updaters/UpdateRules.h"
 
 using namespace ParameterTable;
+using namespace ParameterTable::Shared;
 
 namespace {
-
-// The status map codes, not in code order; the first one (6, normal) is the value without default.
-constexpr Entry kCodes[] = {{6}, {0}, {1}, {3}, {4}, {5}};
 
 template <typename Rule> constexpr UpdaterMaker kRule[] = {&MakeUpdater<Rule>};
 
@@ -20,15 +19,12 @@ constexpr Row Map(LONG id, const wchar_t* name, const wchar_t* label, LONG handl
                .type = 60,
                .label = label,
                .help = RULE,
-               .entries = kCodes,
+               .entries = kStatusMapCodes,
                .handling = handling};
 }
 constexpr Row Map(LONG id, const wchar_t* name, const wchar_t* label, LONG handling, DWORD defaultValue)
 {
-    Row row = Map(id, name, label, handling);
-    row.hasDefault = true;
-    row.defaultValue = defaultValue;
-    return row;
+    return WithDefault(Map(id, name, label, handling), defaultValue);
 }
 constexpr Row WithRule(Row row, std::span<const UpdaterMaker> rule)
 {

@@ -1,18 +1,16 @@
 // The HART identification and configuration codes, the status bytes the device reports, the clock
 // values, and the local code tables of device-variable status fields, countries and master modes.
 #include "dtmcore/DtmSpecific/parameters/DeviceParameterTables.h"
+#include "dtmcore/DtmSpecific/parameters/SharedEntries.h"
 #include "dtmcore/DtmSpecific/updaters/UpdateRules.h"
 
 using namespace ParameterTable;
+using namespace ParameterTable::Shared;
 
 namespace {
 
-constexpr Entry kDataQuality[] = {{0, L"bad"}, {1, L"poor_accuracy"}, {2, L"manual_fixed"}, {3, L"good"}};
-constexpr Entry kLimitStatus[] = {{0, L"not_limited"}, {1, L"low_limited"}, {2, L"high_limited"}, {3, L"constant"}};
-constexpr Entry kFamilyStatus[] = {{8, L"more_device_family_status_available"}};
 constexpr Entry kManufacturer[] = {{107, L"ZELK"}};
 constexpr Entry kDeviceType[] = {{27625}};
-constexpr Entry kOffOn[] = {{0}, {1}};
 constexpr Entry kPhysicalSignaling[] = {
     {0, L"bell_202_current"}, {1, L"bell_202_voltage"}, {2, L"rs_485"}, {3, L"rs_232"}, {4}, {6, L"special"},
 };
