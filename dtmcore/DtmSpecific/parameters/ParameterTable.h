@@ -8,6 +8,7 @@
 
 #include <array>
 #include <span>
+#include <type_traits>
 
 class CUpdaterBase;
 class IOperations;
@@ -30,9 +31,14 @@ enum class Family { Numeric, Enumeration, BitEnumeration, String, Index, Date, H
 
 // A constructor of an update rule, called with the data set being filled and the method layer.
 using UpdaterMaker = CUpdaterBase* (*)(IVirtualMemory* dataSet, IOperations* operations);
+// A rule that also takes a third value of its base is given 0.
 template <typename Rule> CUpdaterBase* MakeUpdater(IVirtualMemory* dataSet, IOperations* operations)
 {
-    return new Rule(dataSet, operations);
+    if constexpr (std::is_constructible_v<Rule, IVirtualMemory*, IOperations*>) {
+        return new Rule(dataSet, operations);
+    } else {
+        return new Rule(dataSet, operations, 0);
+    }
 }
 
 // An enumeration entry or a bit. A null description is not allowed; a null help key is empty.

@@ -3,6 +3,7 @@
 #include "dtmcore/DtmSpecific/parameters/DeviceParameterTables.h"
 #include "dtmcore/DtmSpecific/parameters/ParameterTableCreator.h"
 #include "dtmcore/DtmSpecific/parameters/tests/DeviceModelPasses.h"
+#include "dtmcore/DtmSpecific/updaters/UpdateRules.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/tests/CapturingLogger.h"
@@ -211,6 +212,18 @@ TEST(ParameterInitializer, DeviceVariableRecordsKeepMembersByIdAndTemperatureHas
     EXPECT_EQ(press->GetMemberParameterId(1), press->GetMemberParameterId(15));
     EXPECT_EQ(temperature->GetMemberCount(), 15);
     EXPECT_THROW(temperature->GetMemberParameter(15), std::runtime_error);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ParameterInitializer, RuleMakerGivesTheThirdValueOfTheBaseAsZero)
+{
+    CVirtualMemory dataSet(nullptr, nullptr, L"OnlineParameters", true);
+    std::unique_ptr<CUpdaterBase> rule(MakeUpdater<CUpdater_l_v_columne_lin_mode>(&dataSet, nullptr));
+    ASSERT_NE(dynamic_cast<CUpdater_l_v_columne_lin_mode*>(rule.get()), nullptr);
+    EXPECT_EQ(rule->GetContext(), 0);
 }
 
 } // namespace
