@@ -5,6 +5,7 @@
 #include "DeviceModel/commands/CommandSelector.h"
 #include "DeviceModel/commands/CommunicationOptimizer.h"
 #include "DeviceModel/parameters/DataSetInterfaces.h"
+#include "DeviceModel/parameters/NumericParameter.h"
 #include "DeviceModel/parameters/ParameterBase.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "DeviceModel/parameters/ValueWrapper.h"
@@ -132,6 +133,15 @@ void CCommunicationService::WriteParameter(int parameterId, bool readDependents)
             CPrimitiveParameter* parameter = dataSet->GetPrimitiveParameter(parameterId);
             const LONG handling = parameter->GetHandling();
             if (handling != 0 && handling != 3) {
+                // A number outside every range of its parameter was neither entered (entries are
+                // range-checked) nor read from the device: an initial value that only marks "not
+                // read yet" is never sent.
+                auto* numeric = dynamic_cast<CNumericParameter*>(parameter);
+                if (numeric != nullptr && !numeric->IsValueInRange()) {
+                    throw CBaseException(FormatLocation(L"CCommunicationService::WriteParameter", kSource, __LINE__),
+                                         _bstr_t(L"Value is outside the range of the parameter"),
+                                         CConversions::to_string(parameterId));
+                }
                 CCommandIdentifier identifier = GetCommandIdentifierForParameterWrite(parameterId);
                 ExecuteWriteCommand(identifier);
                 if (readDependents) {

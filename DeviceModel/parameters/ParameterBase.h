@@ -77,6 +77,8 @@ public:
     // The label of the context, or GetLabel when the context has none.
     _bstr_t GetLabelForContext(LONG context) const;
     void SetLabelForContext(LONG context, const _bstr_t& label) { m_contextLabels[context] = label; }
+    // The labels of the contexts that have one of their own, by context id.
+    const std::map<LONG, _bstr_t>& GetContextLabels() const { return m_contextLabels; }
 
     // Seconds since 1970 of the last stored value (or of the construction).
     LONGLONG GetTimeStamp() const { return m_timeStamp; }

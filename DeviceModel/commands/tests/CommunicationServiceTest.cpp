@@ -1,6 +1,7 @@
 #include "DeviceModel/commands/CommunicationOptimizer.h"
 
 #include "DeviceModel/commands/tests/HARTTestBench.h"
+#include "DeviceModel/parameters/NumericParameter.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,22 @@ TEST_F(CommunicationServiceTest, AFailingDependentIsReportedTwice)
     EXPECT_EQ(m_bench.m_logger.Count(L"Error reading parameter"), 1);
     EXPECT_EQ(m_bench.m_logger.Count(L"Error writing parameter"), 1);
     EXPECT_EQ(m_bench.m_frame.m_errors.back(), L"Writing Damping failed.");
+}
+
+TEST_F(CommunicationServiceTest, ANumberOutsideItsRangeIsNeverWritten)
+{
+    auto* damping = dynamic_cast<CNumericParameter*>(m_bench.Parameter(kDamping));
+    ASSERT_NE(damping, nullptr);
+    damping->SetMinimum(5, 0);
+    damping->SetMaximum(20, 0);
+    m_bench.Value(kDamping)->SetFloat(0.0f);
+    EXPECT_THROW(Service().WriteParameter(kDamping, false), CBaseException);
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(m_bench.m_logger.Count(L"Error writing parameter"), 1);
+
+    m_bench.Value(kDamping)->SetFloat(5.0f);
+    Service().WriteParameter(kDamping, false);
+    EXPECT_EQ(Sent(), (std::vector<int>{34}));
 }
 
 TEST_F(CommunicationServiceTest, UnknownRequestKindIsLoggedOnly)

@@ -1,0 +1,336 @@
+#include "dtmcore/DtmSpecific/parameters/ParameterTableCreator.h"
+
+#include "DeviceModel/parameters/BitEnumParameter.h"
+#include "DeviceModel/parameters/EnumParameter.h"
+#include "DeviceModel/parameters/NumericParameter.h"
+#include "DeviceModel/parameters/StandardCollectionParameter.h"
+#include "DeviceModel/parameters/StringParameter.h"
+#include "DeviceModel/parameters/VirtualMemory.h"
+#include "dtmframework/base/LanguageSupport.h"
+#include "dtmframework/foundation/Conversions.h"
+#include "dtmframework/foundation/StringUtilities.h"
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+using namespace ParameterTable;
+
+namespace {
+
+std::wstring Text(const wchar_t* text)
+{
+    return text != nullptr ? std::wstring(text) : std::wstring();
+}
+
+// A row's label or help key: a literal, or one of the rules applied to the name.
+_bstr_t ResolveKey(const wchar_t* key, const wchar_t* name, const wchar_t* ruleSuffix, const wchar_t* lowerSuffix)
+{
+    if (key == RULE) {
+        return _bstr_t((Text(name) + ruleSuffix).c_str());
+    }
+    if (key == LOWER_RULE) {
+        return _bstr_t((Text(name) + lowerSuffix).c_str());
+    }
+    if (key == NAME) {
+        return _bstr_t(name);
+    }
+    return _bstr_t(Text(key).c_str());
+}
+
+std::wstring ValueText(DWORD value)
+{
+    return std::to_wstring(value);
+}
+
+std::wstring ReplaceRecordName(const wchar_t* key, const wchar_t* recordName)
+{
+    std::wstring text = Text(key);
+    static const std::wstring placeholder = L"{V}";
+    for (auto at = text.find(placeholder); at != std::wstring::npos; at = text.find(placeholder, at)) {
+        text.replace(at, placeholder.size(), recordName);
+        at += wcslen(recordName);
+    }
+    return text;
+}
+
+_bstr_t EntryHelp(const Row& row, const Entry& entry)
+{
+    if (entry.help == ENUM_HELP_RULE) {
+        return _bstr_t((Text(row.name) + L"_" + ValueText(entry.value) + L"_EnumHelp").c_str());
+    }
+    return _bstr_t(Text(entry.help).c_str());
+}
+
+void SetTexts(CPrimitiveParameter& parameter, const Row& row)
+{
+    if (row.label != nullptr) {
+        parameter.SetLabel(ResolveKey(row.label, row.name, L"_Label", L"_label"));
+    }
+    for (const ContextLabel& context : row.contextLabels) {
+        parameter.SetLabelForContext(context.context, context.label);
+    }
+    if (row.help != nullptr) {
+        parameter.SetHelp(ResolveKey(row.help, row.name, L"_Help", L"_help"));
+    }
+}
+
+// The steps an enumeration and a bit enumeration share after their entries: the default is applied
+// after the entries (without default the first entry, or 0), then the texts and the control style.
+template <typename ListParameter> void FinishList(ListParameter& parameter, const Row& row)
+{
+    if (row.hasDefault) {
+        parameter.SetDefaultValue(static_cast<DWORD>(row.defaultValue));
+    }
+    if (row.applyDefault) {
+        parameter.ApplyDefaultValue();
+    }
+    SetTexts(parameter, row);
+    if (row.controlStyle >= 0) {
+        parameter.SetPresentation(row.controlStyle);
+    }
+}
+
+[[noreturn]] void ThrowBadRow(const Row& row, const char* what)
+{
+    throw std::invalid_argument(std::string(what) + " in the block of parameter " + std::to_string(row.id));
+}
+
+} // namespace
+
+CParameterTableCreator::CParameterTableCreator(CVirtualMemory* dataSet, ICommonServices* commonServices,
+                                               IOperations* operations)
+    : m_dataSet(dataSet), m_operations(operations), m_factory(dataSet, commonServices)
+{
+}
+
+void CParameterTableCreator::RequireFreeId(LONG id) const
+{
+    if (m_dataSet->HasParameter(id)) {
+        const _bstr_t text = CStringUtilities::Format(GetLanguageText(L"PARAMETER_ID_DUPLICATE"), L"%d",
+                                                      CConversions::to_string(int{id}));
+        throw std::runtime_error(text.utf8());
+    }
+}
+
+void CParameterTableCreator::CreateParameters(std::span<const Row> rows)
+{
+    for (const Row& row : rows) {
+        CreateParameter(row);
+    }
+}
+
+void CParameterTableCreator::CreateParameter(const Row& row)
+{
+    RequireFreeId(row.id);
+    CPrimitiveParameter* parameter = nullptr;
+    switch (row.family) {
+    case Family::Numeric:
+    case Family::Index:
+        parameter = CreateNumeric(row);
+        break;
+    case Family::Enumeration:
+        parameter = CreateEnumeration(row);
+        break;
+    case Family::BitEnumeration:
+        parameter = CreateBitEnumeration(row);
+        break;
+    case Family::String:
+        parameter = CreateString(row);
+        break;
+    case Family::Date:
+    case Family::HartTime:
+        parameter = row.family == Family::Date ? m_factory.CreateDateParameter(row.id, row.name)
+                                               : m_factory.CreateHartTimeParameter(row.id, row.name);
+        if (row.applyDefault) {
+            parameter->ApplyDefaultValue();
+        }
+        SetTexts(*parameter, row);
+        break;
+    }
+    if (parameter != nullptr) {
+        SetFlagsAndRules(*parameter, row);
+    }
+}
+
+CPrimitiveParameter* CParameterTableCreator::CreateNumeric(const Row& row)
+{
+    CNumericParameter* parameter =
+        row.family == Family::Index
+            ? m_factory.CreateIndexParameter(row.id, row.name, row.type, static_cast<LONG>(row.length))
+            : m_factory.CreateNumericParameter(row.id, row.name, row.type);
+    if (parameter == nullptr) {
+        ThrowBadRow(row, "Type code outside the numeric family");
+    }
+    SetNumericAttributes(*parameter, row);
+    return parameter;
+}
+
+void CParameterTableCreator::SetNumericAttributes(CNumericParameter& parameter, const Row& row)
+{
+    if (row.displayFormat != nullptr) {
+        parameter.SetDisplayFormat(row.displayFormat);
+    }
+    if (row.editFormat != nullptr) {
+        parameter.SetEditFormat(row.editFormat);
+    }
+    if (row.hasDefault) {
+        parameter.SetDefaultValue(row.defaultValue);
+    }
+    if (row.applyDefault) {
+        parameter.ApplyDefaultValue();
+    }
+    SetTexts(parameter, row);
+    if (row.constantUnit != nullptr) {
+        m_dataSet->GetPrimitiveParameter(row.id)->SetConstantUnit(row.constantUnit);
+    }
+    if (row.range.set) {
+        parameter.SetMinimum(row.range.minimum, 0);
+        parameter.SetMaximum(row.range.maximum, 0);
+    }
+    parameter.SetScale(1.0);
+}
+
+CPrimitiveParameter* CParameterTableCreator::CreateEnumeration(const Row& row)
+{
+    CEnumParameter* parameter = m_factory.CreateEnumParameter(row.id, row.name, row.type);
+    if (parameter == nullptr) {
+        ThrowBadRow(row, "Type code outside the enumeration family");
+    }
+    auto* enum8 = dynamic_cast<CEnum8Parameter*>(parameter);
+    if (row.requireEnum8 && enum8 == nullptr) {
+        return nullptr;
+    }
+    auto* enum16 = dynamic_cast<CEnum16Parameter*>(parameter);
+    auto* enum24 = dynamic_cast<CEnum24Parameter*>(parameter);
+    auto* enum32 = dynamic_cast<CEnum32Parameter*>(parameter);
+    for (const Entry& entry : row.entries) {
+        const _bstr_t description = EntryDescription(row, entry, false);
+        const _bstr_t entryHelp = EntryHelp(row, entry);
+        if (enum8 != nullptr) {
+            enum8->AddPossibleValue(static_cast<BYTE>(entry.value), description, entryHelp);
+        } else if (enum16 != nullptr) {
+            enum16->AddPossibleValue(static_cast<WORD>(entry.value), description, entryHelp);
+        } else if (enum24 != nullptr) {
+            enum24->AddPossibleValue(entry.value, description, entryHelp);
+        } else if (enum32 != nullptr) {
+            enum32->AddPossibleValue(entry.value, description, entryHelp);
+        }
+    }
+    FinishList(*parameter, row);
+    if (row.setOptionLayout) {
+        parameter->SetOptionLayout(row.optionsHorizontal, row.optionsPerLine);
+    }
+    return parameter;
+}
+
+CPrimitiveParameter* CParameterTableCreator::CreateBitEnumeration(const Row& row)
+{
+    CBitEnumParameter* parameter = m_factory.CreateBitEnumParameter(row.id, row.name, row.type);
+    if (parameter == nullptr) {
+        ThrowBadRow(row, "Type code outside the bit-enumeration family");
+    }
+    for (const Entry& bit : row.entries) {
+        parameter->AddBit(bit.value, EntryDescription(row, bit, true), EntryHelp(row, bit));
+    }
+    FinishList(*parameter, row);
+    return parameter;
+}
+
+CPrimitiveParameter* CParameterTableCreator::CreateString(const Row& row)
+{
+    CStringParameter* parameter = m_factory.CreateStringParameter(row.id, row.name, row.type, row.length);
+    if (parameter == nullptr) {
+        ThrowBadRow(row, "Type code outside the string family");
+    }
+    if (row.applyDefault) {
+        parameter->ApplyDefaultValue();
+    }
+    SetTexts(*parameter, row);
+    if (row.password) {
+        parameter->SetPassword(true);
+    }
+    return parameter;
+}
+
+_bstr_t CParameterTableCreator::EntryDescription(const Row& row, const Entry& entry, bool bit)
+{
+    if (entry.descriptionFrom != 0) {
+        return m_dataSet->GetPrimitiveParameter(entry.descriptionFrom)->GetEngineeringValue();
+    }
+    if (entry.description == RULE) {
+        return _bstr_t(
+            (Text(row.name) + L"_" + ValueText(entry.value) + (bit ? L"_BitEnumDescr" : L"_EnumDescr")).c_str());
+    }
+    return ResolveKey(entry.description, row.name, L"", L"");
+}
+
+void CParameterTableCreator::SetFlagsAndRules(CPrimitiveParameter& parameter, const Row& row)
+{
+    if (row.dynamic) {
+        parameter.SetDynamic(true);
+    }
+    if (row.signalType != 0) {
+        parameter.SetSignalType(row.signalType);
+    }
+    parameter.SetVisible(row.visible != 0);
+    parameter.SetHandling(row.handling);
+    if (!row.deviceParameter) {
+        parameter.SetDeviceParameter(false);
+    }
+    if (row.alignment != 0) {
+        parameter.SetParameterAlignment(row.alignment);
+    }
+    if (row.secret) {
+        parameter.SetSecret(true);
+    }
+    for (UpdaterMaker make : row.updaters) {
+        std::unique_ptr<CUpdaterBase> rule(make(m_dataSet, m_operations));
+        parameter.AddUpdater(rule.release());
+    }
+}
+
+void CParameterTableCreator::CreateRecords(std::span<const Record> records,
+                                           std::span<const DeviceVariableMember> deviceVariableMembers)
+{
+    for (const Record& record : records) {
+        RequireFreeId(record.id);
+        CStandardCollectionParameter* collection = m_factory.CreateCollection(record.id, record.name);
+        if (record.deviceVariableColumn >= 0 && record.deviceVariableColumn < 4) {
+            for (const DeviceVariableMember& member : deviceVariableMembers) {
+                const LONG parameterId = member.parameterIds[static_cast<size_t>(record.deviceVariableColumn)];
+                if (parameterId != 0) {
+                    collection->AddMember(member.memberId, parameterId,
+                                          ReplaceRecordName(member.description, record.name).c_str(),
+                                          ReplaceRecordName(member.help, record.name).c_str());
+                }
+            }
+        }
+        for (const Member& member : record.members) {
+            LONG parameterId = member.parameterId;
+            const wchar_t* help = member.help;
+            if (member.selectedBy != 0) {
+                const BYTE code = m_dataSet->GetPrimitiveParameter(member.selectedBy)->GetValueWrapper()->GetUInt8();
+                const Choice* chosen = nullptr;
+                for (const Choice& choice : member.choices) {
+                    if (choice.code == code) {
+                        chosen = &choice;
+                        break;
+                    }
+                }
+                if (chosen == nullptr) {
+                    continue;
+                }
+                parameterId = chosen->parameterId;
+                help = chosen->help != nullptr ? chosen->help : help;
+            }
+            if (member.reference) {
+                collection->AddReferenceMember(member.memberId, parameterId, member.index, member.indexFromParameter,
+                                               Text(member.description).c_str(), Text(help).c_str());
+            } else {
+                collection->AddMember(member.memberId, parameterId, Text(member.description).c_str(),
+                                      Text(help).c_str());
+            }
+        }
+    }
+}

@@ -1,0 +1,47 @@
+// The generic creator of the parameter tables: builds each row's block on one data set by the recipe
+// of its family, in the order the definition rules fix (entries before the default is applied, the
+// default applied before the range is set, the minimum before the maximum, the update rules last),
+// and the records with their members.
+#pragma once
+
+#include "DeviceModel/parameters/ParameterFactory.h"
+#include "dtmcore/DtmSpecific/parameters/ParameterTable.h"
+
+#include <span>
+
+class CNumericParameter;
+class CPrimitiveParameter;
+class CVirtualMemory;
+class ICommonServices;
+class IOperations;
+
+class CParameterTableCreator {
+public:
+    // commonServices may be null (then no names are registered); operations go to every rule.
+    CParameterTableCreator(CVirtualMemory* dataSet, ICommonServices* commonServices, IOperations* operations);
+
+    // Creates the rows' parameters in order. An id that the data set already holds, a type code
+    // outside the row's family or a failing operation throws; the blocks created before stay.
+    void CreateParameters(std::span<const ParameterTable::Row> rows);
+    // Creates the records in order; the device-variable records take their column of members.
+    void CreateRecords(std::span<const ParameterTable::Record> records,
+                       std::span<const ParameterTable::DeviceVariableMember> deviceVariableMembers);
+
+private:
+    void CreateParameter(const ParameterTable::Row& row);
+    CPrimitiveParameter* CreateNumeric(const ParameterTable::Row& row);
+    CPrimitiveParameter* CreateEnumeration(const ParameterTable::Row& row);
+    CPrimitiveParameter* CreateBitEnumeration(const ParameterTable::Row& row);
+    CPrimitiveParameter* CreateString(const ParameterTable::Row& row);
+    // Formats, default, label and help, constant unit, range, scale.
+    void SetNumericAttributes(CNumericParameter& parameter, const ParameterTable::Row& row);
+    // Dynamic, signal type, visible, handling, device parameter, alignment, secret, update rules.
+    void SetFlagsAndRules(CPrimitiveParameter& parameter, const ParameterTable::Row& row);
+    _bstr_t EntryDescription(const ParameterTable::Row& row, const ParameterTable::Entry& entry, bool bit);
+    // Throws the translated duplicate-id text when the data set already holds the id.
+    void RequireFreeId(LONG id) const;
+
+    CVirtualMemory* m_dataSet;
+    IOperations* m_operations;
+    CParameterFactory m_factory;
+};

@@ -1,0 +1,151 @@
+// Status-bit simulation and what the device reports about the simulation of its device variables.
+#include "dtmcore/DtmSpecific/parameters/DeviceParameterTables.h"
+#include "dtmcore/DtmSpecific/parameters/SharedEntries.h"
+#include "dtmcore/DtmSpecific/updaters/UpdateRules.h"
+
+using namespace ParameterTable;
+using namespace ParameterTable::Shared;
+
+namespace {
+
+// The status-map bit numbers that can be simulated.
+constexpr Entry kSimulatedBits[] = {
+    {0, L"PV_out_of_limits"},
+    {1, L"Non_PV_out_of_limits"},
+    {2, L"PV_analog_output_saturated"},
+    {3, L"PV_analog_output_fixed"},
+    {5, L"cold_start"},
+    {6, L"configuration_changed"},
+    {8},
+    {9},
+    {11, L"device_specific_status_0_8_BitEnumDescr"},
+    {12, L"device_specific_status_0_16_BitEnumDescr"},
+    {57},
+    {72},
+    {73},
+    {78},
+    {79},
+};
+constexpr Entry kSimulatedFlag[] = {{128}};
+
+constexpr UpdaterMaker kTemperatureSimulated[] = {&MakeUpdater<CUpdater_temperatureSimulated>};
+constexpr UpdaterMaker kPressureSimulated[] = {&MakeUpdater<CUpdater_pressureSimulated>};
+constexpr UpdaterMaker kLevelSimulated[] = {&MakeUpdater<CUpdater_levelSimulated>};
+constexpr UpdaterMaker kVolumeSimulated[] = {&MakeUpdater<CUpdater_volumeSimulated>};
+
+constexpr Row kRows[] = {
+    {.family = Family::Enumeration,
+     .id = 93,
+     .name = L"statusmap_codes",
+     .type = 60,
+     .label = L"statusmap_codes_label",
+     .help = L"statusmap_codes_help",
+     .entries = kStatusMapCodes,
+     .handling = 3,
+     .deviceParameter = false},
+    {.family = Family::Enumeration,
+     .id = 94,
+     .name = L"status_simulate_mode_codes",
+     .type = 60,
+     .label = L"status_simulate_mode_codes_label",
+     .help = L"status_simulate_mode_codes_help",
+     .entries = kOffOn,
+     .handling = 3,
+     .deviceParameter = false},
+    {.family = Family::Enumeration,
+     .id = 95,
+     .name = L"condensed_status_simulate_mode",
+     .type = 60,
+     .label = RULE,
+     .help = RULE,
+     .entries = kOffOn,
+     .handling = 1,
+     .deviceParameter = false},
+    {.family = Family::Numeric,
+     .id = 96,
+     .name = L"simulate_bit_index",
+     .type = 10,
+     .label = RULE,
+     .help = RULE,
+     .range = MakeRange(0, 255),
+     .handling = 1},
+    {.family = Family::Numeric,
+     .id = 97,
+     .name = L"simulate_bit_index_tmp",
+     .type = 10,
+     .label = RULE,
+     .help = RULE,
+     .range = MakeRange(0, 255),
+     .handling = 2,
+     .deviceParameter = false},
+    {.family = Family::Enumeration,
+     .id = 98,
+     .name = L"simulate_bit_index_local",
+     .type = 60,
+     .label = RULE,
+     .help = RULE,
+     .entries = kSimulatedBits,
+     .handling = 3,
+     .deviceParameter = false,
+     .controlStyle = 2},
+    {.family = Family::Enumeration,
+     .id = 99,
+     .name = L"status_simulate_value_codes",
+     .type = 60,
+     .label = L"status_simulate_value_codes_label",
+     .help = L"status_simulate_value_codes_help",
+     .entries = kOffOn,
+     .handling = 3,
+     .deviceParameter = false},
+    {.family = Family::Enumeration,
+     .id = 100,
+     .name = L"simulate_bit_value",
+     .type = 60,
+     .label = RULE,
+     .help = RULE,
+     .entries = kOffOn,
+     .handling = 1},
+    {.family = Family::BitEnumeration,
+     .id = 101,
+     .name = L"temperatureSimulatedRead",
+     .type = 70,
+     .label = RULE,
+     .help = RULE,
+     .entries = kSimulatedFlag,
+     .handling = 0,
+     .updaters = kTemperatureSimulated},
+    {.family = Family::BitEnumeration,
+     .id = 102,
+     .name = L"pressureSimulatedRead",
+     .type = 70,
+     .label = RULE,
+     .help = RULE,
+     .entries = kSimulatedFlag,
+     .handling = 0,
+     .updaters = kPressureSimulated},
+    {.family = Family::BitEnumeration,
+     .id = 103,
+     .name = L"levelSimulatedRead",
+     .type = 70,
+     .label = RULE,
+     .help = RULE,
+     .entries = kSimulatedFlag,
+     .handling = 0,
+     .updaters = kLevelSimulated},
+    {.family = Family::BitEnumeration,
+     .id = 104,
+     .name = L"volumeSimulatedRead",
+     .type = 70,
+     .label = RULE,
+     .help = RULE,
+     .entries = kSimulatedFlag,
+     .handling = 0,
+     .updaters = kVolumeSimulated},
+};
+
+} // namespace
+
+std::span<const Row> DeviceTables::SimulationRows()
+{
+    return kRows;
+}

@@ -1,0 +1,113 @@
+#include "DeviceModel/parameters/BinaryBuffer.h"
+#include "dtmcore/DtmSpecific/parameters/tests/DeviceModelPasses.h"
+#include "tools/paramdump/ParamDumpCommand.h"
+#include "tools/paramdump/ParameterDump.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string ReadTestData(const std::string& name)
+{
+    const char* folder = std::getenv("ZELK_TEST_DATA");
+    std::ifstream file(std::string(folder != nullptr ? folder : ".") + "/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The first line where the two texts differ, for a readable failure.
+std::string FirstDifference(const std::string& expected, const std::string& actual)
+{
+    std::istringstream a(expected), b(actual);
+    std::string lineA, lineB;
+    for (int line = 1;; ++line) {
+        const bool moreA = static_cast<bool>(std::getline(a, lineA));
+        const bool moreB = static_cast<bool>(std::getline(b, lineB));
+        if (!moreA && !moreB) {
+            return "no difference";
+        }
+        if (lineA != lineB || moreA != moreB) {
+            return "line " + std::to_string(line) + "\nexpected: " + (moreA ? lineA : "<end>") +
+                   "\nactual:   " + (moreB ? lineB : "<end>");
+        }
+    }
+}
+
+std::string RunCommand(const std::vector<std::string>& args, int& result, std::string* errors = nullptr)
+{
+    std::ostringstream out, err;
+    result = RunParamDump(args, out, err);
+    if (errors != nullptr) {
+        *errors = err.str();
+    }
+    return out.str();
+}
+
+TEST(ParamDump, DumpOfTheDefinitionMatchesTheTablesWrittenApart)
+{
+    const std::string expected = ReadTestData("expected_dump.xml");
+    ASSERT_FALSE(expected.empty()) << "expected_dump.xml not found";
+    int result = -1;
+    const std::string actual = RunCommand({}, result);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(actual == expected) << FirstDifference(expected, actual);
+}
+
+TEST(ParamDump, HelpDescribesTheOutputAndWrongArgumentsAreRefused)
+{
+    int result = -1;
+    const std::string help = RunCommand({"--help"}, result);
+    EXPECT_EQ(result, 0);
+    for (const char* word : {"Usage: paramdump", "--offline", "<ParameterDump", "<Parameter", "<Entry", "<Bit",
+                             "<Range", "<Updater", "<Record", "<Member", "<IndexArray", "<Image"}) {
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+    }
+    std::string errors;
+    EXPECT_TRUE(RunCommand({"--bogus"}, result, &errors).empty());
+    EXPECT_EQ(result, 2);
+    EXPECT_NE(errors.find("--bogus"), std::string::npos);
+}
+
+TEST(ParamDump, OfflineDumpDiffersOnlyInTheDataSetName)
+{
+    int online = -1, offline = -1;
+    std::string first = RunCommand({}, online);
+    const std::string second = RunCommand({"--offline"}, offline);
+    ASSERT_EQ(online, 0);
+    ASSERT_EQ(offline, 0);
+    const std::string onlineName = "dataSet=\"OnlineParameters\"";
+    first.replace(first.find(onlineName), onlineName.size(), "dataSet=\"OfflineParameters\"");
+    EXPECT_TRUE(first == second) << FirstDifference(first, second);
+}
+
+// The device model's two passes: the same objects in both data sets, names registered only once.
+TEST(ParamDump, OnlineAndOfflinePassesBuildIdenticalObjects)
+{
+    CCommonServices onlineServices;
+    CCommonServices offlineServices;
+    definitions_test::FilledDataSet online(true, &onlineServices);
+    definitions_test::FilledDataSet offline(false, &offlineServices);
+
+    std::string onlineDump = DumpDataSet(online.dataSet);
+    const std::string offlineDump = DumpDataSet(offline.dataSet);
+    const std::string onlineName = "dataSet=\"OnlineParameters\"";
+    onlineDump.replace(onlineDump.find(onlineName), onlineName.size(), "dataSet=\"OfflineParameters\"");
+    EXPECT_TRUE(onlineDump == offlineDump) << FirstDifference(onlineDump, offlineDump);
+    EXPECT_EQ(online.dataSet.GetParameterIds(), offline.dataSet.GetParameterIds());
+    EXPECT_EQ(online.dataSet.GetBuffer(false)->GetSize(), offline.dataSet.GetBuffer(false)->GetSize());
+
+    for (LONG id : online.dataSet.GetParameterIds()) {
+        const _bstr_t name = online.dataSet.LookupParameter(id)->GetName();
+        EXPECT_EQ(onlineServices.GetLookup()->GetNameForID(id), name) << id;
+        EXPECT_EQ(onlineServices.GetLookup()->GetIDForName(name), id) << id;
+        EXPECT_FALSE(offlineServices.GetLookup()->HasID(id)) << id;
+        EXPECT_FALSE(offlineServices.GetLookup()->HasName(name)) << id;
+    }
+}
+
+} // namespace
