@@ -2,6 +2,7 @@
 
 #include "dtmframework/base/DTMNotification.h"
 #include "dtmframework/documents/DeviceType.h"
+#include "dtmframework/documents/DocumentHelpers.h"
 #include "dtmframework/documents/Translator.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Conversions.h"
@@ -17,19 +18,11 @@ namespace {
 
 constexpr WORD kInvalidXmlFormat = 526;
 
+using documents_detail::SelectFirst;
+
 void Check(HRESULT hr)
 {
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
-
-CComPtr<IXMLDOMNode> SelectFirst(IXMLDOMNode* node, const wchar_t* query)
-{
-    if (!node)
-        _com_issue_error(E_POINTER);
-    CComPtr<IXMLDOMNode> selected;
-    Check(node->selectSingleNode(_bstr_t(query).GetBSTR(), &selected));
-    return selected;
+    documents_detail::CheckDom(hr);
 }
 
 _bstr_t Unsigned(ULONG value)
@@ -98,9 +91,7 @@ _bstr_t CDTMInformationDocumentImpl::GetXML()
     if (!m_pDocument)
         throw CBaseException(FRAMEWORK_LOCATION(L"CDTMInformationDocumentImpl::GetXML"),
                              FrameworkError::ClassNotInitialized, L"");
-    CComBSTR xml;
-    Check(m_pDocument->get_xml(&xml));
-    return _bstr_t(platform::ToWString(xml.m_str));
+    return documents_detail::NodeXml(m_pDocument);
 }
 
 CComPtr<IXMLDOMDocument2> CDTMInformationDocumentImpl::GetDocument()
@@ -156,22 +147,22 @@ void CDTMInformationDocumentImpl::AddSchemaPath(const _bstr_t& busCategory, cons
         CComBSTR namespaceUri;
         if (root)
             Check(root->get_namespaceURI(&namespaceUri));
-        VARIANT type;
-        VariantInit(&type);
-        type.vt = VT_I4;
-        type.lVal = NODE_ELEMENT;
         if (!paths) {
             CComPtr<IXMLDOMNode> info = SelectFirst(m_pDocument, L"//DtmInfo");
-            CComPtr<IXMLDOMNode> created;
-            Check(m_pDocument->createNode(type, _bstr_t(L"DtmSchemaPaths").GetBSTR(), namespaceUri, &created));
+            CComPtr<IXMLDOMNode> created =
+                documents_detail::CreateElementNS(m_pDocument, L"DtmSchemaPaths", namespaceUri.m_str);
+            if (!created)
+                _com_issue_error(E_OUTOFMEMORY);
             CXMLUtilities::InsertChildInOrder(info, created, {L"FDTVersion", L"fdt:VersionInformation"});
             paths = SelectFirst(m_pDocument, L"//DtmSchemaPaths");
             if (!paths)
                 throw CBaseException(FRAMEWORK_LOCATION(L"CDTMInformationDocumentImpl::AddSchemaPath"),
                                      kInvalidXmlFormat, L"DtmSchemaPaths");
         }
-        CComPtr<IXMLDOMNode> schemaPath;
-        Check(m_pDocument->createNode(type, _bstr_t(L"DtmSchemaPath").GetBSTR(), namespaceUri, &schemaPath));
+        CComPtr<IXMLDOMNode> schemaPath =
+            documents_detail::CreateElementNS(m_pDocument, L"DtmSchemaPath", namespaceUri.m_str);
+        if (!schemaPath)
+            _com_issue_error(E_OUTOFMEMORY);
         CXMLUtilities::SetAttributeValue(schemaPath, L"", L"fdt:busCategory", busCategory);
         CXMLUtilities::SetAttributeValue(schemaPath, L"", L"fdt:path", path);
         CXMLUtilities::AppendChild(paths, schemaPath, false, true);

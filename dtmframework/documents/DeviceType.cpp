@@ -1,6 +1,7 @@
 #include "dtmframework/documents/DeviceType.h"
 
 #include "dtmframework/base/DTMNotification.h"
+#include "dtmframework/documents/DocumentHelpers.h"
 #include "dtmframework/documents/FdtEnumerationTexts.h"
 #include "dtmframework/documents/XMLComparer.h"
 #include "dtmframework/foundation/BaseException.h"
@@ -34,17 +35,12 @@ const wchar_t* const kProtocolsHead = L"<?xml version='1.0'?><FDT xmlns='x-schem
                                       L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><fdt:BusCategories>";
 const wchar_t* const kProtocolsTail = L"</fdt:BusCategories></FDT>";
 
+using documents_detail::NodeXml;
+using documents_detail::SelectFirst;
+
 void Check(HRESULT hr)
 {
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
-
-_bstr_t NodeXml(IXMLDOMNode* node)
-{
-    CComBSTR xml;
-    Check(node->get_xml(&xml));
-    return _bstr_t(platform::ToWString(xml.m_str));
+    documents_detail::CheckDom(hr);
 }
 
 CComPtr<IXMLDOMNodeList> SelectAll(IXMLDOMNode* node, const wchar_t* query)
@@ -70,13 +66,6 @@ CComPtr<IXMLDOMNode> Item(IXMLDOMNodeList* nodes, LONG index)
     if (!node)
         _com_issue_error(E_POINTER);
     return node;
-}
-
-CComPtr<IXMLDOMNode> SelectFirst(IXMLDOMNode* node, const wchar_t* query)
-{
-    CComPtr<IXMLDOMNode> selected;
-    Check(node->selectSingleNode(_bstr_t(query).GetBSTR(), &selected));
-    return selected;
 }
 
 _bstr_t Attribute(IXMLDOMNode* node, const wchar_t* name)
@@ -156,14 +145,7 @@ void CDeviceType::WriteAttribute(const wchar_t* name, const _bstr_t& value)
 
 CComPtr<IXMLDOMNode> CDeviceType::CreateFdtElement(const wchar_t* name)
 {
-    if (!m_pDocument)
-        _com_issue_error(E_POINTER);
-    VARIANT type;
-    VariantInit(&type);
-    type.vt = VT_I4;
-    type.lVal = NODE_ELEMENT;
-    CComPtr<IXMLDOMNode> element;
-    Check(m_pDocument->createNode(type, _bstr_t(name).GetBSTR(), _bstr_t(kFdtNamespace).GetBSTR(), &element));
+    CComPtr<IXMLDOMNode> element = documents_detail::CreateElementNS(m_pDocument, name, kFdtNamespace);
     if (!element)
         throw CBaseException(FRAMEWORK_LOCATION(L"CDeviceType::CreateFdtElement"), kOutOfMemory, L"");
     return element;

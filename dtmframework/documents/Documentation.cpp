@@ -1,5 +1,6 @@
 #include "dtmframework/documents/Documentation.h"
 
+#include "dtmframework/documents/DocumentHelpers.h"
 #include "dtmframework/documents/FdtEnumerationTexts.h"
 #include "dtmframework/documents/Translator.h"
 #include "dtmframework/foundation/BaseException.h"
@@ -31,8 +32,7 @@ const wchar_t* const kTemplateWithoutVersion = L"<?xml version='1.0' encoding='U
 
 void Check(HRESULT hr)
 {
-    if (FAILED(hr))
-        _com_issue_error(hr);
+    documents_detail::CheckDom(hr);
 }
 
 void SetAttribute(IXMLDOMNode* node, const wchar_t* name, const _bstr_t& value)
@@ -104,12 +104,7 @@ void CDocumentation::InitializeWithoutVersion(const _bstr_t& title, const _bstr_
 
 CComPtr<IXMLDOMNode> CDocumentation::CreateElement(const wchar_t* name, const wchar_t* namespaceUri)
 {
-    VARIANT type;
-    VariantInit(&type);
-    type.vt = VT_I4;
-    type.lVal = NODE_ELEMENT;
-    CComPtr<IXMLDOMNode> element;
-    Check(m_document->createNode(type, _bstr_t(name).GetBSTR(), _bstr_t(namespaceUri).GetBSTR(), &element));
+    CComPtr<IXMLDOMNode> element = documents_detail::CreateElementNS(m_document, name, namespaceUri);
     if (!element)
         _com_issue_error(E_OUTOFMEMORY);
     return element;
@@ -226,7 +221,5 @@ _bstr_t CDocumentation::GetXml()
     Translate();
     if (!m_document)
         return _bstr_t(L"");
-    CComBSTR xml;
-    Check(m_document->get_xml(&xml));
-    return _bstr_t(platform::ToWString(xml.m_str));
+    return documents_detail::NodeXml(m_document);
 }

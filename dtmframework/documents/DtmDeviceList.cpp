@@ -1,4 +1,5 @@
 #include "dtmframework/documents/DtmDeviceList.h"
+#include "dtmframework/documents/DocumentHelpers.h"
 
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/NamespaceManager.h"
@@ -11,8 +12,7 @@ constexpr WORD kInvalidFunctionArgument = 551;
 
 void Check(HRESULT hr)
 {
-    if (FAILED(hr))
-        _com_issue_error(hr);
+    documents_detail::CheckDom(hr);
 }
 
 } // namespace
@@ -62,7 +62,5 @@ _bstr_t CDtmDeviceList::GetXML()
 {
     if (!m_document)
         throw CBaseException(FRAMEWORK_LOCATION(L"CDtmDeviceList::GetXML"), FrameworkError::ClassNotInitialized, L"");
-    CComBSTR xml;
-    Check(m_document->get_xml(&xml));
-    return _bstr_t(platform::ToWString(xml.m_str));
+    return documents_detail::NodeXml(m_document);
 }

@@ -1,4 +1,5 @@
 #include "dtmframework/documents/Translator.h"
+#include "dtmframework/documents/DocumentHelpers.h"
 
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/BaseException.h"
@@ -12,8 +13,7 @@ constexpr WORD kInvalidFunctionArgument = 551;
 
 void Check(HRESULT hr)
 {
-    if (FAILED(hr))
-        _com_issue_error(hr);
+    documents_detail::CheckDom(hr);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "dtmframework/documents/XMLComparer.h"
+#include "dtmframework/documents/DocumentHelpers.h"
 
 #include "platform/com/ComError.h"
 
@@ -10,8 +11,7 @@ namespace {
 
 void Check(HRESULT hr)
 {
-    if (FAILED(hr))
-        _com_issue_error(hr);
+    documents_detail::CheckDom(hr);
 }
 
 std::wstring NodeName(IXMLDOMNode* node)

@@ -12,16 +12,6 @@ using namespace documents_test;
 
 namespace {
 
-class FakeStatus : public IDTMStatus {
-public:
-    explicit FakeStatus(LONG version) : version_(version) {}
-    void SetIsModifiedInDevice(bool) override {}
-    LONG GetFdtVersion() override { return version_; }
-
-private:
-    LONG version_;
-};
-
 const wchar_t* const kTwoTypes =
     L"<FDT xmlns=\"x-schema:DTMInformationSchema.xml\" xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><DtmInfo>"
     L"<fdt:VersionInformation name=\"D\"/><FDTVersion major=\"1\" minor=\"2\"/><DtmDeviceTypes>"

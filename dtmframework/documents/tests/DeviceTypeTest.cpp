@@ -18,16 +18,6 @@ namespace {
 const wchar_t* const kHart = L"036D1498-387B-11D4-86E1-00E0987270B9";
 const std::wstring kOpen = L"<fdt:DtmDeviceType xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"";
 
-class FakeStatus : public IDTMStatus {
-public:
-    explicit FakeStatus(LONG version) : version_(version) {}
-    void SetIsModifiedInDevice(bool) override {}
-    LONG GetFdtVersion() override { return version_; }
-
-private:
-    LONG version_;
-};
-
 // The device type as the frame hands it over: the identity it knows, nothing else.
 _bstr_t FrameText(const std::wstring& attributes = L" manufacturerId=\"33\"", const std::wstring& content = L"")
 {

@@ -2,6 +2,7 @@
 // files, language texts and a logger that keeps its records.
 #pragma once
 
+#include "dtmframework/base/DTMNotification.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Logger.h"
@@ -72,6 +73,17 @@ inline CLanguageSupportImpl& Language()
 {
     return GetLanguageSupport();
 }
+
+// A DTM status that reports a fixed FDT version.
+class FakeStatus : public IDTMStatus {
+public:
+    explicit FakeStatus(LONG version) : version_(version) {}
+    void SetIsModifiedInDevice(bool) override {}
+    LONG GetFdtVersion() override { return version_; }
+
+private:
+    LONG version_;
+};
 
 struct Record {
     LONG level;
