@@ -11,6 +11,10 @@
 #include <stdexcept>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 using namespace documents_test;
 
 namespace {
@@ -238,6 +242,27 @@ std::string GermanLocale()
     return name;
 }
 
+// While a locale is loaded from the LOCPATH folder, the C library keeps a copy of the folder's
+// name that it never frees; that is no leak of the code under test.
+class LocalePathLeakIgnored {
+public:
+#if defined(__SANITIZE_ADDRESS__)
+    LocalePathLeakIgnored()
+    {
+        __lsan_disable();
+    }
+    ~LocalePathLeakIgnored()
+    {
+        __lsan_enable();
+    }
+#else
+    LocalePathLeakIgnored() = default;
+    ~LocalePathLeakIgnored() {}
+#endif
+    LocalePathLeakIgnored(const LocalePathLeakIgnored&) = delete;
+    LocalePathLeakIgnored& operator=(const LocalePathLeakIgnored&) = delete;
+};
+
 // Sets the user's locale (the environment) and the process locale for the scope.
 class ScopedLocale {
 public:
@@ -275,6 +300,7 @@ TEST_F(DeviceTypeTest, FormattedDateReadsTheFixedFormWhateverTheLocale)
         ScopedLocale c("C");
         EXPECT_EQ(type.GetVerInfo_Date(true).wstr(), L"12/31/24");
     }
+    LocalePathLeakIgnored ignored;
     const std::string german = GermanLocale();
     if (german.empty()) {
         ADD_FAILURE() << "no German locale could be installed or built with localedef";
