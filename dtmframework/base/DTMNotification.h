@@ -17,4 +17,7 @@ public:
     virtual ~IDTMStatus() = default;
     // Stores whether the device holds data modified by the DTM and tells the controls.
     virtual void SetIsModifiedInDevice(bool modified) = 0;
+    // The FDT version of the frame, as the version extender reports it: 0 FDT 1.2, 1 FDT 1.2.1;
+    // 0 while no extender is selected.
+    virtual LONG GetFdtVersion() { return 0; }
 };

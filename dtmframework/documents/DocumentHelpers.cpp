@@ -1,0 +1,43 @@
+#include "dtmframework/documents/DocumentHelpers.h"
+
+#include "platform/com/ComError.h"
+#include "platform/com/Text.h"
+
+namespace documents_detail {
+
+void CheckDom(HRESULT hr)
+{
+    if (FAILED(hr))
+        _com_issue_error(hr);
+}
+
+CComPtr<IXMLDOMNode> CreateElementNS(IXMLDOMDocument* document, const wchar_t* name, const wchar_t* namespaceUri)
+{
+    if (!document)
+        _com_issue_error(E_POINTER);
+    VARIANT type;
+    VariantInit(&type);
+    type.vt = VT_I4;
+    type.lVal = NODE_ELEMENT;
+    CComPtr<IXMLDOMNode> element;
+    CheckDom(document->createNode(type, _bstr_t(name).GetBSTR(), _bstr_t(namespaceUri).GetBSTR(), &element));
+    return element;
+}
+
+CComPtr<IXMLDOMNode> SelectFirst(IXMLDOMNode* node, const wchar_t* query)
+{
+    if (!node)
+        _com_issue_error(E_POINTER);
+    CComPtr<IXMLDOMNode> selected;
+    CheckDom(node->selectSingleNode(_bstr_t(query).GetBSTR(), &selected));
+    return selected;
+}
+
+_bstr_t NodeXml(IXMLDOMNode* node)
+{
+    CComBSTR xml;
+    CheckDom(node->get_xml(&xml));
+    return _bstr_t(platform::ToWString(xml.m_str));
+}
+
+} // namespace documents_detail

@@ -1,0 +1,19 @@
+// DOM steps shared by the document classes; every failed DOM call raises its _com_error.
+#pragma once
+
+#include "platform/com/Bstr.h"
+#include "platform/xml/XmlDom.h"
+
+namespace documents_detail {
+
+// Raises the result as _com_error when it is a failure.
+void CheckDom(HRESULT hr);
+// A new element of the document in the namespace, inserted nowhere (null when the document made
+// none); E_POINTER for no document.
+CComPtr<IXMLDOMNode> CreateElementNS(IXMLDOMDocument* document, const wchar_t* name, const wchar_t* namespaceUri);
+// The first node the query selects from the node (null when none); E_POINTER for a null node.
+CComPtr<IXMLDOMNode> SelectFirst(IXMLDOMNode* node, const wchar_t* query);
+// The node's markup.
+_bstr_t NodeXml(IXMLDOMNode* node);
+
+} // namespace documents_detail

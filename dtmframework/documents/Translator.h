@@ -1,0 +1,14 @@
+// Replaces the text keys of a document's attributes by the texts of the current language.
+#pragma once
+
+#include "platform/xml/XmlDom.h"
+
+class CTranslator {
+public:
+    virtual ~CTranslator() = default;
+    // Every attribute value of the node's document that is a key in braces ("{KEY}", also "{}")
+    // becomes the language text of the key, set as a value (markup characters stay text). Each
+    // attribute is replaced once; a text that is itself a key in braces stays as it is.
+    // 551 for a null node.
+    void TranslateAttributeValues(IXMLDOMNode* node);
+};
