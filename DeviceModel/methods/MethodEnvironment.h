@@ -5,6 +5,8 @@
 
 class ICommonServices;
 class CMethodStore;
+class IOperations;
+class IUIService;
 
 class CMethodEnvironment {
 public:
@@ -29,7 +31,16 @@ public:
     bool HasMethodStore() const { return m_methodStore != nullptr; }
     void SetMethodStore(CMethodStore* methodStore) { m_methodStore = methodStore; }
 
+    // The method layer's operations and the device model's UI service, set by the device model
+    // once it has created them; not owned.
+    IOperations* GetOperations() const { return m_operations; }
+    void SetOperations(IOperations* operations) { m_operations = operations; }
+    IUIService* GetUIService() const { return m_uiService; }
+    void SetUIService(IUIService* uiService) { m_uiService = uiService; }
+
 private:
     ICommonServices* m_commonServices = nullptr;
     CMethodStore* m_methodStore = nullptr;
+    IOperations* m_operations = nullptr;
+    IUIService* m_uiService = nullptr;
 };

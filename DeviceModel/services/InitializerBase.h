@@ -4,9 +4,12 @@
 
 class CCommandAssembler;
 class CCommandSelector;
+class CMethodEnvironment;
 class CVirtualMemory;
 class ICommonServices;
+class IDownloadService;
 class IOperations;
+class IUploadService;
 
 class IInitializer {
 public:
@@ -40,4 +43,26 @@ public:
 protected:
     CCommandAssembler* m_pCommandContainer;
     CCommandSelector* m_pCommandSelector;
+};
+
+// Hands the command table's upload parameter list to the upload and download services.
+class CCommunicationServiceInitializerBase : public IInitializer {
+public:
+    CCommunicationServiceInitializerBase(IUploadService* uploadService, IDownloadService* downloadService)
+        : m_pUploadService(uploadService), m_pDownloadService(downloadService)
+    {
+    }
+
+protected:
+    IUploadService* m_pUploadService;
+    IDownloadService* m_pDownloadService;
+};
+
+// Creates the device methods in the method environment's store.
+class CMethodInitializerBase : public IInitializer {
+public:
+    explicit CMethodInitializerBase(CMethodEnvironment* environment) : m_pEnvironment(environment) {}
+
+protected:
+    CMethodEnvironment* m_pEnvironment;
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/com/Bstr.h"
+#include "platform/com/Types.h"
 
 class IDTMNotification {
 public:
@@ -20,4 +21,7 @@ public:
     // The FDT version of the frame, as the version extender reports it: 0 FDT 1.2, 1 FDT 1.2.1;
     // 0 while no extender is selected.
     virtual LONG GetFdtVersion() { return 0; }
+    // Stores the data-set state (1 "validModified", 2 "invalidModified", 3 "allDataLoaded", any
+    // other value "default") and tells the controls when it changed.
+    virtual void SetDataSetState(LONG state) = 0;
 };

@@ -114,6 +114,7 @@ public:
         m_modifiedInDevice = modified;
         ++m_modifiedCalls;
     }
+    void SetDataSetState(LONG) override {}
     std::vector<std::wstring> m_errors;
     bool m_modifiedInDevice = false;
     int m_modifiedCalls = 0;

@@ -80,6 +80,7 @@ public:
     explicit FakeStatus(LONG version) : version_(version) {}
     void SetIsModifiedInDevice(bool) override {}
     LONG GetFdtVersion() override { return version_; }
+    void SetDataSetState(LONG) override {}
 
 private:
     LONG version_;

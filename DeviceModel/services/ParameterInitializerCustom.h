@@ -1,0 +1,43 @@
+// The wrappers of a generated parameter table: the exception scope around it, and the HART form
+// that fills a data set with the standard HART parameters first. The generated table is the
+// template argument, so that this library does not depend on the device's own code; the device
+// names the instances (CParameterInitializerCustom, CHARTParameterInitializer) for its table.
+#pragma once
+
+#include "DeviceModel/services/InitializerBase.h"
+#include "DeviceModel/services/StandardHartParameterInitializer.h"
+#include "dtmframework/foundation/BaseException.h"
+
+// Runs the generated table's own Initialize and drops whatever still leaves it: what the table
+// created before a failure stays, the start-up goes on.
+template <class TGenerated> class CParameterInitializerCustomOf : public TGenerated {
+public:
+    using TGenerated::TGenerated;
+
+    void Initialize() override
+    {
+        CBaseException dropped;
+        try {
+            TGenerated::Initialize();
+        } catch (...) {
+            dropped = CaptureCurrentException(_bstr_t(L"CParameterInitializerCustom::Initialize()"));
+        }
+    }
+};
+
+// Fills one data set: the standard HART parameters, then the generated table in its scope. A
+// failure of the standard parameters leaves to the caller and the table does not run.
+template <class TGenerated> class CHARTParameterInitializerOf : public CParameterInitializerBase {
+public:
+    using CParameterInitializerBase::CParameterInitializerBase;
+
+    void Initialize() override
+    {
+        {
+            CStandardHartParameterInitializer standard(m_pDataSet, m_pCommonServices, m_pOperations);
+            standard.Initialize();
+        }
+        CParameterInitializerCustomOf<TGenerated> generated(m_pDataSet, m_pCommonServices, m_pOperations);
+        generated.Initialize();
+    }
+};

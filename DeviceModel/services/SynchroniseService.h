@@ -1,0 +1,29 @@
+// A holder of the upload and download services; it owns none of its collaborators.
+#pragma once
+
+class IContainerServices;
+class IDownloadService;
+class IParameters;
+class IUploadService;
+
+class CSynchroniseService {
+public:
+    CSynchroniseService(IParameters* parameters, IContainerServices* containerServices,
+                        IDownloadService* downloadService, IUploadService* uploadService)
+        : m_pParameters(parameters), m_pContainerServices(containerServices), m_pDownloadService(downloadService),
+          m_pUploadService(uploadService)
+    {
+    }
+    CSynchroniseService(const CSynchroniseService&) = delete;
+    CSynchroniseService& operator=(const CSynchroniseService&) = delete;
+    virtual ~CSynchroniseService() = default;
+
+    IDownloadService* GetDownloadService() const { return m_pDownloadService; }
+    IUploadService* GetUploadService() const { return m_pUploadService; }
+
+private:
+    IParameters* m_pParameters;
+    IContainerServices* m_pContainerServices;
+    IDownloadService* m_pDownloadService;
+    IUploadService* m_pUploadService;
+};

@@ -1,0 +1,184 @@
+#include "DeviceModel/services/UploadService.h"
+
+#include "DeviceModel/commands/Communication.h"
+#include "DeviceModel/parameters/Parameters.h"
+#include "DeviceModel/services/IdentificationService.h"
+#include "dtmframework/base/DTMNotification.h"
+#include "dtmframework/base/LanguageSupport.h"
+#include "dtmframework/documents/PersistenceManager.h"
+#include "dtmframework/foundation/AutoLock.h"
+#include "dtmframework/foundation/BaseException.h"
+#include "platform/win32/Clock.h"
+
+namespace {
+constexpr LONG DATA_SET_STATE_ALL_DATA_LOADED = 3;
+} // namespace
+
+CUploadService::CUploadService(CUpDownLoadEnvironment environment)
+    : m_pCommonServices(environment.m_pCommonServices), m_pCommunication(environment.m_pCommunication),
+      m_pDTMNotification(environment.m_pDTMNotification), m_pParameters(environment.m_pParameters),
+      m_pIdentificationService(environment.m_pIdentificationService), m_pDTMStatus(environment.m_pDTMStatus),
+      m_pPersistenceManager(environment.m_pPersistenceManager), m_pContainerServices(environment.m_pContainerServices)
+{
+}
+
+CUploadService::~CUploadService() = default;
+
+void CUploadService::Cancel(const _bstr_t&)
+{
+    m_cancel = true;
+}
+
+bool CUploadService::HasSnapshot()
+{
+    CAutoLock lock(m_pParameters->GetLock());
+    return m_pSnapshotDataSet != nullptr;
+}
+
+void CUploadService::SetProgress(WORD percent)
+{
+    SignalTransferProgress(m_pDTMNotification, L"UPLOAD_SERVICE_PROGRESS", percent);
+}
+
+void CUploadService::ReportNotConnected()
+{
+    SetProgress(100);
+    if (m_pDTMNotification != nullptr) {
+        m_pDTMNotification->SignalError(GetLanguageText(L"ERROR_CONNECTED_DEVICE"));
+    }
+}
+
+void CUploadService::UploadParameters()
+{
+    static const TransferTexts texts{L"CUploadService::UploadParameters", L"UPLOAD_SERVICE_ERROR_READING_PARAM",
+                                     L"Error during upload", true};
+    TransferParameters(
+        m_parameters.Ids(), m_cancel, m_pCommonServices, texts,
+        [this](LONG id) { m_pCommunication->ReadParameter(id); }, [this](WORD percent) { SetProgress(percent); });
+}
+
+void CUploadService::SaveDataSetBuffers()
+{
+    CAutoLock lock(m_pParameters->GetLock());
+    IVirtualMemory* dataSet = m_pParameters->GetDataSet(DATA_SET_OFFLINE);
+    const CBinaryBuffer* working = dataSet->GetBuffer(true);
+    const CBinaryBuffer* value = dataSet->GetBuffer(false);
+    m_savedWorkingBuffer.Assign(working != nullptr ? *working : CBinaryBuffer());
+    m_savedValueBuffer.Assign(value != nullptr ? *value : CBinaryBuffer());
+    m_pSnapshotDataSet = dataSet;
+}
+
+void CUploadService::RestoreDataSetBuffers()
+{
+    CAutoLock lock(m_pParameters->GetLock());
+    IVirtualMemory* dataSet = m_pSnapshotDataSet;
+    if (dataSet == nullptr) {
+        return;
+    }
+    if (CBinaryBuffer* working = dataSet->GetBuffer(true)) {
+        working->Assign(m_savedWorkingBuffer);
+    }
+    if (CBinaryBuffer* value = dataSet->GetBuffer(false)) {
+        value->Assign(m_savedValueBuffer);
+    }
+    dataSet->RunAllUpdaters(true);
+}
+
+void CUploadService::ReleaseSnapshot()
+{
+    CAutoLock lock(m_pParameters->GetLock());
+    m_pSnapshotDataSet = nullptr;
+    m_savedWorkingBuffer.Assign(CBinaryBuffer());
+    m_savedValueBuffer.Assign(CBinaryBuffer());
+}
+
+void CUploadService::ResetAfterCancel()
+{
+    SetProgress(100);
+    m_cancel = false;
+    RestoreDataSetBuffers();
+}
+
+void CUploadService::ReevaluateDataSet()
+{
+    if (IVirtualMemory* active = m_pParameters->GetActiveDataSet()) {
+        active->RunAllUpdaters(false);
+    }
+}
+
+bool CUploadService::PrepareUpload()
+{
+    CAutoLock lock(m_pParameters->GetLock());
+    if (m_pSnapshotDataSet != nullptr) {
+        return false;
+    }
+    SaveDataSetBuffers();
+    IParameterBufferAdministration* administration =
+        m_pParameters->GetDataSet(DATA_SET_OFFLINE)->GetBufferAdministration();
+    if (administration->HasChanges()) {
+        administration->RevertWorkingCopy();
+    }
+    return true;
+}
+
+bool CUploadService::PerformUploadFromDevice(bool& cancelled)
+{
+    cancelled = false;
+    bool result = true;
+    // A cancellation belongs to one run: one left from an earlier request does not stop this one.
+    m_cancel = false;
+    SetProgress(0);
+    if (m_pIdentificationService == nullptr || !m_pIdentificationService->IsExpectedDeviceTypeConnected()) {
+        ReportNotConnected();
+        ReleaseSnapshot();
+        return false;
+    }
+    m_pSavedActiveDataSet = nullptr;
+    CBaseException error;
+    try {
+        Sleep(20);
+        if (!HasSnapshot()) {
+            SaveDataSetBuffers();
+        }
+        {
+            CAutoLock lock(m_pParameters->GetLock());
+            m_pSavedActiveDataSet = m_pParameters->GetActiveDataSet();
+            m_pParameters->SetActiveDataSet(DATA_SET_OFFLINE);
+        }
+        QueuePostUploadCommands();
+        UploadParameters();
+        if (m_cancel) {
+            cancelled = true;
+            ResetAfterCancel();
+            result = false;
+        } else {
+            ReevaluateDataSet();
+            m_pParameters->GetDataSet(DATA_SET_OFFLINE)->GetBufferAdministration()->CommitWorkingCopy();
+            SetProgress(100);
+            if (m_pDTMStatus != nullptr) {
+                m_pDTMStatus->SetDataSetState(DATA_SET_STATE_ALL_DATA_LOADED);
+            }
+        }
+    }
+    FRAMEWORK_CATCH_CAPTURE(L"CUploadService::PerformUploadFromDevice", error)
+    if (error.IsSet()) {
+        LogException(error);
+        try {
+            RestoreDataSetBuffers();
+        }
+        FRAMEWORK_CATCH_LOG(L"CUploadService::PerformUploadFromDevice")
+        result = false;
+    }
+    try {
+        if (m_pSavedActiveDataSet != nullptr) {
+            m_pParameters->SetActiveDataSetByName(m_pSavedActiveDataSet);
+        }
+        if (!cancelled && m_pPersistenceManager != nullptr) {
+            m_pPersistenceManager->SetDirty();
+            m_pPersistenceManager->Publish(true, false);
+        }
+    }
+    FRAMEWORK_CATCH_LOG(L"CUploadService::PerformUploadFromDevice")
+    ReleaseSnapshot();
+    return result;
+}

@@ -1,0 +1,69 @@
+// The user-interface services of the device model as the device model builds them: the plain UI
+// service that reads its layout description from a file, and the menu builder, which is both the
+// UI service and the builder the generated menus are built through.
+#pragma once
+
+#include "platform/com/Bstr.h"
+#include "platform/com/Types.h"
+
+class CDTMBase;
+class ICommonServices;
+class ICommunication;
+class IDocumentationService;
+class IOperations;
+class IParameters;
+class IReservedService;
+
+class IUIService {
+public:
+    virtual ~IUIService() = default;
+};
+
+class IMenuBuilder {
+public:
+    virtual ~IMenuBuilder() = default;
+};
+
+// The collaborators every UI service is built on; all borrowed.
+struct UIServiceCollaborators {
+    CDTMBase* dtmBase = nullptr;
+    IReservedService* reservedService = nullptr;
+    IParameters* parameters = nullptr;
+    ICommunication* communication = nullptr;
+    ICommonServices* commonServices = nullptr;
+    IDocumentationService* documentationService = nullptr;
+    IOperations* operations = nullptr;
+};
+
+// UI-service kind 0.
+class CUIService : public IUIService {
+public:
+    // Loads the layout description of the path; a failed load is logged and the service stays
+    // without a layout.
+    CUIService(const UIServiceCollaborators& collaborators, const _bstr_t& layoutPath);
+    CUIService(const CUIService&) = delete;
+    CUIService& operator=(const CUIService&) = delete;
+    ~CUIService() override;
+
+    bool HasLayout() const { return m_layoutLoaded; }
+    const UIServiceCollaborators& GetCollaborators() const { return m_collaborators; }
+
+private:
+    UIServiceCollaborators m_collaborators;
+    _bstr_t m_layoutPath;
+    bool m_layoutLoaded = false;
+};
+
+// UI-service kind 1.
+class CMenuBuilder : public IUIService, public IMenuBuilder {
+public:
+    explicit CMenuBuilder(const UIServiceCollaborators& collaborators) : m_collaborators(collaborators) {}
+    CMenuBuilder(const CMenuBuilder&) = delete;
+    CMenuBuilder& operator=(const CMenuBuilder&) = delete;
+    ~CMenuBuilder() override = default;
+
+    const UIServiceCollaborators& GetCollaborators() const { return m_collaborators; }
+
+private:
+    UIServiceCollaborators m_collaborators;
+};
