@@ -11,14 +11,64 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace services_test {
 
 using hart_test::CapturingLogger;
-using hart_test::RecordingContainer;
 using hart_test::RecordingUIManager;
+
+// Answers every user message with the button the test chose (OK unless told otherwise).
+class ScriptedContainer : public IContainerServices {
+public:
+    LONG ShowUserMessage(const _bstr_t& userMessage) override
+    {
+        m_messages.push_back(userMessage.wstr());
+        return m_answer;
+    }
+    LONG m_answer = CUserDialog::ButtonOk;
+    std::vector<std::wstring> m_messages;
+};
+
+// Forwards to the real communication service and cancels the running transfer after the n-th
+// parameter, as a cancel request from the frame's thread would.
+class CancellingCommunication : public ICommunication {
+public:
+    CancellingCommunication(ICommunication* inner, int after, std::function<void()> cancel)
+        : m_inner(inner), m_after(after), m_cancel(std::move(cancel))
+    {
+    }
+    void ReadParameter(int id) override
+    {
+        m_inner->ReadParameter(id);
+        Count();
+    }
+    void WriteParameter(int id, bool readDependents) override
+    {
+        m_inner->WriteParameter(id, readDependents);
+        Count();
+    }
+    void HandleCommunicationRequest(const CommunicationRequest* request) override
+    {
+        m_inner->HandleCommunicationRequest(request);
+    }
+    ICommunicationOptimizer* GetOptimizer() override { return m_inner->GetOptimizer(); }
+    void SetOptimizer(ICommunicationOptimizer* optimizer) override { m_inner->SetOptimizer(optimizer); }
+
+private:
+    void Count()
+    {
+        if (++m_count == m_after) {
+            m_cancel();
+        }
+    }
+    ICommunication* m_inner;
+    int m_after;
+    int m_count = 0;
+    std::function<void()> m_cancel;
+};
 
 struct ProgressReport {
     std::wstring title;
@@ -118,9 +168,9 @@ struct DeviceParameter {
 inline const std::vector<DeviceParameter>& DeviceParameters()
 {
     static const std::vector<DeviceParameter> parameters = {
-        {200, L"Mode", 10, 130, 140, L"2A"},        {201, L"Count", 11, 131, 141, L"1234"},
-        {202, L"Level", 50, 132, 142, L"3FC00000"}, {203, L"Alarm", 10, 133, 143, L"07"},
-        {204, L"Limit", 12, 134, 144, L"0A0B0C"},
+        {200, L"Mode", 10, 150, 160, L"2A"},        {201, L"Count", 11, 151, 161, L"1234"},
+        {202, L"Level", 50, 152, 162, L"3FC00000"}, {203, L"Alarm", 10, 153, 163, L"07"},
+        {204, L"Limit", 12, 154, 164, L"0A0B0C"},
     };
     return parameters;
 }
@@ -206,7 +256,7 @@ public:
     CVirtualMemory m_online;
     RecordingUIManager m_ui;
     RecordingFrame m_frame;
-    RecordingContainer m_container;
+    ScriptedContainer m_container;
     RecordingPersistenceManager m_persistence;
     simhart::CSimulatedHartDevice m_device;
     CHartBaseLibraryInterfaces m_bundle;
