@@ -6,6 +6,7 @@
 
 #include "DeviceModel/parameters/BinaryBuffer.h"
 #include "DeviceModel/parameters/Parameters.h"
+#include "DeviceModel/parameters/VirtualMemory.h"
 #include "DeviceModel/services/DeviceModel.h"
 #include "DeviceModel/services/UpDownLoadEnvironment.h"
 
@@ -20,7 +21,6 @@ class CDeviceType;
 class CMethodEnvironment;
 class CUIManager;
 class IInitializer;
-class IVirtualMemory;
 
 // The collaborators of the observe service; both borrowed.
 class CObserveEnvironment {
@@ -85,11 +85,11 @@ protected:
     virtual void NewOnlineConsistencyService();
     virtual void NewObserveService(CObserveEnvironment& environment);
 
-    IVirtualMemory* GetOfflineDataSet() const { return m_pOfflineDataSet.get(); }
-    IVirtualMemory* GetOnlineDataSet() const { return m_pOnlineDataSet.get(); }
+    CVirtualMemory* GetOfflineDataSet() const { return m_pOfflineDataSet.get(); }
+    CVirtualMemory* GetOnlineDataSet() const { return m_pOnlineDataSet.get(); }
 
-    std::unique_ptr<IVirtualMemory> m_pOfflineDataSet;
-    std::unique_ptr<IVirtualMemory> m_pOnlineDataSet;
+    std::unique_ptr<CVirtualMemory> m_pOfflineDataSet;
+    std::unique_ptr<CVirtualMemory> m_pOnlineDataSet;
     CBinaryBuffer m_offlineBuffer;
     CBinaryBuffer m_onlineBuffer;
     std::unique_ptr<ICommunication> m_pCommunicationService;

@@ -38,7 +38,8 @@ public:
     CComPtr<IXMLDOMDocument2> m_document;
 };
 
-#define DOCUMENT_START L"<FDT xmlns='x-schema:DTMParameterSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><DtmDevice>"
+#define DOCUMENT_START                                                                                                 \
+    L"<FDT xmlns='x-schema:DTMParameterSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><DtmDevice>"
 #define DOCUMENT_END L"</DtmDevice></FDT>"
 
 class ExportServiceTest : public ::testing::Test {
@@ -80,29 +81,30 @@ TEST_F(ExportServiceTest, WritesTheRegisteredParametersOfTheOfflineDataSetInRegi
     const std::wstring status =
         L"<fdt:StatusInformation readAccess=\"1\" writeAccess=\"0\"><fdt:EnumeratorEntry index=\"0\" name=\"\"/>"
         L"</fdt:StatusInformation>";
-    EXPECT_EQ(document.Xml(L"//ExportedVariables"),
-              L"<ExportedVariables><fdt:DtmVariables name=\"DTM Variables\">"
-              L"<fdt:DtmVariable name=\"Text\"><fdt:Value><fdt:Variant dataType=\"ascii\" byteLength=\"4\">"
-              L"<fdt:StringData string=\"ab&lt;\"/></fdt:Variant></fdt:Value>" +
-                  status +
-                  L"</fdt:DtmVariable>"
-                  L"<fdt:DtmVariable name=\"Mode\"><fdt:Value><fdt:Variant dataType=\"int\" byteLength=\"1\">"
-                  L"<fdt:NumberData number=\"42\"/></fdt:Variant></fdt:Value>" +
-                  status +
-                  L"</fdt:DtmVariable>"
-                  L"<fdt:DtmVariable name=\"Unit\"><fdt:Value><fdt:Variant dataType=\"enumerator\" byteLength=\"1\">"
-                  L"<fdt:EnumeratorVariable><fdt:Variable><fdt:EnumeratorEntry index=\"7\" name=\"UNIT_PSI\"/>"
-                  L"</fdt:Variable><fdt:EnumeratorEntries><fdt:EnumeratorEntry index=\"1\" name=\"UNIT_BAR\"/>"
-                  L"<fdt:EnumeratorEntry index=\"7\" name=\"UNIT_PSI\"/></fdt:EnumeratorEntries>"
-                  L"</fdt:EnumeratorVariable></fdt:Variant></fdt:Value>" +
-                  status +
-                  L"</fdt:DtmVariable>"
-                  L"<fdt:DtmVariable name=\"Flags\"><fdt:Value><fdt:Variant dataType=\"bitEnumerator\" byteLength=\"1\">"
-                  L"<fdt:BitEnumeratorVariable><fdt:BitVariable><fdt:EnumeratorEntry index=\"4\" name=\"FLAG_C\"/>"
-                  L"</fdt:BitVariable><fdt:EnumeratorEntries><fdt:EnumeratorEntry index=\"1\" name=\"FLAG_A\"/>"
-                  L"<fdt:EnumeratorEntry index=\"4\" name=\"FLAG_C\"/></fdt:EnumeratorEntries>"
-                  L"</fdt:BitEnumeratorVariable></fdt:Variant></fdt:Value>" +
-                  status + L"</fdt:DtmVariable></fdt:DtmVariables></ExportedVariables>");
+    EXPECT_EQ(
+        document.Xml(L"//ExportedVariables"),
+        L"<ExportedVariables><fdt:DtmVariables name=\"DTM Variables\">"
+        L"<fdt:DtmVariable name=\"Text\"><fdt:Value><fdt:Variant dataType=\"ascii\" byteLength=\"4\">"
+        L"<fdt:StringData string=\"ab&lt;\"/></fdt:Variant></fdt:Value>" +
+            status +
+            L"</fdt:DtmVariable>"
+            L"<fdt:DtmVariable name=\"Mode\"><fdt:Value><fdt:Variant dataType=\"int\" byteLength=\"1\">"
+            L"<fdt:NumberData number=\"42\"/></fdt:Variant></fdt:Value>" +
+            status +
+            L"</fdt:DtmVariable>"
+            L"<fdt:DtmVariable name=\"Unit\"><fdt:Value><fdt:Variant dataType=\"enumerator\" byteLength=\"1\">"
+            L"<fdt:EnumeratorVariable><fdt:Variable><fdt:EnumeratorEntry index=\"7\" name=\"UNIT_PSI\"/>"
+            L"</fdt:Variable><fdt:EnumeratorEntries><fdt:EnumeratorEntry index=\"1\" name=\"UNIT_BAR\"/>"
+            L"<fdt:EnumeratorEntry index=\"7\" name=\"UNIT_PSI\"/></fdt:EnumeratorEntries>"
+            L"</fdt:EnumeratorVariable></fdt:Variant></fdt:Value>" +
+            status +
+            L"</fdt:DtmVariable>"
+            L"<fdt:DtmVariable name=\"Flags\"><fdt:Value><fdt:Variant dataType=\"bitEnumerator\" byteLength=\"1\">"
+            L"<fdt:BitEnumeratorVariable><fdt:BitVariable><fdt:EnumeratorEntry index=\"4\" name=\"FLAG_C\"/>"
+            L"</fdt:BitVariable><fdt:EnumeratorEntries><fdt:EnumeratorEntry index=\"1\" name=\"FLAG_A\"/>"
+            L"<fdt:EnumeratorEntry index=\"4\" name=\"FLAG_C\"/></fdt:EnumeratorEntries>"
+            L"</fdt:BitEnumeratorVariable></fdt:Variant></fdt:Value>" +
+            status + L"</fdt:DtmVariable></fdt:DtmVariables></ExportedVariables>");
     EXPECT_EQ(m_bench.m_parameters.GetActiveDataSetId(), 2);
 }
 
@@ -117,17 +119,17 @@ TEST_F(ExportServiceTest, WithoutRegisteredVariablesTheExportOnlyRemovesAStaleSe
 TEST_F(ExportServiceTest, ImportsWritableVariablesOfTheExportSectionIntoTheOfflineDataSet)
 {
     ParameterDocument document(
-        DOCUMENT_START
-        L"<fdt:DtmVariable name='Count'><fdt:StatusInformation writeAccess='1'/><fdt:Value><fdt:Variant>"
-        L"<fdt:NumberData number='5'/></fdt:Variant></fdt:Value></fdt:DtmVariable>"
-        L"<ExportedVariables><fdt:DtmVariables>"
-        L"<fdt:DtmVariable name='Mode'><fdt:StatusInformation writeAccess='1'/><fdt:Value><fdt:Variant>"
-        L"<fdt:NumberData number='17'/></fdt:Variant></fdt:Value></fdt:DtmVariable>"
-        L"<fdt:DtmVariable name='Unit'><fdt:Value><fdt:Variant><fdt:EnumeratorVariable><fdt:Variable>"
-        L"<fdt:EnumeratorEntry index='1'/></fdt:Variable></fdt:EnumeratorVariable></fdt:Variant></fdt:Value>"
-        L"</fdt:DtmVariable>"
-        L"<fdt:DtmVariable name='Alarm'><fdt:StatusInformation writeAccess='0'/></fdt:DtmVariable>"
-        L"</fdt:DtmVariables></ExportedVariables>" DOCUMENT_END);
+        DOCUMENT_START L"<fdt:DtmVariable name='Count'><fdt:StatusInformation writeAccess='1'/><fdt:Value><fdt:Variant>"
+                       L"<fdt:NumberData number='5'/></fdt:Variant></fdt:Value></fdt:DtmVariable>"
+                       L"<ExportedVariables><fdt:DtmVariables>"
+                       L"<fdt:DtmVariable name='Mode'><fdt:StatusInformation writeAccess='1'/><fdt:Value><fdt:Variant>"
+                       L"<fdt:NumberData number='17'/></fdt:Variant></fdt:Value></fdt:DtmVariable>"
+                       L"<fdt:DtmVariable name='Unit'><fdt:Value><fdt:Variant><fdt:EnumeratorVariable><fdt:Variable>"
+                       L"<fdt:EnumeratorEntry "
+                       L"index='1'/></fdt:Variable></fdt:EnumeratorVariable></fdt:Variant></fdt:Value>"
+                       L"</fdt:DtmVariable>"
+                       L"<fdt:DtmVariable name='Alarm'><fdt:StatusInformation writeAccess='0'/></fdt:DtmVariable>"
+                       L"</fdt:DtmVariables></ExportedVariables>" DOCUMENT_END);
 
     m_service.ReadExportedParameters(&document);
 
@@ -158,13 +160,14 @@ class FailingVariableTest : public ExportServiceTest, public ::testing::WithPara
 
 TEST_P(FailingVariableTest, StopsTheImportWithItsErrorText)
 {
-    ParameterDocument document(DOCUMENT_START L"<ExportedVariables><fdt:DtmVariables>"
-                               L"<fdt:DtmVariable name='Mode'><fdt:Value><fdt:Variant><fdt:NumberData number='9'/>"
-                               L"</fdt:Variant></fdt:Value></fdt:DtmVariable>" +
-                               std::wstring(GetParam().variable) +
-                               L"<fdt:DtmVariable name='Count'><fdt:Value><fdt:Variant><fdt:NumberData number='8'/>"
-                               L"</fdt:Variant></fdt:Value></fdt:DtmVariable>"
-                               L"</fdt:DtmVariables></ExportedVariables>" DOCUMENT_END);
+    ParameterDocument document(
+        DOCUMENT_START L"<ExportedVariables><fdt:DtmVariables>"
+                       L"<fdt:DtmVariable name='Mode'><fdt:Value><fdt:Variant><fdt:NumberData number='9'/>"
+                       L"</fdt:Variant></fdt:Value></fdt:DtmVariable>" +
+        std::wstring(GetParam().variable) +
+        L"<fdt:DtmVariable name='Count'><fdt:Value><fdt:Variant><fdt:NumberData number='8'/>"
+        L"</fdt:Variant></fdt:Value></fdt:DtmVariable>"
+        L"</fdt:DtmVariables></ExportedVariables>" DOCUMENT_END);
     try {
         m_service.ReadExportedParameters(&document);
         ADD_FAILURE() << "no exception";
