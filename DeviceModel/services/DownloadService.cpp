@@ -38,10 +38,7 @@ void CDownloadService::ReportProgress(WORD percent)
 
 void CDownloadService::ReportNotConnected()
 {
-    ReportProgress(100);
-    if (m_pDTMNotification != nullptr) {
-        m_pDTMNotification->SignalError(GetLanguageText(L"ERROR_CONNECTED_DEVICE"));
-    }
+    SignalTransferNotConnected(m_pDTMNotification, L"DOWNLOAD_SERVICE_PROGRESS");
 }
 
 void CDownloadService::DownloadParameters()

@@ -1,5 +1,7 @@
 #include "DeviceModel/services/ExportServiceBase.h"
 
+#include "DeviceModel/services/DomAccess.h"
+
 #include "DeviceModel/parameters/BitEnumParameter.h"
 #include "DeviceModel/parameters/EnumParameter.h"
 #include "DeviceModel/parameters/NumericParameter.h"
@@ -13,7 +15,6 @@
 #include "dtmframework/foundation/CommonServices.h"
 #include "dtmframework/foundation/Conversions.h"
 #include "dtmframework/foundation/XmlUtilities.h"
-#include "platform/com/ComError.h"
 #include "platform/com/Variant.h"
 
 #include <limits>
@@ -23,19 +24,8 @@ namespace {
 constexpr double kNoLowerLimit = -std::numeric_limits<double>::max();
 constexpr double kNoUpperLimit = std::numeric_limits<double>::max();
 
-void Check(HRESULT result)
-{
-    if (FAILED(result)) {
-        _com_issue_error(result);
-    }
-}
-
-CComPtr<IXMLDOMNode> Select(IXMLDOMNode* node, const wchar_t* query)
-{
-    CComPtr<IXMLDOMNode> found;
-    Check(node->selectSingleNode(CComBSTR(query), &found));
-    return found;
-}
+using dom_access::Check;
+using dom_access::Select;
 
 void SetAttribute(IXMLDOMElement* element, const wchar_t* name, const _bstr_t& value)
 {

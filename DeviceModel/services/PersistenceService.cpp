@@ -1,5 +1,7 @@
 #include "DeviceModel/services/PersistenceService.h"
 
+#include "DeviceModel/services/DomAccess.h"
+
 #include "DeviceModel/parameters/BinaryBuffer.h"
 #include "DeviceModel/parameters/Parameters.h"
 #include "dtmframework/base/DTMNotification.h"
@@ -11,22 +13,15 @@
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/XMLLoader.h"
 #include "dtmframework/foundation/XmlUtilities.h"
-#include "platform/com/ComError.h"
 #include "platform/com/Text.h"
 
 namespace {
 
-void Check(HRESULT result)
-{
-    if (FAILED(result)) {
-        _com_issue_error(result);
-    }
-}
+using dom_access::Check;
 
 CComPtr<IXMLDOMNode> SelectRequired(IXMLDOMDocument2* document, const wchar_t* query)
 {
-    CComPtr<IXMLDOMNode> node;
-    Check(document->selectSingleNode(CComBSTR(query), &node));
+    CComPtr<IXMLDOMNode> node = dom_access::Select(document, query);
     if (!node) {
         throw CBaseException(FRAMEWORK_LOCATION(L"CPersistenceService::SelectRequired"), 512,
                              _bstr_t(L"Missing element ") + _bstr_t(query));
@@ -140,26 +135,15 @@ void CPersistenceService::SaveDataSets(IXMLDOMDocument2* document)
 
 void CPersistenceService::SaveAdditionalData(IXMLDOMDocument2* document)
 {
-    CBaseException error;
-    try {
-        for (const auto& [order, entry] : m_additionalData) {
-            const auto& [key, component] = entry;
-            if (component == nullptr) {
-                continue;
-            }
-            CComPtr<IXMLDOMElement> element;
-            Check(document->createElement(CComBSTR(key), &element));
-            if (element) {
-                CXMLUtilities::SetAttributeValue(element, L".", key, component->WriteToXML());
-                CComPtr<IXMLDOMNode> appended;
-                Check(SelectRequired(document, L"//AdditionalData")->appendChild(element, &appended));
-            }
+    ForEachComponent(L"CPersistenceService::SaveAdditionalData", [&](const _bstr_t& key, IPersistence* component) {
+        CComPtr<IXMLDOMElement> element;
+        Check(document->createElement(CComBSTR(key), &element));
+        if (element) {
+            CXMLUtilities::SetAttributeValue(element, L".", key, component->WriteToXML());
+            CComPtr<IXMLDOMNode> appended;
+            Check(SelectRequired(document, L"//AdditionalData")->appendChild(element, &appended));
         }
-    }
-    FRAMEWORK_CATCH_CAPTURE(L"CPersistenceService::SaveAdditionalData", error)
-    if (error.IsSet()) {
-        error.Rethrow(FRAMEWORK_LOCATION(L"CPersistenceService::SaveAdditionalData"));
-    }
+    });
 }
 
 void CPersistenceService::ReadFromXML(const _bstr_t& text)
@@ -217,23 +201,26 @@ void CPersistenceService::ReadDataSets(IXMLDOMDocument2* document)
 
 void CPersistenceService::ReadAdditionalData(IXMLDOMDocument2* document)
 {
+    ForEachComponent(L"CPersistenceService::ReadAdditionalData", [&](const _bstr_t& key, IPersistence* component) {
+        if (dom_access::Select(document, _bstr_t(L"//") + key)) {
+            component->ReadFromXML(CXMLUtilities::GetNodeValue(document, _bstr_t(L"//@") + key, false));
+        }
+    });
+}
+
+template <class Action> void CPersistenceService::ForEachComponent(const wchar_t* method, Action&& action)
+{
     CBaseException error;
     try {
         for (const auto& [order, entry] : m_additionalData) {
-            const auto& [key, component] = entry;
-            if (component == nullptr) {
-                continue;
-            }
-            CComPtr<IXMLDOMNode> element;
-            Check(document->selectSingleNode(CComBSTR(_bstr_t(L"//") + key), &element));
-            if (element) {
-                component->ReadFromXML(CXMLUtilities::GetNodeValue(document, _bstr_t(L"//@") + key, false));
+            if (entry.second != nullptr) {
+                action(entry.first, entry.second);
             }
         }
     }
-    FRAMEWORK_CATCH_CAPTURE(L"CPersistenceService::ReadAdditionalData", error)
+    FRAMEWORK_CATCH_CAPTURE(method, error)
     if (error.IsSet()) {
-        error.Rethrow(FRAMEWORK_LOCATION(L"CPersistenceService::ReadAdditionalData"));
+        error.Rethrow(FRAMEWORK_LOCATION(method));
     }
 }
 

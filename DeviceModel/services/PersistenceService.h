@@ -59,6 +59,9 @@ protected:
     void ReadAdditionalData(IXMLDOMDocument2* document);
 
 private:
+    // Runs the action for every registered component in key order; a failure is thrown on with
+    // the method's location.
+    template <class Action> void ForEachComponent(const wchar_t* method, Action&& action);
     void ReportFailure(const wchar_t* logMessage, const wchar_t* errorKey);
 
     // Ordered by the keys' UTF-16 code units.

@@ -37,6 +37,14 @@ void SignalTransferProgress(IDTMNotification* notification, const wchar_t* title
     }
 }
 
+void SignalTransferNotConnected(IDTMNotification* notification, const wchar_t* titleKey)
+{
+    SignalTransferProgress(notification, titleKey, 100);
+    if (notification != nullptr) {
+        notification->SignalError(GetLanguageText(L"ERROR_CONNECTED_DEVICE"));
+    }
+}
+
 void TransferParameters(const std::vector<LONG>& ids, const std::atomic<bool>& cancel, ICommonServices* commonServices,
                         const TransferTexts& texts, const std::function<void(LONG)>& transfer,
                         const std::function<void(WORD)>& progress)

@@ -32,6 +32,10 @@ WORD TransferPercent(DWORD index, DWORD count);
 // Reports the translated title of the key with the percentage; the display closes at 100.
 void SignalTransferProgress(IDTMNotification* notification, const wchar_t* titleKey, WORD percent);
 
+// The end of a transfer to a device that is not the expected one: progress 100 (the display
+// closes), then the translated "ERROR_CONNECTED_DEVICE" to the frame.
+void SignalTransferNotConnected(IDTMNotification* notification, const wchar_t* titleKey);
+
 struct TransferTexts {
     // Location of the catching method, the translated error text's key, the log message.
     const wchar_t* method;

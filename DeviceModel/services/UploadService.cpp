@@ -42,10 +42,7 @@ void CUploadService::SetProgress(WORD percent)
 
 void CUploadService::ReportNotConnected()
 {
-    SetProgress(100);
-    if (m_pDTMNotification != nullptr) {
-        m_pDTMNotification->SignalError(GetLanguageText(L"ERROR_CONNECTED_DEVICE"));
-    }
+    SignalTransferNotConnected(m_pDTMNotification, L"UPLOAD_SERVICE_PROGRESS");
 }
 
 void CUploadService::UploadParameters()

@@ -100,13 +100,6 @@ public:
         }
         return percents;
     }
-    void Clear()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_errors.clear();
-        m_progress.clear();
-        m_states.clear();
-    }
 
     mutable std::mutex m_mutex;
     std::vector<std::wstring> m_errors;
@@ -188,14 +181,14 @@ inline const wchar_t* Command0Reply()
 class ServicesTestBench {
 public:
     ServicesTestBench()
-        : m_useClock(m_clock), m_offline(&m_offlineBuffer, &m_common, _bstr_t(L"OfflineParameters"), false),
+        : m_texts((AddServiceTexts(), true)), m_useClock(m_clock),
+          m_offline(&m_offlineBuffer, &m_common, _bstr_t(L"OfflineParameters"), false),
           m_online(&m_onlineBuffer, &m_common, _bstr_t(L"OnlineParameters"), true),
           m_bundle(&m_frame, &m_ui, _bstr_t(L"./"), nullptr, &m_container, nullptr, &m_frame, &m_persistence,
                    &m_device),
           m_service(&m_container, &m_frame, &m_parameters, &m_common, &m_ui), m_identification(&m_device)
     {
         m_clock->SetSleepAdvancesClock(true);
-        AddServiceTexts();
         Fill(m_online, &m_common);
         Fill(m_offline, nullptr);
         m_parameters.AddDataSet(&m_online, 2);
@@ -245,6 +238,8 @@ public:
     std::wstring Offline(LONG id) { return m_offline.GetPrimitiveParameter(id)->GetEngineeringValue().wstr(); }
     std::wstring Online(LONG id) { return m_online.GetPrimitiveParameter(id)->GetEngineeringValue().wstr(); }
 
+    // The texts are there before any member translates one.
+    bool m_texts;
     std::shared_ptr<platform::ManualClock> m_clock = std::make_shared<platform::ManualClock>(5000);
     platform::ScopedClockForTesting m_useClock;
     CapturingLogger m_logger;

@@ -12,6 +12,21 @@ using services_test::DeviceParameters;
 using services_test::ProgressReport;
 using services_test::ServicesTestBench;
 
+// A transfer service over the bench's parameters, optionally through another communication.
+template <class Service>
+std::unique_ptr<Service> MakeTransferService(ServicesTestBench& bench, ICommunication* communication)
+{
+    CUpDownLoadEnvironment environment = bench.Environment();
+    if (communication != nullptr) {
+        environment.m_pCommunication = communication;
+    }
+    auto service = std::make_unique<Service>(environment);
+    for (const auto& parameter : DeviceParameters()) {
+        service->AddParameter(parameter.id);
+    }
+    return service;
+}
+
 std::vector<int> Commands(const simhart::CSimulatedHartDevice& device)
 {
     return device.Commands();
@@ -61,15 +76,7 @@ protected:
 
     std::unique_ptr<CUploadService> MakeService(ICommunication* communication = nullptr)
     {
-        CUpDownLoadEnvironment environment = m_bench.Environment();
-        if (communication != nullptr) {
-            environment.m_pCommunication = communication;
-        }
-        auto service = std::make_unique<CUploadService>(environment);
-        for (const auto& parameter : DeviceParameters()) {
-            service->AddParameter(parameter.id);
-        }
-        return service;
+        return MakeTransferService<CUploadService>(m_bench, communication);
     }
 
     void ExpectOfflineAsBeforePreparation()
@@ -219,15 +226,7 @@ protected:
 
     std::unique_ptr<CDownloadService> MakeService(ICommunication* communication = nullptr)
     {
-        CUpDownLoadEnvironment environment = m_bench.Environment();
-        if (communication != nullptr) {
-            environment.m_pCommunication = communication;
-        }
-        auto service = std::make_unique<CDownloadService>(environment);
-        for (const auto& parameter : DeviceParameters()) {
-            service->AddParameter(parameter.id);
-        }
-        return service;
+        return MakeTransferService<CDownloadService>(m_bench, communication);
     }
 
     std::vector<std::wstring> Requests()
