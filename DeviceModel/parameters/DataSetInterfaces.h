@@ -24,6 +24,7 @@ class CEnumParameter;
 class CUIManager;
 class IParameters;
 class IParameterBufferAdministration;
+class IMenuBuilder;
 
 using ParameterIdList = std::vector<LONG>;
 using NotificationTargetList = std::vector<_bstr_t>;
@@ -73,6 +74,9 @@ public:
     virtual ParameterIdList GetParameterIds() const = 0;
     virtual void RunUpdatersWithContext(LONG context) = 0;
     virtual void RunAllUpdaters(bool firstEntryPoint) = 0;
+    // Hands the menu builder (may be null) to every update rule and posts the notification of each
+    // parameter whose rules answer a scope other than 0.
+    virtual void SetMenuBuilder(IMenuBuilder* menuBuilder) = 0;
     virtual ParameterIdList GetParametersWithUpdaters() const = 0;
     virtual ParameterIdList GetReadableParameters() const = 0;
     virtual void Notify(LONG code, LONG id) = 0;

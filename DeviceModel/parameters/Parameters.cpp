@@ -194,6 +194,11 @@ void CParameters::RunUpdatersWithContext(LONG context)
 {
     Active().RunUpdatersWithContext(context);
 }
+void CParameters::SetMenuBuilder(IMenuBuilder* menuBuilder)
+{
+    Active().SetMenuBuilder(menuBuilder);
+}
+
 void CParameters::RunAllUpdaters(bool firstEntryPoint)
 {
     Active().RunAllUpdaters(firstEntryPoint);

@@ -6,6 +6,7 @@
 
 class IVirtualMemory;
 class IOperations;
+class IMenuBuilder;
 
 // Result of an update rule: 0 nothing to report, 2 to 7 refresh kinds.
 using UpdateScope = LONG;
@@ -25,6 +26,14 @@ public:
     // Run after a value was stored from raw bytes.
     virtual UpdateScope OnParameterChanged() = 0;
 
+    // Keeps the menu builder for rules that rebuild menus; answers the scope to report (0: none).
+    virtual UpdateScope SetMenuBuilder(IMenuBuilder* menuBuilder)
+    {
+        m_menuBuilder = menuBuilder;
+        return 0;
+    }
+    IMenuBuilder* GetMenuBuilder() const { return m_menuBuilder; }
+
     LONG GetContext() const { return m_context; }
     void SetContext(LONG context) { m_context = context; }
 
@@ -32,4 +41,5 @@ protected:
     IVirtualMemory* m_dataSet;
     IOperations* m_operations;
     LONG m_context;
+    IMenuBuilder* m_menuBuilder = nullptr;
 };

@@ -316,6 +316,23 @@ void CVirtualMemory::RunAllUpdaters(bool firstEntryPoint)
     RunUpdaters(firstEntryPoint);
 }
 
+void CVirtualMemory::SetMenuBuilder(IMenuBuilder* menuBuilder)
+{
+    for (const auto& [id, parameter] : m_parameters) {
+        auto* primitive = dynamic_cast<CPrimitiveParameter*>(parameter);
+        if (primitive == nullptr) {
+            continue;
+        }
+        UpdateScope largest = 0;
+        for (const auto& updater : primitive->GetUpdaters()) {
+            largest = std::max(largest, updater->SetMenuBuilder(menuBuilder));
+        }
+        if (largest != 0) {
+            Notify(GetUpdateNotificationCode(largest), id);
+        }
+    }
+}
+
 void CVirtualMemory::RunUpdatersWithContext(LONG context)
 {
     for (const auto& [id, parameter] : m_parameters) {

@@ -48,6 +48,7 @@ public:
     ParameterIdList GetParameterIds() const override { return m_idsInOrder; }
     void RunUpdatersWithContext(LONG context) override;
     void RunAllUpdaters(bool firstEntryPoint) override;
+    void SetMenuBuilder(IMenuBuilder* menuBuilder) override;
     ParameterIdList GetParametersWithUpdaters() const override;
     ParameterIdList GetReadableParameters() const override;
     void Notify(LONG code, LONG id) override;

@@ -103,6 +103,9 @@ void CDeviceModelBase::Initialize(CDTMBase* dtmBase, LONG uiServiceKind, CDevice
         CreateUIService(uiServiceKind, dtmBase);
         // The device type of the DTM base, which the bundle was built with.
         Callback_RunInitializers(m_pBaseLibraryInterfaces->m_pDeviceType);
+        IMenuBuilder* menuBuilder = dynamic_cast<IMenuBuilder*>(m_pUIService.get());
+        m_pOfflineDataSet->SetMenuBuilder(menuBuilder);
+        m_pOnlineDataSet->SetMenuBuilder(menuBuilder);
         if (IParameterBufferAdministration* administration =
                 m_parameters.GetDataSet(DATA_SET_OFFLINE)->GetBufferAdministration()) {
             administration->CreateWorkingCopy();

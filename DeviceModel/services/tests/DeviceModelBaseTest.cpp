@@ -1,5 +1,6 @@
 #include "DeviceModel/services/DeviceModelBase.h"
 #include "DeviceModel/methods/MethodEnvironment.h"
+#include "DeviceModel/parameters/DummyUpdater.h"
 #include "DeviceModel/services/ExportServiceBase.h"
 #include "DeviceModel/services/HARTIdentificationService.h"
 #include "DeviceModel/services/ParameterInitializerCustom.h"
@@ -20,14 +21,31 @@ using services_test::RecordingPersistenceManager;
 using services_test::RecordingUIManager;
 using services_test::ScriptedContainer;
 
-class EmptyTable : public CParameterInitializerBase {
+// A rule that keeps the menu builder it is handed and asks for a refresh of scope 2.
+class MenuRule : public CDummyUpdater {
+public:
+    using CDummyUpdater::CDummyUpdater;
+    UpdateScope SetMenuBuilder(IMenuBuilder* menuBuilder) override
+    {
+        CUpdaterBase::SetMenuBuilder(menuBuilder);
+        return menuBuilder != nullptr ? 2 : 0;
+    }
+};
+
+class OneParameterTable : public CParameterInitializerBase {
 public:
     using CParameterInitializerBase::CParameterInitializerBase;
     void Initialize() override
     {
         CParameterFactory(m_pDataSet, m_pCommonServices).CreateNumericParameter(300, L"X", 10);
+        m_pDataSet->GetPrimitiveParameter(300)->AddUpdater(new MenuRule(m_pDataSet, m_pOperations));
     }
 };
+
+IMenuBuilder* MenuBuilderOf(IVirtualMemory* dataSet)
+{
+    return dataSet->GetPrimitiveParameter(300)->GetUpdaters()[0]->GetMenuBuilder();
+}
 
 // The device model of a test device: HART services over the simulated device; each factory
 // operation can be told to fail.
@@ -90,8 +108,8 @@ protected:
         if (m_failure == Failure::Initializers) {
             throw std::runtime_error("standard parameters failed");
         }
-        CHARTParameterInitializerOf<EmptyTable>(GetOnlineDataSet(), GetCommonServices(), nullptr).Initialize();
-        CHARTParameterInitializerOf<EmptyTable>(GetOfflineDataSet(), nullptr, nullptr).Initialize();
+        CHARTParameterInitializerOf<OneParameterTable>(GetOnlineDataSet(), GetCommonServices(), nullptr).Initialize();
+        CHARTParameterInitializerOf<OneParameterTable>(GetOfflineDataSet(), nullptr, nullptr).Initialize();
     }
     void NewOnlineConsistencyService() override
     {
@@ -231,6 +249,11 @@ TEST_F(DeviceModelBaseTest, AGoodStartBuildsEveryServiceInItsOrder)
     EXPECT_EQ(model->GetReservedService(), nullptr);
     ASSERT_NE(dynamic_cast<CMenuBuilder*>(model->GetUIService()), nullptr);
     EXPECT_EQ(model->GetDocumentationService()->GetUIService(), model->GetUIService());
+    auto* menuBuilder = dynamic_cast<IMenuBuilder*>(model->GetUIService());
+    EXPECT_EQ(MenuBuilderOf(parameters->GetDataSet(1)), menuBuilder);
+    EXPECT_EQ(MenuBuilderOf(parameters->GetDataSet(2)), menuBuilder);
+    EXPECT_EQ(m_ui.Texts(122), (std::vector<std::wstring>{L"300", L"300"}))
+        << "each data set reports the rule's refresh to its control";
     EXPECT_TRUE(m_frame.m_errors.empty());
 
     model.reset();
@@ -258,9 +281,12 @@ TEST_F(DeviceModelBaseTest, OtherUIServiceKindsBuildTheLayoutServiceOrNone)
     EXPECT_FALSE(service->HasLayout());
     EXPECT_EQ(m_logger.Count(L"Error Loading UI Description! DTM's User Interfaces won't work!"), 1);
 
+    EXPECT_EQ(MenuBuilderOf(layout->GetParameters()->GetDataSet(1)), nullptr);
+
     auto none = Make();
     none->Start(7);
     EXPECT_EQ(none->GetUIService(), nullptr);
+    EXPECT_EQ(MenuBuilderOf(none->GetParameters()->GetDataSet(2)), nullptr);
     EXPECT_EQ(none->GetDocumentationService()->GetUIService(), nullptr);
     EXPECT_NE(none->GetOnlineConsistencyService(), nullptr);
 }
