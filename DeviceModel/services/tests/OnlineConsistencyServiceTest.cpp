@@ -1,4 +1,5 @@
 #include "DeviceModel/services/OnlineConsistencyService.h"
+#include "DeviceModel/commands/CommunicationOptimizer.h"
 #include "DeviceModel/parameters/DummyUpdater.h"
 #include "DeviceModel/services/tests/ServicesTestBench.h"
 
@@ -109,6 +110,32 @@ TEST_F(OnlineConsistencyServiceTest, AnAbortLeftFromBeforeTheRunDoesNotStopIt)
     service->Abort();
     EXPECT_TRUE(service->CreateConsistentOnlineDataSet());
     EXPECT_EQ(m_bench.m_ui.Texts(142), std::vector<std::wstring>{L"success"});
+}
+
+TEST_F(OnlineConsistencyServiceTest, WithAnOptimizerACommandCoveringTwoParametersIsSentOnce)
+{
+    CParameterFactory factory(&m_bench.m_online, &m_bench.m_common);
+    for (LONG id : {205, 206}) {
+        factory.CreateNumericParameter(id, id == 205 ? L"Low" : L"High", 10);
+        m_bench.m_online.GetPrimitiveParameter(id)->AddUpdater(new CDummyUpdater(&m_bench.m_online, nullptr));
+        m_bench.m_service.GetCommandSelector()->AddCommandIdentifier(id, 170, 0, 0);
+    }
+    auto* command = new CHARTCommand(170);
+    command->AddTransaction(0);
+    command->AddReplyItem(205, 0, 0, -1, 0);
+    command->AddReplyItem(206, 0, 0, -1, 0);
+    m_bench.m_service.GetCommandAssembler()->AddCommand(command, 170);
+    m_bench.m_device.SetAnswer(170, 0, simhart::SimAnswer::Hex(L"0102"));
+    m_bench.m_service.SetOptimizer(new CCommunicationOptimizer(m_bench.m_service.GetCommandSelector(),
+                                                               m_bench.m_service.GetCommandAssembler(),
+                                                               &m_bench.m_parameters, &m_bench.m_service));
+    auto service = MakeService();
+
+    EXPECT_TRUE(service->CreateConsistentOnlineDataSet());
+
+    EXPECT_EQ(m_bench.m_device.Commands(), (std::vector<int>{150, 151, 152, 170}));
+    EXPECT_EQ(m_bench.Online(205), L"1");
+    EXPECT_EQ(m_bench.Online(206), L"2");
 }
 
 } // namespace
