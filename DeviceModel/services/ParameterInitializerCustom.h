@@ -8,19 +8,22 @@
 #include "DeviceModel/services/StandardHartParameterInitializer.h"
 #include "dtmframework/foundation/BaseException.h"
 
-// Runs the generated table's own Initialize and drops whatever still leaves it: what the table
-// created before a failure stays, the start-up goes on.
+// Runs the generated table's own Initialize. A failure leaves with this scope's location added, so
+// that the device model's start-up fails with it instead of going on with a partial data set.
 template <class TGenerated> class CParameterInitializerCustomOf : public TGenerated {
 public:
     using TGenerated::TGenerated;
 
     void Initialize() override
     {
-        CBaseException dropped;
+        CBaseException error;
         try {
             TGenerated::Initialize();
         } catch (...) {
-            dropped = CaptureCurrentException(_bstr_t(L"CParameterInitializerCustom::Initialize()"));
+            error = CaptureCurrentException(_bstr_t(L"CParameterInitializerCustom::Initialize()"));
+        }
+        if (error.IsSet()) {
+            throw error;
         }
     }
 };

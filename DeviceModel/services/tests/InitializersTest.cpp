@@ -98,15 +98,19 @@ TEST_F(InitializersTest, WithoutCommonServicesNoNameIsRegistered)
     EXPECT_FALSE(m_common.GetLookup()->HasID(-254));
 }
 
-TEST_F(InitializersTest, AFaultOfTheTableIsDroppedAndWhatItCreatedStays)
+TEST_F(InitializersTest, AFaultOfTheTableLeavesWithItsLocationAndWhatItCreatedStays)
 {
     SmallParameterTable::s_fail = true;
     CHARTParameterInitializerOf<SmallParameterTable> initializer(&m_dataSet, &m_common, nullptr);
-    m_logger.Clear();
-    EXPECT_NO_THROW(initializer.Initialize());
+    try {
+        initializer.Initialize();
+        FAIL() << "the table's fault was swallowed";
+    } catch (const CBaseException& error) {
+        EXPECT_EQ(error.GetLocation().wstr().find(L"CParameterInitializerCustom::Initialize()"), 0u)
+            << error.GetLocation().utf8();
+    }
     EXPECT_TRUE(m_dataSet.HasParameter(300));
     EXPECT_FALSE(m_dataSet.HasParameter(301));
-    EXPECT_TRUE(m_logger.Records().empty());
 }
 
 } // namespace

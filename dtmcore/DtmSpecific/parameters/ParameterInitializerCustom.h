@@ -1,15 +1,8 @@
-// The runner of the parameter definition: runs CParameterInitializer::Initialize inside an
-// exception scope of its own, which passes a failure on so that the device model's start-up fails.
+// The runner of the device's parameter definition: CParameterInitializer inside the exception scope
+// that passes a failure on, so that the device model's start-up fails with it.
 #pragma once
 
+#include "DeviceModel/services/ParameterInitializerCustom.h"
 #include "dtmcore/DtmSpecific/parameters/ParameterInitializer.h"
 
-class CParameterInitializerCustom : public CParameterInitializer {
-public:
-    using CParameterInitializer::CParameterInitializer;
-    ~CParameterInitializerCustom() override;
-
-    // Throws a CBaseException with the location "CParameterInitializerCustom::Initialize()" added
-    // when the definition failed.
-    void Initialize() override;
-};
+using CParameterInitializerCustom = CParameterInitializerCustomOf<CParameterInitializer>;
