@@ -1,10 +1,10 @@
 #include "tools/testdtm/TestDtm.h"
 
+#include "dtmframework/foundation/IdGenerator.h"
 #include "platform/com/Apartment.h"
 #include "platform/com/GlobalInterfaceTable.h"
 #include "platform/win32/Synchronization.h"
 #include "platform/win32/Threads.h"
-#include "tools/testdtm/counter/ProcessCounter.h"
 
 #include <cstring>
 
@@ -252,7 +252,7 @@ HRESULT CTestDtm::NextId(DWORD* id)
 {
     if (!id)
         return E_POINTER;
-    *id = NextProcessCount();
+    *id = CIdGenerator().GetId();
     return S_OK;
 }
 
