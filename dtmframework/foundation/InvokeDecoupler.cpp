@@ -7,6 +7,8 @@
 #include "platform/com/Apartment.h"
 #include "platform/win32/Threads.h"
 
+#include <atomic>
+
 namespace {
 
 // Decoupled threads are detached; the count lets the library wait for them before it unloads.
@@ -29,19 +31,34 @@ struct RunningThreads {
     }
 };
 
+// Made at the first use and freed at unload by the wait below, whatever the order in which the
+// library's static objects end.
+std::atomic<RunningThreads*> g_running{nullptr};
+
 RunningThreads& Running()
 {
-    static auto* running = new RunningThreads;
+    static RunningThreads* const running = g_running = new RunningThreads;
     return *running;
 }
 
 // While the library unloads, its static objects are destroyed: a decoupled thread that still runs
 // would then run code that is gone. The wait is bounded so that a thread that hangs cannot hold
-// the process's end forever.
+// the process's end forever; such a thread keeps the count it still uses.
 constexpr DWORD kUnloadWaitMilliseconds = 10000;
 
 struct WaitAtUnload {
-    ~WaitAtUnload() { CInvokeDecoupler::WaitForRunningThreads(kUnloadWaitMilliseconds); }
+    ~WaitAtUnload()
+    {
+        RunningThreads* running = g_running.load();
+        if (!running || !CInvokeDecoupler::WaitForRunningThreads(kUnloadWaitMilliseconds))
+            return;
+        {
+            // The last thread signals idle while it holds the lock: let it leave first.
+            CAutoLock guard(running->lock.Get());
+        }
+        g_running = nullptr;
+        delete running;
+    }
 } g_waitAtUnload;
 
 unsigned DecoupledThread(void* argument)

@@ -106,19 +106,22 @@ std::string ToFileText(const _bstr_t& text)
     return result;
 }
 
-// Storage of the process-wide logger: static memory that is never released, so
-// that a record written after the logger's end meets a shut-down logger rather
-// than freed memory.
+// Storage of the process-wide logger, so that its end can be moved behind the objects built
+// after it.
 alignas(CRingLogger) unsigned char g_processLoggerStorage[sizeof(CRingLogger)];
 
 std::atomic<CRingLogger*> g_processLogger{nullptr};
+std::atomic<bool> g_processLoggerEnded{false};
 
-// Ends the process logger when it is destroyed; built ahead of the logger, so it ends later.
+// Destroys the process logger when it is destroyed itself; built ahead of the logger, so it ends
+// later. The logger's texts and lock go with it: nothing of an unloaded library stays behind.
 struct ProcessLoggerEnd {
     ~ProcessLoggerEnd()
     {
-        if (CRingLogger* logger = g_processLogger.load())
-            logger->Shutdown();
+        if (CRingLogger* logger = g_processLogger.exchange(nullptr)) {
+            g_processLoggerEnded = true;
+            logger->~CRingLogger();
+        }
     }
 };
 
@@ -176,6 +179,11 @@ CRingLogger& CRingLogger::GetInstance()
         return logger;
     }();
     return *instance;
+}
+
+bool CRingLogger::ProcessLoggerEnded()
+{
+    return g_processLoggerEnded.load();
 }
 
 void CRingLogger::Shutdown()

@@ -35,10 +35,12 @@ public:
     // record and configuration is refused. The object itself stays usable.
     void Shutdown();
 
-    // The process-wide logger. Its memory is never released: at unload it is shut down, and
-    // records written after that are dropped.
+    // The process-wide logger. It is destroyed when the library unloads; GetLogger then answers
+    // with a logger that drops every record.
     static CRingLogger& GetInstance();
-    // Moves the shutdown of the process logger to the unload step of the objects built after
+    // Whether the process-wide logger has been destroyed.
+    static bool ProcessLoggerEnded();
+    // Moves the end of the process logger to the unload step of the objects built after
     // this call: called first while the library loads, the logger keeps writing the records of
     // every process-wide object's destructor. Without the call it ends in its own place.
     static void EndProcessLoggerLast();

@@ -52,7 +52,8 @@ public:
     void Set(std::uint64_t now);
     // Moves time to the earliest deadline of a blocked timed waiter; false when there is none.
     bool AdvanceToNextDeadline();
-    // Number of threads blocked in a timed wait (Sleep included).
+    // Number of threads blocked in a timed wait (Sleep, and a message wait while a window timer of
+    // the thread is set, included).
     std::size_t TimedWaiters();
     // Blocks, in real time, until at least count threads are in a timed wait; false after realTimeout.
     bool WaitForTimedWaiters(std::size_t count,

@@ -145,7 +145,8 @@ void Signalled(Object& object)
         NotifyAll();
 }
 
-DWORD Wait(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds, const std::function<bool()>& wake)
+DWORD Wait(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds, const std::function<bool()>& wake,
+           const std::function<std::uint64_t()>& wakeAt)
 {
     if (count > MAXIMUM_WAIT_OBJECTS || (count > 0 && !handles)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -198,7 +199,7 @@ DWORD Wait(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds,
             Deregister(waiter);
             return WAIT_TIMEOUT;
         }
-        clock->WaitUntil(lock, S().condition, deadline);
+        clock->WaitUntil(lock, S().condition, wakeAt ? std::min(deadline, wakeAt()) : deadline);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/win32/Handles.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
@@ -91,9 +92,11 @@ bool Remove(HANDLE handle);
 void Signalled(Object& object);
 
 // The wait engine. wake, when given, is checked under the kernel lock while waiting; when it
-// answers true the wait ends with WAIT_OBJECT_0 + count. Takes the kernel lock itself.
-DWORD Wait(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds,
-           const std::function<bool()>& wake = {});
+// answers true the wait ends with WAIT_OBJECT_0 + count. wakeAt, when given, tells (kernel lock
+// held) the clock time at which wake may turn true without a notification, so that the wait looks
+// again then. Takes the kernel lock itself.
+DWORD Wait(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds, const std::function<bool()>& wake = {},
+           const std::function<std::uint64_t()>& wakeAt = {});
 
 // Threads blocked in Wait (kernel lock held).
 std::size_t BlockedThreadsLocked();

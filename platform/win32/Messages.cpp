@@ -79,7 +79,7 @@ bool QuitMatches(const Queue& queue, HWND window, UINT filterMin, UINT filterMax
     return classes == 0 || (classes & QS_POSTMESSAGE) != 0;
 }
 
-bool HasMatchingLocked(DWORD tid, HWND window, UINT filterMin, UINT filterMax, DWORD classes)
+bool HasMatchingLocked(DWORD tid, HWND window, UINT filterMin, UINT filterMax, DWORD classes, std::uint64_t now)
 {
     auto it = Queues().find(tid);
     if (it == Queues().end())
@@ -87,7 +87,21 @@ bool HasMatchingLocked(DWORD tid, HWND window, UINT filterMin, UINT filterMax, D
     for (const Item& item : it->second.items)
         if (Matches(item, window, filterMin, filterMax, classes))
             return true;
-    return QuitMatches(it->second, window, filterMin, filterMax, classes);
+    return QuitMatches(it->second, window, filterMin, filterMax, classes) ||
+           queue::TakeDueTimerLocked(tid, window, filterMin, filterMax, classes, now, false, nullptr);
+}
+
+// Waits until the calling thread's queue holds a message that the filter takes (a timer that
+// comes due included), an object ends the wait or the time is up.
+DWORD WaitForQueue(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds, HWND window, UINT filterMin,
+                   UINT filterMax, DWORD classes)
+{
+    const DWORD tid = GetCurrentThreadId();
+    const std::shared_ptr<Clock> clock = GetClock();
+    return Wait(
+        count, handles, waitAll, milliseconds,
+        [&] { return HasMatchingLocked(tid, window, filterMin, filterMax, classes, clock->Now()); },
+        [&] { return queue::NextTimerDueLocked(tid, window, filterMin, filterMax, classes); });
 }
 
 // item.msg.time is filled by the caller before it takes the kernel lock.
@@ -259,6 +273,7 @@ BOOL PeekMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UI
     DWORD tid = GetCurrentThreadId();
     DWORD classes = flags >> 16;
     bool remove = (flags & PM_REMOVE) != 0;
+    const std::uint64_t now = GetClock()->Now();
     std::lock_guard<std::mutex> lock(Lock());
     queue::EnsureQueueLocked(tid);
     Queue& q = Queues()[tid];
@@ -281,7 +296,7 @@ BOOL PeekMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UI
             q.quit = false;
         return TRUE;
     }
-    return FALSE;
+    return queue::TakeDueTimerLocked(tid, window, filterMin, filterMax, classes, now, remove, message);
 }
 
 BOOL GetMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax)
@@ -295,11 +310,10 @@ BOOL GetMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return -1;
     }
-    DWORD tid = GetCurrentThreadId();
     for (;;) {
         if (PeekMessageW(message, window, filterMin, filterMax, PM_REMOVE))
             return message->message == WM_QUIT ? 0 : 1;
-        Wait(0, nullptr, false, INFINITE, [&] { return HasMatchingLocked(tid, window, filterMin, filterMax, 0); });
+        WaitForQueue(0, nullptr, false, INFINITE, window, filterMin, filterMax, 0);
     }
 }
 
@@ -351,8 +365,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
         std::lock_guard<std::mutex> lock(Lock());
         queue::EnsureQueueLocked(tid);
     }
-    std::function<bool()> wake;
-    if (wakeMask)
-        wake = [tid, wakeMask] { return HasMatchingLocked(tid, nullptr, 0, 0, wakeMask); };
-    return Wait(count, handles, waitAll != 0, milliseconds, wake);
+    if (!wakeMask)
+        return Wait(count, handles, waitAll != 0, milliseconds);
+    return WaitForQueue(count, handles, waitAll != 0, milliseconds, nullptr, 0, 0, wakeMask);
 }

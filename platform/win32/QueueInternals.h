@@ -4,6 +4,7 @@
 
 #include "platform/win32/Window.h"
 
+#include <cstdint>
 #include <functional>
 
 namespace platform::queue {
@@ -23,6 +24,15 @@ void EnsureQueueLocked(DWORD tid);
 bool HasQueueLocked(DWORD tid);
 // Removes the queued messages of a window that is being destroyed.
 void RemoveWindowMessagesLocked(DWORD tid, HWND window);
+
+// Window timers, for the message functions. A due timer of thread tid that the filter takes
+// (window, message range and PM_QS_ classes as PeekMessageW has them) gives its WM_TIMER; with
+// remove the timer moves to its next period.
+bool TakeDueTimerLocked(DWORD tid, HWND filter, UINT filterMin, UINT filterMax, DWORD classes, std::uint64_t now,
+                        bool remove, MSG* message);
+// The earliest due time of those timers; the largest value when there is none.
+std::uint64_t NextTimerDueLocked(DWORD tid, HWND filter, UINT filterMin, UINT filterMax, DWORD classes);
+void RemoveWindowTimersLocked(HWND window);
 
 // Window table, for the message functions.
 DWORD WindowOwnerLocked(HWND window);

@@ -55,8 +55,14 @@ std::wstring Key(LPCWSTR name)
 void OnThreadExit(DWORD tid)
 {
     std::lock_guard<std::mutex> lock(Lock());
-    for (auto it = Windows().begin(); it != Windows().end();)
-        it = it->second.owner == tid ? Windows().erase(it) : std::next(it);
+    for (auto it = Windows().begin(); it != Windows().end();) {
+        if (it->second.owner != tid) {
+            ++it;
+            continue;
+        }
+        queue::RemoveWindowTimersLocked(it->first);
+        it = Windows().erase(it);
+    }
 }
 
 struct RegisterExit {
@@ -74,6 +80,7 @@ void Forget(HWND window)
     std::lock_guard<std::mutex> lock(Lock());
     if (WindowRecord* record = Find(window)) {
         queue::RemoveWindowMessagesLocked(record->owner, window);
+        queue::RemoveWindowTimersLocked(window);
         Windows().erase(window);
     }
 }

@@ -1,12 +1,14 @@
 #include "tools/testdtm/TestDtm.h"
 
+#include "dtmframework/foundation/IdGenerator.h"
+#include "dtmframework/foundation/InvokeDecoupler.h"
 #include "platform/com/Apartment.h"
 #include "platform/com/GlobalInterfaceTable.h"
 #include "platform/win32/Synchronization.h"
 #include "platform/win32/Threads.h"
-#include "tools/testdtm/counter/ProcessCounter.h"
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -27,24 +29,31 @@ CComPtr<IFdtContainer> ContainerOf(DWORD cookie)
     return container;
 }
 
-struct SaveJob {
-    DWORD cookie;
+// Asks the container for a save from a decoupled thread of the framework.
+struct SaveState {
+    DWORD cookie = 0;
     std::wstring systemTag;
     VARIANT_BOOL accepted = VARIANT_FALSE;
     HRESULT result = E_FAIL;
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ~SaveState() { CloseHandle(done); }
 };
 
-unsigned SaveThread(void* argument)
-{
-    auto* job = static_cast<SaveJob*>(argument);
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    if (CComPtr<IFdtContainer> container = ContainerOf(job->cookie)) {
-        _bstr_t tag(job->systemTag.c_str());
-        job->result = container->SaveRequest(tag, &job->accepted);
+class CSaveRequest : public IDecoupledFunctionObject {
+public:
+    explicit CSaveRequest(std::shared_ptr<SaveState> state) : m_state(std::move(state)) {}
+    void Execute() override
+    {
+        if (CComPtr<IFdtContainer> container = ContainerOf(m_state->cookie)) {
+            _bstr_t tag(m_state->systemTag.c_str());
+            m_state->result = container->SaveRequest(tag, &m_state->accepted);
+        }
+        SetEvent(m_state->done);
     }
-    CoUninitialize();
-    return 0;
-}
+
+private:
+    std::shared_ptr<SaveState> m_state;
+};
 
 struct ReleaseJob {
     DWORD cookie; // an entry of its own, revoked by the thread
@@ -138,20 +147,23 @@ HRESULT CTestDtm::Config(BSTR, VARIANT_BOOL* result)
     if (!result)
         return E_POINTER;
     *result = VARIANT_FALSE;
-    SaveJob job{m_containerCookie, m_systemTag};
-    HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, SaveThread, &job, 0, nullptr));
-    if (!thread)
+    auto state = std::make_shared<SaveState>();
+    state->cookie = m_containerCookie;
+    state->systemTag = m_systemTag;
+    auto* request = new CSaveRequest(state);
+    if (!CInvokeDecoupler().Invoke(request)) {
+        delete request;
         return E_FAIL;
+    }
     // The worker's calls into the container come back to this apartment: serve them while waiting.
     DWORD index = 0;
-    CoWaitForMultipleHandles(COWAIT_DEFAULT, INFINITE, 1, &thread, &index);
-    CloseHandle(thread);
-    *result = job.accepted;
-    if (SUCCEEDED(job.result) && job.accepted == VARIANT_TRUE) {
+    CoWaitForMultipleHandles(COWAIT_DEFAULT, INFINITE, 1, &state->done, &index);
+    *result = state->accepted;
+    if (SUCCEEDED(state->result) && state->accepted == VARIANT_TRUE) {
         ++m_saved;
         m_dirty = true;
     }
-    return job.result;
+    return state->result;
 }
 
 HRESULT CTestDtm::PrepareToRelease(VARIANT_BOOL* result)
@@ -252,7 +264,7 @@ HRESULT CTestDtm::NextId(DWORD* id)
 {
     if (!id)
         return E_POINTER;
-    *id = NextProcessCount();
+    *id = CIdGenerator().GetId();
     return S_OK;
 }
 

@@ -1,6 +1,6 @@
 // A small DTM for the tests of activation and of calls across apartments. IDtm::Environment keeps
 // the container in the global interface table; InitNew asks it for a save from the calling
-// thread, Config from a worker thread of the library; PrepareToRelease starts a release thread
+// thread, Config from a decoupled thread of the framework; PrepareToRelease starts a release thread
 // that holds a reference on the library, announces OnPreparedToRelease through the container's
 // IDtmEvents and ends with FreeLibraryAndExitThread. IPersistStreamInit keeps one counter.
 #pragma once

@@ -1,5 +1,5 @@
 // The classes of the test libraries: a small DTM and a client library that creates classes by
-// ProgID, both linking a static library with a process-wide counter.
+// ProgID, both linking the framework's static library.
 #pragma once
 
 #include "platform/com/Bstr.h"
@@ -17,7 +17,7 @@ struct ITestLibrary : IUnknown {
     PLATFORM_INTERFACE_ID("6E0A2B71-5C3D-4F19-8B2E-3A4C5D6E7F10")
     // Creates a class by ProgID from inside the library.
     virtual HRESULT CreateByProgId(BSTR progId, IUnknown** object) = 0;
-    // The next value of the library's copy of a process-wide counter of a static library.
+    // The next id of the library's copy of the framework's process-wide id generator.
     virtual HRESULT NextId(DWORD* id) = 0;
     // The library's module lock count.
     virtual HRESULT ModuleLocks(LONG* locks) = 0;

@@ -2,6 +2,7 @@
 // asking library's folder or the platform's.
 #include "platform/win32/FilePaths.h"
 #include "platform/win32/LibrarySearch.h"
+#include "platform/win32/Module.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -87,6 +88,43 @@ TEST(LibrarySearch, FindsLibrariesInThePlatformFolderButNotInTheCurrentFolder)
     fs::current_path(folder);
     EXPECT_EQ(platform::FindSystemLibrary(nullptr, L"OnlyHere.dll"), L"");
     fs::current_path(previous);
+    fs::remove_all(folder);
+}
+
+TEST(LibrarySearch, FindsLibrariesInTheAskingLibrarysFolderFirst)
+{
+    // The asking library: a copy of a test library in a folder of its own.
+    const fs::path folder =
+        fs::canonical(fs::temp_directory_path()) / ("zelk-libsearch-own-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::copy_file(ZELK_TEST_MODULE, folder / "libAsking.so");
+    HMODULE module = LoadLibraryW(platform::FromSystemPath((folder / "libAsking.so").string()).c_str());
+    ASSERT_NE(module, nullptr);
+    std::ofstream(folder / "libSatellite.so") << "beside the asking library";
+    std::ofstream(folder / "libplatform.so") << "a copy beside the asking library";
+
+    struct Case {
+        const wchar_t* name;
+        fs::path expected; // empty: not found
+    } const cases[] = {
+        {L"Satellite.dll", folder / "libSatellite.so"},
+        {L"libSatellite.so", folder / "libSatellite.so"},
+        {L"platform.dll", folder / "libplatform.so"}, // before the platform's own folder
+        {L"Missing.dll", fs::path()},
+    };
+    for (const Case& c : cases) {
+        const std::wstring found = platform::FindSystemLibrary(module, c.name);
+        EXPECT_EQ(found.empty() ? fs::path() : fs::path(platform::ToSystemPath(found)), c.expected)
+            << fs::path(c.name).string();
+    }
+    // Without the copy beside it, the platform's folder serves.
+    fs::remove(folder / "libplatform.so");
+    const std::wstring platformLibrary = platform::FindSystemLibrary(module, L"platform.dll");
+    EXPECT_NE(fs::path(platform::ToSystemPath(platformLibrary)).parent_path(), folder);
+    EXPECT_EQ(fs::path(platform::ToSystemPath(platformLibrary)).filename(), "libplatform.so");
+
+    FreeLibrary(module);
     fs::remove_all(folder);
 }
 

@@ -1,7 +1,7 @@
 // The client test library: creates classes by ProgID from inside a library of its own.
+#include "dtmframework/foundation/IdGenerator.h"
 #include "platform/com/ComModule.h"
 #include "tools/testdtm/TestLibrary.h"
-#include "tools/testdtm/counter/ProcessCounter.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ public:
     {
         if (!id)
             return E_POINTER;
-        *id = NextProcessCount();
+        *id = CIdGenerator().GetId();
         return S_OK;
     }
     HRESULT ModuleLocks(LONG* locks) override

@@ -173,7 +173,7 @@ TEST_F(ActivationTest, ALibraryCreatesAClassOfAnotherByProgIdAndEachKeepsItsOwnP
     CComPtr<IUnknown> other;
     EXPECT_EQ(created->QueryInterface(IID_IFdtContainer, reinterpret_cast<void**>(&other)), E_NOINTERFACE);
 
-    // Both libraries link the same static library with a process-wide counter: each counts on its own.
+    // Both libraries link the framework's id generator: each counts on its own.
     DWORD id = 0;
     for (int i = 0; i < 5; ++i)
         ASSERT_EQ(dtmLibrary->NextId(&id), S_OK);

@@ -138,7 +138,8 @@ TEST_F(CrossApartmentTest, CallsIntoTheContainerArriveOnTheFrameThread)
     const DWORD frame = GetCurrentThreadId();
     VARIANT_BOOL result = VARIANT_FALSE;
     _bstr_t text(L"");
-    // The DTM's worker asks the container while the frame thread waits in the DTM, serving its queue.
+    // The DTM's decoupled worker asks the container while the frame thread waits in the DTM,
+    // serving its queue.
     ASSERT_EQ(m_dtm->Config(text, &result), S_OK);
     EXPECT_EQ(result, VARIANT_TRUE);
     EXPECT_EQ(m_container->saves.load(), 1);
@@ -186,6 +187,14 @@ TEST_F(CrossApartmentTest, CallsIntoTheContainerArriveOnTheFrameThread)
     EXPECT_EQ(workerAnswer, VARIANT_TRUE);
     EXPECT_EQ(m_container->saves.load(), 2);
     EXPECT_EQ(m_container->saveThread.load(), frame);
+
+    // Released, and with its decoupled thread ended, the library goes (and frees what its
+    // framework made).
+    m_dtm = nullptr;
+    EXPECT_TRUE(PumpUntil([] {
+        CoFreeUnusedLibraries();
+        return !Mapped(ZELK_TESTDTM_LIBRARY);
+    }));
 }
 
 TEST_F(CrossApartmentTest, ALibraryThatUnloadsItselfFromItsReleaseThreadGoesOnlyAfterTheThread)
