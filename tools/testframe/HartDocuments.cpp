@@ -77,6 +77,11 @@ bool ReadByte(const std::wstring& text, BYTE* value)
 
 } // namespace
 
+bool IsWellFormed(const std::wstring& xml)
+{
+    return Load(xml) != nullptr;
+}
+
 std::wstring SelectText(const std::wstring& xml, const wchar_t* query)
 {
     CComPtr<IXMLDOMDocument2> document = Load(xml);

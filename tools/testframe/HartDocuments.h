@@ -22,6 +22,7 @@ struct DataExchangeRequest {
 // no DataExchangeRequest, a command number that is no decimal number of 0 to 255, a byte array
 // that is no hexadecimal text).
 bool ReadDataExchangeRequest(const std::wstring& xml, DataExchangeRequest* request, std::wstring* reason);
+bool IsWellFormed(const std::wstring& xml);
 // The text of the first node the query selects in the document; empty when the document does
 // not load or nothing matches.
 std::wstring SelectText(const std::wstring& xml, const wchar_t* query);

@@ -62,6 +62,14 @@ HRESULT CTestFrame::CreateDtm(const std::wstring& progId)
     });
 }
 
+HRESULT CTestFrame::AdoptDtm(IUnknown* dtm)
+{
+    return m_thread->Run([&] {
+        m_dtm = dtm;
+        return S_OK;
+    });
+}
+
 bool CTestFrame::HasDtm() const
 {
     return m_thread->Run([this] { return m_dtm ? S_OK : S_FALSE; }) == S_OK;
@@ -133,8 +141,8 @@ void CTestFrame::SetSavedBytes(std::string bytes)
     m_saved = std::move(bytes);
 }
 
-HRESULT CTestFrame::OpenControl(const std::wstring& progId, const std::wstring& functionCall,
-                                CComPtr<CFakeControl>* control, VARIANT_BOOL* registered)
+HRESULT CTestFrame::OpenControl(const std::wstring& progId, const std::wstring& functionCall, CFakeControl** control,
+                                VARIANT_BOOL* registered)
 {
     CComPtr<CFakeControl> created = new CFakeControl(progId, m_recorder);
     VARIANT_BOOL result = VARIANT_FALSE;
@@ -147,7 +155,7 @@ HRESULT CTestFrame::OpenControl(const std::wstring& progId, const std::wstring& 
         m_controls.push_back(created);
     }
     if (control)
-        *control = created;
+        *control = created.Detach();
     return hr;
 }
 

@@ -44,6 +44,8 @@ public:
 
     // Creates the class of the ProgID on the frame thread and keeps it as the frame's DTM.
     HRESULT CreateDtm(const std::wstring& progId);
+    // Takes an object of the test's own as the frame's DTM (on the frame thread).
+    HRESULT AdoptDtm(IUnknown* dtm);
     bool HasDtm() const;
     // Runs call on the frame thread with the DTM's interface I (E_NOINTERFACE without it).
     template <class I> HRESULT CallDtm(const std::function<HRESULT(I*)>& call)
@@ -71,9 +73,9 @@ public:
     std::string SavedBytes() const;
     void SetSavedBytes(std::string bytes);
 
-    // Creates a fake control and initialises it with the DTM on the frame thread, as a frame does
-    // for a DTM function. The control is kept until CloseControl or the frame's end.
-    HRESULT OpenControl(const std::wstring& progId, const std::wstring& functionCall, CComPtr<CFakeControl>* control,
+    // Creates a fake control and initialises it (control, when given, receives one reference) with the DTM on the frame
+    // thread, as a frame does for a DTM function. The control is kept until CloseControl or the frame's end.
+    HRESULT OpenControl(const std::wstring& progId, const std::wstring& functionCall, CFakeControl** control,
                         VARIANT_BOOL* registered = nullptr);
     // PrepareToRelease of the control of the invoke id and its release; S_FALSE when none has it.
     HRESULT CloseControl(const std::wstring& invokeId);
