@@ -85,40 +85,33 @@ HRESULT CCommunicationEventsProxy::ReleaseEventsSinks()
     }
 }
 
-HRESULT CCommunicationEventsProxy::OnAbort(BSTR communicationReference)
+template <class F> HRESULT CCommunicationEventsProxy::Forward(F&& call)
 {
     _IFdtCommunicationEvents* sink = nullptr;
-    ActiveCall call(*this, &sink, nullptr);
+    ActiveCall active(*this, &sink, nullptr);
     if (sink)
-        sink->OnAbort(communicationReference);
+        call(sink);
     return S_OK;
+}
+
+HRESULT CCommunicationEventsProxy::OnAbort(BSTR communicationReference)
+{
+    return Forward([&](_IFdtCommunicationEvents* sink) { sink->OnAbort(communicationReference); });
 }
 
 HRESULT CCommunicationEventsProxy::OnConnectResponse(BSTR invokeId, BSTR response)
 {
-    _IFdtCommunicationEvents* sink = nullptr;
-    ActiveCall call(*this, &sink, nullptr);
-    if (sink)
-        sink->OnConnectResponse(invokeId, response);
-    return S_OK;
+    return Forward([&](_IFdtCommunicationEvents* sink) { sink->OnConnectResponse(invokeId, response); });
 }
 
 HRESULT CCommunicationEventsProxy::OnDisconnectResponse(BSTR invokeId, BSTR response)
 {
-    _IFdtCommunicationEvents* sink = nullptr;
-    ActiveCall call(*this, &sink, nullptr);
-    if (sink)
-        sink->OnDisconnectResponse(invokeId, response);
-    return S_OK;
+    return Forward([&](_IFdtCommunicationEvents* sink) { sink->OnDisconnectResponse(invokeId, response); });
 }
 
 HRESULT CCommunicationEventsProxy::OnTransactionResponse(BSTR invokeId, BSTR response)
 {
-    _IFdtCommunicationEvents* sink = nullptr;
-    ActiveCall call(*this, &sink, nullptr);
-    if (sink)
-        sink->OnTransactionResponse(invokeId, response);
-    return S_OK;
+    return Forward([&](_IFdtCommunicationEvents* sink) { sink->OnTransactionResponse(invokeId, response); });
 }
 
 HRESULT CCommunicationEventsProxy::OnConnectResponse2(BSTR invokeId, BSTR parentVersion, BSTR response)

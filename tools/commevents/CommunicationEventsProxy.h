@@ -38,6 +38,8 @@ private:
     // Marks a forwarding call of the calling thread while it runs, so that ReleaseEventsSinks
     // can wait for the calls of other threads without holding a lock across the sink call.
     class ActiveCall;
+    // Calls the first sink, if one is set, as an active call.
+    template <class F> HRESULT Forward(F&& call);
 
     std::mutex m_lock;
     _IFdtCommunicationEvents* m_sink = nullptr;

@@ -1,4 +1,5 @@
 // Entry points of the communication-events proxy library.
+#include "tools/ComLibraryEntryPoints.h"
 #include "tools/commevents/CommunicationEventsProxy.h"
 
 namespace {
@@ -18,24 +19,4 @@ const platform::ComClassEntry kClasses[] = {
 
 } // namespace
 
-PLATFORM_COM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object)
-{
-    return platform::ModuleGetClassObject(kClasses, clsid, iid, object);
-}
-
-PLATFORM_COM_EXPORT HRESULT DllCanUnloadNow()
-{
-    return platform::ModuleCanUnloadNow();
-}
-
-PLATFORM_COM_EXPORT HRESULT DllRegisterServer()
-{
-    const platform::RegistryScript scripts[] = {platform::ClassScript(kRegistration)};
-    return platform::ModuleUpdateRegistry(scripts, {}, true);
-}
-
-PLATFORM_COM_EXPORT HRESULT DllUnregisterServer()
-{
-    const platform::RegistryScript scripts[] = {platform::ClassScript(kRegistration)};
-    return platform::ModuleUpdateRegistry(scripts, {}, false);
-}
+TOOLS_COM_LIBRARY_ENTRY_POINTS(kClasses, kRegistration)

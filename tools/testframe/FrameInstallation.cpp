@@ -138,6 +138,22 @@ std::wstring CFrameInstallation::SchemaPathText() const
     return platform::FromSystemPath(SchemaFolder().string()) + L"\\";
 }
 
+void CFrameInstallation::WriteFiles(const fs::path& folder, const std::map<std::wstring, std::string>& files)
+{
+    const std::wstring folderText = platform::FromSystemPath(folder.string());
+    for (const auto& [name, content] : files) {
+        const std::wstring inside = platform::PathInsideFolder(folderText, name);
+        if (inside.empty())
+            throw std::runtime_error("a file of the installation leaves its folder: " + platform::ToSystemPath(name));
+        const fs::path path(platform::ToSystemPath(inside));
+        fs::create_directories(path.parent_path());
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file << content;
+        if (!file)
+            throw std::runtime_error("cannot write " + path.string());
+    }
+}
+
 void CFrameInstallation::Install(const InstallOptions& options)
 {
     SetVariable(platform::kRegistryFileVariable, RegistryFile().string());
@@ -152,22 +168,15 @@ void CFrameInstallation::Install(const InstallOptions& options)
         CopyTree(DataFolder() / "install", dtmFolder);
     CopyTree(DataFolder() / "schemas", SchemaFolder());
 
-    const std::wstring dtmFolderText = platform::FromSystemPath(dtmFolder.string());
-    for (const auto& [name, content] : options.files) {
-        const std::wstring inside = platform::PathInsideFolder(dtmFolderText, name);
-        if (inside.empty())
-            throw std::runtime_error("a file of the installation leaves the DTM's folder");
-        const fs::path path(platform::ToSystemPath(inside));
-        fs::create_directories(path.parent_path());
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        file << content;
-        if (!file)
-            throw std::runtime_error("cannot write " + path.string());
-    }
+    WriteFiles(dtmFolder, options.files);
+    WriteFiles(SchemaFolder(), options.schemas);
     for (const fs::path& library : options.besideDtm)
         fs::copy_file(library, dtmFolder / library.filename(), fs::copy_options::overwrite_existing);
 
-    for (const fs::path& library : options.libraries) {
+    std::vector<fs::path> libraries = options.libraries;
+    if (options.outsideClasses)
+        libraries.insert(libraries.begin(), {EventsProxyLibrary(), SatelliteLibrary()});
+    for (const fs::path& library : libraries) {
         const HRESULT hr = Register(library);
         if (FAILED(hr))
             throw std::runtime_error("registration of " + library.string() + " failed with " + HexOf(hr));

@@ -23,7 +23,10 @@ struct InstallOptions {
     std::filesystem::path folder;
     // Copied into the DTM's folder and registered from there; empty: no DTM.
     std::filesystem::path dtmLibrary;
-    // Registered where they are (the outside COM classes, controls).
+    // Register the outside COM classes of the build tree (the communication-events proxy and the
+    // satellite server) where they are.
+    bool outsideClasses = true;
+    // Further libraries registered where they are (controls, test libraries).
     std::vector<std::filesystem::path> libraries;
     // Copied beside the DTM without registration (a satellite server the DTM registers itself).
     std::vector<std::filesystem::path> besideDtm;
@@ -32,6 +35,9 @@ struct InstallOptions {
     // Further or replaced files of the DTM's folder: relative path (steps separated by "\" or "/")
     // to content. A path that leaves the folder is refused.
     std::map<std::wstring, std::string> files;
+    // Further or replaced schema files (file name to content), such as a communication schema of
+    // another version.
+    std::map<std::wstring, std::string> schemas;
     // Keep the folder after the installation ends.
     bool keep = false;
 };
@@ -67,6 +73,8 @@ public:
 private:
     void Install(const InstallOptions& options);
     void Cleanup();
+    // Writes each file (relative path to content) inside folder; a path that leaves it is refused.
+    static void WriteFiles(const std::filesystem::path& folder, const std::map<std::wstring, std::string>& files);
     void SetVariable(const char* name, const std::string& value);
 
     std::filesystem::path m_folder;

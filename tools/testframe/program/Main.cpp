@@ -47,8 +47,6 @@ int main(int argc, char** argv)
     testframe::InstallOptions options;
     options.dtmLibrary = ZELK_TESTDTM_LIBRARY;
     std::wstring progId = L"ZelkTest.TestDtm.1";
-    options.libraries = {testframe::CFrameInstallation::EventsProxyLibrary(),
-                         testframe::CFrameInstallation::SatelliteLibrary()};
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const bool hasValue = i + 1 < argc;

@@ -66,6 +66,7 @@ TEST_F(FrameInstallationTest, InstallsTheDtmWithItsFilesAndRegistersItFromItsFol
         options.dtmLibrary = ZELK_TESTDTM_LIBRARY;
         options.files[L"XML\\DTMSettings.xml"] = "<configuration><add key=\"Own\"/></configuration>";
         options.files[L"NLS/Extra.xml"] = "<texts/>";
+        options.schemas[L"DTMOwnSchema.xml"] = "<Schema/>";
         CFrameInstallation installation(options);
         folder = installation.Folder();
 
@@ -77,6 +78,7 @@ TEST_F(FrameInstallationTest, InstallsTheDtmWithItsFilesAndRegistersItFromItsFol
         EXPECT_NE(Read(installation.DtmFolder() / "XML" / "DTMInfo.xml").find("<DTMBrandingData>"), std::string::npos);
         EXPECT_NE(Read(installation.DtmFolder() / "NLS" / "Language.xml").find("lcid=\"1033\""), std::string::npos);
         EXPECT_TRUE(fs::exists(installation.SchemaFolder() / "FDTHARTCommunicationSchema.xml"));
+        EXPECT_EQ(Read(installation.SchemaFolder() / "DTMOwnSchema.xml"), "<Schema/>");
         EXPECT_EQ(installation.SchemaPathText().back(), L'\\');
 
         CLSID clsid{};
@@ -100,11 +102,15 @@ TEST_F(FrameInstallationTest, FileOutsideTheDtmFolderIsRefusedAndNothingStays)
         EXPECT_FALSE(fs::exists(options.folder.parent_path() / "outside.xml"));
         EXPECT_STREQ(std::getenv(platform::kRegistryFileVariable), "/nonexistent/outer-registry");
     }
+    InstallOptions schemaOutside;
+    schemaOutside.schemas[L"..\\dtm\\XML\\DTMSettings.xml"] = "x";
+    EXPECT_THROW(CFrameInstallation installation(schemaOutside), std::runtime_error);
 }
 
 TEST_F(FrameInstallationTest, FailingRegistrationEndsTheInstallationWithTheReason)
 {
     InstallOptions options;
+    options.outsideClasses = false;
     options.libraries = {fs::temp_directory_path() / "zelk-no-such-library.so"};
     try {
         CFrameInstallation installation(options);

@@ -15,8 +15,9 @@ namespace {
 const std::wstring kHead = L"<?xml version=\"1.0\"?><FDT xmlns=\"x-schema:FDTHARTCommunicationSchema.xml\" "
                            L"xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\">";
 
-// Loads the document validating against the frame's schemas; the parse error's reason otherwise.
-std::wstring Validate(const std::wstring& xml)
+// Loads the document validating against the frame's schemas: "valid" and the document, or the
+// parse error's reason.
+std::wstring Validate(const std::wstring& xml, IXMLDOMDocument2** loaded = nullptr)
 {
     CComPtr<IXMLDOMSchemaCollection> cache;
     EXPECT_EQ(platform::xml::CreateSchemaCache(&cache), S_OK);
@@ -32,8 +33,11 @@ std::wstring Validate(const std::wstring& xml)
     EXPECT_EQ(document->putref_schemas(schemas), S_OK);
     VARIANT_BOOL ok = VARIANT_FALSE;
     document->loadXML(_bstr_t(xml), &ok);
-    if (ok == VARIANT_TRUE)
+    if (ok == VARIANT_TRUE) {
+        if (loaded)
+            *loaded = document.Detach();
         return L"valid";
+    }
     CComPtr<IXMLDOMParseError> error;
     document->get_parseError(&error);
     _bstr_t reason;
@@ -132,4 +136,23 @@ TEST(HartDocuments, ParentVersionDocumentNamesTheVersion)
     const std::wstring document = ParentVersionDocument(1, 2, 1, 7);
     EXPECT_EQ(SelectText(document, L"//dtmInfo:FDTVersion/@minor"), L"2");
     EXPECT_EQ(SelectText(document, L"//dtmInfo:FDTVersion/@build"), L"7");
+}
+
+TEST(HartDocuments, DtmsSampleConnectRequestValidatesAndReceivesTheSchemaVersion)
+{
+    // The DTM learns the version of the communication documents from the default the schema adds.
+    CComPtr<IXMLDOMDocument2> document;
+    ASSERT_EQ(Validate(L"<?xml version=\"1.0\"?><FDT xmlns=\"x-schema:FDTHARTCommunicationSchema.xml\" "
+                       L"xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><ConnectRequest fdt:tag=\"tag\" "
+                       L"fdt:systemTag=\"systag\"><ShortAddress shortAddress=\"1\"/></ConnectRequest></FDT>",
+                       &document.p),
+              L"valid");
+    CComPtr<IXMLDOMNode> version;
+    ASSERT_EQ(document->selectSingleNode(_bstr_t(L"//FDT/@schemaVersion"), &version), S_OK);
+    _bstr_t text;
+    version->get_text(text.GetAddress());
+    EXPECT_EQ(text.wstr(), L"1.2.1.0");
+
+    EXPECT_NE(Validate(kHead + L"<ConnectRequest><ShortAddress shortAddress=\"300\"/></ConnectRequest></FDT>"),
+              L"valid");
 }

@@ -57,10 +57,11 @@ protected:
         CoFreeUnusedLibraries();
         CoUninitialize();
     }
-    static InstallOptions WithOutsideClasses()
+    static InstallOptions WithOutsideClasses() { return InstallOptions{}; }
+    static InstallOptions WithoutOutsideClasses()
     {
         InstallOptions options;
-        options.libraries = {CFrameInstallation::EventsProxyLibrary(), CFrameInstallation::SatelliteLibrary()};
+        options.outsideClasses = false;
         return options;
     }
 };
@@ -118,7 +119,7 @@ TEST_F(OutsideClassesTest, EventsProxyForwardsEveryFrameCallToTheSinks)
 
 TEST_F(OutsideClassesTest, MissingEventsProxyFailsCreationClearly)
 {
-    CFrameInstallation installation(InstallOptions{}); // registers nothing
+    CFrameInstallation installation(WithoutOutsideClasses());
     CComPtr<ICommunicationEventsProxy> proxy;
     EXPECT_EQ(CoCreateInstance(CLSID_CommunicationEventsProxy, nullptr, CLSCTX_ALL, IID_ICommunicationEventsProxy,
                                reinterpret_cast<void**>(&proxy)),
@@ -162,7 +163,7 @@ TEST_F(OutsideClassesTest, ChannelDictionaryKeepsChannelsByName)
 
 TEST_F(OutsideClassesTest, SatelliteBesideTheDtmIsFoundThereAndRegistersItsClass)
 {
-    InstallOptions options;
+    InstallOptions options = WithoutOutsideClasses();
     options.dtmLibrary = ZELK_TESTDTM_LIBRARY;
     options.besideDtm = {CFrameInstallation::SatelliteLibrary()};
     CFrameInstallation installation(options);

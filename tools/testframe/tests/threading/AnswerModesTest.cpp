@@ -145,9 +145,7 @@ private:
 
 InstallOptions WithEventsProxy()
 {
-    InstallOptions options;
-    options.libraries = {CFrameInstallation::EventsProxyLibrary()};
-    return options;
+    return InstallOptions{}; // with the outside classes
 }
 
 // What an answer holds: "reference", "data", "error <kind>", "not well-formed".

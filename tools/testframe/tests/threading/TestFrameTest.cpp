@@ -49,7 +49,6 @@ InstallOptions WithTestDtm()
 {
     InstallOptions options;
     options.dtmLibrary = ZELK_TESTDTM_LIBRARY;
-    options.libraries = {CFrameInstallation::EventsProxyLibrary(), CFrameInstallation::SatelliteLibrary()};
     return options;
 }
 
