@@ -130,6 +130,7 @@ void CTestCommunication::Close()
     std::lock_guard<std::mutex> lock(m_lock);
     callback.Attach(m_callback.Detach());
     m_reference.clear();
+    m_closed = true;
 }
 
 HRESULT CTestCommunication::Record(const wchar_t* method, std::vector<std::wstring> arguments, HRESULT result)
@@ -211,6 +212,11 @@ HRESULT CTestCommunication::Respond(const AnswerSettings& settings, Answer answe
                                     CComPtr<IFdtCommunicationEvents> callback, VARIANT_BOOL* result)
 {
     *result = VARIANT_FALSE;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_closed)
+            return RPC_E_DISCONNECTED;
+    }
     switch (settings.mode) {
     case AnswerMode::Refused:
         return S_OK;

@@ -56,7 +56,8 @@ public:
     void AbortConnection();
     // Waits for the answering threads; answers posted to the frame thread may still be queued.
     void JoinAnswerThreads();
-    // Drops the callback and the connection (the frame closes).
+    // Drops the callback and the connection (the frame closes); later requests fail with
+    // RPC_E_DISCONNECTED and nothing is answered any more.
     void Close();
 
     // IFdtCommunication
@@ -99,6 +100,7 @@ private:
     std::wstring m_reference;
     CComPtr<IFdtCommunicationEvents> m_callback;
     std::vector<HANDLE> m_answerThreads;
+    bool m_closed = false;
 };
 
 // A fresh GUID text without braces, as FDT uses for invoke ids and communication references.

@@ -306,6 +306,14 @@ TEST(AnswerModes, TransactionAnswersSpeakTheHartDataField)
     ASSERT_EQ(later.size(), 1u);
     EXPECT_EQ(later[0].invokeId, L"t5");
     EXPECT_EQ(Kind(later[0].response), L"error invalidCommunicationReference");
+
+    // A closed frame answers nothing any more.
+    frame.Communication().Close();
+    EXPECT_TRUE(FAILED(client.Transaction(L"t7", reference, 13, L"", &accepted)));
+    EXPECT_EQ(client.Connect(L"c7", &accepted), RPC_E_DISCONNECTED);
+    EXPECT_EQ(accepted, VARIANT_FALSE);
+    client.Settle();
+    EXPECT_TRUE(client.Take().empty());
 }
 
 TEST(AnswerModes, ConnectWithoutCallbackIsRefusedAndTheParentVersionTravelsWithTheAnswer)
