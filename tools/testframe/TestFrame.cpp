@@ -19,7 +19,7 @@ CTestFrame::CTestFrame(const InstallOptions& options, std::wstring systemTag)
     m_container->SetSaveHandler([this] { Save(); });
     m_container->SetControlHandlers(
         [this](const std::wstring&, const std::wstring& functionCall) {
-            OpenControl(L"ZelkTestFrame.FakeControl", functionCall, nullptr);
+            OpenControl(ControlProgId(functionCall), functionCall, nullptr);
         },
         [this](const std::wstring& invokeId) { CloseControl(invokeId); });
     m_communication = new CTestCommunication(m_recorder, m_device, *m_thread);
@@ -139,6 +139,15 @@ void CTestFrame::SetSavedBytes(std::string bytes)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     m_saved = std::move(bytes);
+}
+
+std::wstring CTestFrame::ControlProgId(const std::wstring& functionCall)
+{
+    _bstr_t progId;
+    const HRESULT hr = CallDtm<IDtmActiveXInformation>([&](IDtmActiveXInformation* information) {
+        return information->GetActiveXProgId(_bstr_t(functionCall), progId.GetAddress());
+    });
+    return SUCCEEDED(hr) && progId.length() ? progId.wstr() : std::wstring(kFakeControlProgId);
 }
 
 HRESULT CTestFrame::OpenControl(const std::wstring& progId, const std::wstring& functionCall, CFakeControl** control,

@@ -80,6 +80,11 @@ public:
     // PrepareToRelease of the control of the invoke id and its release; S_FALSE when none has it.
     HRESULT CloseControl(const std::wstring& invokeId);
     std::vector<CComPtr<CFakeControl>> Controls() const;
+    // The ProgID of the control of a function: the DTM's answer to GetActiveXProgId, or
+    // kFakeControlProgId when it gives none.
+    std::wstring ControlProgId(const std::wstring& functionCall);
+
+    static constexpr const wchar_t* kFakeControlProgId = L"ZelkTestFrame.FakeControl";
 
 private:
     CFrameInstallation m_installation;

@@ -177,7 +177,7 @@ namespace {
 
 // A DTM of the test that offers its base services to controls and keeps each registered control
 // in the global interface table, as a DTM's UI manager does.
-class CServicesDtm : public platform::ComObject<IDtm, IDTMBaseServices> {
+class CServicesDtm : public platform::ComObject<IDtm, IDTMBaseServices, IDtmActiveXInformation> {
 public:
     explicit CServicesDtm(CCallRecorder& recorder) : m_recorder(recorder) {}
     ~CServicesDtm() override
@@ -199,6 +199,13 @@ public:
     HRESULT GetFunctions(BSTR, BSTR*) override { return E_NOTIMPL; }
     HRESULT InvokeFunctionRequest(BSTR, BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
     HRESULT PrivateDialogEnabled(VARIANT_BOOL, VARIANT_BOOL*) override { return E_NOTIMPL; }
+
+    HRESULT GetActiveXGuid(BSTR, BSTR*) override { return E_NOTIMPL; }
+    HRESULT GetActiveXProgId(BSTR functionCall, BSTR* progId) override
+    {
+        *progId = SysAllocString(ArgumentText(functionCall) == L"<online/>" ? L"ZelkTest.Online.UICtrl" : L"");
+        return S_OK;
+    }
 
     HRESULT CloseRequest(BSTR) override { return E_NOTIMPL; }
     HRESULT GetLanguageText(BSTR, BSTR*) override { return E_NOTIMPL; }
@@ -289,13 +296,19 @@ TEST(TestFrame, FakeControlRegistersAtTheDtmAndReceivesItsNotificationsOnTheFram
     EXPECT_TRUE(frame.Controls().empty());
 
     // A DTM's open request makes the frame open a control from its message loop.
-    VARIANT_BOOL accepted = VARIANT_FALSE;
-    frame.Thread().Run(
-        [&] { return frame.Container().OpenActiveXControlRequest(_bstr_t(L"DTM_1"), _bstr_t(L"<call/>"), &accepted); });
-    frame.Thread().Drain();
-    EXPECT_EQ(accepted, VARIANT_TRUE);
-    EXPECT_EQ(frame.Controls().size(), 1u);
-    EXPECT_EQ(frame.Recorder().CallsOf(L"DTM::RegisterActiveXControl").size(), 2u);
+    // The control gets the ProgID that the DTM names for the function, or the frame's own name.
+    for (const wchar_t* call : {L"<online/>", L"<other/>"}) {
+        VARIANT_BOOL accepted = VARIANT_FALSE;
+        frame.Thread().Run(
+            [&] { return frame.Container().OpenActiveXControlRequest(_bstr_t(L"DTM_1"), _bstr_t(call), &accepted); });
+        frame.Thread().Drain();
+        EXPECT_EQ(accepted, VARIANT_TRUE);
+    }
+    EXPECT_EQ(frame.Controls().size(), 2u);
+    const std::vector<FrameCall> opened = frame.Recorder().CallsOf(L"DTM::RegisterActiveXControl");
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[1].arguments[0], L"ZelkTest.Online.UICtrl");
+    EXPECT_EQ(opened[2].arguments[0], CTestFrame::kFakeControlProgId);
 
     frame.Thread().Run([&] {
         dtm = nullptr;
