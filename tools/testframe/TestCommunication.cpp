@@ -13,18 +13,16 @@
 namespace testframe {
 
 namespace {
-
 constexpr const wchar_t* kInterface = L"IFdtCommunication";
+} // namespace
 
-CComPtr<IGlobalInterfaceTable> Table()
+CComPtr<IGlobalInterfaceTable> GlobalTable()
 {
     CComPtr<IGlobalInterfaceTable> table;
     CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER, IID_IGlobalInterfaceTable,
                      reinterpret_cast<void**>(&table));
     return table;
 }
-
-} // namespace
 
 std::wstring NewGuidText()
 {
@@ -177,7 +175,7 @@ void CTestCommunication::StartAnswerThread(const AnswerSettings& settings, const
     // global interface table.
     auto* job = new AnswerJob{0, settings.delayMs, this,
                               [answer](IFdtCommunicationEvents* target) { Deliver(target, answer); }};
-    CComPtr<IGlobalInterfaceTable> table = Table();
+    CComPtr<IGlobalInterfaceTable> table = GlobalTable();
     if (!table || FAILED(table->RegisterInterfaceInGlobal(callback, IID_IFdtCommunicationEvents, &job->cookie))) {
         delete job;
         return;
@@ -187,7 +185,7 @@ void CTestCommunication::StartAnswerThread(const AnswerSettings& settings, const
         Sleep(job->delayMs);
         CoInitializeEx(nullptr, COINIT_MULTITHREADED);
         {
-            CComPtr<IGlobalInterfaceTable> table = Table();
+            CComPtr<IGlobalInterfaceTable> table = GlobalTable();
             CComPtr<IFdtCommunicationEvents> target;
             if (table && SUCCEEDED(table->GetInterfaceFromGlobal(job->cookie, IID_IFdtCommunicationEvents,
                                                                  reinterpret_cast<void**>(&target))))

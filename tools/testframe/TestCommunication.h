@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/com/ComObject.h"
+#include "platform/com/GlobalInterfaceTable.h"
 #include "platform/fdt/FdtInterfaces.h"
 #include "tools/simhart/SimulatedHartDevice.h"
 #include "tools/testframe/CallRecorder.h"
@@ -105,5 +106,7 @@ private:
 
 // A fresh GUID text without braces, as FDT uses for invoke ids and communication references.
 std::wstring NewGuidText();
+// The process's global interface table (null when COM is not initialised on the calling thread).
+CComPtr<IGlobalInterfaceTable> GlobalTable();
 
 } // namespace testframe

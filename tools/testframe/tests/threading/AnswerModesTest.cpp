@@ -355,12 +355,10 @@ TEST(AnswerModes, RequestFromAWorkerThreadIsAnsweredInTheCallbacksApartment)
     // The worker reaches the frame's communication as a DTM does: through the global interface table.
     DWORD cookie = 0;
     ASSERT_EQ(frame.Thread().Run([&] {
-        CComPtr<IGlobalInterfaceTable> table;
-        HRESULT hr = CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER,
-                                      IID_IGlobalInterfaceTable, reinterpret_cast<void**>(&table));
-        return SUCCEEDED(hr) ? table->RegisterInterfaceInGlobal(static_cast<IFdtCommunication*>(&frame.Communication()),
-                                                                IID_IFdtCommunication, &cookie)
-                             : hr;
+        CComPtr<IGlobalInterfaceTable> table = GlobalTable();
+        return table ? table->RegisterInterfaceInGlobal(static_cast<IFdtCommunication*>(&frame.Communication()),
+                                                        IID_IFdtCommunication, &cookie)
+                     : E_FAIL;
     }),
               S_OK);
     struct Job {
@@ -375,9 +373,7 @@ TEST(AnswerModes, RequestFromAWorkerThreadIsAnsweredInTheCallbacksApartment)
         auto* job = static_cast<Job*>(argument);
         CoInitializeEx(nullptr, COINIT_MULTITHREADED);
         {
-            CComPtr<IGlobalInterfaceTable> table;
-            CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER, IID_IGlobalInterfaceTable,
-                             reinterpret_cast<void**>(&table));
+            CComPtr<IGlobalInterfaceTable> table = GlobalTable();
             CComPtr<IFdtCommunication> communication;
             if (table && SUCCEEDED(table->GetInterfaceFromGlobal(job->cookie, IID_IFdtCommunication,
                                                                  reinterpret_cast<void**>(&communication))))
@@ -402,9 +398,7 @@ TEST(AnswerModes, RequestFromAWorkerThreadIsAnsweredInTheCallbacksApartment)
     EXPECT_EQ(answers[0].threadId, frame.Thread().ThreadId());
     EXPECT_EQ(Kind(answers[0].response), L"data 0C");
     frame.Thread().Run([&] {
-        CComPtr<IGlobalInterfaceTable> table;
-        CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER, IID_IGlobalInterfaceTable,
-                         reinterpret_cast<void**>(&table));
+        CComPtr<IGlobalInterfaceTable> table = GlobalTable();
         return table->RevokeInterfaceFromGlobal(cookie);
     });
 }

@@ -21,14 +21,6 @@ namespace {
 
 constexpr const wchar_t* kTestDtm = L"ZelkTest.TestDtm.1";
 
-CComPtr<IGlobalInterfaceTable> Table()
-{
-    CComPtr<IGlobalInterfaceTable> table;
-    CoCreateInstance(CLSID_StdGlobalInterfaceTable, nullptr, CLSCTX_INPROC_SERVER, IID_IGlobalInterfaceTable,
-                     reinterpret_cast<void**>(&table));
-    return table;
-}
-
 // Runs work on a thread of its own in the multithreaded apartment and waits for it.
 void OnWorker(const std::function<void()>& work)
 {
@@ -115,19 +107,19 @@ TEST(TestFrame, CallsOfTheDtmsAndTheTestsWorkersReachTheFrameOnItsThread)
 
     // A worker of the test calls the DTM through the global interface table.
     DWORD cookie = 0;
-    ASSERT_EQ(
-        frame.CallDtm<IDtm>([&](IDtm* dtm) { return Table()->RegisterInterfaceInGlobal(dtm, IID_IDtm, &cookie); }),
-        S_OK);
+    ASSERT_EQ(frame.CallDtm<IDtm>(
+                  [&](IDtm* dtm) { return GlobalTable()->RegisterInterfaceInGlobal(dtm, IID_IDtm, &cookie); }),
+              S_OK);
     HRESULT workerResult = E_FAIL;
     VARIANT_BOOL workerAnswer = VARIANT_FALSE;
     OnWorker([&] {
         CComPtr<IDtm> dtm;
-        if (SUCCEEDED(Table()->GetInterfaceFromGlobal(cookie, IID_IDtm, reinterpret_cast<void**>(&dtm))))
+        if (SUCCEEDED(GlobalTable()->GetInterfaceFromGlobal(cookie, IID_IDtm, reinterpret_cast<void**>(&dtm))))
             workerResult = dtm->InitNew(_bstr_t(L""), &workerAnswer);
     });
     EXPECT_EQ(workerResult, S_OK);
     EXPECT_EQ(workerAnswer, VARIANT_TRUE);
-    frame.Thread().Run([&] { return Table()->RevokeInterfaceFromGlobal(cookie); });
+    frame.Thread().Run([&] { return GlobalTable()->RevokeInterfaceFromGlobal(cookie); });
     frame.Thread().Drain();
 
     const std::vector<FrameCall> requests = frame.Recorder().CallsOf(L"IFdtContainer::SaveRequest");
@@ -183,7 +175,7 @@ public:
     ~CServicesDtm() override
     {
         if (m_control)
-            Table()->RevokeInterfaceFromGlobal(m_control);
+            GlobalTable()->RevokeInterfaceFromGlobal(m_control);
     }
     DWORD ControlCookie() const { return m_control; }
 
@@ -223,7 +215,7 @@ public:
                                     {ArgumentText(progId), ArgumentText(invokeId), ArgumentText(lock)},
                                     S_OK,
                                     GetCurrentThreadId()});
-        *result = SUCCEEDED(Table()->RegisterInterfaceInGlobal(control, IID_IDtmActiveXControl, &m_control))
+        *result = SUCCEEDED(GlobalTable()->RegisterInterfaceInGlobal(control, IID_IDtmActiveXControl, &m_control))
                       ? VARIANT_TRUE
                       : VARIANT_FALSE;
         return S_OK;
@@ -274,8 +266,8 @@ TEST(TestFrame, FakeControlRegistersAtTheDtmAndReceivesItsNotificationsOnTheFram
     HRESULT notified = E_FAIL;
     OnWorker([&] {
         CComPtr<IDtmActiveXControl> registeredControl;
-        if (FAILED(Table()->GetInterfaceFromGlobal(cookie, IID_IDtmActiveXControl,
-                                                   reinterpret_cast<void**>(&registeredControl))))
+        if (FAILED(GlobalTable()->GetInterfaceFromGlobal(cookie, IID_IDtmActiveXControl,
+                                                         reinterpret_cast<void**>(&registeredControl))))
             return;
         CComQIPtr<IUpdateUI> update(registeredControl.p);
         if (update)
