@@ -26,6 +26,8 @@ struct IChannelCollectionEdit : IDispatch {
     PLATFORM_INTERFACE_ID("230EF792-64B5-4769-8777-704D4C9E8265")
     // Adds or replaces the channel under id.
     virtual HRESULT Add(BSTR id, IUnknown* channel) = 0;
+    // Removes every channel.
+    virtual HRESULT RemoveAll() = 0;
 };
 
 inline constexpr IID IID_IFdtChannel = IFdtChannel::iid_;

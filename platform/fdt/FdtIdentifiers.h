@@ -21,7 +21,8 @@
 // - IFdtActiveX: OpenActiveXControlRequest, CloseActiveXControlRequest.
 // - IFdtCommunicationEvents2: one method, OnConnectResponse2 (invoke id, parent version document,
 //   response).
-// - IChannelCollection: Item (key, out item); IChannelCollectionEdit: Add (id, channel).
+// - IChannelCollection: Item (key, out item); IChannelCollectionEdit: Add (id, channel), then
+//   RemoveAll (the operation without arguments).
 #pragma once
 
 #define PLATFORM_FDT_IID_COMMUNICATION_EVENTS2 "7C1B54E2-3F60-4A8D-9D1E-2B6A0C9E5F31"

@@ -303,18 +303,21 @@ void CSimulatedHartDevice::Abort(bool asAbort)
     m_connected = false;
 }
 
-_bstr_t CSimulatedHartDevice::DataExchange(BYTE command, CDataExchangeStatus& status, const _bstr_t& request)
+SimReply CSimulatedHartDevice::Exchange(BYTE commandByte, const std::vector<BYTE>& request)
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    ThrowIfUnbound(L"CSimulatedHartDevice::DataExchange");
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return ExchangeLocked(commandByte, request);
+}
 
+SimReply CSimulatedHartDevice::ExchangeLocked(BYTE command, const std::vector<BYTE>& request)
+{
     SimRequest record;
     record.commandByte = command;
     record.command = command;
-    record.requestHex = request.wstr();
+    record.requestHex = ToHex(request);
     record.owned = m_owned;
 
-    std::vector<BYTE> data = FromHex(record.requestHex);
+    std::vector<BYTE> data = request;
     const bool extended = command == kExtendedCommandByte;
     if (extended && data.size() >= 2) {
         record.command = (data[0] << 8) | data[1];
@@ -326,46 +329,41 @@ _bstr_t CSimulatedHartDevice::DataExchange(BYTE command, CDataExchangeStatus& st
     record.transaction = entry ? entry->transaction : -1;
     m_requests.push_back(record);
 
+    SimReply reply;
+    reply.commandByte = command;
     if (TakeFault(Fault::Timeout, executed)) {
-        const DWORD wait = m_exchangeTimeout;
-        lock.unlock();
-        Sleep(wait);
-        throw CBaseException(FormatLocation(L"CSimulatedHartDevice::DataExchange", kSourceFile, __LINE__), 568,
-                             _bstr_t(L"0"));
+        reply.answered = false;
+        return reply;
     }
     if (TakeFault(Fault::OtherCommand, executed)) {
-        throw CBaseException(FormatLocation(L"CSimulatedHartDevice::DataExchange", kSourceFile, __LINE__), 555,
-                             _bstr_t(L"Mismatch of request and response command number."));
+        reply.commandByte = static_cast<BYTE>(command + 1);
+        return reply;
     }
 
-    std::vector<BYTE> reply;
-    BYTE deviceStatus = 0;
-    BYTE code = 0;
-    bool isResponseCode = true;
     if (extended && record.command == kExtendedCommandByte) {
-        code = kTooFewDataBytes; // command 31 without its extended number
+        reply.responseCode = kTooFewDataBytes; // command 31 without its extended number
     } else if (TakeFault(Fault::Busy, executed)) {
-        code = kBusy;
+        reply.responseCode = kBusy;
     } else if (!entry) {
-        code = kCommandNotImplemented;
+        reply.responseCode = kCommandNotImplemented;
     } else {
-        reply = entry->answer.data;
-        deviceStatus = entry->answer.deviceStatus;
-        code = entry->answer.responseCode;
-        isResponseCode = entry->answer.isResponseCode;
+        reply.data = entry->answer.data;
+        reply.deviceStatus = entry->answer.deviceStatus;
+        reply.responseCode = entry->answer.responseCode;
+        reply.isResponseCode = entry->answer.isResponseCode;
         int delta = 0;
         if (TakeFault(Fault::Length, executed, &delta)) {
             if (delta < 0) {
-                const std::size_t drop = std::min<std::size_t>(reply.size(), static_cast<std::size_t>(-delta));
-                reply.resize(reply.size() - drop);
+                const std::size_t drop = std::min<std::size_t>(reply.data.size(), static_cast<std::size_t>(-delta));
+                reply.data.resize(reply.data.size() - drop);
             } else {
-                reply.insert(reply.end(), static_cast<std::size_t>(delta), BYTE{0xEE});
+                reply.data.insert(reply.data.end(), static_cast<std::size_t>(delta), BYTE{0xEE});
             }
         }
     }
     if (m_moreStatus) {
-        deviceStatus |= kMoreStatusAvailable;
-        if (executed == 48 && code == 0) {
+        reply.deviceStatus |= kMoreStatusAvailable;
+        if (executed == 48 && reply.responseCode == 0) {
             m_moreStatus = false; // reading the additional status clears the request
         }
     }
@@ -374,13 +372,31 @@ _bstr_t CSimulatedHartDevice::DataExchange(BYTE command, CDataExchangeStatus& st
         if (TakeFault(Fault::OtherEcho, executed)) {
             echo = (echo + 1) & 0xFFFF;
         }
-        reply.insert(reply.begin(), {static_cast<BYTE>(echo >> 8), static_cast<BYTE>(echo & 0xFF)});
+        reply.data.insert(reply.data.begin(), {static_cast<BYTE>(echo >> 8), static_cast<BYTE>(echo & 0xFF)});
     }
+    return reply;
+}
 
-    status.m_deviceStatus = deviceStatus;
-    status.m_isResponseCode = isResponseCode ? 1 : 0;
-    status.m_code = code;
-    return _bstr_t(ToHex(reply));
+_bstr_t CSimulatedHartDevice::DataExchange(BYTE command, CDataExchangeStatus& status, const _bstr_t& request)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    ThrowIfUnbound(L"CSimulatedHartDevice::DataExchange");
+    const SimReply reply = ExchangeLocked(command, FromHex(request.wstr()));
+    if (!reply.answered) {
+        const DWORD wait = m_exchangeTimeout;
+        lock.unlock();
+        Sleep(wait);
+        throw CBaseException(FormatLocation(L"CSimulatedHartDevice::DataExchange", kSourceFile, __LINE__), 568,
+                             _bstr_t(L"0"));
+    }
+    if (reply.commandByte != command) {
+        throw CBaseException(FormatLocation(L"CSimulatedHartDevice::DataExchange", kSourceFile, __LINE__), 555,
+                             _bstr_t(L"Mismatch of request and response command number."));
+    }
+    status.m_deviceStatus = reply.deviceStatus;
+    status.m_isResponseCode = reply.isResponseCode ? 1 : 0;
+    status.m_code = reply.responseCode;
+    return _bstr_t(ToHex(reply.data));
 }
 
 } // namespace simhart

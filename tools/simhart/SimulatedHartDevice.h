@@ -33,6 +33,21 @@ struct SimAnswer {
     static SimAnswer Hex(const std::wstring& dataHex, BYTE responseCode = 0, BYTE deviceStatus = 0);
 };
 
+// What the device answers to one exchange, in the terms of the HART data field.
+struct SimReply {
+    // false: the device stays silent (a time-out fault); nothing else is set.
+    bool answered = true;
+    // The command number the reply names (another one with the "answer for other command" fault).
+    BYTE commandByte = 0;
+    // Reply data bytes after response code and device status (for an extended command with the
+    // echoed command number in front).
+    std::vector<BYTE> data;
+    BYTE responseCode = 0;
+    BYTE deviceStatus = 0;
+    // false: responseCode is a communication status.
+    bool isResponseCode = true;
+};
+
 // One request as the device received it.
 struct SimRequest {
     BYTE commandByte = 0;
@@ -95,6 +110,11 @@ public:
     unsigned OwnershipReleased() const;
     bool IsOwned() const;
 
+    // One exchange on the data field: the command byte and the request data bytes (for command 31
+    // with the extended number in front). Records the request and applies the faults; never waits
+    // and never throws for a fault, so that a frame can put the answer into its own documents.
+    SimReply Exchange(BYTE commandByte, const std::vector<BYTE>& request);
+
     // --- CHartAccessSynchron ------------------------------------------------------------------------
     bool ObtainOwnership(DWORD timeoutMs) override;
     void ReleaseOwnership() override;
@@ -120,6 +140,7 @@ private:
     void ThrowIfUnbound(const wchar_t* method) const;
     bool TakeFault(Fault::Kind kind, int command, int* delta = nullptr);
     const Entry* FindEntry(int command, const std::wstring& data) const;
+    SimReply ExchangeLocked(BYTE commandByte, const std::vector<BYTE>& request);
 
     mutable std::mutex m_mutex;
     std::vector<Entry> m_entries;

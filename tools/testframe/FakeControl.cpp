@@ -1,0 +1,101 @@
+#include "tools/testframe/FakeControl.h"
+
+#include "platform/win32/Threads.h"
+#include "tools/testframe/TestContainer.h"
+
+namespace testframe {
+
+CFakeControl::CFakeControl(std::wstring progId, std::shared_ptr<CCallRecorder> recorder, bool lockRequest)
+    : m_progId(std::move(progId)), m_recorder(std::move(recorder)), m_lockRequest(lockRequest)
+{
+}
+
+void* CFakeControl::FindBaseInterface(REFIID iid)
+{
+    if (IsEqualIID(iid, IID_IDispatch))
+        return static_cast<IDtmActiveXControl*>(this);
+    return nullptr;
+}
+
+HRESULT CFakeControl::Init(BSTR invokeId, BSTR functionCall, IDtm* dtm, VARIANT_BOOL* result)
+{
+    FrameCall call{L"IDtmActiveXControl",
+                   L"Init",
+                   {ArgumentText(invokeId), ArgumentText(functionCall)},
+                   S_OK,
+                   GetCurrentThreadId()};
+    HRESULT hr = S_OK;
+    VARIANT_BOOL registered = VARIANT_FALSE;
+    CComQIPtr<IDTMBaseServices> services(dtm);
+    if (!result) {
+        hr = E_POINTER;
+    } else if (!services) {
+        hr = E_NOINTERFACE; // not a DTM this control can work with
+    } else {
+        _bstr_t progId(m_progId);
+        hr = services->RegisterActiveXControl(progId, invokeId, this, m_lockRequest ? VARIANT_TRUE : VARIANT_FALSE,
+                                              &registered);
+    }
+    if (SUCCEEDED(hr) && registered == VARIANT_TRUE) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_invokeId = ArgumentText(invokeId);
+        m_services = services;
+        m_registered = registered;
+    }
+    if (result)
+        *result = SUCCEEDED(hr) ? registered : VARIANT_FALSE;
+    call.result = hr;
+    call.arguments.push_back(ArgumentText(registered));
+    m_recorder->Record(std::move(call));
+    return hr;
+}
+
+HRESULT CFakeControl::PrepareToRelease(VARIANT_BOOL* result)
+{
+    CComPtr<IDTMBaseServices> services;
+    std::wstring invokeId;
+    VARIANT_BOOL registered = VARIANT_FALSE;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        services.Attach(m_services.Detach());
+        invokeId.swap(m_invokeId);
+        registered = m_registered;
+        m_registered = VARIANT_FALSE;
+    }
+    HRESULT hr = S_OK;
+    VARIANT_BOOL unregistered = VARIANT_TRUE;
+    if (services) {
+        _bstr_t id(invokeId);
+        hr = services->UnregisterActiveXControl(id, registered, &unregistered);
+    }
+    if (result)
+        *result = SUCCEEDED(hr) ? unregistered : VARIANT_FALSE;
+    m_recorder->Record(FrameCall{
+        L"IDtmActiveXControl", L"PrepareToRelease", {invokeId, ArgumentText(unregistered)}, hr, GetCurrentThreadId()});
+    return result ? hr : E_POINTER;
+}
+
+HRESULT CFakeControl::UpdateUI(LONG code, VARIANT text)
+{
+    std::wstring value;
+    if (text.vt == VT_BSTR)
+        value = ArgumentText(text.bstrVal);
+    else
+        value = L"<type " + std::to_wstring(text.vt) + L">";
+    m_recorder->Record(FrameCall{L"IUpdateUI", L"UpdateUI", {ArgumentText(code), value}, S_OK, GetCurrentThreadId()});
+    return S_OK;
+}
+
+std::wstring CFakeControl::InvokeId() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_invokeId;
+}
+
+bool CFakeControl::IsRegistered() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_registered == VARIANT_TRUE;
+}
+
+} // namespace testframe

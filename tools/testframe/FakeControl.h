@@ -1,0 +1,44 @@
+// A user-interface control of the frame's own: the frame initialises it with the DTM like a real
+// control, it registers at the DTM through the DTM's base services, and it records every call it
+// receives (initialisation, release, notifications) with its thread.
+#pragma once
+
+#include "platform/com/ComObject.h"
+#include "platform/fdt/FdtInterfaces.h"
+#include "tools/testframe/CallRecorder.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace testframe {
+
+class CFakeControl : public platform::ComObject<IDtmActiveXControl, IUpdateUI> {
+public:
+    // progId: the text the control registers under; lockRequest: whether it asks for a data-set lock.
+    CFakeControl(std::wstring progId, std::shared_ptr<CCallRecorder> recorder, bool lockRequest = true);
+
+    // IDtmActiveXControl: Init registers at the DTM and answers the registration's result;
+    // PrepareToRelease unregisters and lets go of the DTM.
+    HRESULT Init(BSTR invokeId, BSTR functionCall, IDtm* dtm, VARIANT_BOOL* result) override;
+    HRESULT PrepareToRelease(VARIANT_BOOL* result) override;
+    // IUpdateUI
+    HRESULT UpdateUI(LONG code, VARIANT text) override;
+
+    std::wstring InvokeId() const;
+    bool IsRegistered() const;
+
+protected:
+    void* FindBaseInterface(REFIID iid) override;
+
+private:
+    const std::wstring m_progId;
+    const std::shared_ptr<CCallRecorder> m_recorder;
+    const bool m_lockRequest;
+    mutable std::mutex m_lock;
+    std::wstring m_invokeId;
+    CComPtr<IDTMBaseServices> m_services;
+    VARIANT_BOOL m_registered = VARIANT_FALSE;
+};
+
+} // namespace testframe

@@ -1,0 +1,193 @@
+#include "tools/testframe/FrameInstallation.h"
+
+#include "platform/com/Activation.h"
+#include "platform/win32/FilePaths.h"
+#include "platform/win32/Module.h"
+#include "platform/win32/Registry.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+#ifndef ZELK_TESTFRAME_DATA_DIR
+#error "ZELK_TESTFRAME_DATA_DIR names the test frame's source folder"
+#endif
+
+namespace testframe {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+HRESULT CallEntry(const fs::path& library, const char* entry)
+{
+    const std::wstring path = platform::FromSystemPath(fs::absolute(library).string());
+    HMODULE module = LoadLibraryW(path.c_str());
+    if (!module)
+        return CO_E_DLLNOTFOUND;
+    auto function = reinterpret_cast<LPFNREGISTERSERVER>(GetProcAddress(module, entry));
+    const HRESULT hr = function ? function() : CO_E_ERRORINDLL;
+    FreeLibrary(module);
+    return hr;
+}
+
+std::string HexOf(HRESULT hr)
+{
+    char text[16];
+    std::snprintf(text, sizeof(text), "0x%08X", static_cast<unsigned>(hr));
+    return text;
+}
+
+fs::path FreshFolder()
+{
+    static std::atomic<unsigned> counter{0};
+    for (;;) {
+        const fs::path folder = fs::temp_directory_path() /
+                                ("zelk-testframe-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+        if (fs::create_directory(folder))
+            return folder;
+    }
+}
+
+void CopyTree(const fs::path& from, const fs::path& to)
+{
+    fs::create_directories(to);
+    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+} // namespace
+
+fs::path CFrameInstallation::DataFolder()
+{
+    return fs::path(ZELK_TESTFRAME_DATA_DIR);
+}
+
+fs::path CFrameInstallation::EventsProxyLibrary()
+{
+    return fs::path(ZELK_COMMEVENTS_LIBRARY);
+}
+
+fs::path CFrameInstallation::SatelliteLibrary()
+{
+    return fs::path(ZELK_SATELLITE_LIBRARY);
+}
+
+HRESULT CFrameInstallation::Register(const fs::path& library)
+{
+    return CallEntry(library, "DllRegisterServer");
+}
+
+HRESULT CFrameInstallation::Unregister(const fs::path& library)
+{
+    return CallEntry(library, "DllUnregisterServer");
+}
+
+CFrameInstallation::CFrameInstallation(const InstallOptions& options)
+{
+    if (options.folder.empty()) {
+        m_folder = FreshFolder();
+        m_remove = !options.keep;
+    } else {
+        m_folder = fs::absolute(options.folder);
+        if (fs::exists(m_folder) && !fs::is_empty(m_folder))
+            throw std::runtime_error("the installation folder is not empty: " + m_folder.string());
+        fs::create_directories(m_folder);
+        m_remove = !options.keep;
+    }
+    try {
+        Install(options);
+    } catch (...) {
+        Cleanup();
+        throw;
+    }
+}
+
+CFrameInstallation::~CFrameInstallation()
+{
+    Cleanup();
+}
+
+void CFrameInstallation::Cleanup()
+{
+    for (auto it = m_savedVariables.rbegin(); it != m_savedVariables.rend(); ++it) {
+        if (it->second)
+            setenv(it->first.c_str(), it->second->c_str(), 1);
+        else
+            unsetenv(it->first.c_str());
+    }
+    m_savedVariables.clear();
+    if (m_remove) {
+        std::error_code ignored;
+        fs::remove_all(m_folder, ignored);
+        m_remove = false;
+    }
+}
+
+void CFrameInstallation::SetVariable(const char* name, const std::string& value)
+{
+    const char* old = std::getenv(name);
+    m_savedVariables.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    setenv(name, value.c_str(), 1);
+}
+
+std::wstring CFrameInstallation::SchemaPathText() const
+{
+    return platform::FromSystemPath(SchemaFolder().string()) + L"\\";
+}
+
+void CFrameInstallation::WriteFiles(const fs::path& folder, const std::map<std::wstring, std::string>& files)
+{
+    const std::wstring folderText = platform::FromSystemPath(folder.string());
+    for (const auto& [name, content] : files) {
+        const std::wstring inside = platform::PathInsideFolder(folderText, name);
+        if (inside.empty())
+            throw std::runtime_error("a file of the installation leaves its folder: " + platform::ToSystemPath(name));
+        const fs::path path(platform::ToSystemPath(inside));
+        fs::create_directories(path.parent_path());
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file << content;
+        if (!file)
+            throw std::runtime_error("cannot write " + path.string());
+    }
+}
+
+void CFrameInstallation::Install(const InstallOptions& options)
+{
+    SetVariable(platform::kRegistryFileVariable, RegistryFile().string());
+    fs::create_directories(m_folder / "appdata");
+    fs::create_directories(m_folder / "documents");
+    SetVariable(platform::kAppDataOverride, (m_folder / "appdata").string());
+    SetVariable(platform::kDocumentsOverride, (m_folder / "documents").string());
+
+    const fs::path dtmFolder = DtmFolder();
+    fs::create_directories(dtmFolder);
+    if (options.defaultFiles)
+        CopyTree(DataFolder() / "install", dtmFolder);
+    CopyTree(DataFolder() / "schemas", SchemaFolder());
+
+    WriteFiles(dtmFolder, options.files);
+    WriteFiles(SchemaFolder(), options.schemas);
+    for (const fs::path& library : options.besideDtm)
+        fs::copy_file(library, dtmFolder / library.filename(), fs::copy_options::overwrite_existing);
+
+    std::vector<fs::path> libraries = options.libraries;
+    if (options.outsideClasses)
+        libraries.insert(libraries.begin(), {EventsProxyLibrary(), SatelliteLibrary()});
+    for (const fs::path& library : libraries) {
+        const HRESULT hr = Register(library);
+        if (FAILED(hr))
+            throw std::runtime_error("registration of " + library.string() + " failed with " + HexOf(hr));
+    }
+    if (!options.dtmLibrary.empty()) {
+        m_dtm = dtmFolder / options.dtmLibrary.filename();
+        fs::copy_file(options.dtmLibrary, m_dtm, fs::copy_options::overwrite_existing);
+        const HRESULT hr = Register(m_dtm);
+        if (FAILED(hr))
+            throw std::runtime_error("registration of the DTM " + m_dtm.string() + " failed with " + HexOf(hr));
+    }
+}
+
+} // namespace testframe

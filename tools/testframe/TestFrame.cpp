@@ -1,0 +1,198 @@
+#include "tools/testframe/TestFrame.h"
+
+#include "platform/com/Activation.h"
+#include "platform/com/Stream.h"
+#include "platform/win32/Threads.h"
+
+#include <stdexcept>
+
+namespace testframe {
+
+CTestFrame::CTestFrame(const InstallOptions& options, std::wstring systemTag)
+    : m_installation(options), m_systemTag(std::move(systemTag)), m_recorder(std::make_shared<CCallRecorder>()),
+      m_device(std::make_shared<simhart::CSimulatedHartDevice>()), m_thread(std::make_unique<CFrameThread>())
+{
+    const CFrameThread* thread = m_thread.get();
+    m_container =
+        new CTestContainer(m_recorder, [thread](std::function<void()> work) { thread->Post(std::move(work)); });
+    m_container->SetXmlSchemaPath(m_installation.SchemaPathText());
+    m_container->SetSaveHandler([this] { Save(); });
+    m_container->SetControlHandlers(
+        [this](const std::wstring&, const std::wstring& functionCall) {
+            OpenControl(ControlProgId(functionCall), functionCall, nullptr);
+        },
+        [this](const std::wstring& invokeId) { CloseControl(invokeId); });
+    m_communication = new CTestCommunication(m_recorder, m_device, *m_thread);
+}
+
+CTestFrame::~CTestFrame()
+{
+    m_thread->Run([this]() -> HRESULT {
+        for (const CComPtr<CFakeControl>& control : Controls()) {
+            VARIANT_BOOL released = VARIANT_FALSE;
+            control->PrepareToRelease(&released);
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_controls.clear();
+        }
+        m_container->Clear();
+        m_communication->Close();
+        m_dtm = nullptr;
+        return S_OK;
+    });
+    m_thread->Drain();
+    m_thread.reset();
+    m_container = nullptr;
+    m_communication = nullptr;
+}
+
+HRESULT CTestFrame::CreateDtm(const std::wstring& progId)
+{
+    return m_thread->Run([&]() -> HRESULT {
+        CLSID clsid{};
+        HRESULT hr = CLSIDFromProgID(progId.c_str(), &clsid);
+        if (FAILED(hr))
+            return hr;
+        CComPtr<IUnknown> dtm;
+        hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, reinterpret_cast<void**>(&dtm));
+        if (SUCCEEDED(hr))
+            m_dtm = dtm;
+        return hr;
+    });
+}
+
+HRESULT CTestFrame::AdoptDtm(IUnknown* dtm)
+{
+    return m_thread->Run([&] {
+        m_dtm = dtm;
+        return S_OK;
+    });
+}
+
+bool CTestFrame::HasDtm() const
+{
+    return m_thread->Run([this] { return m_dtm ? S_OK : S_FALSE; }) == S_OK;
+}
+
+void CTestFrame::ReleaseDtm()
+{
+    m_thread->Run([this] {
+        m_dtm = nullptr;
+        return S_OK;
+    });
+}
+
+HRESULT CTestFrame::Environment(VARIANT_BOOL* result)
+{
+    return CallDtm<IDtm>([&](IDtm* dtm) { return dtm->Environment(_bstr_t(m_systemTag), m_container, result); });
+}
+
+HRESULT CTestFrame::SetCommunication(VARIANT_BOOL* result)
+{
+    return CallDtm<IDtm>([&](IDtm* dtm) { return dtm->SetCommunication(m_communication, result); });
+}
+
+HRESULT CTestFrame::Save()
+{
+    const int inProgress = m_container->SaveRequestsInProgress();
+    const HRESULT hr = CallDtm<IPersistStreamInit>([&](IPersistStreamInit* persist) {
+        CComPtr<IStream> stream;
+        HRESULT result = CreateStreamOnHGlobal(nullptr, TRUE, &stream);
+        if (SUCCEEDED(result))
+            result = persist->Save(stream, TRUE);
+        if (SUCCEEDED(result)) {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_saved = platform::GetMemoryStreamBytes(stream);
+        }
+        return result;
+    });
+    m_recorder->Record(FrameCall{
+        L"Frame", L"Save", {L"save requests in progress: " + std::to_wstring(inProgress)}, hr, GetCurrentThreadId()});
+    return hr;
+}
+
+HRESULT CTestFrame::Load()
+{
+    const std::string bytes = SavedBytes();
+    return CallDtm<IPersistStreamInit>([&](IPersistStreamInit* persist) {
+        CComPtr<IStream> stream;
+        HRESULT result = platform::CreateMemoryStreamOnBytes(bytes.data(), bytes.size(), &stream);
+        if (SUCCEEDED(result))
+            result = persist->Load(stream);
+        return result;
+    });
+}
+
+HRESULT CTestFrame::InitNewPersistence()
+{
+    return CallDtm<IPersistStreamInit>([](IPersistStreamInit* persist) { return persist->InitNew(); });
+}
+
+std::string CTestFrame::SavedBytes() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_saved;
+}
+
+void CTestFrame::SetSavedBytes(std::string bytes)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_saved = std::move(bytes);
+}
+
+std::wstring CTestFrame::ControlProgId(const std::wstring& functionCall)
+{
+    _bstr_t progId;
+    const HRESULT hr = CallDtm<IDtmActiveXInformation>([&](IDtmActiveXInformation* information) {
+        return information->GetActiveXProgId(_bstr_t(functionCall), progId.GetAddress());
+    });
+    return SUCCEEDED(hr) && progId.length() ? progId.wstr() : std::wstring(kFakeControlProgId);
+}
+
+HRESULT CTestFrame::OpenControl(const std::wstring& progId, const std::wstring& functionCall, CFakeControl** control,
+                                VARIANT_BOOL* registered)
+{
+    CComPtr<CFakeControl> created = new CFakeControl(progId, m_recorder);
+    VARIANT_BOOL result = VARIANT_FALSE;
+    const HRESULT hr = CallDtm<IDtm>(
+        [&](IDtm* dtm) { return created->Init(_bstr_t(NewGuidText()), _bstr_t(functionCall), dtm, &result); });
+    if (registered)
+        *registered = result;
+    if (SUCCEEDED(hr) && result == VARIANT_TRUE) {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_controls.push_back(created);
+    }
+    if (control)
+        *control = created.Detach();
+    return hr;
+}
+
+HRESULT CTestFrame::CloseControl(const std::wstring& invokeId)
+{
+    CComPtr<CFakeControl> found;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        for (auto it = m_controls.begin(); it != m_controls.end(); ++it) {
+            if ((*it)->InvokeId() == invokeId) {
+                found = *it;
+                m_controls.erase(it);
+                break;
+            }
+        }
+    }
+    if (!found)
+        return S_FALSE;
+    return m_thread->Run([&] {
+        VARIANT_BOOL released = VARIANT_FALSE;
+        return found->PrepareToRelease(&released);
+    });
+}
+
+std::vector<CComPtr<CFakeControl>> CTestFrame::Controls() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_controls;
+}
+
+} // namespace testframe
