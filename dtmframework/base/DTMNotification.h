@@ -53,7 +53,6 @@ public:
     virtual DtmState GetState() { return DtmStateUp; }
     // The data-set state: 0 default, 1 validModified, 2 invalidModified, 3 allDataLoaded.
     virtual LONG GetDataSetState() { return 0; }
-    virtual void SetDataSetState(LONG /*state*/) {}
     // The DTM's tag, the source of every log record of the DTM base.
     virtual _bstr_t GetTag() { return _bstr_t(L"_tag_not_available"); }
     // Stores whether the device holds data modified by the DTM and tells the controls.

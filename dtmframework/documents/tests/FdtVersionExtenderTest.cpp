@@ -16,6 +16,7 @@ public:
     DtmState GetState() override { return state; }
     _bstr_t GetTag() override { return L"TAG"; }
     void SetIsModifiedInDevice(bool) override {}
+    void SetDataSetState(LONG) override {}
     DtmState state = DtmStateUp;
 };
 
