@@ -1,12 +1,45 @@
-// What the DTM base offers its services for reporting to the frame application.
+// What the DTM base offers its services for reporting to the frame application (IDTMNotification)
+// and the status of the DTM (IDTMStatus). The operations that other code only forwards have
+// harmless defaults, so that small implementations override what they serve.
 #pragma once
 
 #include "platform/com/Bstr.h"
 #include "platform/com/Types.h"
 
+// The twelve life-cycle states of a DTM.
+enum DtmState : LONG {
+    DtmStateUp = 0,
+    DtmStateNewCreated = 1,
+    DtmStateNewEnabled = 2,
+    DtmStateExistingCreated = 3,
+    DtmStateRunning = 4,
+    DtmStateConfigured = 5,
+    DtmStateGoingOffline = 6,
+    DtmStateOnline = 7,
+    DtmStateGoingOnline = 8,
+    DtmStateDestroyed = 9,
+    DtmStateCommunicationSet = 10,
+    DtmStateZombie = 11,
+};
+constexpr LONG DtmStateCount = 12;
+
+// True for the states in which the frame's communication is set: GoingOffline, Online,
+// GoingOnline and CommunicationSet.
+constexpr bool IsCommunicationSetState(LONG state)
+{
+    return state == DtmStateGoingOffline || state == DtmStateOnline || state == DtmStateGoingOnline ||
+           state == DtmStateCommunicationSet;
+}
+
 class IDTMNotification {
 public:
     virtual ~IDTMNotification() = default;
+    // The frame's parameter-changed event; failures are logged, never raised.
+    virtual void SignalParameterChanged(const _bstr_t& /*parameters*/) {}
+    // Asks the frame to save the DTM; failures are logged, never raised.
+    virtual void SignalSaveRequest() {}
+    // The frame's OnInvokedFunctionFinished; failures are logged, never raised.
+    virtual void SignalFunctionFinished(const _bstr_t& /*invokeId*/, bool /*success*/) {}
     // Sends the text to the frame as an error message; a failure never reaches the caller.
     virtual void SignalError(const _bstr_t& text) = 0;
     // Reports progress to the frame; may be called from any thread; never raises.
@@ -16,8 +49,15 @@ public:
 class IDTMStatus {
 public:
     virtual ~IDTMStatus() = default;
+    // The current life-cycle state, read under the state machine's lock.
+    virtual DtmState GetState() { return DtmStateUp; }
+    // The data-set state: 0 default, 1 validModified, 2 invalidModified, 3 allDataLoaded.
+    virtual LONG GetDataSetState() { return 0; }
+    // The DTM's tag, the source of every log record of the DTM base.
+    virtual _bstr_t GetTag() { return _bstr_t(L"_tag_not_available"); }
     // Stores whether the device holds data modified by the DTM and tells the controls.
     virtual void SetIsModifiedInDevice(bool modified) = 0;
+    virtual bool IsModifiedInDevice() { return false; }
     // The FDT version of the frame, as the version extender reports it: 0 FDT 1.2, 1 FDT 1.2.1;
     // 0 while no extender is selected.
     virtual LONG GetFdtVersion() { return 0; }

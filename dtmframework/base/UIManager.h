@@ -4,6 +4,8 @@
 
 #include "platform/com/Bstr.h"
 
+class IFunction;
+
 class CUIManager {
 public:
     virtual ~CUIManager() = default;
@@ -12,4 +14,8 @@ public:
     virtual void NotifyControl(const _bstr_t& target, LONG code, const _bstr_t& text) = 0;
     // Queues the notification for every registered control.
     virtual void NotifyAll(LONG code, const _bstr_t& text) = 0;
+    // Whether a registered control matches the ProgID and function id.
+    virtual bool IsControlRegistered(const _bstr_t& /*progId*/, LONG /*functionId*/) { return false; }
+    // Asks the frame to open the control of the function; the frame's answer.
+    virtual bool CreateFunctionCallXml(IFunction* /*function*/) { return false; }
 };

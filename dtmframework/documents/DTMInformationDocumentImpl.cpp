@@ -18,6 +18,7 @@ namespace {
 
 constexpr WORD kInvalidXmlFormat = 526;
 
+using documents_detail::Rethrowing;
 using documents_detail::SelectFirst;
 
 void Check(HRESULT hr)
@@ -34,16 +35,6 @@ _bstr_t Unsigned(ULONG value)
 ULONG ReadUnsigned(IXMLDOMNode* node, const wchar_t* query)
 {
     return CConversions::to_ulong(CXMLUtilities::GetNodeValue(node, query, false), 10);
-}
-
-// Runs the work inside the rethrow ladder of the given location.
-template <class Work> auto Rethrowing(const wchar_t* method, Work work) -> decltype(work())
-{
-    try {
-        return work();
-    } catch (...) {
-        throw CaptureCurrentException(FRAMEWORK_LOCATION(method));
-    }
 }
 
 } // namespace
@@ -70,17 +61,17 @@ void CDTMInformationDocumentImpl::Load(const _bstr_t& source, bool fromFile)
 
 void CDTMInformationDocumentImpl::LoadTemplate(const _bstr_t& xml)
 {
-    Rethrowing(L"CDTMInformationDocumentImpl::LoadTemplate", [&] { Load(xml, false); });
+    Rethrowing(FRAMEWORK_LOCATION(L"CDTMInformationDocumentImpl::LoadTemplate"), [&] { Load(xml, false); });
 }
 
 void CDTMInformationDocumentImpl::LoadTemplateFromFile(const _bstr_t& path)
 {
-    Rethrowing(L"CDTMInformationDocumentImpl::LoadTemplateFromFile", [&] { Load(path, true); });
+    Rethrowing(FRAMEWORK_LOCATION(L"CDTMInformationDocumentImpl::LoadTemplateFromFile"), [&] { Load(path, true); });
 }
 
 void CDTMInformationDocumentImpl::Translate()
 {
-    Rethrowing(L"CDTMInformationDocumentImpl::Translate", [&] {
+    Rethrowing(FRAMEWORK_LOCATION(L"CDTMInformationDocumentImpl::Translate"), [&] {
         CTranslator translator;
         translator.TranslateAttributeValues(m_pDocument);
     });
@@ -101,7 +92,7 @@ CComPtr<IXMLDOMDocument2> CDTMInformationDocumentImpl::GetDocument()
 
 void CDTMInformationDocumentImpl::SetFdtVersion(ULONG major, ULONG minor, ULONG release, ULONG build)
 {
-    Rethrowing(L"CDTMInformationDocumentImpl::SetFdtVersion", [&] {
+    Rethrowing(FRAMEWORK_LOCATION(L"CDTMInformationDocumentImpl::SetFdtVersion"), [&] {
         CXMLUtilities::SetAttributeValue(m_pDocument, L"//FDTVersion", L"major", Unsigned(major));
         CXMLUtilities::SetAttributeValue(m_pDocument, L"//FDTVersion", L"minor", Unsigned(minor));
         if (IsFdt121()) {
@@ -113,7 +104,7 @@ void CDTMInformationDocumentImpl::SetFdtVersion(ULONG major, ULONG minor, ULONG 
 
 void CDTMInformationDocumentImpl::GetFdtVersion(ULONG& major, ULONG& minor, ULONG& release, ULONG& build)
 {
-    Rethrowing(L"CDTMInformationDocumentImpl::GetFdtVersion", [&] {
+    Rethrowing(FRAMEWORK_LOCATION(L"CDTMInformationDocumentImpl::GetFdtVersion"), [&] {
         major = ReadUnsigned(m_pDocument, L"//FDTVersion/@major");
         minor = ReadUnsigned(m_pDocument, L"//FDTVersion/@minor");
         if (IsFdt121()) {
@@ -129,7 +120,7 @@ void CDTMInformationDocumentImpl::GetFdtVersion(ULONG& major, ULONG& minor, ULON
 void CDTMInformationDocumentImpl::SetVersionInformation(const _bstr_t& name, const _bstr_t& vendor,
                                                         const _bstr_t& version, const _bstr_t& date)
 {
-    Rethrowing(L"CDTMInformationDocumentImpl::SetVersionInformation", [&] {
+    Rethrowing(FRAMEWORK_LOCATION(L"CDTMInformationDocumentImpl::SetVersionInformation"), [&] {
         const wchar_t* query = L"//DtmInfo/fdt:VersionInformation";
         CXMLUtilities::SetAttributeValue(m_pDocument, query, L"name", name);
         CXMLUtilities::SetAttributeValue(m_pDocument, query, L"vendor", vendor);
@@ -140,7 +131,7 @@ void CDTMInformationDocumentImpl::SetVersionInformation(const _bstr_t& name, con
 
 void CDTMInformationDocumentImpl::AddSchemaPath(const _bstr_t& busCategory, const _bstr_t& path)
 {
-    Rethrowing(L"CDTMInformationDocumentImpl::AddSchemaPath", [&] {
+    Rethrowing(FRAMEWORK_LOCATION(L"CDTMInformationDocumentImpl::AddSchemaPath"), [&] {
         CComPtr<IXMLDOMNode> paths = SelectFirst(m_pDocument, L"//DtmSchemaPaths");
         CComPtr<IXMLDOMElement> root;
         Check(m_pDocument->get_documentElement(&root));
@@ -171,7 +162,7 @@ void CDTMInformationDocumentImpl::AddSchemaPath(const _bstr_t& busCategory, cons
 
 void CDTMInformationDocumentImpl::AddDeviceType(CDeviceType* deviceType)
 {
-    Rethrowing(L"CDTMInformationDocumentImpl::AddDeviceType", [&] {
+    Rethrowing(FRAMEWORK_LOCATION(L"CDTMInformationDocumentImpl::AddDeviceType"), [&] {
         if (!deviceType)
             return;
         CComPtr<IXMLDOMNode> copy = deviceType->GetNode();
@@ -182,7 +173,7 @@ void CDTMInformationDocumentImpl::AddDeviceType(CDeviceType* deviceType)
 
 LONG CDTMInformationDocumentImpl::GetDeviceTypeCount()
 {
-    return Rethrowing(L"CDTMInformationDocumentImpl::GetDeviceTypeCount", [&] {
+    return Rethrowing(FRAMEWORK_LOCATION(L"CDTMInformationDocumentImpl::GetDeviceTypeCount"), [&] {
         if (!m_pDocument)
             _com_issue_error(E_POINTER);
         CComPtr<IXMLDOMNodeList> types;
@@ -196,7 +187,7 @@ LONG CDTMInformationDocumentImpl::GetDeviceTypeCount()
 
 bool CDTMInformationDocumentImpl::GetDeviceType(LONG index, CDeviceType* target)
 {
-    return Rethrowing(L"CDTMInformationDocumentImpl::GetDeviceType", [&] {
+    return Rethrowing(FRAMEWORK_LOCATION(L"CDTMInformationDocumentImpl::GetDeviceType"), [&] {
         if (index >= GetDeviceTypeCount() || index < 0 || !target)
             return false;
         const std::wstring query = L"//DtmDeviceTypes/fdt:DtmDeviceType[" + std::to_wstring(index) + L"]";

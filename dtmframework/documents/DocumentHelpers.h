@@ -1,6 +1,7 @@
 // DOM steps shared by the document classes; every failed DOM call raises its _com_error.
 #pragma once
 
+#include "dtmframework/foundation/BaseException.h"
 #include "platform/com/Bstr.h"
 #include "platform/xml/XmlDom.h"
 
@@ -15,5 +16,16 @@ CComPtr<IXMLDOMNode> CreateElementNS(IXMLDOMDocument* document, const wchar_t* n
 CComPtr<IXMLDOMNode> SelectFirst(IXMLDOMNode* node, const wchar_t* query);
 // The node's markup.
 _bstr_t NodeXml(IXMLDOMNode* node);
+
+// Runs the work inside the rethrow ladder: every exception leaves as a CBaseException with the
+// location added.
+template <class Work> auto Rethrowing(const _bstr_t& location, Work work) -> decltype(work())
+{
+    try {
+        return work();
+    } catch (...) {
+        throw CaptureCurrentException(location);
+    }
+}
 
 } // namespace documents_detail

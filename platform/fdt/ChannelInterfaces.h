@@ -30,6 +30,16 @@ struct IChannelCollectionEdit : IDispatch {
     virtual HRESULT RemoveAll() = 0;
 };
 
+// The framework's configuration interface of a DTM's own channel objects.
+struct IChannelConfiguration : IUnknown {
+    PLATFORM_INTERFACE_ID("5B0C2E61-93A4-4F27-A0D8-6E14C3B5A7D2")
+    // The channel type bits: 1 communication, 2 module slot, 4 process value.
+    virtual HRESULT GetChannelType(LONG* channelType) = 0;
+    // The supported-protocols document; the empty text when the channel has none.
+    virtual HRESULT GetSupportedProtocolsXML(BSTR* protocols) = 0;
+};
+
 inline constexpr IID IID_IFdtChannel = IFdtChannel::iid_;
 inline constexpr IID IID_IChannelCollection = IChannelCollection::iid_;
 inline constexpr IID IID_IChannelCollectionEdit = IChannelCollectionEdit::iid_;
+inline constexpr IID IID_IChannelConfiguration = IChannelConfiguration::iid_;

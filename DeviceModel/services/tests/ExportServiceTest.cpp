@@ -2,7 +2,7 @@
 #include "DeviceModel/parameters/EnumParameter.h"
 #include "DeviceModel/services/ExportServiceBase.h"
 #include "DeviceModel/services/tests/ServicesTestBench.h"
-#include "dtmframework/documents/DTMParameterDocument.h"
+#include "dtmframework/documents/DTMParameterDocumentImpl.h"
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/XMLLoader.h"
 
@@ -13,7 +13,7 @@ namespace {
 using services_test::ServicesTestBench;
 
 // The frame's parameter document with the selection namespaces the parameter document sets.
-class ParameterDocument : public CDTMParameterDocument {
+class ParameterDocument : public CDTMParameterDocumentImpl {
 public:
     explicit ParameterDocument(const std::wstring& text)
     {

@@ -1,0 +1,53 @@
+// The parameter document over one DOM document, filled from its owner, the DTM base.
+#pragma once
+
+#include "dtmframework/documents/DTMParameterDocument.h"
+
+class IDTMBaseAccess;
+struct IFdtChannel;
+
+class CDTMParameterDocumentImpl : public CDTMParameterDocument {
+public:
+    CDTMParameterDocumentImpl() = default;
+    CDTMParameterDocumentImpl(const CDTMParameterDocumentImpl&) = delete;
+    CDTMParameterDocumentImpl& operator=(const CDTMParameterDocumentImpl&) = delete;
+    ~CDTMParameterDocumentImpl() override = default;
+
+    // Stores the owner (may be null) and loads the text, or the built-in template when it is empty.
+    void Initialize(IDTMBaseAccess* owner, const _bstr_t& xml);
+
+    _bstr_t GetParameters() override;
+    void SetDataSetState(LONG state) override;
+    LONG GetDataSetState() override;
+    _bstr_t GetTag() override;
+    void SetTag(const _bstr_t& tag) override;
+    _bstr_t GetXML() override;
+    void SetBusInformation(CBusInformation* busInformation) override;
+    void GetBusInformation(CBusInformation* busInformation) override;
+    void LoadTemplate(const _bstr_t& xml) override;
+    void LoadTemplateFromFile(const _bstr_t& path) override;
+    CComPtr<IXMLDOMDocument2> GetDocument() override;
+    bool HasExportedVariables() override;
+    void SetModifiedInDevice(bool modified) override;
+    bool GetModifiedInDevice() override;
+
+    // The built-in template of an empty document.
+    static const wchar_t* Template();
+
+    void FillTemplate();
+    void FillTag();
+    void FillStorageState();
+    void FillDataSetState();
+    void FillDeviceType();
+    void FillChannels();
+    void FillModifiedInDevice();
+    void Translate();
+
+private:
+    void FillChannelInformation(IXMLDOMNode* reference, IFdtChannel* channel);
+    void Load(const _bstr_t& source, bool fromFile);
+    CComPtr<IXMLDOMNode> CreateFdtElement(const wchar_t* name);
+
+    CComPtr<IXMLDOMDocument2> m_pDocument;
+    IDTMBaseAccess* m_pOwner = nullptr;
+};
