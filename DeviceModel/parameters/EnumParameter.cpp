@@ -126,6 +126,31 @@ _bstr_t CEnumParameter::GetValueDescription()
     return GetDescriptionForValue(CurrentValue());
 }
 
+_bstr_t CEnumParameter::GetValueDescriptionText()
+{
+    const CPossibleEnumValue* entry = FindEntry(CurrentValue());
+    if (entry == nullptr) {
+        return GetLanguageText(UNKNOWN_VALUE_KEY);
+    }
+    return entry->IsDescriptionText() ? entry->GetDescriptionKey() : GetLanguageText(entry->GetDescriptionKey());
+}
+
+void CEnumParameter::MarkDescriptionAsText(DWORD value)
+{
+    const DWORD compared = m_width <= 2 ? NarrowToWidth(value, m_width) : value;
+    for (const auto& entry : m_entries) {
+        if (entry->GetValue() == compared) {
+            entry->SetDescriptionIsText(true);
+        }
+    }
+}
+
+void CEnumParameter::RemoveAllPossibleValues(DWORD value)
+{
+    const DWORD compared = m_width <= 2 ? NarrowToWidth(value, m_width) : value;
+    std::erase_if(m_entries, [compared](const auto& entry) { return entry->GetValue() == compared; });
+}
+
 _bstr_t CEnumParameter::GetValueHelp()
 {
     return GetHelpForValue(CurrentValue());
