@@ -38,7 +38,6 @@ void RelateToSelectedUnit(IVirtualMemory& dataSet, const ParameterTable::Selecte
         values.push_back(value);
     }
     for (CPrimitiveParameter* value : values) {
-        unit->RemoveDependentParameter(value);
         unit->AddDependentParameter(value);
     }
 }
