@@ -92,7 +92,10 @@ bool CEnumParameter::SetFromEngineeringValue(const _bstr_t& text, _bstr_t& messa
     }
     try {
         const DWORD value = ParseInWidth(text, m_width);
-        if (GetDescriptionForValue(value) == _bstr_t(UNKNOWN_VALUE_KEY)) {
+        // A description that is a text may read like the unknown key and still defines its value.
+        const CPossibleEnumValue* entry = FindEntry(value);
+        if (entry == nullptr ||
+            (!entry->IsDescriptionText() && entry->GetDescriptionKey() == _bstr_t(UNKNOWN_VALUE_KEY))) {
             message = GetLanguageText(L"ENUMPARAMETER_VALUE_NOT_DEFINED");
             return false;
         }

@@ -43,7 +43,7 @@ Output (UTF-8):
       by ascending member id (kind 1 plain, 4 reference)
     <IndexArray id name class elementSize> with <Element index kind parameter description help
       [index indexFromParameter]/>
-    <Image id name class path action/>
+    <Image id name class path action label help deviceParameter/>
   </ParameterDump>
 )";
 }

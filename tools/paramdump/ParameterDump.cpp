@@ -265,7 +265,11 @@ void DumpImage(std::ostringstream& out, CImageParameter& image)
         .Attribute("name", image.GetName())
         .Attribute("class", ClassName(image))
         .Attribute("path", image.GetImagePath())
-        .Attribute("action", static_cast<long long>(image.GetActionId()));
+        .Attribute("action", static_cast<long long>(image.GetActionId()))
+        // The keys as stored: an image refuses to give them as texts of a value.
+        .Attribute("label", image.CParameterBase::GetLabel())
+        .Attribute("help", image.CParameterBase::GetHelp())
+        .Attribute("deviceParameter", image.IsDeviceParameter() ? 1 : 0);
 }
 
 } // namespace

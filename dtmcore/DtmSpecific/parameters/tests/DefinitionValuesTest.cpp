@@ -103,6 +103,17 @@ TEST(CustomerVolumeUnit, TextIsShownAsItIsAndNeverTranslated)
     GetLanguageSupport().RemoveText(text);
 }
 
+TEST(CustomerVolumeUnit, ATextThatReadsLikeAKeyStaysAText)
+{
+    FilledDataSet filled(false, nullptr);
+    CEnumParameter* units = filled.dataSet.GetEnumerationParameter(162);
+    SetUserVolumeUnitEntry(*units, UNKNOWN_VALUE_KEY, L"volumeUnits_240_EnumHelp");
+    _bstr_t message;
+    EXPECT_TRUE(units->SetFromEngineeringValue(L"240", message)) << message.utf8();
+    EXPECT_EQ(units->GetValueDescriptionText().utf8(), _bstr_t(UNKNOWN_VALUE_KEY).utf8());
+    EXPECT_FALSE(units->SetFromEngineeringValue(L"239", message));
+}
+
 TEST(CustomerVolumeUnit, ReplacingTheEntryLeavesOneEntryWithTheLastText)
 {
     FilledDataSet filled(false, nullptr);

@@ -7,6 +7,8 @@
 #include "dtmcore/DtmSpecific/parameters/SelectedVariable.h"
 #include "dtmcore/DtmSpecific/parameters/tests/DeviceModelPasses.h"
 #include "dtmframework/base/LanguageSupport.h"
+#include "dtmframework/foundation/BaseException.h"
+#include "dtmframework/foundation/tests/CapturingLogger.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +159,37 @@ TEST(UnitRelations, RangeValuesFollowThePrimaryVariableWithoutStaleOrRepeatedRel
     for (LONG value : {536, 537}) {
         EXPECT_EQ(often.dataSet.GetPrimitiveParameter(value)->GetUnitParameter()->GetId(), 141);
     }
+}
+
+// The runner with tables of a test.
+class TablesInitializer : public CParameterInitializerCustom {
+public:
+    TablesInitializer(CVirtualMemory* dataSet, const ParameterTableSet& tables)
+        : CParameterInitializerCustom(dataSet, nullptr, nullptr, tables)
+    {
+    }
+};
+
+// A selector whose value picks no record ends the start-up in the unit relations: no dependent
+// relations, images or method links follow.
+TEST(UnitRelations, ASelectorThatPicksNoRecordFailsTheStartUpBeforeTheLaterSteps)
+{
+    static constexpr LONG kValues[] = {537, 536};
+    // 538 holds 0, and the primary variables have no element 0.
+    static constexpr ParameterTable::SelectedUnitRelation kRelation[] = {{538, 46000, 1, kValues}};
+    ParameterTableSet tables = DeviceParameterTables();
+    tables.selectedUnitRelations = kRelation;
+    CVirtualMemory dataSet(nullptr, nullptr, L"OnlineParameters", true);
+    CreateStandardHartParameters(dataSet, nullptr);
+    Testing::ScopedCapturingLogger logger;
+
+    EXPECT_THROW(TablesInitializer(&dataSet, tables).Initialize(), CBaseException);
+    EXPECT_TRUE(dataSet.HasParameter(46008));
+    EXPECT_EQ(dataSet.GetPrimitiveParameter(400)->GetUnitParameter()->GetId(), 398);
+    EXPECT_EQ(dataSet.GetPrimitiveParameter(537)->GetUnitParameter(), nullptr);
+    EXPECT_TRUE(DependentIds(dataSet, 539).empty());
+    EXPECT_FALSE(dataSet.HasParameter(60000));
+    EXPECT_TRUE(dataSet.GetPrimitiveParameter(540)->GetPostEditActions().empty());
 }
 
 TEST(MethodLinks, EditingTheSecondaryTertiaryOrQuaternaryCodeRunsTheWarningMethod)
