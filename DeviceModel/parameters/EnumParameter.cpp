@@ -92,7 +92,10 @@ bool CEnumParameter::SetFromEngineeringValue(const _bstr_t& text, _bstr_t& messa
     }
     try {
         const DWORD value = ParseInWidth(text, m_width);
-        if (GetDescriptionForValue(value) == _bstr_t(UNKNOWN_VALUE_KEY)) {
+        // A description that is a text may read like the unknown key and still defines its value.
+        const CPossibleEnumValue* entry = FindEntry(value);
+        if (entry == nullptr ||
+            (!entry->IsDescriptionText() && entry->GetDescriptionKey() == _bstr_t(UNKNOWN_VALUE_KEY))) {
             message = GetLanguageText(L"ENUMPARAMETER_VALUE_NOT_DEFINED");
             return false;
         }
@@ -124,6 +127,31 @@ _bstr_t CEnumParameter::GetHelpForValue(DWORD value) const
 _bstr_t CEnumParameter::GetValueDescription()
 {
     return GetDescriptionForValue(CurrentValue());
+}
+
+_bstr_t CEnumParameter::GetValueDescriptionText()
+{
+    const CPossibleEnumValue* entry = FindEntry(CurrentValue());
+    if (entry == nullptr) {
+        return GetLanguageText(UNKNOWN_VALUE_KEY);
+    }
+    return entry->IsDescriptionText() ? entry->GetDescriptionKey() : GetLanguageText(entry->GetDescriptionKey());
+}
+
+void CEnumParameter::MarkDescriptionAsText(DWORD value)
+{
+    const DWORD compared = m_width <= 2 ? NarrowToWidth(value, m_width) : value;
+    for (const auto& entry : m_entries) {
+        if (entry->GetValue() == compared) {
+            entry->SetDescriptionIsText(true);
+        }
+    }
+}
+
+void CEnumParameter::RemoveAllPossibleValues(DWORD value)
+{
+    const DWORD compared = m_width <= 2 ? NarrowToWidth(value, m_width) : value;
+    std::erase_if(m_entries, [compared](const auto& entry) { return entry->GetValue() == compared; });
 }
 
 _bstr_t CEnumParameter::GetValueHelp()

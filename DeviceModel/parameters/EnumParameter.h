@@ -34,6 +34,13 @@ public:
     // Keys of the current value ("UNKNOWN_VALUE" without entry).
     virtual _bstr_t GetValueDescription();
     virtual _bstr_t GetValueHelp();
+    // What the user reads for the current value: the translated description, or a description
+    // that is a text as it is.
+    _bstr_t GetValueDescriptionText();
+    // The entries with the value (compared in the member's width) describe it by a text, not a key.
+    void MarkDescriptionAsText(DWORD value);
+    // Removes every entry with the value (compared in the member's width).
+    void RemoveAllPossibleValues(DWORD value);
     // Compares all 32 bits.
     virtual bool HasPossibleValue(DWORD value) const;
     // Index of the first entry with the current value; 0 when none matches.

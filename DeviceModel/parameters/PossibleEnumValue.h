@@ -17,10 +17,15 @@ public:
     _bstr_t GetDescriptionKey() const { return m_descriptionKey; }
     LONG GetStatusClass() const { return m_statusClass; }
     void SetStatusClass(LONG statusClass) { m_statusClass = statusClass; }
+    // The description is a text to show as it is (a text the device holds), not a key: it is
+    // never translated and, like every text, escaped wherever it is written into markup.
+    bool IsDescriptionText() const { return m_descriptionIsText; }
+    void SetDescriptionIsText(bool isText) { m_descriptionIsText = isText; }
 
 private:
     DWORD m_value;
     _bstr_t m_helpKey;
     _bstr_t m_descriptionKey;
     LONG m_statusClass = 0;
+    bool m_descriptionIsText = false;
 };

@@ -196,7 +196,7 @@ _bstr_t CPrimitiveParameter::GetUnitText()
     case 62:
     case 63: {
         auto* enumeration = dynamic_cast<CEnumParameter*>(m_unitParameter);
-        return enumeration != nullptr ? GetLanguageText(enumeration->GetValueDescription()) : _bstr_t(L"");
+        return enumeration != nullptr ? enumeration->GetValueDescriptionText() : _bstr_t(L"");
     }
     default:
         return m_unitParameter->GetEngineeringValue();
@@ -208,6 +208,11 @@ void CPrimitiveParameter::SetPreEditAction(LONG methodId, IOperations* operation
     m_preEditAction = methodId;
     m_operations = operations;
     ReportAttributeChanged();
+}
+
+void CPrimitiveParameter::RemoveDependentParameter(CPrimitiveParameter* dependent)
+{
+    std::erase(m_dependents, dependent);
 }
 
 void CPrimitiveParameter::AddPostEditAction(LONG methodId, IOperations* operations)

@@ -124,6 +124,10 @@ public:
     const std::vector<std::unique_ptr<CUpdaterBase>>& GetUpdaters() const { return m_updaters; }
     void AddDependentParameter(CPrimitiveParameter* dependent);
     const std::vector<CPrimitiveParameter*>& GetDependentParameters() const { return m_dependents; }
+    // Removes every occurrence of the dependent.
+    void RemoveDependentParameter(CPrimitiveParameter* dependent);
+    // The post-edit actions in the order added: method id and the method layer that runs it.
+    const std::vector<std::pair<LONG, IOperations*>>& GetPostEditActions() const { return m_postEditActions; }
     void AddObserver(IParameterObserver* observer);
     IOperations* GetOperations() const { return m_operations; }
 

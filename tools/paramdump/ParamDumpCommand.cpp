@@ -24,23 +24,26 @@ Options:
 Output (UTF-8):
   <ParameterDump dataSet="..." objects="N">   N: the number of objects of the data set
     <Parameter id name class valueType byteLength label help visible handling deviceParameter
-               dynamic constantUnit signalType alignment secret value ...>
+               dynamic constantUnit signalType alignment secret value [unitParameter] ...>
         value: numbers as %.17g, dates as yyyy-mm-dd, HART times as their count of 1/32 ms,
         strings as the hexadecimal bytes of the value; a secret value as "********".
       numeric and index parameters also: displayFormat editFormat default scale [indexArray],
         children <Range minimum maximum/> for each range of the chain
       enumerations also: default ("none" when not set) controlStyle horizontal itemsPerLine,
-        children <Entry value description help statusClass/> in the order added
+        children <Entry value description help statusClass [descriptionIsText]/> in the order
+        added; descriptionIsText="1" marks a description that is a text shown as it is, not a key
       bit enumerations also: default controlStyle, children <Bit mask description help statusClass/>
       strings also: length (characters) password
-      all, where set: unitParameter postEditAction, children <ContextLabel context label/>,
-        <Dependent id/>, <Updater class/> (update rules by class name, in the order attached)
+      unitParameter: the id of the unit parameter, where one is set
+      all, where set: children <ContextLabel context label/>, <Dependent id/>
+        (in the order added), <PostEditAction method/> (method ids in the order added),
+        <Updater class/> (update rules by class name, in the order attached)
     </Parameter>
     <Record id name class> with <Member id kind parameter description help [index indexFromParameter]/>
       by ascending member id (kind 1 plain, 4 reference)
     <IndexArray id name class elementSize> with <Element index kind parameter description help
       [index indexFromParameter]/>
-    <Image id name class path action/>
+    <Image id name class path action label help deviceParameter/>
   </ParameterDump>
 )";
 }

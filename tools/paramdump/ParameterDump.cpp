@@ -16,6 +16,7 @@
 #include <cxxabi.h>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <typeinfo>
 
 namespace {
@@ -67,8 +68,12 @@ public:
     {
         m_out << std::string(static_cast<size_t>(depth) * 2, ' ') << '<' << name;
     }
+    // Only before the first child: an attribute after it would land in the element's content.
     Element& Attribute(const char* name, const std::string& value)
     {
+        if (m_open) {
+            throw std::logic_error(std::string("Attribute ") + name + " after the first child of " + m_name);
+        }
         m_out << ' ' << name << "=\"" << Escape(value) << '"';
         return *this;
     }
@@ -132,11 +137,14 @@ void DumpEntries(Element& element, const std::vector<std::unique_ptr<CPossibleEn
                  const char* valueName)
 {
     for (const auto& entry : entries) {
-        Element(element.Child(), 2, tag)
-            .Attribute(valueName, static_cast<long long>(entry->GetValue()))
+        Element child(element.Child(), 2, tag);
+        child.Attribute(valueName, static_cast<long long>(entry->GetValue()))
             .Attribute("description", entry->GetDescriptionKey())
             .Attribute("help", entry->GetHelpKey())
             .Attribute("statusClass", static_cast<long long>(entry->GetStatusClass()));
+        if (entry->IsDescriptionText()) {
+            child.Attribute("descriptionIsText", 1);
+        }
     }
 }
 
@@ -159,6 +167,9 @@ void DumpPrimitive(std::ostringstream& out, CPrimitiveParameter& parameter)
         .Attribute("alignment", static_cast<long long>(parameter.GetParameterAlignment()))
         .Attribute("secret", parameter.IsSecret() ? 1 : 0)
         .Attribute("value", ValueText(parameter));
+    if (parameter.GetUnitParameter() != nullptr) {
+        element.Attribute("unitParameter", static_cast<long long>(parameter.GetUnitParameter()->GetId()));
+    }
     if (auto* numeric = dynamic_cast<CNumericParameter*>(&parameter)) {
         CNumericOptions& options = numeric->GetOptions();
         element.Attribute("displayFormat", options.GetDisplayFormat())
@@ -191,12 +202,6 @@ void DumpPrimitive(std::ostringstream& out, CPrimitiveParameter& parameter)
         element.Attribute("length", static_cast<long long>(text->GetLength()))
             .Attribute("password", text->IsPassword() ? 1 : 0);
     }
-    if (parameter.GetUnitParameter() != nullptr) {
-        element.Attribute("unitParameter", static_cast<long long>(parameter.GetUnitParameter()->GetId()));
-    }
-    if (parameter.GetPostEditAction() != 0) {
-        element.Attribute("postEditAction", static_cast<long long>(parameter.GetPostEditAction()));
-    }
     for (const auto& [context, label] : parameter.GetContextLabels()) {
         Element(element.Child(), 2, "ContextLabel")
             .Attribute("context", static_cast<long long>(context))
@@ -205,6 +210,9 @@ void DumpPrimitive(std::ostringstream& out, CPrimitiveParameter& parameter)
     for (CPrimitiveParameter* dependent : parameter.GetDependentParameters()) {
         Element(element.Child(), 2, "Dependent")
             .Attribute("id", static_cast<long long>(dependent != nullptr ? dependent->GetId() : 0));
+    }
+    for (const auto& [methodId, operations] : parameter.GetPostEditActions()) {
+        Element(element.Child(), 2, "PostEditAction").Attribute("method", static_cast<long long>(methodId));
     }
     for (const auto& updater : parameter.GetUpdaters()) {
         Element(element.Child(), 2, "Updater").Attribute("class", updater ? ClassName(*updater) : "null");
@@ -257,7 +265,11 @@ void DumpImage(std::ostringstream& out, CImageParameter& image)
         .Attribute("name", image.GetName())
         .Attribute("class", ClassName(image))
         .Attribute("path", image.GetImagePath())
-        .Attribute("action", static_cast<long long>(image.GetActionId()));
+        .Attribute("action", static_cast<long long>(image.GetActionId()))
+        // The keys as stored: an image refuses to give them as texts of a value.
+        .Attribute("label", image.CParameterBase::GetLabel())
+        .Attribute("help", image.CParameterBase::GetHelp())
+        .Attribute("deviceParameter", image.IsDeviceParameter() ? 1 : 0);
 }
 
 } // namespace

@@ -85,6 +85,8 @@ constexpr Row kRows[] = {
      .help = L"factory_access_granted_help",
      .hasDefault = true,
      .defaultValue = 0.0,
+     // Granted by the DTM alone: the user interface cannot write it.
+     .handling = 0,
      .deviceParameter = false,
      .secret = true},
     {.family = ENUM,

@@ -69,14 +69,34 @@ void CParameterInitializer::InitializeRecords()
     creator.CreateRecords(m_tables.records, m_tables.deviceVariableMembers);
 }
 
-// The index arrays, relations, images and method links come with their tables; until then these
-// steps have nothing to create.
-void CParameterInitializer::InitializeArrays() {}
+void CParameterInitializer::InitializeArrays()
+{
+    CParameterTableCreator creator(m_pDataSet, m_pCommonServices, m_pOperations);
+    creator.CreateIndexArrays(m_tables.arrays);
+}
 
-void CParameterInitializer::InitializeUnitRelations() {}
+void CParameterInitializer::InitializeUnitRelations()
+{
+    CParameterTableCreator creator(m_pDataSet, m_pCommonServices, m_pOperations);
+    creator.RelateUnits(m_tables.unitRelations);
+    creator.RelateSelectedUnits(m_tables.selectedUnitRelations);
+}
 
-void CParameterInitializer::InitializeDependentRelations() {}
+void CParameterInitializer::InitializeDependentRelations()
+{
+    CParameterTableCreator creator(m_pDataSet, m_pCommonServices, m_pOperations);
+    creator.RelateSelectedDependents(m_tables.selectedDependentRelations);
+    creator.RelateDependents(m_tables.dependentRelations);
+}
 
-void CParameterInitializer::InitializeImages() {}
+void CParameterInitializer::InitializeImages()
+{
+    CParameterTableCreator creator(m_pDataSet, m_pCommonServices, m_pOperations);
+    creator.CreateImages(m_tables.images);
+}
 
-void CParameterInitializer::InitializeMethodLinks() {}
+void CParameterInitializer::InitializeMethodLinks()
+{
+    CParameterTableCreator creator(m_pDataSet, m_pCommonServices, m_pOperations);
+    creator.LinkMethods(m_tables.methodLinks);
+}

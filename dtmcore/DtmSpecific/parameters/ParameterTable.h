@@ -69,6 +69,25 @@ constexpr Range MakeRange(double minimum, double maximum)
 inline constexpr double LARGEST_FLOAT = 3.4028234663852886e38;
 inline constexpr Range WHOLE_FLOAT_RANGE = MakeRange(-LARGEST_FLOAT, LARGEST_FLOAT);
 
+// A range bound computed when the block runs, from the current values of two parameters created
+// before it (span = value of upper - value of lower). Each bound reads the values afresh.
+enum class Limit {
+    // The bound of the row's range.
+    Constant,
+    // lower - span / 5.0
+    FifthOfSpanBelowLower,
+    // upper + span / 5.0
+    FifthOfSpanAboveUpper,
+    // span * factor
+    SpanTimesFactor,
+};
+struct ComputedLimit {
+    Limit form = Limit::Constant;
+    LONG upper = 0;
+    LONG lower = 0;
+    double factor = 0.0;
+};
+
 // One parameter block. A null key or format is not set by the block. The defaults of the fields are
 // the defaults of the attributes, so a row names only what its block sets.
 struct Row {
@@ -91,6 +110,9 @@ struct Row {
     const wchar_t* editFormat = nullptr;
     const wchar_t* constantUnit = nullptr;
     Range range = {};
+    // Bounds that replace the range's constants.
+    ComputedLimit computedMinimum = {};
+    ComputedLimit computedMaximum = {};
     LONG visible = 1;
     LONG handling = 2;
     bool dynamic = false;
@@ -153,6 +175,66 @@ struct Record {
     std::span<const Member> members = {};
     // 0 to 3: the column of the device-variable members this record takes; -1 for none.
     LONG deviceVariableColumn = -1;
+};
+
+// An element of an index array: a plain element stands for a parameter, a reference element for
+// a whole record or array.
+struct ArrayElementRow {
+    LONG index;
+    LONG parameterId;
+    const wchar_t* description = nullptr;
+    bool reference = false;
+};
+// Plain elements 0 to count - 1 standing for firstParameter + step * index, without keys.
+struct ElementSeries {
+    LONG count = 0;
+    LONG firstParameter = 0;
+    LONG step = 1;
+};
+struct IndexArray {
+    LONG id;
+    const wchar_t* name;
+    std::span<const ArrayElementRow> elements = {};
+    ElementSeries series = {};
+};
+
+// An image: a path key from which the user interface takes the picture, no action.
+struct Image {
+    LONG id;
+    const wchar_t* name;
+    const wchar_t* path;
+    const wchar_t* label;
+    const wchar_t* help;
+};
+
+// The unit parameter of each value, which also lists the value as its dependent.
+struct UnitRelation {
+    LONG unit;
+    std::span<const LONG> values;
+};
+// The values are read again when the parameter changes.
+struct DependentRelation {
+    LONG parameter;
+    std::span<const LONG> dependents;
+};
+// The values take their unit from member unitMember of the record that the selector's current
+// value picks from the array.
+struct SelectedUnitRelation {
+    LONG selector;
+    LONG array;
+    LONG unitMember;
+    std::span<const LONG> values;
+};
+// The selector lists these members of the record it currently picks from the array as dependents.
+struct SelectedDependentRelation {
+    LONG selector;
+    LONG array;
+    std::span<const LONG> members;
+};
+// A device method run after the user has edited the parameter.
+struct MethodLink {
+    LONG parameter;
+    LONG method;
 };
 
 } // namespace ParameterTable

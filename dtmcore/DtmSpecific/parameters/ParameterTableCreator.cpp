@@ -2,10 +2,13 @@
 
 #include "DeviceModel/parameters/BitEnumParameter.h"
 #include "DeviceModel/parameters/EnumParameter.h"
+#include "DeviceModel/parameters/HARTIndexArray.h"
+#include "DeviceModel/parameters/ImageParameter.h"
 #include "DeviceModel/parameters/NumericParameter.h"
 #include "DeviceModel/parameters/StandardCollectionParameter.h"
 #include "DeviceModel/parameters/StringParameter.h"
 #include "DeviceModel/parameters/VirtualMemory.h"
+#include "dtmcore/DtmSpecific/parameters/SelectedVariable.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/Conversions.h"
 #include "dtmframework/foundation/StringUtilities.h"
@@ -185,8 +188,8 @@ void CParameterTableCreator::SetNumericAttributes(CNumericParameter& parameter, 
         m_dataSet->GetPrimitiveParameter(row.id)->SetConstantUnit(row.constantUnit);
     }
     if (row.range.set) {
-        parameter.SetMinimum(row.range.minimum, 0);
-        parameter.SetMaximum(row.range.maximum, 0);
+        parameter.SetMinimum(Bound(row.computedMinimum, row.range.minimum), 0);
+        parameter.SetMaximum(Bound(row.computedMaximum, row.range.maximum), 0);
     }
     parameter.SetScale(1.0);
 }
@@ -215,6 +218,10 @@ CPrimitiveParameter* CParameterTableCreator::CreateEnumeration(const Row& row)
             enum24->AddPossibleValue(entry.value, description, entryHelp);
         } else if (enum32 != nullptr) {
             enum32->AddPossibleValue(entry.value, description, entryHelp);
+        }
+        if (entry.descriptionFrom != 0) {
+            // Another parameter's text, shown as it is and never read as a key.
+            parameter->MarkDescriptionAsText(entry.value);
         }
     }
     FinishList(*parameter, row);
@@ -251,6 +258,26 @@ CPrimitiveParameter* CParameterTableCreator::CreateString(const Row& row)
         parameter->SetPassword(true);
     }
     return parameter;
+}
+
+double CParameterTableCreator::Bound(const ComputedLimit& limit, double constant) const
+{
+    if (limit.form == Limit::Constant) {
+        return constant;
+    }
+    const double upper = m_dataSet->GetPrimitiveParameter(limit.upper)->GetValueWrapper()->GetDouble();
+    const double lower = m_dataSet->GetPrimitiveParameter(limit.lower)->GetValueWrapper()->GetDouble();
+    switch (limit.form) {
+    case Limit::FifthOfSpanBelowLower:
+        return lower - (upper - lower) / 5.0;
+    case Limit::FifthOfSpanAboveUpper:
+        return upper + (upper - lower) / 5.0;
+    case Limit::SpanTimesFactor:
+        return (upper - lower) * limit.factor;
+    case Limit::Constant:
+        break;
+    }
+    return constant;
 }
 
 _bstr_t CParameterTableCreator::EntryDescription(const Row& row, const Entry& entry, bool bit)
@@ -332,5 +359,87 @@ void CParameterTableCreator::CreateRecords(std::span<const Record> records,
                                       Text(help).c_str());
             }
         }
+    }
+}
+
+void CParameterTableCreator::CreateIndexArrays(std::span<const IndexArray> arrays)
+{
+    for (const IndexArray& table : arrays) {
+        RequireFreeId(table.id);
+        m_factory.CreateIndexArray(table.id, table.name);
+        auto* array = dynamic_cast<CHARTIndexArray*>(m_dataSet->GetParameter(table.id));
+        for (const ArrayElementRow& element : table.elements) {
+            if (element.reference) {
+                array->AddReferenceElement(element.index, element.parameterId, -1, true,
+                                           Text(element.description).c_str(), L"");
+            } else {
+                array->AddElement(element.index, element.parameterId, Text(element.description).c_str(), L"");
+            }
+        }
+        for (LONG index = 0; index < table.series.count; ++index) {
+            array->AddElement(index, table.series.firstParameter + table.series.step * index, L"", L"");
+        }
+    }
+}
+
+void CParameterTableCreator::CreateImages(std::span<const Image> images)
+{
+    for (const Image& row : images) {
+        RequireFreeId(row.id);
+        m_factory.CreateImageParameter(row.id, row.name, row.path, -1);
+        CParameterBase* image = m_dataSet->GetParameter(row.id);
+        image->SetLabel(row.label);
+        image->SetHelp(row.help);
+        image->SetDeviceParameter(false);
+    }
+}
+
+void CParameterTableCreator::RelateUnits(std::span<const UnitRelation> relations)
+{
+    for (const UnitRelation& relation : relations) {
+        for (LONG valueId : relation.values) {
+            CPrimitiveParameter* value = m_dataSet->GetPrimitiveParameter(valueId);
+            CPrimitiveParameter* unit = m_dataSet->GetPrimitiveParameter(relation.unit);
+            value->SetUnitParameter(unit);
+            unit->AddDependentParameter(value);
+        }
+    }
+}
+
+void CParameterTableCreator::RelateSelectedUnits(std::span<const SelectedUnitRelation> relations)
+{
+    for (const SelectedUnitRelation& relation : relations) {
+        RelateToSelectedUnit(*m_dataSet, relation);
+    }
+}
+
+void CParameterTableCreator::RelateSelectedDependents(std::span<const SelectedDependentRelation> relations)
+{
+    for (const SelectedDependentRelation& relation : relations) {
+        CStandardCollectionParameter& record = SelectedRecord(*m_dataSet, relation.selector, relation.array);
+        std::vector<CPrimitiveParameter*> dependents;
+        for (LONG memberId : relation.members) {
+            dependents.push_back(RequirePrimitive(record.GetMemberParameter(memberId)));
+        }
+        for (CPrimitiveParameter* dependent : dependents) {
+            m_dataSet->GetPrimitiveParameter(relation.selector)->AddDependentParameter(dependent);
+        }
+    }
+}
+
+void CParameterTableCreator::RelateDependents(std::span<const DependentRelation> relations)
+{
+    for (const DependentRelation& relation : relations) {
+        for (LONG dependentId : relation.dependents) {
+            m_dataSet->GetPrimitiveParameter(relation.parameter)
+                ->AddDependentParameter(m_dataSet->GetPrimitiveParameter(dependentId));
+        }
+    }
+}
+
+void CParameterTableCreator::LinkMethods(std::span<const MethodLink> links)
+{
+    for (const MethodLink& link : links) {
+        m_dataSet->GetPrimitiveParameter(link.parameter)->AddPostEditAction(link.method, m_operations);
     }
 }

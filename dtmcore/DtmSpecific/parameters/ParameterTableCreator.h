@@ -27,6 +27,17 @@ public:
     void CreateRecords(std::span<const ParameterTable::Record> records,
                        std::span<const ParameterTable::DeviceVariableMember> deviceVariableMembers);
 
+    // The closing steps: index arrays, images, unit and dependent relations, method links, each
+    // in the order of its table. A missing parameter, a duplicate element or a selector whose
+    // value picks no record throws.
+    void CreateIndexArrays(std::span<const ParameterTable::IndexArray> arrays);
+    void CreateImages(std::span<const ParameterTable::Image> images);
+    void RelateUnits(std::span<const ParameterTable::UnitRelation> relations);
+    void RelateSelectedUnits(std::span<const ParameterTable::SelectedUnitRelation> relations);
+    void RelateSelectedDependents(std::span<const ParameterTable::SelectedDependentRelation> relations);
+    void RelateDependents(std::span<const ParameterTable::DependentRelation> relations);
+    void LinkMethods(std::span<const ParameterTable::MethodLink> links);
+
 private:
     void CreateParameter(const ParameterTable::Row& row);
     CPrimitiveParameter* CreateNumeric(const ParameterTable::Row& row);
@@ -37,6 +48,8 @@ private:
     void SetNumericAttributes(CNumericParameter& parameter, const ParameterTable::Row& row);
     // Dynamic, signal type, visible, handling, device parameter, alignment, secret, update rules.
     void SetFlagsAndRules(CPrimitiveParameter& parameter, const ParameterTable::Row& row);
+    // A range bound: the constant, or computed from the current values of two parameters.
+    double Bound(const ParameterTable::ComputedLimit& limit, double constant) const;
     _bstr_t EntryDescription(const ParameterTable::Row& row, const ParameterTable::Entry& entry, bool bit);
     // Throws the translated duplicate-id text when the data set already holds the id.
     void RequireFreeId(LONG id) const;

@@ -1,4 +1,6 @@
 #include "DeviceModel/parameters/BinaryBuffer.h"
+#include "DeviceModel/parameters/EnumParameter.h"
+#include "dtmcore/DtmSpecific/parameters/UserVolumeUnit.h"
 #include "dtmcore/DtmSpecific/parameters/tests/DeviceModelPasses.h"
 #include "tools/paramdump/ParamDumpCommand.h"
 #include "tools/paramdump/ParameterDump.h"
@@ -108,6 +110,18 @@ TEST(ParamDump, OnlineAndOfflinePassesBuildIdenticalObjects)
         EXPECT_FALSE(offlineServices.GetLookup()->HasID(id)) << id;
         EXPECT_FALSE(offlineServices.GetLookup()->HasName(name)) << id;
     }
+}
+
+// The customer's unit text is a text: written into the dump as character data, never as markup.
+TEST(ParamDump, CustomerUnitTextIsWrittenAsText)
+{
+    definitions_test::FilledDataSet filled(false, nullptr);
+    SetUserVolumeUnitEntry(*filled.dataSet.GetEnumerationParameter(162), L"<b a=\"1\">&x</b>", L"");
+    const std::string dump = DumpDataSet(filled.dataSet);
+    EXPECT_NE(dump.find("<Entry value=\"240\" description=\"&lt;b a=&quot;1&quot;&gt;&amp;x&lt;/b&gt;\" help=\"\" "
+                        "statusClass=\"0\" descriptionIsText=\"1\"/>"),
+              std::string::npos);
+    EXPECT_EQ(dump.find("<b a="), std::string::npos);
 }
 
 } // namespace

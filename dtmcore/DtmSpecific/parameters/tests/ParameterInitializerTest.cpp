@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace ParameterTable;
 using definitions_test::CreateStandardHartParameters;
@@ -133,15 +134,52 @@ TEST(ParameterInitializer, SoundTablesLogNothingAndEndWithTheRecords)
     EXPECT_TRUE(logger.Records().empty());
 }
 
+void AppendRange(std::vector<LONG>& ids, LONG first, LONG last)
+{
+    for (LONG id = first; id <= last; ++id) {
+        ids.push_back(id);
+    }
+}
+
+// The order of the blocks: the groups of the device's definition, then the closing steps' objects.
+std::vector<LONG> ExpectedCreationOrder()
+{
+    std::vector<LONG> ids{-255, -254, -256, 382};
+    AppendRange(ids, 4, 118);
+    ids.insert(ids.end(), {601, 602});
+    AppendRange(ids, 119, 181);
+    ids.insert(ids.end(), {184, 80014, 185, 186, 187, 188, 189, 80017});
+    AppendRange(ids, 190, 199);
+    ids.push_back(80012);
+    AppendRange(ids, 200, 304);
+    for (LONG point = 0; point < 32; ++point) {
+        ids.insert(ids.end(), {90000 + point, 90032 + point});
+    }
+    AppendRange(ids, 369, 381);
+    AppendRange(ids, 383, 421);
+    ids.push_back(600);
+    AppendRange(ids, 422, 485);
+    ids.insert(ids.end(), {554, 486, 552, 553, 550, 551});
+    AppendRange(ids, 487, 549);
+    ids.insert(ids.end(), {555, 556, 80001});
+    AppendRange(ids, 80004, 80011);
+    ids.insert(ids.end(), {557, 558, 80015, 80016});
+    AppendRange(ids, 41000, 41007);
+    AppendRange(ids, 46000, 46006);
+    ids.push_back(46008);
+    AppendRange(ids, 60000, 60008);
+    ids.insert(ids.end(), {80002, 80013, 80018});
+    return ids;
+}
+
 TEST(ParameterInitializer, DeviceDefinitionFollowsTheStandardParametersInCreationOrder)
 {
     CCommonServices services;
     FilledDataSet filled(true, &services);
     const ParameterIdList ids = filled.dataSet.GetParameterIds();
-    ASSERT_EQ(ids.size(), 3u + 286u + 8u);
-    EXPECT_EQ((std::vector<LONG>(ids.begin(), ids.begin() + 5)), (std::vector<LONG>{-255, -254, -256, 382, 4}));
-    EXPECT_EQ((std::vector<LONG>(ids.end() - 9, ids.end())),
-              (std::vector<LONG>{80016, 41000, 41001, 41002, 41003, 41004, 41005, 41006, 41007}));
+    const std::vector<LONG> expected = ExpectedCreationOrder();
+    ASSERT_EQ(expected.size(), 3u + 570u + 8u + 8u + 12u);
+    EXPECT_EQ(std::vector<LONG>(ids.begin(), ids.end()), expected);
     // The device status byte is shown as LEDs; the standard initializer had chosen the bit control.
     EXPECT_EQ(dynamic_cast<CBitEnumParameter*>(filled.dataSet.GetParameter(-256))->GetPresentation(),
               BIT_ENUM_PRESENTATION_LED);
@@ -151,7 +189,7 @@ TEST(ParameterInitializer, DataSetWithoutDeviceStatusIsFilledAllTheSame)
 {
     CVirtualMemory dataSet(nullptr, nullptr, L"WorkingVM", false);
     CParameterInitializerCustom(&dataSet, nullptr, nullptr).Initialize();
-    EXPECT_EQ(dataSet.GetParameterIds().size(), 286u + 8u);
+    EXPECT_EQ(dataSet.GetParameterIds().size(), 570u + 8u + 8u + 12u);
     EXPECT_FALSE(dataSet.HasParameter(-256));
 }
 
