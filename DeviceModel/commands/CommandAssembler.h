@@ -25,6 +25,8 @@ public:
     bool AddCommand(CCommand* command, int key);
     CCommand* GetCommand(int key) const;
     CCommandStore* GetCommandStore() const { return m_pCommandStore.get(); }
+    // The parameter administration whose active data set the commands read and write.
+    IParameters* GetParameters() const { return m_pParameters; }
 
     // Hexadecimal request data; empty when the command or its request items are absent.
     _bstr_t AssembleRequest(int commandNumber, int transactionNumber);

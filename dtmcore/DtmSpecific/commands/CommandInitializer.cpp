@@ -1,0 +1,64 @@
+#include "dtmcore/DtmSpecific/commands/CommandInitializer.h"
+
+#include "DeviceModel/commands/CommandAssembler.h"
+#include "DeviceModel/parameters/DataSetInterfaces.h"
+#include "dtmcore/DtmSpecific/commands/CommandTableBuilder.h"
+#include "dtmframework/foundation/BaseException.h"
+
+namespace {
+
+const wchar_t* const kSource = L"DtmSpecific\\CommunicationInitializers";
+
+} // namespace
+
+CCommandInitializer::CCommandInitializer(CCommandAssembler* commandContainer, CCommandSelector* commandSelector)
+    : CCommandInitializer(commandContainer, commandSelector, CommandTable::DeviceCommandTable())
+{
+}
+
+CCommandInitializer::CCommandInitializer(CCommandAssembler* commandContainer, CCommandSelector* commandSelector,
+                                         const CommandTable::Table& table)
+    : CCommandInitializerBase(commandContainer, commandSelector), m_table(table)
+{
+}
+
+CCommandInitializer::~CCommandInitializer() = default;
+
+void CCommandInitializer::Initialize()
+{
+    CBaseException error;
+    try {
+        CCommandTableBuilder builder(m_table);
+        IParameters* parameters = m_pCommandContainer ? m_pCommandContainer->GetParameters() : nullptr;
+        IVirtualMemory* dataSet = parameters ? parameters->GetActiveDataSet() : nullptr;
+        if (!dataSet || !m_pCommandSelector) {
+            throw CCommandTableError(FormatLocation(L"CCommandInitializer::Initialize", kSource, __LINE__),
+                                     {L"no data set or command selection to build the command table into"});
+        }
+        builder.CheckOrThrow(dataSet);
+        builder.Build(*m_pCommandContainer, *m_pCommandSelector);
+    } catch (const CCommandTableError& inconsistent) {
+        LogException(CBaseException(FormatLocation(L"CCommandInitializer::Initialize", kSource, __LINE__),
+                                    static_cast<const CBaseException&>(inconsistent)));
+        throw;
+    } catch (...) {
+        error = CaptureCurrentException(FormatLocation(L"CCommandInitializer::Initialize", kSource, __LINE__));
+    }
+    if (error.IsSet()) {
+        LogException(error);
+    }
+}
+
+CCommandInitializerCustom::~CCommandInitializerCustom() = default;
+
+void CCommandInitializerCustom::Initialize()
+{
+    CBaseException dropped;
+    try {
+        CCommandInitializer::Initialize();
+    } catch (const CCommandTableError&) {
+        throw;
+    } catch (...) {
+        dropped = CaptureCurrentException(_bstr_t(L"CCommandInitializerCustom::Initialize()"));
+    }
+}

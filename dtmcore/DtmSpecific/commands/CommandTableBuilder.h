@@ -1,0 +1,102 @@
+// Reads a command table (CommandTable.h), checks it against the parameters of a data set and builds
+// the HART command model from it: the commands with their transactions, items and response codes in
+// the command store, and the selection entries in the command selector.
+#pragma once
+
+#include "dtmcore/DtmSpecific/commands/CommandTable.h"
+#include "dtmframework/foundation/BaseException.h"
+
+#include "DeviceModel/parameters/IndexPathEntry.h"
+#include "platform/com/Types.h"
+
+#include <string>
+#include <vector>
+
+class CCommandAssembler;
+class CCommandSelector;
+class IVirtualMemory;
+
+// The table does not match the data set or its own notation; the message lists every problem.
+class CCommandTableError : public CBaseException {
+public:
+    CCommandTableError(const _bstr_t& location, const std::vector<std::wstring>& problems);
+    const std::vector<std::wstring>& Problems() const { return m_problems; }
+
+private:
+    std::vector<std::wstring> m_problems;
+};
+
+namespace CommandTable {
+
+// One item of a request or reply, read from the notation.
+struct ParsedItem {
+    enum Kind { Parameter, Constant, Element } kind = Parameter;
+    int id = 0;
+    DWORD mask = 0;
+    BYTE constant = 0;
+    IndexPath path;
+    std::wstring text;
+};
+
+// One selection entry.
+struct ParsedSelection {
+    int parameterId = 0;
+    bool write = false;
+    int indexParameterId = 0; // 0: no preset
+    int indexValue = 0;
+};
+
+struct ParsedCode {
+    int code;
+    int type;
+    std::wstring key;
+};
+
+struct ParsedTransaction {
+    int number = 0;
+    std::wstring descriptionKey;
+    std::vector<ParsedItem> request;
+    std::vector<ParsedItem> reply;
+    std::vector<ParsedSelection> selection;
+    int requestBytes = 0;
+    int replyBytes = 0;
+};
+
+struct ParsedCommand {
+    int number = 0;
+    std::vector<ParsedTransaction> transactions;
+    std::vector<ParsedCode> codes;
+    bool codesBeforeStore = false;
+};
+
+} // namespace CommandTable
+
+class CCommandTableBuilder {
+public:
+    // Reads the notation; what it cannot read is reported by Check and stops Build.
+    explicit CCommandTableBuilder(const CommandTable::Table& table);
+
+    // Every problem of the table against the data set, in table order; empty when consistent:
+    // unreadable notation, duplicate command, transaction or selection entries, unknown parameters,
+    // composite elements that do not resolve, masks that do not fit their parameter, sides whose
+    // items do not fill the command's byte count exactly, unknown response codes or keys.
+    std::vector<std::wstring> Check(IVirtualMemory* dataSet) const;
+    // Throws CCommandTableError when Check finds a problem.
+    void CheckOrThrow(IVirtualMemory* dataSet) const;
+
+    // Builds every command in table order into the container and the selector. A command that
+    // cannot be stored is deleted and ends the build with a CBaseException; the commands stored
+    // before it stay.
+    void Build(CCommandAssembler& container, CCommandSelector& selector) const;
+
+    const std::vector<CommandTable::ParsedCommand>& Commands() const { return m_commands; }
+
+    // The byte count of one side of a transaction under the command model's grouping of masked
+    // items; -1 when an item cannot be placed (the problems are appended).
+    static int SideBytes(const std::vector<CommandTable::ParsedItem>& items, IVirtualMemory* dataSet,
+                         const std::wstring& where, std::vector<std::wstring>& problems);
+
+private:
+    std::vector<CommandTable::ParsedCommand> m_commands;
+    std::vector<std::wstring> m_parseProblems;
+};
