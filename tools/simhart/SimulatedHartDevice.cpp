@@ -97,6 +97,12 @@ void CSimulatedHartDevice::RemoveAnswer(int command, int transaction)
                   [&](const Entry& entry) { return entry.command == command && entry.transaction == transaction; });
 }
 
+void CSimulatedHartDevice::SetResponder(Responder responder)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_responder = std::move(responder);
+}
+
 void CSimulatedHartDevice::AnswerBusy(unsigned count, int command)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -238,6 +244,20 @@ bool CSimulatedHartDevice::TakeFault(Fault::Kind kind, int command, int* delta)
     return false;
 }
 
+std::optional<SimAnswer> CSimulatedHartDevice::AnswerOf(const Entry* entry, int command, const std::vector<BYTE>& data)
+{
+    if (entry) {
+        return entry->answer;
+    }
+    if (!m_responder) {
+        return std::nullopt;
+    }
+    int transaction = -1;
+    std::optional<SimAnswer> answer = m_responder(command, data, transaction);
+    m_requests.back().transaction = answer ? transaction : -1;
+    return answer;
+}
+
 const CSimulatedHartDevice::Entry* CSimulatedHartDevice::FindEntry(int command, const std::wstring& data) const
 {
     for (const Entry& entry : m_entries) {
@@ -344,13 +364,13 @@ SimReply CSimulatedHartDevice::ExchangeLocked(BYTE command, const std::vector<BY
         reply.responseCode = kTooFewDataBytes; // command 31 without its extended number
     } else if (TakeFault(Fault::Busy, executed)) {
         reply.responseCode = kBusy;
-    } else if (!entry) {
+    } else if (std::optional<SimAnswer> answer = AnswerOf(entry, executed, data); !answer) {
         reply.responseCode = kCommandNotImplemented;
     } else {
-        reply.data = entry->answer.data;
-        reply.deviceStatus = entry->answer.deviceStatus;
-        reply.responseCode = entry->answer.responseCode;
-        reply.isResponseCode = entry->answer.isResponseCode;
+        reply.data = answer->data;
+        reply.deviceStatus = answer->deviceStatus;
+        reply.responseCode = answer->responseCode;
+        reply.isResponseCode = answer->isResponseCode;
         int delta = 0;
         if (TakeFault(Fault::Length, executed, &delta)) {
             if (delta < 0) {

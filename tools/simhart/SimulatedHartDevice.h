@@ -8,6 +8,7 @@
 #include "dtmframework/HART/HartAccessSynchron.h"
 
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -79,6 +80,11 @@ public:
     void SetAnswer(int command, int transaction, const SimAnswer& answer,
                    std::optional<std::wstring> requestPattern = std::nullopt);
     void RemoveAnswer(int command, int transaction);
+    // Asked for every request that no entry of the table answers: the answer and the transaction
+    // it stands for, or none (the command is not implemented). Called under the device's lock.
+    using Responder =
+        std::function<std::optional<SimAnswer>(int command, const std::vector<BYTE>& requestData, int& transaction)>;
+    void SetResponder(Responder responder);
 
     // --- misbehaviour, each for the next exchanges (of one command, or of any with -1) -------------
     void AnswerBusy(unsigned count, int command = -1);
@@ -141,9 +147,13 @@ private:
     bool TakeFault(Fault::Kind kind, int command, int* delta = nullptr);
     const Entry* FindEntry(int command, const std::wstring& data) const;
     SimReply ExchangeLocked(BYTE commandByte, const std::vector<BYTE>& request);
+    // The table entry's answer, else the responder's (which names the transaction of the request
+    // recorded last).
+    std::optional<SimAnswer> AnswerOf(const Entry* entry, int command, const std::vector<BYTE>& data);
 
     mutable std::mutex m_mutex;
     std::vector<Entry> m_entries;
+    Responder m_responder;
     std::vector<Fault> m_faults;
     std::vector<SimRequest> m_requests;
     bool m_moreStatus = false;

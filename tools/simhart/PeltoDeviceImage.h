@@ -1,0 +1,70 @@
+// The image of one transmitter of the ZELK PELTO family (manufacturer 107, device type 233,
+// revision 2) for the simulated HART device: the device's values as named byte fields, and for each
+// command the layout of its request and reply in those fields. Read commands answer from the
+// fields; write commands store the request into them and echo it; action commands answer code 0.
+// It is written from the device's HART layouts, not from the DTM's command classes.
+#pragma once
+
+#include "tools/simhart/SimulatedHartDevice.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace simhart {
+
+class CPeltoDeviceImage {
+public:
+    CPeltoDeviceImage();
+
+    // The answer to one request (data without an extended command's number), or none when the
+    // image has no layout for the command. transaction: the layout's transaction number.
+    std::optional<SimAnswer> Answer(int command, const std::vector<BYTE>& request, int& transaction);
+
+    // The device answers from this image whenever none of its own table entries matches.
+    void InstallOn(CSimulatedHartDevice& device);
+
+    // A field's bytes; throws std::out_of_range for an unknown name.
+    std::vector<BYTE> Field(const std::string& name) const;
+    // Replaces a field's bytes (the width must stay); throws std::invalid_argument otherwise.
+    void SetField(const std::string& name, const std::vector<BYTE>& bytes);
+
+private:
+    enum class Kind {
+        Plain,     // request and reply by their layouts
+        Slots,     // command 9 and 33: one reply slot per requested device-variable code
+        Points,    // command 183: the points from the requested start, as many as requested
+        StatusMap, // commands 523 and 524: nibbles of the status map from the requested start
+        Identify,  // commands 11 and 21: identity when the request matches the field
+    };
+    struct Layout {
+        int command;
+        int transaction;
+        Kind kind;
+        std::string request;
+        std::string reply;
+    };
+    using Bytes = std::vector<BYTE>;
+
+    void Define(const std::string& name, const std::wstring& hex);
+    void Alias(const std::string& name, const std::string& target);
+    Bytes& Ref(const std::string& name);
+    // The layout's field names with {0}, {1} replaced by the request bytes at those positions.
+    static std::string Substitute(const std::string& token, const Bytes& request);
+    // Request bytes the layout takes; -1 when a token is unknown.
+    int RequestLength(const std::string& layout, const Bytes& request);
+    // Stores the request into the fields of the layout.
+    void Store(const std::string& layout, const Bytes& request);
+    void AppendReply(const std::string& layout, const Bytes& request, Bytes& reply);
+    std::optional<SimAnswer> AnswerLocked(int command, const Bytes& request, int& transaction);
+    std::optional<SimAnswer> AnswerSpecial(const Layout& layout, const Bytes& request);
+
+    mutable std::mutex m_mutex;
+    std::map<std::string, std::shared_ptr<Bytes>> m_fields;
+    std::vector<Layout> m_layouts;
+};
+
+} // namespace simhart
