@@ -66,12 +66,16 @@ CPeltoDeviceImage::CPeltoDeviceImage()
     // period, simulation.
     const wchar_t* const rows[4][11] = {
         // class unit   value       status usl         lsl         damping     span        family period      sim
-        {L"40", L"20", L"41AC0000", L"C0", L"43160000", L"C2200000", L"3F000000", L"3F800000", L"04", L"3F800000", L"00"},
-        {L"41", L"07", L"40200000", L"C0", L"41200000", L"BF800000", L"3F800000", L"3DCCCCCD", L"05", L"3E800000", L"00"},
-        {L"45", L"2D", L"3FA00000", L"C0", L"41A00000", L"00000000", L"40000000", L"3C23D70A", L"06", L"3F000000", L"00"},
-        {L"42", L"2B", L"40400000", L"C0", L"42C80000", L"00000000", L"40000000", L"3CA3D70A", L"07", L"3F000000", L"00"},
+        {L"40", L"20", L"41AC0000", L"C0", L"43160000", L"C2200000", L"3F000000", L"3F800000", L"04", L"3F800000",
+         L"00"},
+        {L"41", L"07", L"40200000", L"C0", L"41200000", L"BF800000", L"3F800000", L"3DCCCCCD", L"05", L"3E800000",
+         L"00"},
+        {L"45", L"2D", L"3FA00000", L"C0", L"41A00000", L"00000000", L"40000000", L"3C23D70A", L"06", L"3F000000",
+         L"00"},
+        {L"42", L"2B", L"40400000", L"C0", L"42C80000", L"00000000", L"40000000", L"3CA3D70A", L"07", L"3F000000",
+         L"00"},
     };
-    const char* const columns[11] = {"class", "unit",   "value",  "status", "usl",   "lsl",
+    const char* const columns[11] = {"class",   "unit", "value",  "status", "usl",      "lsl",
                                      "damping", "span", "family", "period", "simulated"};
     for (int v = 0; v < 4; ++v) {
         for (int c = 0; c < 11; ++c) {
@@ -162,11 +166,11 @@ CPeltoDeviceImage::CPeltoDeviceImage()
     Define("dp_t_max_factory", L"42C80000");
     Define("dp_t_min_factory", L"C2200000");
     Define("hour_unit", L"34");
-    Define("hour_cust", L"0004D2"); // 1234 h
+    Define("hour_cust", L"0004D2");     // 1234 h
     Define("hour_internal", L"00162E"); // 5678 h
     Define("reset_index", L"01");
     Define("fw_version", L"0203");
-    Define("fw_version_ascii", L"30322E30332E303031");   // "02.03.001"
+    Define("fw_version_ascii", L"30322E30332E303031");  // "02.03.001"
     Define("serial_number", L"5054303031323334353637"); // "PT001234567"
     Define("manufacturing_date", L"0F031A");            // 15.03.2026
     Define("password_new", L"00000000");
@@ -199,7 +203,7 @@ CPeltoDeviceImage::CPeltoDeviceImage()
     Define("main_mapping", L"F6");
     Define("second_mapping", L"00");
     Define("trend_mode", L"01");
-    Define("drag_bits", L"02"); // reserved 0, maximum indicator on, minimum indicator off
+    Define("drag_bits", L"02");                            // reserved 0, maximum indicator on, minimum indicator off
     Define("customer_unit_text", L"484C0000000000000000"); // "HL"
     Define("reset_cfg_mode", L"0000");
 
@@ -281,7 +285,8 @@ CPeltoDeviceImage::CPeltoDeviceImage()
          "volume_lin_mode dv2.unit scale_in_low_level scale_in_low_percent scale_in_high_level "
          "scale_in_high_percent dv3.unit scale_out_low_volume scale_out_high_volume"},
         {174, 0, Kind::Plain, "volume_lin_mode", "volume_lin_mode"},
-        {175, 0, Kind::Plain, "dv2.unit scale_in_low_level scale_in_low_percent scale_in_high_level scale_in_high_percent",
+        {175, 0, Kind::Plain,
+         "dv2.unit scale_in_low_level scale_in_low_percent scale_in_high_level scale_in_high_percent",
          "dv2.unit scale_in_low_level scale_in_low_percent scale_in_high_level scale_in_high_percent"},
         {176, 0, Kind::Plain, "dv3.unit scale_out_low_volume scale_out_high_volume",
          "dv3.unit scale_out_low_volume scale_out_high_volume"},

@@ -599,15 +599,6 @@ void CCommandTableBuilder::Build(CCommandAssembler& container, CCommandSelector&
             }
             AddItems(*command, transaction.request, number, true);
             AddItems(*command, transaction.reply, number, false);
-            for (const ParsedSelection& entry : transaction.selection) {
-                if (entry.indexParameterId == 0) {
-                    selector.AddCommandIdentifier(entry.parameterId, parsed.number, number, entry.write);
-                } else {
-                    CCommandIdentifier identifier(parsed.number, number);
-                    identifier.SetIndexParameter(entry.indexParameterId, entry.indexValue);
-                    selector.AddPreparedCommandIdentifier(entry.parameterId, identifier, entry.write);
-                }
-            }
         }
         if (parsed.codesBeforeStore) {
             AddCodes(*command, parsed.codes);
@@ -619,6 +610,19 @@ void CCommandTableBuilder::Build(CCommandAssembler& container, CCommandSelector&
                 _bstr_t((L"Command " + std::to_wstring(parsed.number) + L" is stored already").c_str()));
         }
         command.release();
+        // The selection names the command only once it is stored, so that no entry points to a
+        // command that is not there.
+        for (const ParsedTransaction& transaction : parsed.transactions) {
+            for (const ParsedSelection& entry : transaction.selection) {
+                if (entry.indexParameterId == 0) {
+                    selector.AddCommandIdentifier(entry.parameterId, parsed.number, transaction.number, entry.write);
+                } else {
+                    CCommandIdentifier identifier(parsed.number, transaction.number);
+                    identifier.SetIndexParameter(entry.indexParameterId, entry.indexValue);
+                    selector.AddPreparedCommandIdentifier(entry.parameterId, identifier, entry.write);
+                }
+            }
+        }
         if (!parsed.codesBeforeStore) {
             AddCodes(*stored, parsed.codes);
         }
