@@ -172,7 +172,7 @@ CPeltoDeviceImage::CPeltoDeviceImage()
     Define("fw_version", L"0203");
     Define("fw_version_ascii", L"30322E30332E303031");  // "02.03.001"
     Define("serial_number", L"5054303031323334353637"); // "PT001234567"
-    Define("manufacturing_date", L"0F031A");            // 15.03.2026
+    Define("manufacturing_date", L"0F037E");            // 15.03.2026
     Define("password_new", L"00000000");
     Define("password", L"00000000");
     Define("density_unit", L"5B");
@@ -252,14 +252,14 @@ CPeltoDeviceImage::CPeltoDeviceImage()
         {49, 0, Kind::Plain, "transducer_serial", "transducer_serial"},
         {50, 0, Kind::Plain, "", "pv_code sv_code tv_code qv_code"},
         {51, 0, Kind::Plain, "pv_code sv_code", "pv_code sv_code #FA #FA"},
-        {52, 0, Kind::Plain, "~1", "req0"},
-        {53, 0, Kind::Plain, "~1 dv{0}.unit", "req0 dv{0}.unit"},
+        {52, 0, Kind::Plain, "~1", "@0"},
+        {53, 0, Kind::Plain, "~1 dv{0}.unit", "@0 dv{0}.unit"},
         {54, 0, Kind::Plain, "~1",
-         "req0 dv{0}.serial dv{0}.unit dv{0}.usl dv{0}.lsl dv{0}.damping dv{0}.span dv{0}.class dv{0}.family "
+         "@0 dv{0}.serial dv{0}.unit dv{0}.usl dv{0}.lsl dv{0}.damping dv{0}.span dv{0}.class dv{0}.family "
          "dv{0}.period dv{0}.simread"},
         {59, 0, Kind::Plain, "response_preambles", "response_preambles"},
         {79, 0, Kind::Plain, "~1 dv{0}.simulated dv{0}.unit dv{0}.value dv{0}.status",
-         "req0 dv{0}.simulated dv{0}.unit dv{0}.value dv{0}.status"},
+         "@0 dv{0}.simulated dv{0}.unit dv{0}.value dv{0}.status"},
         {89, 0, Kind::Plain, "time_set last_clock_date last_clock_time ~2", "time_set last_clock_date last_clock_time"},
         {90, 0, Kind::Plain, "", "current_date current_time last_clock_date last_clock_time rtc_flag"},
         {95, 0, Kind::Plain, "", "stx_count ack_count back_count"},
@@ -294,7 +294,7 @@ CPeltoDeviceImage::CPeltoDeviceImage()
         {181, 0, Kind::Plain, "lin_write_mode", "lin_write_mode lin_state_active lin_state_shadow"},
         {182, 0, Kind::Plain, "points_to_use lin_description", "points_to_use lin_description"},
         {183, 0, Kind::Points, "", ""},
-        {184, 0, Kind::Plain, "~1 ~1 x{0} y{0}", "req0 req1 x{0} y{0}"},
+        {184, 0, Kind::Plain, "~1 ~1 x{0} y{0}", "@0 @1 x{0} y{0}"},
         {190, 0, Kind::Plain, "",
          "display_connected display_contrast display_language main_mapping second_mapping trend_mode drag_bits "
          "customer_unit_text"},
@@ -398,8 +398,8 @@ void CPeltoDeviceImage::AppendReply(const std::string& layout, const Bytes& requ
     for (const std::string& token : Tokens(layout)) {
         if (token[0] == '#') {
             reply.push_back(HexByte(token.substr(1)));
-        } else if (token.rfind("req", 0) == 0) {
-            reply.push_back(request.at(std::stoul(token.substr(3))));
+        } else if (token[0] == '@') {
+            reply.push_back(request.at(std::stoul(token.substr(1))));
         } else {
             const Bytes& field = Ref(Substitute(token, request));
             reply.insert(reply.end(), field.begin(), field.end());
@@ -489,6 +489,7 @@ std::optional<SimAnswer> CPeltoDeviceImage::Answer(int command, const std::vecto
 std::optional<SimAnswer> CPeltoDeviceImage::AnswerLocked(int command, const Bytes& request, int& transaction)
 {
     bool known = false;
+    bool selectsUnknown = false;
     for (const Layout& layout : m_layouts) {
         if (layout.command != command) {
             continue;
@@ -498,7 +499,11 @@ std::optional<SimAnswer> CPeltoDeviceImage::AnswerLocked(int command, const Byte
             transaction = layout.transaction;
             return AnswerSpecial(layout, request);
         }
-        if (RequestLength(layout.request, request) != static_cast<int>(request.size())) {
+        const int length = RequestLength(layout.request, request);
+        if (length < 0) {
+            selectsUnknown = true;
+        }
+        if (length != static_cast<int>(request.size())) {
             continue;
         }
         transaction = layout.transaction;
@@ -508,9 +513,10 @@ std::optional<SimAnswer> CPeltoDeviceImage::AnswerLocked(int command, const Byte
         return answer;
     }
     if (known) {
-        // The request does not fit any layout of the command.
+        // The request does not fit any layout of the command: it selects what the device does not
+        // have (invalid selection), or it has the wrong length (too few data bytes).
         transaction = -1;
-        return SimAnswer{{}, 5};
+        return SimAnswer{{}, static_cast<BYTE>(selectsUnknown ? 2 : 5)};
     }
     return std::nullopt;
 }

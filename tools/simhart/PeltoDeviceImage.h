@@ -52,7 +52,9 @@ private:
     void Define(const std::string& name, const std::wstring& hex);
     void Alias(const std::string& name, const std::string& target);
     Bytes& Ref(const std::string& name);
-    // The layout's field names with {0}, {1} replaced by the request bytes at those positions.
+    // Layout tokens: a field name, in which {0}, {1} stand for the request bytes at those positions;
+    // #HH a constant byte; ~N (request) N bytes that are not stored; @N (reply) request byte N.
+    // A field name with its placeholders filled from the request.
     static std::string Substitute(const std::string& token, const Bytes& request);
     // Request bytes the layout takes; -1 when a token is unknown.
     int RequestLength(const std::string& layout, const Bytes& request);

@@ -44,8 +44,16 @@ struct CommandTableBench {
     CPrimitiveParameter* Parameter(int id) { return m_online.GetPrimitiveParameter(id); }
     std::wstring Value(int id) { return Parameter(id)->GetEngineeringValue().wstr(); }
     // The data bytes of the last request the device received, as upper-case hex.
-    std::wstring LastRequest() { return m_device.Requests().back().requestHex; }
-    int LastCommand() { return m_device.Requests().back().command; }
+    std::wstring LastRequest()
+    {
+        const auto requests = m_device.Requests();
+        return requests.empty() ? L"<no request>" : requests.back().requestHex;
+    }
+    int LastCommand()
+    {
+        const auto requests = m_device.Requests();
+        return requests.empty() ? -1 : requests.back().command;
+    }
 
     std::shared_ptr<platform::ManualClock> m_clock = std::make_shared<platform::ManualClock>(5000);
     platform::ScopedClockForTesting m_useClock;
