@@ -43,6 +43,17 @@ CCommandIdentifier CCommandSelector::GetCommandIdentifierForParameter(int parame
         512, message);
 }
 
+std::map<int, std::vector<CCommandIdentifier>> CCommandSelector::GetAllIdentifiers(bool write) const
+{
+    std::map<int, std::vector<CCommandIdentifier>> copy;
+    for (const auto& [parameterId, identifiers] : write ? m_writeMap : m_readMap) {
+        for (const auto& identifier : identifiers) {
+            copy[parameterId].push_back(*identifier);
+        }
+    }
+    return copy;
+}
+
 bool CCommandSelector::HasReadCommand(int parameterId) const
 {
     return m_readMap.count(parameterId) != 0;

@@ -21,6 +21,8 @@ public:
     // A copy of the first identifier registered for the parameter and direction; logs and throws the
     // framework exception (code 512) when there is none.
     CCommandIdentifier GetCommandIdentifierForParameter(int parameterId, bool write) const;
+    // Every identifier registered for a direction: by parameter id, each list in registration order.
+    std::map<int, std::vector<CCommandIdentifier>> GetAllIdentifiers(bool write) const;
     bool HasReadCommand(int parameterId) const;
     bool HasWriteCommand(int parameterId) const;
 
