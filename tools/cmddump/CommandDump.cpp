@@ -1,5 +1,7 @@
 #include "tools/cmddump/CommandDump.h"
 
+#include "tools/common/XmlText.h"
+
 #include "DeviceModel/commands/CommandAssembler.h"
 #include "DeviceModel/commands/CommandSelector.h"
 #include "DeviceModel/commands/HARTCommand.h"
@@ -13,26 +15,7 @@ namespace {
 
 std::string Escape(const std::string& text)
 {
-    std::string escaped;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            escaped += "&amp;";
-            break;
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        case '"':
-            escaped += "&quot;";
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
+    return XmlEscape(text);
 }
 
 std::string Text(const _bstr_t& text)

@@ -1,5 +1,7 @@
 #include "tools/paramdump/ParameterDump.h"
 
+#include "tools/common/XmlText.h"
+
 #include "DeviceModel/parameters/BitEnumParameter.h"
 #include "DeviceModel/parameters/DateTimeParameters.h"
 #include "DeviceModel/parameters/EnumParameter.h"
@@ -23,26 +25,7 @@ namespace {
 
 std::string Escape(const std::string& text)
 {
-    std::string escaped;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            escaped += "&amp;";
-            break;
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        case '"':
-            escaped += "&quot;";
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
+    return XmlEscape(text);
 }
 
 std::string Number(double value)
