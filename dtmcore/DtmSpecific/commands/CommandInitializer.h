@@ -19,7 +19,7 @@ public:
     void Initialize() override;
 
 private:
-    const CommandTable::Table& m_table;
+    const CommandTable::Table m_table;
 };
 
 // The table in the exception scope of the start-up: drops what leaves it, except an inconsistent
