@@ -95,18 +95,14 @@ void CCommandDataDisassembler::DisassembleData(const TransactionItemRefs& items,
             position += static_cast<DWORD>(groupLength);
             groupLength = 0;
             groupMask = 0;
+            // A reply constant is consumed and traced, not compared: devices fill such bytes
+            // with values of their own (expansion codes, echoed codes).
             BYTE received = 0;
             buffer.Read(&received, 1, position);
             GetLogger().Log(LOG_LEVEL_TRACE, _bstr_t(L""),
                             FormatLocation(L"CCommandDataDisassembler::DisassembleData", kSource, __LINE__),
                             _bstr_t(L"A constant was in the response"),
                             CConversions::to_string(static_cast<int>(received)));
-            if (received != item->m_constant) {
-                throw CBaseException(FormatLocation(L"CCommandDataDisassembler::DisassembleData", kSource, __LINE__),
-                                     555,
-                                     _bstr_t(L"Unexpected constant in the response: ") +
-                                         CConversions::to_string(static_cast<int>(received)));
-            }
             position += 1;
             break;
         }

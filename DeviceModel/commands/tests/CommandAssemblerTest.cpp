@@ -163,21 +163,19 @@ TEST_F(CommandAssemblerTest, ExpectedLengthCountsGroupsAndConstants)
     }
 }
 
-TEST_F(CommandAssemblerTest, ConstantAfterAGroupIsReadAfterTheGroupAndCompared)
+TEST_F(CommandAssemblerTest, ConstantAfterAGroupIsReadAfterTheGroupWhateverItsValue)
 {
-    Command(170, {}, {{kBitsA, 0xF0}, {kBitsB, 0x0F}, {-1, 0x5A}});
-    m_bench.Assembler().DisassembleReply(CCommandIdentifier(170, 0), _bstr_t(L"3C5A"));
+    Command(170, {}, {{kBitsA, 0xF0}, {kBitsB, 0x0F}, {-1, 0x5A}, {kUnit, 0}});
+    m_bench.Assembler().DisassembleReply(CCommandIdentifier(170, 0), _bstr_t(L"3C5A07"));
     EXPECT_EQ(UInt(kBitsA), 3u);
     EXPECT_EQ(UInt(kBitsB), 12u);
+    EXPECT_EQ(UInt(kUnit), 7u);
 
-    SetUInt(kBitsA, 9);
-    try {
-        m_bench.Assembler().DisassembleReply(CCommandIdentifier(170, 0), _bstr_t(L"3C5B"));
-        FAIL() << "a wrong constant was accepted";
-    } catch (const CBaseException& error) {
-        EXPECT_EQ(error.GetErrorCode(), 555);
-    }
-    EXPECT_EQ(UInt(kBitsA), 9u) << "a refused reply writes nothing";
+    // Devices fill constant bytes with values of their own: another value is consumed the same way.
+    m_bench.Assembler().DisassembleReply(CCommandIdentifier(170, 0), _bstr_t(L"95FF08"));
+    EXPECT_EQ(UInt(kBitsA), 9u);
+    EXPECT_EQ(UInt(kBitsB), 5u);
+    EXPECT_EQ(UInt(kUnit), 8u);
 }
 
 TEST_F(CommandAssemblerTest, ShortRepliesAreRefusedWithoutWritingAnything)
