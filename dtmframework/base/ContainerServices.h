@@ -3,15 +3,28 @@
 
 #include "platform/com/Bstr.h"
 #include "platform/com/Types.h"
+#include "platform/com/Unknown.h"
+#include "platform/fdt/DtmInterfaces.h"
+#include "platform/fdt/FrameInterfaces.h"
 
 class IContainerServices {
 public:
     virtual ~IContainerServices() = default;
     // Asks the frame to open the control of the function call; false when it did not.
     virtual bool OpenActiveXRequest(const _bstr_t& /*functionCall*/) { return false; }
+    // Asks the frame to close the control of the invoke id, at once or through the decoupler.
+    virtual bool CloseActiveXRequest(const _bstr_t& /*invokeId*/, bool /*decoupled*/) { return false; }
     // The frame's data-set lock: true only when the frame granted (or accepted) it; never raise.
     virtual bool LockDataSet() { return false; }
     virtual bool UnlockDataSet() { return false; }
+    // The frame's DTM of the system tag, null when there is none; never raises.
+    virtual void GetDTMForSystemTag(CComPtr<IDtm>& result, const _bstr_t& /*systemTag*/) { result = nullptr; }
+    virtual bool ReleaseDTMForSystemTag(const _bstr_t& /*systemTag*/) { return false; }
+    // Shows the FDT user message document through the frame's dialog service; the answer is the
+    // frame's answer document, empty when the dialog was not shown. Never raises.
+    virtual void UserDialog(_bstr_t& answer, const _bstr_t& /*userMessage*/) { answer = _bstr_t(L""); }
+    // The frame's container, fetched for the calling thread; null before IDtm::Environment.
+    virtual CComPtr<IFdtContainer> GetFdtContainer() { return nullptr; }
     // Shows an FDT user message document through the frame's dialog service and answers the
     // pressed button (the default-button numbering of CUserDialog).
     virtual LONG ShowUserMessage(const _bstr_t& userMessage) = 0;

@@ -3,7 +3,10 @@
 
 #include "platform/com/Bstr.h"
 
+#include <atomic>
+
 class CDeviceType;
+class IDTMStatus;
 
 class IInternalPersistenceAdapter {
 public:
@@ -23,4 +26,27 @@ public:
     virtual void TakeDeviceType(CDeviceType* deviceType) = 0;
     // True while the DTM's device type holds no element.
     virtual bool IsDeviceTypeEmpty() = 0;
+};
+
+// The DTM base implementation's adapter: its own changed flag, the DTM's device type and status.
+class CInternalPersistenceAdapter : public IInternalPersistenceAdapter {
+public:
+    CInternalPersistenceAdapter() = default;
+    void Initialize(IDTMStatus* status, CDeviceType* deviceType);
+
+    bool IsDirty() override;
+    void SetDirty() override;
+    void ResetDirty() override;
+    _bstr_t GetDeviceTypeXml() override;
+    LONG GetDataSetState() override;
+    bool IsModifiedInDevice() override;
+    void SetModifiedInDevice(bool modified) override;
+    void SetDataSetState(LONG state) override;
+    void TakeDeviceType(CDeviceType* deviceType) override;
+    bool IsDeviceTypeEmpty() override;
+
+private:
+    IDTMStatus* m_pStatus = nullptr;
+    CDeviceType* m_pDeviceType = nullptr;
+    std::atomic<bool> m_bChanged{true};
 };

@@ -34,6 +34,18 @@ _bstr_t CLanguageSupportImpl::GetText(const _bstr_t& key)
     return _bstr_t(L"##") + _bstr_t(key.c_str());
 }
 
+_bstr_t CLanguageSupportImpl::GetLanguageId()
+{
+    CAutoLock lock(&section_);
+    return _bstr_t(languageId_.c_str());
+}
+
+void CLanguageSupportImpl::SetLanguageId(const _bstr_t& languageId)
+{
+    CAutoLock lock(&section_);
+    languageId_ = _bstr_t(languageId.c_str());
+}
+
 void CLanguageSupportImpl::AddText(const _bstr_t& key, const _bstr_t& text)
 {
     CAutoLock lock(&section_);

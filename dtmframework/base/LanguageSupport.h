@@ -29,6 +29,10 @@ public:
     bool HasText(const _bstr_t& key) override;
     _bstr_t GetText(const _bstr_t& key) override;
 
+    // The identifier (decimal LCID text) of the language loaded last; empty before any was loaded.
+    _bstr_t GetLanguageId();
+    void SetLanguageId(const _bstr_t& languageId);
+
     // Inserts or replaces the text of a key.
     void AddText(const _bstr_t& key, const _bstr_t& text);
     // Removes one key; Clear removes every text.
@@ -38,6 +42,7 @@ public:
 private:
     CRITICAL_SECTION section_;
     std::map<std::wstring, _bstr_t> texts_;
+    _bstr_t languageId_;
 };
 
 // The process-wide language support.

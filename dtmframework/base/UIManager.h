@@ -9,6 +9,12 @@ class IFunction;
 class CUIManager {
 public:
     virtual ~CUIManager() = default;
+    // Starts the notification thread.
+    virtual void Initialize() {}
+    // Stops accepting notifications, asks the frame to close every open control and stops the thread.
+    virtual void Terminate() {}
+    // Whether a control is registered.
+    virtual bool HasControls() { return false; }
     // Queues the notification for the control whose function id or ProgID equals the target;
     // an unknown target is ignored.
     virtual void NotifyControl(const _bstr_t& target, LONG code, const _bstr_t& text) = 0;

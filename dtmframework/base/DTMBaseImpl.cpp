@@ -1,0 +1,745 @@
+#include "dtmframework/base/DTMBaseImpl.h"
+
+#include "dtmframework/documents/FdtEnumerationTexts.h"
+#include "dtmframework/foundation/AutoLock.h"
+#include "dtmframework/foundation/BaseException.h"
+#include "dtmframework/foundation/GIT.h"
+#include "dtmframework/foundation/Logger.h"
+#include "dtmframework/foundation/XMLLoader.h"
+#include "dtmframework/foundation/XmlUtilities.h"
+#include "platform/win32/Clock.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+constexpr FrameworkErrorCode OperationRejected = 525;
+constexpr const wchar_t* SourceUnit = L"DTMBaseImpl";
+
+std::atomic<LONG> g_initializationCount{0};
+std::atomic<LONG> g_obtainedDTMCount{0};
+
+_bstr_t Location(const wchar_t* method, int line)
+{
+    return FormatLocation(method, SourceUnit, line);
+}
+
+_bstr_t CatchLocation(int line)
+{
+    return FormatLocation(L"", SourceUnit, line);
+}
+
+} // namespace
+
+CDTMBaseImpl::CDTMBaseImpl(IDTMBaseFactory& factory)
+    : m_factory(factory), m_dtmInformation(L""), m_pUIManager(factory.CreateUIManager()), m_xmlSchemaPath(L""),
+      m_statusText(L"")
+{
+    if (!m_pUIManager)
+        throw CBaseException(Location(L"CDTMBaseImpl::CDTMBaseImpl", __LINE__), FrameworkError::ClassNotInitialized,
+                             L"A collaborator of the DTM base could not be created");
+}
+
+CDTMBaseImpl::~CDTMBaseImpl() = default;
+
+LONG CDTMBaseImpl::GetInitializationCount()
+{
+    return g_initializationCount;
+}
+
+LONG CDTMBaseImpl::GetObtainedDTMCount()
+{
+    return g_obtainedDTMCount;
+}
+
+void CDTMBaseImpl::Log(LogLevel level, const _bstr_t& location, const _bstr_t& message, const _bstr_t& details)
+{
+    GetLogger().Log(level, GetTag(), location, message, details);
+}
+
+void CDTMBaseImpl::Initialize(IDTMBaseCallback* callback, IDTMBaseCustomization* customization, HMODULE /*module*/,
+                              IMessageDecoupler* decoupler, IChannelAdministration* channels)
+{
+    ++g_initializationCount;
+    m_bInitialized = true;
+    m_pCallback = callback;
+    m_pCustomization = customization;
+    m_pMessageDecoupler = decoupler;
+    m_pChannelAdministration = channels;
+    m_persistenceAdapter.Initialize(this, &m_deviceType);
+    if (m_pCustomization) {
+        CComPtr<IChannelCollection> collection = m_pCustomization->OnCreateChannelCollection();
+        std::lock_guard lock(m_fieldLock);
+        m_spChannelCollection = collection;
+    }
+    m_persistenceManager.Initialize(this, this, this, m_pCallback, &m_persistenceAdapter);
+    m_parameterDocument.Initialize(this, _bstr_t(L""));
+    m_pUIManager->Initialize();
+    std::shared_ptr<CFdtVersionExtenderBase> extender = std::make_shared<CFdtVersionExtender_1_2>(this);
+    std::lock_guard lock(m_fieldLock);
+    m_pVersionExtender = std::move(extender);
+}
+
+void CDTMBaseImpl::Terminate()
+{
+    SetContainer(nullptr);
+    // A released DTM keeps no frame interface in the table.
+    SetFdtCommunication(nullptr);
+    m_stateMachine.GetStateTracker()->RemoveAllTriggers();
+    if (g_obtainedDTMCount != 0)
+        Log(LOG_LEVEL_WARNING, Location(L"CDTMBaseImpl::Terminate", __LINE__),
+            L"Imbalance between GetDTMForSystemTag and ReleaseDTMForSystemTag detected!");
+    if (!m_bInitialized)
+        return;
+    m_bInitialized = false;
+    LONG count = g_initializationCount.load();
+    while (count > 0 && !g_initializationCount.compare_exchange_weak(count, count - 1)) {
+    }
+    if (count <= 0)
+        Log(LOG_LEVEL_WARNING, Location(L"CDTMBaseImpl::Terminate", __LINE__),
+            L"Imbalance between Initialize and Terminate detected!");
+}
+
+std::shared_ptr<CFdtVersionExtenderBase> CDTMBaseImpl::GetVersionExtender()
+{
+    std::lock_guard lock(m_fieldLock);
+    return m_pVersionExtender;
+}
+
+void CDTMBaseImpl::SetSystemTag(const _bstr_t& systemTag)
+{
+    std::lock_guard lock(m_fieldLock);
+    m_systemTag = _bstr_t(systemTag.c_str());
+}
+
+void CDTMBaseImpl::SetDTMInformation(const _bstr_t& information)
+{
+    std::lock_guard lock(m_fieldLock);
+    m_dtmInformation = _bstr_t(information.c_str());
+}
+
+void CDTMBaseImpl::SetContainer(IFdtContainer* container)
+{
+    CComPtr<IFdtContainer> held(container);
+    if (const DWORD cookie = m_containerCookie.exchange(0))
+        GetGIT().RevokeInterface(cookie);
+    if (!held)
+        return;
+    m_containerCookie = GetGIT().RegisterInterface(held, IID_IFdtContainer);
+    CComBSTR path;
+    const _bstr_t systemTag = GetSystemTag();
+    if (SUCCEEDED(held->GetXMLSchemaPath(systemTag.GetBSTR(), &path))) {
+        std::lock_guard lock(m_fieldLock);
+        m_xmlSchemaPath = _bstr_t(platform::ToWString(path));
+    }
+}
+
+void CDTMBaseImpl::SetFdtCommunication(IFdtCommunication* communication)
+{
+    CComPtr<IFdtCommunication> held(communication);
+    if (const DWORD cookie = m_communicationCookie.exchange(0))
+        GetGIT().RevokeInterface(cookie);
+    if (held)
+        m_communicationCookie = GetGIT().RegisterInterface(held, IID_IFdtCommunication);
+}
+
+_bstr_t CDTMBaseImpl::GetXmlSchemaPath()
+{
+    std::lock_guard lock(m_fieldLock);
+    return _bstr_t(m_xmlSchemaPath.c_str());
+}
+
+CComPtr<IChannelCollection> CDTMBaseImpl::GetChannelCollection()
+{
+    std::lock_guard lock(m_fieldLock);
+    return m_spChannelCollection;
+}
+
+void CDTMBaseImpl::AddChannel(const _bstr_t& name, IUnknown* channel)
+{
+    CComPtr<IChannelCollection> collection = GetChannelCollection();
+    if (!collection)
+        return;
+    CComPtr<IChannelCollectionEdit> edit;
+    if (FAILED(collection.QueryInterface(&edit)) || !edit)
+        return;
+    edit->Add(name.GetBSTR(), channel);
+    std::lock_guard lock(m_fieldLock);
+    if (std::find(m_channelNames.begin(), m_channelNames.end(), name) == m_channelNames.end())
+        m_channelNames.push_back(_bstr_t(name.c_str()));
+}
+
+LONG CDTMBaseImpl::GetChannelCount()
+{
+    std::lock_guard lock(m_fieldLock);
+    return static_cast<LONG>(m_channelNames.size());
+}
+
+HRESULT CDTMBaseImpl::GetChannel(LONG index, IFdtChannel** channel)
+{
+    if (!channel)
+        return E_POINTER;
+    *channel = nullptr;
+    CComPtr<IChannelCollection> collection = GetChannelCollection();
+    _bstr_t name;
+    {
+        std::lock_guard lock(m_fieldLock);
+        if (index < 1 || index > static_cast<LONG>(m_channelNames.size()))
+            return E_INVALIDARG;
+        name = m_channelNames[static_cast<std::size_t>(index - 1)];
+    }
+    if (!collection)
+        return E_FAIL;
+    VARIANT key;
+    VariantInit(&key);
+    key.vt = VT_BSTR;
+    key.bstrVal = name.GetBSTR();
+    return collection->Item(key, channel);
+}
+
+void CDTMBaseImpl::SetUserInfo(const _bstr_t& xml)
+{
+    try {
+        m_userInfo.LoadFromXML(xml);
+    } catch (...) {
+        ::LogCurrentException(CatchLocation(__LINE__), GetTag());
+    }
+}
+
+void CDTMBaseImpl::SetDeviceType(CDeviceType* deviceType)
+{
+    Log(LOG_LEVEL_LIBRARY_TRACE, Location(L"CDTMBaseImpl::SetDeviceType", __LINE__), L"");
+    if (deviceType)
+        deviceType->CopyTo(&m_deviceType);
+}
+
+void CDTMBaseImpl::SetFdtVersion(LONG version)
+{
+    std::shared_ptr<CFdtVersionExtenderBase> current = GetVersionExtender();
+    if (current && current->GetFdtVersion() == version)
+        return;
+    // Create logs an unknown version's fall-back and the version it runs in.
+    std::shared_ptr<CFdtVersionExtenderBase> extender = CFdtVersionExtenderBase::Create(version, this);
+    // The old extender goes when its last user lets it go.
+    std::lock_guard lock(m_fieldLock);
+    m_pVersionExtender = std::move(extender);
+}
+
+void CDTMBaseImpl::SetLanguage(const _bstr_t& languageId)
+{
+    std::lock_guard lock(m_fieldLock);
+    m_language = _bstr_t(languageId.c_str());
+}
+
+void CDTMBaseImpl::EnableDataSetEvent(LONG eventCode, bool enabled)
+{
+    std::lock_guard lock(m_fieldLock);
+    if (enabled)
+        m_enabledDataSetEvents.insert(eventCode);
+    else
+        m_enabledDataSetEvents.erase(eventCode);
+}
+
+void CDTMBaseImpl::RaiseDataSetEvent(LONG eventCode)
+{
+    {
+        std::lock_guard lock(m_fieldLock);
+        if (!m_enabledDataSetEvents.count(eventCode))
+            return;
+    }
+    if (m_pCallback)
+        m_pCallback->Callback_DataSetEvent(eventCode);
+}
+
+template <class I> CComPtr<I> CDTMBaseImpl::QueryContainer()
+{
+    CComPtr<IFdtContainer> container = GetFdtContainer();
+    CComPtr<I> result;
+    if (!container)
+        return result;
+    const HRESULT hr = container.QueryInterface(&result);
+    if (FAILED(hr) && hr != E_NOINTERFACE)
+        _com_issue_error(hr);
+    return result;
+}
+
+// IDTMNotification
+
+void CDTMBaseImpl::SignalSaveRequest()
+{
+    try {
+        if (CComPtr<IFdtContainer> container = GetFdtContainer()) {
+            VARIANT_BOOL accepted = VARIANT_FALSE;
+            const _bstr_t systemTag = GetSystemTag();
+            container->SaveRequest(systemTag.GetBSTR(), &accepted);
+        }
+    } catch (...) {
+        ::LogCurrentException(CatchLocation(__LINE__), GetTag());
+    }
+}
+
+void CDTMBaseImpl::SignalFunctionChanged()
+{
+    try {
+        if (CComPtr<IDtmEvents> events = GetDtmEvents()) {
+            const _bstr_t systemTag = GetSystemTag();
+            events->OnFunctionChanged(systemTag.GetBSTR());
+        }
+    } catch (...) {
+        ::LogCurrentException(CatchLocation(__LINE__), GetTag());
+    }
+}
+
+void CDTMBaseImpl::SingalApplicationClosed(const _bstr_t& invokeId)
+{
+    try {
+        if (CComPtr<IDtmEvents> events = GetDtmEvents())
+            events->OnApplicationClosed(invokeId.GetBSTR());
+    } catch (...) {
+        ::LogCurrentException(CatchLocation(__LINE__), GetTag());
+    }
+}
+
+void CDTMBaseImpl::SignalPreparedToRelease()
+{
+    HRESULT hr = E_FAIL;
+    try {
+        if (CComPtr<IDtmEvents> events = GetDtmEvents()) {
+            const _bstr_t systemTag = GetSystemTag();
+            hr = events->OnPreparedToRelease(systemTag.GetBSTR());
+        }
+    } catch (...) {
+        ::LogCurrentException(CatchLocation(__LINE__), GetTag());
+    }
+    if (FAILED(hr))
+        Log(LOG_LEVEL_WARNING, Location(L"CDTMBaseImpl::SignalPreparedToRelease", __LINE__),
+            L"OnPreparedToRelease failed!");
+}
+
+void CDTMBaseImpl::SignalError(const _bstr_t& text)
+{
+    HRESULT hr = S_OK;
+    try {
+        if (CComPtr<IDtmEvents> events = GetDtmEvents()) {
+            const _bstr_t systemTag = GetSystemTag();
+            hr = events->OnErrorMessage(systemTag.GetBSTR(), text.GetBSTR());
+        }
+    } catch (...) {
+        hr = E_FAIL;
+    }
+    if (FAILED(hr))
+        Log(LOG_LEVEL_WARNING, Location(L"CDTMBaseImpl::SignalError", __LINE__), L"OnErrorMessage failed!");
+}
+
+void CDTMBaseImpl::SignalPreparedToReleaseCommunication()
+{
+    try {
+        if (CComPtr<IDtmEvents> events = GetDtmEvents()) {
+            const _bstr_t systemTag = GetSystemTag();
+            if (FAILED(events->OnPreparedToReleaseCommunication(systemTag.GetBSTR())))
+                Log(LOG_LEVEL_WARNING, Location(L"CDTMBaseImpl::SignalPreparedToReleaseCommunication", __LINE__),
+                    L"OnPreparedToReleaseCommunication failed!");
+        }
+    } catch (...) {
+        ::LogCurrentException(CatchLocation(__LINE__), GetTag());
+    }
+}
+
+void CDTMBaseImpl::SignalProgress(const _bstr_t& text, SHORT percent, bool show)
+{
+    try {
+        if (CComPtr<IDtmEvents> events = GetDtmEvents()) {
+            const _bstr_t systemTag = GetSystemTag();
+            events->OnProgress(systemTag.GetBSTR(), text.GetBSTR(), percent, show ? VARIANT_TRUE : VARIANT_FALSE);
+        }
+    } catch (...) {
+        ::LogCurrentException(CatchLocation(__LINE__), GetTag());
+    }
+}
+
+// IContainerServices
+
+bool CDTMBaseImpl::OpenActiveXRequest(const _bstr_t& functionCall)
+{
+    try {
+        VerifyCondition(FdtConditionActiveX);
+        CComPtr<IFdtActiveX> activeX = QueryContainer<IFdtActiveX>();
+        if (!activeX)
+            return false;
+        VARIANT_BOOL result = VARIANT_FALSE;
+        const _bstr_t systemTag = GetSystemTag();
+        return SUCCEEDED(activeX->OpenActiveXControlRequest(systemTag.GetBSTR(), functionCall.GetBSTR(), &result)) &&
+               result == VARIANT_TRUE;
+    } catch (...) {
+        ::LogCurrentException(CatchLocation(__LINE__), GetTag());
+    }
+    return false;
+}
+
+bool CDTMBaseImpl::CloseActiveXRequest(const _bstr_t& invokeId, bool decoupled)
+{
+    try {
+        VerifyCondition(FdtConditionActiveX);
+        if (m_pMessageDecoupler && decoupled) {
+            auto copy = std::make_unique<_bstr_t>(invokeId.c_str());
+            if (!m_pMessageDecoupler->PostDecoupledMessage(WM_DECOUPLER_INVOKE, reinterpret_cast<WPARAM>(copy.get()),
+                                                           0))
+                return false; // the copy is freed here when it was not posted
+            copy.release();   // the receiver of the message owns it now
+            return true;
+        }
+        CComPtr<IFdtActiveX> activeX = QueryContainer<IFdtActiveX>();
+        if (!activeX)
+            return false;
+        VARIANT_BOOL result = VARIANT_FALSE;
+        const HRESULT hr = activeX->CloseActiveXControlRequest(invokeId.GetBSTR(), &result);
+        if (SUCCEEDED(hr) && result == VARIANT_TRUE)
+            return true;
+        Log(LOG_LEVEL_WARNING, Location(L"CDTMBaseImpl::CloseActiveXRequest", __LINE__),
+            L"IFdtActiveX::CloseActiveXControlRequest failed!", _bstr_t(std::to_wstring(static_cast<long>(hr))));
+    } catch (...) {
+        ::LogCurrentException(CatchLocation(__LINE__), GetTag());
+    }
+    return false;
+}
+
+bool CDTMBaseImpl::LockDataSet()
+{
+    bool locked = false;
+    try {
+        VerifyCondition(FdtConditionLockDataSet);
+        if (CComPtr<IFdtContainer> container = GetFdtContainer()) {
+            VARIANT_BOOL result = VARIANT_FALSE;
+            const _bstr_t systemTag = GetSystemTag();
+            locked = SUCCEEDED(container->LockDataSet(systemTag.GetBSTR(), &result)) && result == VARIANT_TRUE;
+        }
+    } catch (...) {
+        ::LogCurrentException(CatchLocation(__LINE__), GetTag());
+        locked = false;
+    }
+    if (!locked) {
+        Log(LOG_LEVEL_WARNING, Location(L"CDTMBaseImpl::LockDataSet", __LINE__), L"Cannot lock DTM dataset");
+        return false;
+    }
+    Log(LOG_LEVEL_LIBRARY_TRACE, Location(L"CDTMBaseImpl::LockDataSet", __LINE__), L"DataSet was successfully locked");
+    return true;
+}
+
+bool CDTMBaseImpl::UnlockDataSet()
+{
+    bool unlocked = false;
+    try {
+        VerifyCondition(FdtConditionUnlockDataSet);
+        if (CComPtr<IFdtContainer> container = GetFdtContainer()) {
+            VARIANT_BOOL result = VARIANT_FALSE;
+            const _bstr_t systemTag = GetSystemTag();
+            unlocked = SUCCEEDED(container->UnlockDataSet(systemTag.GetBSTR(), &result)) && result == VARIANT_TRUE;
+        }
+    } catch (...) {
+        ::LogCurrentException(CatchLocation(__LINE__), GetTag());
+        unlocked = false;
+    }
+    if (!unlocked) {
+        Log(LOG_LEVEL_WARNING, Location(L"CDTMBaseImpl::UnlockDataSet", __LINE__), L"UnlockDataSet failed!");
+        return false;
+    }
+    Log(LOG_LEVEL_LIBRARY_TRACE, Location(L"CDTMBaseImpl::UnlockDataSet", __LINE__),
+        L"DataSet was successfully unlocked");
+    return true;
+}
+
+void CDTMBaseImpl::GetDTMForSystemTag(CComPtr<IDtm>& result, const _bstr_t& systemTag)
+{
+    Log(LOG_LEVEL_LIBRARY_TRACE, Location(L"CDTMBaseImpl::GetDTMForSystemTag", __LINE__), L"");
+    result = nullptr;
+    try {
+        VerifyCondition(FdtConditionTopology);
+        CComPtr<IFdtTopology> topology = QueryContainer<IFdtTopology>();
+        if (!topology)
+            return;
+        CComPtr<IDtm> dtm;
+        if (FAILED(topology->GetDtmForSystemTag(systemTag.GetBSTR(), &dtm))) {
+            Log(LOG_LEVEL_WARNING, Location(L"CDTMBaseImpl::GetDTMForSystemTag", __LINE__), L"SystemTag not found!");
+            return;
+        }
+        ++g_obtainedDTMCount;
+        result = dtm;
+    } catch (...) {
+        result = nullptr;
+    }
+}
+
+bool CDTMBaseImpl::ReleaseDTMForSystemTag(const _bstr_t& systemTag)
+{
+    Log(LOG_LEVEL_LIBRARY_TRACE, Location(L"CDTMBaseImpl::ReleaseDTMForSystemTag", __LINE__), L"");
+    try {
+        VerifyCondition(FdtConditionTopology);
+        if (CComPtr<IFdtTopology> topology = QueryContainer<IFdtTopology>()) {
+            VARIANT_BOOL result = VARIANT_FALSE;
+            if (SUCCEEDED(topology->ReleaseDtmForSystemTag(systemTag.GetBSTR(), &result)) && result == VARIANT_TRUE) {
+                --g_obtainedDTMCount;
+                return true;
+            }
+        }
+    } catch (...) {
+    }
+    Log(LOG_LEVEL_WARNING, Location(L"CDTMBaseImpl::ReleaseDTMForSystemTag", __LINE__),
+        L"ReleaseDTMForSystemTag failed!");
+    return false;
+}
+
+void CDTMBaseImpl::UserDialog(_bstr_t& answer, const _bstr_t& userMessage)
+{
+    answer = _bstr_t(L"");
+    try {
+        VerifyCondition(FdtConditionDialog);
+        CComPtr<IFdtDialog> dialog = QueryContainer<IFdtDialog>();
+        if (!dialog)
+            return;
+        CComBSTR reply;
+        const _bstr_t systemTag = GetSystemTag();
+        if (SUCCEEDED(dialog->UserDialog(systemTag.GetBSTR(), userMessage.GetBSTR(), &reply)))
+            answer = _bstr_t(platform::ToWString(reply));
+        else
+            Log(LOG_LEVEL_WARNING, Location(L"CDTMBaseImpl::UserDialog", __LINE__), L"UserDialog failed!");
+    } catch (...) {
+        answer = _bstr_t(L"");
+        Log(LOG_LEVEL_WARNING, Location(L"CDTMBaseImpl::UserDialog", __LINE__), L"UserDialog failed!");
+    }
+}
+
+LONG CDTMBaseImpl::ShowUserMessage(const _bstr_t& userMessage)
+{
+    _bstr_t answer;
+    UserDialog(answer, userMessage);
+    try {
+        CFdtCommonNamespaceManager namespaces;
+        CComPtr<IXMLDOMDocument2> document = GetXMLLoader()->LoadFromString(answer, false, &namespaces);
+        return ParseFdtMessageButton(CXMLUtilities::GetNodeValue(document, L"//@resultMessage", true));
+    } catch (...) {
+        ::LogCurrentException(CatchLocation(__LINE__), GetTag());
+    }
+    return 0;
+}
+
+CComPtr<IFdtContainer> CDTMBaseImpl::GetFdtContainer()
+{
+    const DWORD cookie = m_containerCookie;
+    if (!cookie)
+        return nullptr;
+    try {
+        return GetGIT().GetInterface<IFdtContainer>(cookie);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+// IFdtInterfaceAccess
+
+CComPtr<IFdtCommunication> CDTMBaseImpl::GetFdtCommunication()
+{
+    const DWORD cookie = m_communicationCookie;
+    if (!cookie)
+        return nullptr;
+    try {
+        return GetGIT().GetInterface<IFdtCommunication>(cookie);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+CComPtr<IDtmEvents> CDTMBaseImpl::GetDtmEvents()
+{
+    return QueryContainer<IDtmEvents>();
+}
+
+CComPtr<IDtmEvents2> CDTMBaseImpl::GetDtmEvents2()
+{
+    return QueryContainer<IDtmEvents2>();
+}
+
+CComPtr<IDtmScanEvents> CDTMBaseImpl::GetDtmScanEvents()
+{
+    return QueryContainer<IDtmScanEvents>();
+}
+
+CComPtr<IDtmAuditTrailEvents> CDTMBaseImpl::GetDtmAuditTrailEvents()
+{
+    return QueryContainer<IDtmAuditTrailEvents>();
+}
+
+// IDTMStatus
+
+void CDTMBaseImpl::SetState(DtmState state, bool force, const _bstr_t& text)
+{
+    if (m_stateMachine.GetState() == state)
+        return;
+    m_stateMachine.SetState(state, force, text);
+    RaiseDataSetEvent(1);
+}
+
+void CDTMBaseImpl::NotifyStatus(const wchar_t* attribute, const _bstr_t& value)
+{
+    std::wstring text = L"<DTMInfo ";
+    text += attribute;
+    text += L"='";
+    text += value.wstr();
+    text += L"' />";
+    m_pUIManager->NotifyAll(1, _bstr_t(text));
+}
+
+void CDTMBaseImpl::SetFlag(bool& flag, bool value, const wchar_t* attribute)
+{
+    {
+        CAutoLock lock(m_statusLock);
+        if (flag == value)
+            return;
+        flag = value;
+    }
+    NotifyStatus(attribute, value ? L"1" : L"0");
+}
+
+void CDTMBaseImpl::SetDataSetState(LONG state)
+{
+    {
+        CAutoLock lock(m_statusLock);
+        if (m_dataSetState == state)
+            return;
+        m_dataSetState = state;
+    }
+    NotifyStatus(L"dataSetState", FdtDataSetStateToText(state));
+}
+
+void CDTMBaseImpl::ReportCommunicationActivity(LONG mode)
+{
+    bool notify = false;
+    bool value = false;
+    {
+        CAutoLock lock(m_statusLock);
+        const DWORD now = GetTickCount();
+        if (mode == 1) {
+            notify = m_bCommunicating;
+            m_bCommunicating = false;
+        } else if (mode == 2) {
+            notify = !m_bCommunicating;
+            m_bCommunicating = true;
+        } else if (mode == 3) {
+            m_bCommunicating = true;
+            notify = now - m_lastActivityTick >= 100;
+        }
+        if (notify)
+            m_lastActivityTick = now;
+        value = m_bCommunicating;
+    }
+    if (notify)
+        NotifyStatus(L"isCommunicating", value ? L"1" : L"0");
+}
+
+void CDTMBaseImpl::SetIsCommunicating(bool communicating)
+{
+    SetFlag(m_bCommunicating, communicating, L"isCommunicating");
+}
+
+DtmState CDTMBaseImpl::GetState()
+{
+    return m_stateMachine.GetState();
+}
+
+LONG CDTMBaseImpl::GetDataSetState()
+{
+    CAutoLock lock(m_statusLock);
+    return m_dataSetState;
+}
+
+void CDTMBaseImpl::VerifyCondition(FdtCondition condition)
+{
+    if (std::shared_ptr<CFdtVersionExtenderBase> extender = GetVersionExtender())
+        extender->VerifyCondition(condition);
+}
+
+void CDTMBaseImpl::VerifyCondition(DtmTrigger trigger)
+{
+    if (m_stateMachine.IsTriggerAllowed(trigger))
+        return;
+    throw CBaseException(Location(L"CDTMBaseImpl::VerifyCondition", __LINE__), OperationRejected,
+                         CDTMStateMachine::GetTriggerName(trigger) + _bstr_t(L" [State:") +
+                             CDTMStateMachine::GetStateName(m_stateMachine.GetState()) + _bstr_t(L"]"));
+}
+
+bool CDTMBaseImpl::IsBusy()
+{
+    return m_bBusy;
+}
+
+void CDTMBaseImpl::SetBusy(bool busy)
+{
+    m_bBusy = busy;
+}
+
+_bstr_t CDTMBaseImpl::GetTag()
+{
+    return m_pCallback ? m_pCallback->Callback_GetTag() : _bstr_t(L"_tag_not_available");
+}
+
+_bstr_t CDTMBaseImpl::GetSystemTag()
+{
+    std::lock_guard lock(m_fieldLock);
+    return _bstr_t(m_systemTag.c_str());
+}
+
+_bstr_t CDTMBaseImpl::GetVersionInfo()
+{
+    return m_pCallback ? m_pCallback->Callback_GetVersionInfo() : _bstr_t(L"");
+}
+
+bool CDTMBaseImpl::IsPrivateDialogEnabled()
+{
+    return m_bPrivateDialogEnabled;
+}
+
+void CDTMBaseImpl::CanOpenPrivateDialog(bool enabled)
+{
+    if (m_bPrivateDialogEnabled.exchange(enabled) == enabled)
+        return;
+    NotifyStatus(L"isPrivateDialogEnabled", enabled ? L"1" : L"0");
+    SignalFunctionChanged();
+}
+
+LONG CDTMBaseImpl::GetFdtVersion()
+{
+    std::shared_ptr<CFdtVersionExtenderBase> extender = GetVersionExtender();
+    return extender ? extender->GetFdtVersion() : 0;
+}
+
+_bstr_t CDTMBaseImpl::GetStatusText()
+{
+    std::lock_guard lock(m_fieldLock);
+    return _bstr_t(m_statusText.c_str());
+}
+
+void CDTMBaseImpl::SetStatusText(const _bstr_t& text)
+{
+    {
+        std::lock_guard lock(m_fieldLock);
+        m_statusText = _bstr_t(text.c_str());
+    }
+    RaiseDataSetEvent(6);
+}
+
+void CDTMBaseImpl::SetIsModifiedInDevice(bool modified)
+{
+    SetFlag(m_bModifiedInDevice, modified, L"modifiedInDevice");
+}
+
+bool CDTMBaseImpl::IsModifiedInDevice()
+{
+    CAutoLock lock(m_statusLock);
+    return m_bModifiedInDevice;
+}
+
+_bstr_t CDTMBaseImpl::GetLanguage()
+{
+    std::lock_guard lock(m_fieldLock);
+    return _bstr_t(m_language.c_str());
+}

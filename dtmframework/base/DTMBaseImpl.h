@@ -1,0 +1,175 @@
+// The working object behind the DTM base: it owns the framework's collaborators of one DTM, keeps
+// the DTM's status fields and is the only place that talks to the frame's container. The frame's
+// container and communication interfaces live in the global interface table and are fetched on
+// every call, so any thread of the DTM may use the container services.
+#pragma once
+
+#include "dtmframework/base/ContainerServices.h"
+#include "dtmframework/base/DTMBaseAccess.h"
+#include "dtmframework/base/DTMBaseCallback.h"
+#include "dtmframework/base/DTMBaseCollaborators.h"
+#include "dtmframework/base/DTMNotification.h"
+#include "dtmframework/base/DTMStateMachine.h"
+#include "dtmframework/base/FdtInterfaceAccess.h"
+#include "dtmframework/base/InternalPersistenceAdapter.h"
+#include "dtmframework/base/UIManager.h"
+#include "dtmframework/documents/DTMParameterDocumentImpl.h"
+#include "dtmframework/documents/DeviceType.h"
+#include "dtmframework/documents/FdtVersionExtender.h"
+#include "dtmframework/documents/PersistenceManager.h"
+#include "dtmframework/documents/UserInfo.h"
+#include "dtmframework/foundation/CriticalSection.h"
+#include "dtmframework/foundation/Logger.h"
+#include "platform/win32/Module.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+class CDTMBaseImpl : public IDTMNotification,
+                     public IContainerServices,
+                     public IFdtInterfaceAccess,
+                     public IDTMStatus,
+                     public IDTMBaseAccess {
+public:
+    // Builds the members in their fixed order; a failing creation passes on.
+    explicit CDTMBaseImpl(IDTMBaseFactory& factory);
+    CDTMBaseImpl(const CDTMBaseImpl&) = delete;
+    CDTMBaseImpl& operator=(const CDTMBaseImpl&) = delete;
+    ~CDTMBaseImpl() override;
+
+    // Counts the initialisation, keeps the callback, the customization, the channel
+    // administration of the DTM object and the decoupler and initialises the collaborators.
+    // Raises framework exceptions on failure.
+    void Initialize(IDTMBaseCallback* callback, IDTMBaseCustomization* customization, HMODULE module,
+                    IMessageDecoupler* decoupler, IChannelAdministration* channels);
+    void Terminate();
+
+    CUIManager& GetUIManager() { return *m_pUIManager; }
+    CDTMParameterDocumentImpl& GetParameterDocument() { return m_parameterDocument; }
+    CDTMStateMachine& GetStateMachine() { return m_stateMachine; }
+    CUserInfo& GetUserInfo() { return m_userInfo; }
+    // The current extender; it stays alive while the caller holds it, also across SetFdtVersion.
+    std::shared_ptr<CFdtVersionExtenderBase> GetVersionExtender();
+
+    void SetSystemTag(const _bstr_t& systemTag);
+    void SetDTMInformation(const _bstr_t& information);
+    void SetContainer(IFdtContainer* container);
+    void SetFdtCommunication(IFdtCommunication* communication);
+    _bstr_t GetXmlSchemaPath();
+    CComPtr<IChannelCollection> GetChannelCollection();
+    void AddChannel(const _bstr_t& name, IUnknown* channel);
+    LONG GetChannelCount();
+    HRESULT GetChannel(LONG index, IFdtChannel** channel);
+    void SetUserInfo(const _bstr_t& xml);
+    void SetDeviceType(CDeviceType* deviceType);
+    void SetFdtVersion(LONG version);
+    void SetLanguage(const _bstr_t& languageId);
+    // Which data-set events go to the customization callback (none after construction).
+    void EnableDataSetEvent(LONG eventCode, bool enabled);
+
+    // Process-wide counters.
+    static LONG GetInitializationCount();
+    static LONG GetObtainedDTMCount();
+
+    // IDTMNotification
+    void SignalSaveRequest() override;
+    void SignalFunctionChanged() override;
+    void SingalApplicationClosed(const _bstr_t& invokeId) override;
+    void SignalPreparedToRelease() override;
+    void SignalError(const _bstr_t& text) override;
+    void SignalPreparedToReleaseCommunication() override;
+    void SignalProgress(const _bstr_t& text, SHORT percent, bool show) override;
+
+    // IContainerServices
+    bool OpenActiveXRequest(const _bstr_t& functionCall) override;
+    bool CloseActiveXRequest(const _bstr_t& invokeId, bool decoupled) override;
+    bool LockDataSet() override;
+    bool UnlockDataSet() override;
+    void GetDTMForSystemTag(CComPtr<IDtm>& result, const _bstr_t& systemTag) override;
+    bool ReleaseDTMForSystemTag(const _bstr_t& systemTag) override;
+    void UserDialog(_bstr_t& answer, const _bstr_t& userMessage) override;
+    CComPtr<IFdtContainer> GetFdtContainer() override;
+    LONG ShowUserMessage(const _bstr_t& userMessage) override;
+
+    // IFdtInterfaceAccess
+    CComPtr<IFdtCommunication> GetFdtCommunication() override;
+    CComPtr<IDtmEvents> GetDtmEvents() override;
+    CComPtr<IDtmEvents2> GetDtmEvents2() override;
+    CComPtr<IDtmScanEvents> GetDtmScanEvents() override;
+    CComPtr<IDtmAuditTrailEvents> GetDtmAuditTrailEvents() override;
+
+    // IDTMStatus
+    void SetState(DtmState state, bool force, const _bstr_t& text) override;
+    void SetDataSetState(LONG state) override;
+    void ReportCommunicationActivity(LONG mode) override;
+    void SetIsCommunicating(bool communicating) override;
+    DtmState GetState() override;
+    LONG GetDataSetState() override;
+    void VerifyCondition(FdtCondition condition) override;
+    void VerifyCondition(DtmTrigger trigger) override;
+    bool IsBusy() override;
+    void SetBusy(bool busy) override;
+    _bstr_t GetTag() override;
+    _bstr_t GetSystemTag() override;
+    _bstr_t GetVersionInfo() override;
+    bool IsPrivateDialogEnabled() override;
+    void CanOpenPrivateDialog(bool enabled) override;
+    LONG GetFdtVersion() override;
+    _bstr_t GetStatusText() override;
+    void SetStatusText(const _bstr_t& text) override;
+    void SetIsModifiedInDevice(bool modified) override;
+    bool IsModifiedInDevice() override;
+    _bstr_t GetLanguage() override;
+
+    // IDTMBaseAccess, for the DTM's parameter document.
+    IDTMStatus* GetStatus() override { return this; }
+    IDTMBaseCallback* GetCallback() override { return m_pCallback; }
+    CPersistenceManager* GetPersistenceManager() override { return &m_persistenceManager; }
+    CDeviceType* GetDeviceType() override { return &m_deviceType; }
+    IChannelAdministration* GetChannelAdministration() override { return m_pChannelAdministration; }
+
+private:
+    template <class I> CComPtr<I> QueryContainer();
+    void Log(LogLevel level, const _bstr_t& location, const _bstr_t& message, const _bstr_t& details = L"");
+    void RaiseDataSetEvent(LONG eventCode);
+    void NotifyStatus(const wchar_t* attribute, const _bstr_t& value);
+    void SetFlag(bool& flag, bool value, const wchar_t* attribute);
+
+    IDTMBaseFactory& m_factory;
+    CPersistenceManager m_persistenceManager;
+    CInternalPersistenceAdapter m_persistenceAdapter;
+    CDeviceType m_deviceType;
+    CDTMParameterDocumentImpl m_parameterDocument;
+    CDTMStateMachine m_stateMachine;
+    _bstr_t m_systemTag;
+    _bstr_t m_dtmInformation;
+    std::unique_ptr<CUIManager> m_pUIManager;
+    CUserInfo m_userInfo;
+    CComPtr<IChannelCollection> m_spChannelCollection;
+    _bstr_t m_xmlSchemaPath;
+    _bstr_t m_statusText;
+    _bstr_t m_language;
+    Threading::CCriticalSection m_statusLock;
+
+    // Guards the texts above, the extender pointer and the enabled events.
+    std::mutex m_fieldLock;
+    std::atomic<bool> m_bPrivateDialogEnabled{false};
+    std::atomic<bool> m_bBusy{false};
+    std::atomic<DWORD> m_containerCookie{0};
+    std::atomic<DWORD> m_communicationCookie{0};
+    IDTMBaseCallback* m_pCallback = nullptr;
+    IDTMBaseCustomization* m_pCustomization = nullptr;
+    LONG m_dataSetState = 0;
+    bool m_bCommunicating = false;
+    std::shared_ptr<CFdtVersionExtenderBase> m_pVersionExtender;
+    bool m_bModifiedInDevice = false;
+    IMessageDecoupler* m_pMessageDecoupler = nullptr;
+    IChannelAdministration* m_pChannelAdministration = nullptr;
+    std::vector<_bstr_t> m_channelNames;
+    DWORD m_lastActivityTick = 0;
+    bool m_bInitialized = false;
+    std::set<LONG> m_enabledDataSetEvents;
+};
