@@ -60,6 +60,10 @@ CDTMBase::CDTMBase(IDTMBaseFactory& factory) : m_factory(factory) {}
 CDTMBase::~CDTMBase()
 {
     GetLogger().Log(LOG_LEVEL_LIBRARY_TRACE, _bstr_t(L""), Location(L"CDTMBase::~CDTMBase", __LINE__), L"", L"");
+    // An owner that did not terminate would leave the frame's interfaces in the global interface
+    // table; the implementation object goes with the base in any case.
+    if (m_pImpl)
+        Terminate();
     ReleaseOuterObject();
 }
 

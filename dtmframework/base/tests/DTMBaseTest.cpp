@@ -841,6 +841,25 @@ TEST_F(DTMBaseTest, StatusChangesReachTheControlsOnce)
                                          L"1:<DTMInfo isPrivateDialogEnabled='1' />"}));
 }
 
+TEST_F(DTMBaseTest, ADtmDestroyedWithoutTerminateGivesTheFramesContainerBack)
+{
+    const ULONG before = containerInterface->AddRef() - 1;
+    containerInterface->Release();
+    {
+        FakeFactory otherFactory;
+        TestDtm other(otherFactory);
+        ASSERT_TRUE(other.Initialize(nullptr));
+        ASSERT_EQ(other._InitNew(), S_OK);
+        VARIANT_BOOL result = VARIANT_FALSE;
+        ASSERT_EQ(other._Environment(_bstr_t(L"system-6"), containerInterface, &result), S_OK);
+        ASSERT_EQ(result, VARIANT_TRUE);
+        EXPECT_GT(containerInterface->AddRef() - 1, before);
+        containerInterface->Release();
+    }
+    EXPECT_EQ(containerInterface->AddRef() - 1, before);
+    containerInterface->Release();
+}
+
 TEST(DTMBaseWithoutFrame, DefaultsAndTheMissingChannelDictionary)
 {
     ScopedCapturingLogger logger;
