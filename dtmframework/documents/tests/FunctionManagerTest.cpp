@@ -217,7 +217,11 @@ TEST_F(FunctionManagerTest, GetXmlBeforeInitializeIsNotInitialized)
     } catch (const _com_error& e) {
         EXPECT_EQ(e.Error(), E_POINTER);
     }
+    // A check that fails on the way is logged and reads as not available.
+    CapturingLogger logger;
     EXPECT_EQ(CatchFramework([&] { fresh.CheckFunctionAvailable(3, false); }).GetErrorCode(), 530);
+    ASSERT_EQ(logger.Errors().size(), 1u);
+    EXPECT_EQ(logger.Errors()[0].message, L"COM exception");
 }
 
 TEST_F(FunctionManagerTest, AvailabilityReadsTheDocument)
