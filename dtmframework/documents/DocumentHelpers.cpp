@@ -33,6 +33,25 @@ CComPtr<IXMLDOMNode> SelectFirst(IXMLDOMNode* node, const wchar_t* query)
     return selected;
 }
 
+std::vector<CComPtr<IXMLDOMNode>> SelectAll(IXMLDOMNode* context, const wchar_t* query)
+{
+    std::vector<CComPtr<IXMLDOMNode>> nodes;
+    if (!context)
+        return nodes;
+    CComPtr<IXMLDOMNodeList> list;
+    CheckDom(context->selectNodes(_bstr_t(query).GetBSTR(), &list));
+    LONG length = 0;
+    if (list)
+        list->get_length(&length);
+    for (LONG i = 0; i < length; ++i) {
+        CComPtr<IXMLDOMNode> node;
+        list->get_item(i, &node);
+        if (node)
+            nodes.push_back(node);
+    }
+    return nodes;
+}
+
 _bstr_t NodeXml(IXMLDOMNode* node)
 {
     CComBSTR xml;

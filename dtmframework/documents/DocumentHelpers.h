@@ -5,6 +5,8 @@
 #include "platform/com/Bstr.h"
 #include "platform/xml/XmlDom.h"
 
+#include <vector>
+
 namespace documents_detail {
 
 // Raises the result as _com_error when it is a failure.
@@ -14,6 +16,8 @@ void CheckDom(HRESULT hr);
 CComPtr<IXMLDOMNode> CreateElementNS(IXMLDOMDocument* document, const wchar_t* name, const wchar_t* namespaceUri);
 // The first node the query selects from the node (null when none); E_POINTER for a null node.
 CComPtr<IXMLDOMNode> SelectFirst(IXMLDOMNode* node, const wchar_t* query);
+// Every node the query selects, in document order (none for a null context).
+std::vector<CComPtr<IXMLDOMNode>> SelectAll(IXMLDOMNode* context, const wchar_t* query);
 // The node's markup.
 _bstr_t NodeXml(IXMLDOMNode* node);
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <vector>
 
+using documents_detail::SelectAll;
 using documents_detail::SelectFirst;
 
 namespace {
@@ -72,26 +73,6 @@ const wchar_t* const kClassifications_1_2_1[] = {
 template <std::size_t N> bool IsOneOf(const _bstr_t& value, const wchar_t* const (&set)[N])
 {
     return std::any_of(std::begin(set), std::end(set), [&](const wchar_t* entry) { return value == entry; });
-}
-
-// Every node the query selects, in document order (none for a null context).
-std::vector<CComPtr<IXMLDOMNode>> SelectAll(IXMLDOMNode* context, const wchar_t* query)
-{
-    std::vector<CComPtr<IXMLDOMNode>> nodes;
-    if (!context)
-        return nodes;
-    CComPtr<IXMLDOMNodeList> list;
-    documents_detail::CheckDom(context->selectNodes(_bstr_t(query).GetBSTR(), &list));
-    LONG length = 0;
-    if (list)
-        list->get_length(&length);
-    for (LONG i = 0; i < length; ++i) {
-        CComPtr<IXMLDOMNode> node;
-        list->get_item(i, &node);
-        if (node)
-            nodes.push_back(node);
-    }
-    return nodes;
 }
 
 _bstr_t NodeName(IXMLDOMNode* node)
