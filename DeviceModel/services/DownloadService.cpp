@@ -72,6 +72,11 @@ bool CDownloadService::CheckUnappliedData()
 
 bool CDownloadService::PerformDownloadToDevice(bool& cancelled)
 {
+    return RunDownload(cancelled, L"CDownloadService::PerformDownloadToDevice", [this] { DownloadParameters(); });
+}
+
+bool CDownloadService::RunDownload(bool& cancelled, const wchar_t* method, const std::function<void()>& moveData)
+{
     cancelled = false;
     bool result = true;
     // A cancellation belongs to one run: one left from an earlier request does not stop this one.
@@ -91,7 +96,7 @@ bool CDownloadService::PerformDownloadToDevice(bool& cancelled)
             m_pParameters->SetActiveDataSet(DATA_SET_OFFLINE);
         }
         QueuePostDownloadCommands();
-        DownloadParameters();
+        moveData();
         if (m_cancel) {
             m_cancel = false;
             cancelled = true;
@@ -103,7 +108,7 @@ bool CDownloadService::PerformDownloadToDevice(bool& cancelled)
             }
         }
     }
-    FRAMEWORK_CATCH_CAPTURE(L"CDownloadService::PerformDownloadToDevice", error)
+    FRAMEWORK_CATCH_CAPTURE(method, error)
     if (error.IsSet()) {
         LogException(error);
         result = false;
@@ -116,6 +121,6 @@ bool CDownloadService::PerformDownloadToDevice(bool& cancelled)
             m_pPersistenceManager->Publish(true, false);
         }
     }
-    FRAMEWORK_CATCH_LOG(L"CDownloadService::PerformDownloadToDevice")
+    FRAMEWORK_CATCH_LOG(method)
     return result;
 }

@@ -9,6 +9,7 @@
 #include "platform/com/Types.h"
 
 #include <atomic>
+#include <functional>
 
 class IVirtualMemory;
 
@@ -53,6 +54,10 @@ protected:
     void ReportProgress(WORD percent);
     void ReportNotConnected();
     void DownloadParameters();
+    // The whole download around the step that moves the data: connection check, data set 1 active,
+    // the pre-transfer hook, moveData, cancellation or progress 100 and data-set state 3, a failure
+    // logged under the method's location, the earlier data set active again and the publication.
+    bool RunDownload(bool& cancelled, const wchar_t* method, const std::function<void()>& moveData);
 
     CTransferParameterList m_parameters;
     ICommunication* m_pCommunication;

@@ -120,6 +120,13 @@ bool CUploadService::PrepareUpload()
 
 bool CUploadService::PerformUploadFromDevice(bool& cancelled)
 {
+    return RunUpload(
+        cancelled, L"CUploadService::PerformUploadFromDevice", [this] { UploadParameters(); }, true);
+}
+
+bool CUploadService::RunUpload(bool& cancelled, const wchar_t* method, const std::function<void()>& moveData,
+                               bool logFailure)
+{
     cancelled = false;
     bool result = true;
     // A cancellation belongs to one run: one left from an earlier request does not stop this one.
@@ -143,7 +150,7 @@ bool CUploadService::PerformUploadFromDevice(bool& cancelled)
             m_pParameters->SetActiveDataSet(DATA_SET_OFFLINE);
         }
         QueuePostUploadCommands();
-        UploadParameters();
+        moveData();
         if (m_cancel) {
             cancelled = true;
             ResetAfterCancel();
@@ -157,13 +164,15 @@ bool CUploadService::PerformUploadFromDevice(bool& cancelled)
             }
         }
     }
-    FRAMEWORK_CATCH_CAPTURE(L"CUploadService::PerformUploadFromDevice", error)
+    FRAMEWORK_CATCH_CAPTURE(method, error)
     if (error.IsSet()) {
-        LogException(error);
+        if (logFailure) {
+            LogException(error);
+        }
         try {
             RestoreDataSetBuffers();
         }
-        FRAMEWORK_CATCH_LOG(L"CUploadService::PerformUploadFromDevice")
+        FRAMEWORK_CATCH_LOG(method)
         result = false;
     }
     try {
@@ -175,7 +184,7 @@ bool CUploadService::PerformUploadFromDevice(bool& cancelled)
             m_pPersistenceManager->Publish(true, false);
         }
     }
-    FRAMEWORK_CATCH_LOG(L"CUploadService::PerformUploadFromDevice")
+    FRAMEWORK_CATCH_LOG(method)
     ReleaseSnapshot();
     return result;
 }

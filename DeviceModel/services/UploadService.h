@@ -10,6 +10,7 @@
 #include "platform/com/Types.h"
 
 #include <atomic>
+#include <functional>
 
 class IVirtualMemory;
 
@@ -56,6 +57,11 @@ protected:
     void SetProgress(WORD percent);
     void ReportNotConnected();
     void UploadParameters();
+    // The whole upload around the step that moves the data: connection check, snapshot, data set 1
+    // active, the pre-transfer hook, moveData, cancellation or re-evaluation, commit, progress 100 and
+    // data-set state 3, restoration after a failure (logged under the method's location when
+    // logFailure is set), the earlier data set active again, and, unless cancelled, the publication.
+    bool RunUpload(bool& cancelled, const wchar_t* method, const std::function<void()>& moveData, bool logFailure);
     // Copies both buffers of data set 1 as the snapshot that RestoreDataSetBuffers writes back.
     void SaveDataSetBuffers();
     // Writes the snapshot back into the data set it was taken from and runs its update rules;

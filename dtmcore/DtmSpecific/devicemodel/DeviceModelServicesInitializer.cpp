@@ -1,0 +1,24 @@
+#include "dtmcore/DtmSpecific/devicemodel/DeviceModelServicesInitializer.h"
+
+#include "DeviceModel/services/DeviceModel.h"
+#include "DeviceModel/services/HARTIdentificationService.h"
+#include "dtmframework/foundation/BaseException.h"
+
+CDeviceModelServicesInitializer::~CDeviceModelServicesInitializer() = default;
+
+void CDeviceModelServicesInitializer::Initialize()
+{
+    CBaseException error;
+    try {
+        auto* identification = dynamic_cast<CHARTIdentificationService*>(m_pDeviceModel->GetIdentificationService());
+        if (identification != nullptr) {
+            identification->SetExpectedIdentity(kManufacturerId, kDeviceType, kDeviceRevision);
+        }
+    } catch (...) {
+        error = CaptureCurrentException(FormatLocation(L"CDeviceModelServicesInitializer::Initialize",
+                                                       L"DtmSpecific\\DeviceModelServicesInitializer", __LINE__));
+    }
+    if (error.IsSet()) {
+        LogException(error);
+    }
+}
