@@ -35,6 +35,8 @@ public:
     void AddResponseCode(CHARTResponseCode* responseCode);
     CHARTResponseCode* FindResponseCode(int code) const;
     CHARTResponseCode* FindTransactionResponseCode(int code, int transactionNumber) const;
+    // The command's own response codes, in ascending order of the code.
+    const std::map<int, std::unique_ptr<CHARTResponseCode>>& GetResponseCodes() const { return m_responseCodes; }
 
 private:
     int m_commandNumber;

@@ -11,6 +11,8 @@
 #include "platform/win32/Messages.h"
 #include "platform/xml/XmlDom.h"
 
+#include <stdexcept>
+
 class CDeviceType;
 class CDTMInformationDocument;
 class CDTMParameterDocument;
@@ -92,6 +94,13 @@ public:
     virtual LONG GetChannelCount() = 0;
     // The channel at the 1-based index; a failure result or a null channel when there is none.
     virtual HRESULT GetChannel(LONG index, IFdtChannel** channel) = 0;
+    // A new channel object of the channel type, initialised with its owner and up to three callback
+    // objects (each may be null); raises when it cannot be created.
+    virtual void CreateChannel(CComPtr<IUnknown>& /*channel*/, LONG /*channelType*/, IChannelAdministration* /*owner*/,
+                               IUnknown* /*callback1*/, IUnknown* /*callback2*/, IUnknown* /*callback3*/)
+    {
+        throw std::logic_error("This DTM base creates no channels");
+    }
     // Stores the channel in the collection under the name.
     virtual void AddChannel(const _bstr_t& /*name*/, IUnknown* /*channel*/) {}
     // The channel collection with a new reference; null when there is none.

@@ -32,11 +32,16 @@ struct IChannelCollectionEdit : IDispatch {
 
 // The framework's configuration interface of a DTM's own channel objects.
 struct IChannelConfiguration : IUnknown {
-    PLATFORM_INTERFACE_ID("5B0C2E61-93A4-4F27-A0D8-6E14C3B5A7D2")
+    PLATFORM_INTERFACE_ID("1FDCA682-BC31-4637-8A27-A7A143D008E4")
     // The channel type bits: 1 communication, 2 module slot, 4 process value.
     virtual HRESULT GetChannelType(LONG* channelType) = 0;
     // The supported-protocols document; the empty text when the channel has none.
     virtual HRESULT GetSupportedProtocolsXML(BSTR* protocols) = 0;
+    // Set-up by the channel's owner: the channel parameter document as text, the channel id and
+    // one supported protocol (identifier and name).
+    virtual HRESULT SetParameterXML(BSTR parameterXml) = 0;
+    virtual HRESULT SetChannelId(BSTR channelId) = 0;
+    virtual HRESULT AddSupportedProtocol(BSTR protocolId, BSTR protocolName) = 0;
 };
 
 inline constexpr IID IID_IFdtChannel = IFdtChannel::iid_;

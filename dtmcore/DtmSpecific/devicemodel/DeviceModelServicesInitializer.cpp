@@ -10,6 +10,10 @@ void CDeviceModelServicesInitializer::Initialize()
 {
     CBaseException error;
     try {
+        if (m_pDeviceModel == nullptr) {
+            throw CBaseException(FRAMEWORK_LOCATION(L"CDeviceModelServicesInitializer::Initialize"), 512,
+                                 _bstr_t(L"No device model to set the expected identity in"));
+        }
         auto* identification = dynamic_cast<CHARTIdentificationService*>(m_pDeviceModel->GetIdentificationService());
         if (identification != nullptr) {
             identification->SetExpectedIdentity(kManufacturerId, kDeviceType, kDeviceRevision);

@@ -56,6 +56,9 @@ public:
         *protocols = protocols_.copy();
         return S_OK;
     }
+    HRESULT SetParameterXML(BSTR) override { return E_NOTIMPL; }
+    HRESULT SetChannelId(BSTR) override { return E_NOTIMPL; }
+    HRESULT AddSupportedProtocol(BSTR, BSTR) override { return E_NOTIMPL; }
 
 private:
     const wchar_t* path_;

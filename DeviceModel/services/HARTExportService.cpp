@@ -1,0 +1,297 @@
+#include "DeviceModel/services/HARTExportService.h"
+
+#include "DeviceModel/commands/CommandAssembler.h"
+#include "DeviceModel/commands/CommandBasedCommunication.h"
+#include "DeviceModel/commands/HARTCommand.h"
+#include "DeviceModel/parameters/DataSetInterfaces.h"
+#include "DeviceModel/parameters/PrimitiveParameter.h"
+#include "DeviceModel/services/DomAccess.h"
+#include "dtmframework/base/DTMBaseCallback.h"
+#include "dtmframework/base/LanguageSupport.h"
+#include "dtmframework/foundation/BaseException.h"
+#include "dtmframework/foundation/CommonServices.h"
+#include "dtmframework/foundation/Conversions.h"
+#include "dtmframework/foundation/NamespaceManager.h"
+#include "dtmframework/foundation/XMLLoader.h"
+#include "dtmframework/foundation/XmlUtilities.h"
+#include "platform/com/Variant.h"
+#include "platform/fdt/ChannelInterfaces.h"
+
+#include <cwchar>
+
+namespace {
+
+using dom_access::Check;
+using dom_access::Select;
+
+constexpr const wchar_t* kTemplate =
+    L"<?xml version='1.0'?><FDT xmlns='x-schema:FDTHARTChannelParameterSchema.xml' "
+    L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><FDTChannelType><fdt:VersionInformation name='' "
+    L"date='2008-04-03'/></FDTChannelType><FDTChannel fdt:tag='' fdt:id='' protectedByChannelAssignment='0' "
+    L"fdt:dataType='' byteLength='' fdt:signalType='input'><ReadCommand commandNumber=''><Request/><Reply/>"
+    L"<ResponseCodes/></ReadCommand><WriteCommand commandNumber=''><Request/><Reply/><ResponseCodes/>"
+    L"</WriteCommand></FDTChannel></FDT>";
+constexpr const wchar_t* kChannelNamespace = L"x-schema:FDTHARTChannelParameterSchema.xml";
+constexpr const wchar_t* kDataTypesNamespace = L"x-schema:FDTDataTypesSchema.xml";
+
+_bstr_t ChannelId(CParameterBase* parameter)
+{
+    return parameter->GetName() + _bstr_t(L"_Id");
+}
+
+bool HasNumbers(const CCommandIdentifier& identifier)
+{
+    return identifier.m_numbersGiven != 0;
+}
+
+CComPtr<IXMLDOMElement> NewNamespacedElement(IXMLDOMDocument2* document, const wchar_t* name,
+                                             const wchar_t* namespaceUri)
+{
+    CComPtr<IXMLDOMNode> node;
+    Check(document->createNode(_variant_t(static_cast<int>(NODE_ELEMENT)), CComBSTR(name), CComBSTR(namespaceUri),
+                               &node));
+    CComQIPtr<IXMLDOMElement> element(node);
+    return CComPtr<IXMLDOMElement>(element.p);
+}
+
+} // namespace
+
+CHARTExportService::CHARTExportService(ICommonServices* commonServices, IParameters* parameters,
+                                       IChannelAdministration* dtmBase, ICommandBasedCommunication* communication)
+    : CExportServiceBase(commonServices, parameters), m_pDTMBase(dtmBase),
+      m_pCommandAssembler(communication != nullptr ? communication->GetCommandAssembler() : nullptr)
+{
+}
+
+CHARTExportService::~CHARTExportService() = default;
+
+bool CHARTExportService::AddProcessChannel(LONG parameterId, const CCommandIdentifier& readCommand,
+                                           const CCommandIdentifier& writeCommand)
+{
+    bool result = false;
+    try {
+        IVirtualMemory* dataSet = m_pParameters->GetActiveDataSet();
+        if (dataSet == nullptr) {
+            return false;
+        }
+        CPrimitiveParameter* parameter = dataSet->GetPrimitiveParameter(parameterId);
+        if (parameter == nullptr || m_pDTMBase == nullptr) {
+            return false;
+        }
+        const _bstr_t channelId = ChannelId(parameter);
+        // The document first: a command the table does not hold refuses the channel before one exists.
+        const _bstr_t document = BuildChannelParameterDocument(readCommand, writeCommand, parameter);
+        CComPtr<IUnknown> channel;
+        m_pDTMBase->CreateChannel(channel, kProcessChannelType, m_pDTMBase, nullptr, nullptr, nullptr);
+        CComQIPtr<IChannelConfiguration> configuration(channel);
+        if (!configuration) {
+            throw CBaseException(FRAMEWORK_LOCATION(L"CHARTExportService::AddProcessChannel"), 512,
+                                 _bstr_t(L"The channel object has no channel configuration"));
+        }
+        Check(configuration->SetChannelId(CComBSTR(channelId)));
+        Check(configuration->AddSupportedProtocol(CComBSTR(kHartProtocolId), CComBSTR(L"HART")));
+        Check(configuration->SetParameterXML(CComBSTR(document)));
+        m_pDTMBase->AddChannel(channelId, channel);
+        result = true;
+    }
+    FRAMEWORK_CATCH_LOG(L"CHARTExportService::AddProcessChannel")
+    return result;
+}
+
+CTransaction& CHARTExportService::RequireTransaction(const CCommandIdentifier& identifier) const
+{
+    CCommand* command =
+        m_pCommandAssembler != nullptr ? m_pCommandAssembler->GetCommand(identifier.m_commandNumber) : nullptr;
+    CTransaction* transaction = command != nullptr ? command->FindTransaction(identifier.m_transactionNumber) : nullptr;
+    if (transaction == nullptr) {
+        throw CBaseException(FRAMEWORK_LOCATION(L"CHARTExportService::RequireTransaction"), 512,
+                             _bstr_t(L"The command table has no command ") +
+                                 CConversions::to_string(identifier.m_commandNumber) + _bstr_t(L" with transaction ") +
+                                 CConversions::to_string(identifier.m_transactionNumber));
+    }
+    return *transaction;
+}
+
+_bstr_t CHARTExportService::BuildChannelParameterDocument(const CCommandIdentifier& readCommand,
+                                                          const CCommandIdentifier& writeCommand,
+                                                          CPrimitiveParameter* parameter)
+{
+    // Both commands are checked before the document is touched.
+    if (HasNumbers(readCommand)) {
+        RequireTransaction(readCommand);
+    }
+    if (HasNumbers(writeCommand)) {
+        RequireTransaction(writeCommand);
+    }
+    CComPtr<IXMLDOMDocument2> document =
+        GetXMLLoader()->LoadFromString(_bstr_t(kTemplate), false, &g_NullNamespaceManager);
+    SetChannelAttributes(document, parameter, readCommand, writeCommand);
+    if (HasNumbers(readCommand)) {
+        AddRequestParameters(readCommand, document, L"//ReadCommand/Request");
+        AddReplyParameters(readCommand, document, L"//ReadCommand/Reply");
+        AddResponseCodes(document, L"//ReadCommand/ResponseCodes", readCommand.m_commandNumber);
+    }
+    if (HasNumbers(writeCommand)) {
+        AddRequestParameters(writeCommand, document, L"//WriteCommand/Request");
+        AddReplyParameters(writeCommand, document, L"//WriteCommand/Reply");
+        AddResponseCodes(document, L"//WriteCommand/ResponseCodes", writeCommand.m_commandNumber);
+    }
+    CXMLUtilities::SetNodeValue(document, L"/FDT/FDTChannel/@fdt:signalType", GetSignalType(parameter));
+    CComBSTR xml;
+    Check(document->get_xml(&xml));
+    return _bstr_t(xml);
+}
+
+void CHARTExportService::SetChannelAttributes(IXMLDOMDocument2* document, CPrimitiveParameter* parameter,
+                                              const CCommandIdentifier& readCommand,
+                                              const CCommandIdentifier& writeCommand)
+{
+    const _bstr_t name = parameter->GetName();
+    CXMLUtilities::SetNodeValue(document, L"/FDT/FDTChannelType/fdt:VersionInformation/@name",
+                                name + _bstr_t(L"_ProcessChannel"));
+    CXMLUtilities::SetNodeValue(document, L"/FDT/FDTChannel/@fdt:tag", name + _bstr_t(L"_Tag"));
+    CXMLUtilities::SetNodeValue(document, L"/FDT/FDTChannel/@fdt:id", ChannelId(parameter));
+    _bstr_t dataType;
+    _bstr_t byteLength;
+    GetChannelDataType(parameter->GetValueType(), dataType, byteLength);
+    CXMLUtilities::SetNodeValue(document, L"/FDT/FDTChannel/@fdt:dataType", dataType);
+    CXMLUtilities::SetNodeValue(document, L"/FDT/FDTChannel/@byteLength", byteLength);
+    const struct {
+        const CCommandIdentifier& identifier;
+        const wchar_t* element;
+        const wchar_t* anywhere;
+    } commands[] = {{readCommand, L"/FDT/FDTChannel/ReadCommand", L"//FDTChannel/ReadCommand"},
+                    {writeCommand, L"/FDT/FDTChannel/WriteCommand", L"//FDTChannel/WriteCommand"}};
+    for (const auto& command : commands) {
+        if (HasNumbers(command.identifier)) {
+            CXMLUtilities::SetAttributeValue(
+                document, command.element, L"commandNumber",
+                CConversions::to_string(static_cast<unsigned int>(command.identifier.m_commandNumber)));
+        } else {
+            CXMLUtilities::RemoveXMLElement(Select(document, command.anywhere));
+        }
+    }
+}
+
+void CHARTExportService::AddRequestParameters(const CCommandIdentifier& identifier, IXMLDOMDocument2* document,
+                                              const wchar_t* query)
+{
+    AddItems(identifier, document, query, false);
+}
+
+void CHARTExportService::AddReplyParameters(const CCommandIdentifier& identifier, IXMLDOMDocument2* document,
+                                            const wchar_t* query)
+{
+    AddItems(identifier, document, query, true);
+}
+
+void CHARTExportService::AddItems(const CCommandIdentifier& identifier, IXMLDOMDocument2* document,
+                                  const wchar_t* query, bool reply)
+{
+    const CTransaction& transaction = RequireTransaction(identifier);
+    CComPtr<IXMLDOMNode> target = Select(document, query);
+    const TransactionItemRefs items = reply ? transaction.GetReplyItems() : transaction.GetRequestItems();
+    if (items.empty()) {
+        CXMLUtilities::RemoveXMLElement(target);
+        return;
+    }
+    IVirtualMemory* dataSet = m_pParameters->GetActiveDataSet();
+    for (const CTransactionItem* item : items) {
+        if (item->m_kind == CTransactionItem::Constant) {
+            CComPtr<IXMLDOMElement> element = NewNamespacedElement(document, L"CommandParameters", kChannelNamespace);
+            CXMLUtilities::SetAttributeValue(element, L".", L"byteLength", L"1");
+            wchar_t hex[3];
+            std::swprintf(hex, 3, L"%02X", static_cast<unsigned int>(item->m_constant));
+            CXMLUtilities::SetAttributeValue(element, L".", L"fdt:binData", hex);
+            CXMLUtilities::AppendChild(target, element, false, false);
+            continue;
+        }
+        if (dataSet == nullptr || !dataSet->HasParameter(item->m_id)) {
+            continue;
+        }
+        CParameterBase* parameter = dataSet->GetParameter(item->m_id);
+        if (parameter == nullptr || parameter->GetKind() != 1) {
+            continue;
+        }
+        CComPtr<IXMLDOMElement> element = NewNamespacedElement(document, L"fdt:ChannelReference", kDataTypesNamespace);
+        CXMLUtilities::SetAttributeValue(element, L".", L"idref", ChannelId(parameter));
+        CXMLUtilities::AppendChild(target, element, false, false);
+    }
+}
+
+void CHARTExportService::AddResponseCodes(IXMLDOMDocument2* document, const wchar_t* query, int commandNumber)
+{
+    auto* command = dynamic_cast<CHARTCommand*>(
+        m_pCommandAssembler != nullptr ? m_pCommandAssembler->GetCommand(commandNumber) : nullptr);
+    CComPtr<IXMLDOMNode> target = Select(document, query);
+    if (command == nullptr || command->GetResponseCodes().empty()) {
+        CXMLUtilities::RemoveXMLElement(target);
+        return;
+    }
+    for (const auto& [code, responseCode] : command->GetResponseCodes()) {
+        CComPtr<IXMLDOMElement> element = NewNamespacedElement(document, L"fdt:EnumeratorEntry", kDataTypesNamespace);
+        CXMLUtilities::SetAttributeValue(element, L".", L"index", CConversions::to_string(code));
+        CXMLUtilities::SetAttributeValue(element, L".", L"name", GetLanguageText(responseCode->GetDescription()));
+        CXMLUtilities::AppendChild(target, element, false, false);
+    }
+}
+
+void CHARTExportService::GetChannelDataType(LONG valueType, _bstr_t& dataType, _bstr_t& byteLength)
+{
+    static const wchar_t* const kLengths[] = {L"1", L"2", L"3", L"4"};
+    const struct {
+        LONG first;
+        const wchar_t* name;
+    } sized[] = {{10, L"unsigned"}, {18, L"int"}, {40, L"index"}, {60, L"enumerator"}, {70, L"bitEnumerator"}};
+    for (const auto& family : sized) {
+        if (valueType >= family.first && valueType < family.first + 4) {
+            dataType = family.name;
+            byteLength = kLengths[valueType - family.first];
+            return;
+        }
+    }
+    switch (valueType) {
+    case 50:
+        dataType = L"float";
+        byteLength = L"4";
+        return;
+    case 51:
+        dataType = L"double";
+        byteLength = L"8";
+        return;
+    case 80:
+        dataType = L"packedAscii";
+        byteLength = L"0";
+        return;
+    case 81:
+        dataType = L"ascii";
+        byteLength = L"0";
+        return;
+    case 90:
+        dataType = L"date";
+        byteLength = L"10";
+        return;
+    case 91:
+        dataType = L"time";
+        byteLength = L"8";
+        return;
+    default:
+        dataType = L"dtmSpecific";
+        byteLength = L"0";
+        return;
+    }
+}
+
+_bstr_t CHARTExportService::GetSignalType(CPrimitiveParameter* parameter)
+{
+    switch (parameter->GetSignalType()) {
+    case 1:
+        return L"input";
+    case 2:
+        return L"output";
+    default:
+        m_pCommonServices->GetLogger()->Log(1, L"No signal type defined for the process channel parameter.",
+                                            L"We set it to output by default.");
+        return L"output";
+    }
+}
