@@ -1,0 +1,22 @@
+// The device model of this transmitter: the HART device model with the transmitter's identity
+// check, its upload, download and online-consistency services, and its generated tables.
+#pragma once
+
+#include "DeviceModel/services/HARTDeviceModel.h"
+
+class CZelkPeltoDeviceModel : public CHARTDeviceModel {
+public:
+    CZelkPeltoDeviceModel();
+    ~CZelkPeltoDeviceModel() override;
+
+protected:
+    // With the HART bundle: the identity check with the serial-number question; otherwise none.
+    void NewIdentificationService() override;
+    // The transmitter's upload and download and a synchronise service that holds both.
+    void NewSynchroniseService(CUpDownLoadEnvironment environment) override;
+    void NewOnlineConsistencyService() override;
+
+    std::unique_ptr<IInitializer> NewParameterInitializer(CVirtualMemory* dataSet, ICommonServices* commonServices,
+                                                          IOperations* operations) override;
+    std::unique_ptr<IInitializer> NewDeviceModelServicesInitializer() override;
+};
