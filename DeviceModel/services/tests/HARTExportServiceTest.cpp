@@ -10,9 +10,29 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 namespace {
 
 using services_test::ServicesTestBench;
+
+// Validates the text against the test frame's schemas; the failure's message when it does not.
+::testing::AssertionResult Validates(const _bstr_t& xml)
+{
+    const char* data = std::getenv("ZELK_TEST_DATA");
+    static const bool loaded = GetXMLLoader()->AddSchemasFromFolder(
+        _bstr_t((std::string(data != nullptr ? data : "") + "/../../../../tools/testframe/schemas").c_str()), false);
+    if (!loaded) {
+        return ::testing::AssertionFailure() << "no schemas";
+    }
+    try {
+        GetXMLLoader()->Validate(L"channel", xml, true);
+        return ::testing::AssertionSuccess();
+    } catch (const CBaseException& e) {
+        return ::testing::AssertionFailure() << e.GetMessage().utf8();
+    }
+}
 
 class FakeChannel : public platform::ComObject<IChannelConfiguration> {
 public:
@@ -121,6 +141,7 @@ TEST_F(HARTExportServiceTest, ThePublishedChannelCarriesItsIdProtocolAndDocument
     EXPECT_EQ(m_channels.m_added[0].first, L"totalizer_Id");
     EXPECT_EQ(m_channels.m_last->m_id, L"totalizer_Id");
     EXPECT_EQ(m_channels.m_last->m_protocols, std::vector<std::wstring>{L"036D1498-387B-11D4-86E1-00E0987270B9|HART"});
+    EXPECT_TRUE(Validates(m_channels.m_last->m_xml.c_str()));
     CComPtr<IXMLDOMDocument2> document = Load(m_channels.m_last->m_xml);
     EXPECT_EQ(Attribute(document, L"/FDT/FDTChannelType/fdt:VersionInformation", L"name"), L"totalizer_ProcessChannel");
     EXPECT_EQ(Attribute(document, L"/FDT/FDTChannelType/fdt:VersionInformation", L"date"), L"2008-04-03");
@@ -164,6 +185,7 @@ TEST_F(HARTExportServiceTest, AValueThatIsNotWrittenHasNoWriteCommandAndAMissing
     const _bstr_t xml = m_service.BuildChannelParameterDocument(CCommandIdentifier(9, 1), CCommandIdentifier(),
                                                                 m_bench.m_online.GetPrimitiveParameter(300));
 
+    EXPECT_TRUE(Validates(xml));
     CComPtr<IXMLDOMDocument2> document = Load(xml.wstr());
     EXPECT_EQ(Count(document, L"//WriteCommand"), 0);
     EXPECT_EQ(Count(document, L"//ReadCommand"), 1);
