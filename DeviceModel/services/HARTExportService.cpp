@@ -250,36 +250,21 @@ void CHARTExportService::GetChannelDataType(LONG valueType, _bstr_t& dataType, _
             return;
         }
     }
-    switch (valueType) {
-    case 50:
-        dataType = L"float";
-        byteLength = L"4";
-        return;
-    case 51:
-        dataType = L"double";
-        byteLength = L"8";
-        return;
-    case 80:
-        dataType = L"packedAscii";
-        byteLength = L"0";
-        return;
-    case 81:
-        dataType = L"ascii";
-        byteLength = L"0";
-        return;
-    case 90:
-        dataType = L"date";
-        byteLength = L"10";
-        return;
-    case 91:
-        dataType = L"time";
-        byteLength = L"8";
-        return;
-    default:
-        dataType = L"dtmSpecific";
-        byteLength = L"0";
-        return;
+    const struct {
+        LONG valueType;
+        const wchar_t* name;
+        const wchar_t* length;
+    } fixed[] = {{50, L"float", L"4"}, {51, L"double", L"8"}, {80, L"packedAscii", L"0"},
+                 {81, L"ascii", L"0"}, {90, L"date", L"10"},  {91, L"time", L"8"}};
+    for (const auto& type : fixed) {
+        if (valueType == type.valueType) {
+            dataType = type.name;
+            byteLength = type.length;
+            return;
+        }
     }
+    dataType = L"dtmSpecific";
+    byteLength = L"0";
 }
 
 _bstr_t CHARTExportService::GetSignalType(CPrimitiveParameter* parameter)

@@ -123,7 +123,13 @@ bool COnlineConsistencyService::CreateConsistentOnlineDataSet()
         result = true;
     }
     FRAMEWORK_CATCH_CAPTURE(L"COnlineConsistencyService::CreateConsistentOnlineDataSet", error)
-    if (result) {
+    FinishRun(result);
+    return result;
+}
+
+void COnlineConsistencyService::FinishRun(bool success)
+{
+    if (success) {
         SetConsistent();
     } else {
         try {
@@ -136,11 +142,10 @@ bool COnlineConsistencyService::CreateConsistentOnlineDataSet()
         SetInconsistent();
     }
     try {
-        SignalEnd(result);
+        SignalEnd(success);
     } catch (...) {
         // The signals are reports only; the result stands.
     }
-    return result;
 }
 
 void COnlineConsistencyService::ReadParameterList()

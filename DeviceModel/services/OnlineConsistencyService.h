@@ -58,6 +58,9 @@ protected:
     void SignalStart();
     // Sends the end signals: "success", "canceled" when the run was aborted, else "error".
     void SignalEnd(bool success);
+    // The end of a run: the consistent flag, after a failure also a cleared read optimizer (the next
+    // read fetches every parameter again), then the end signals. Never throws.
+    void FinishRun(bool success);
     void ReadParameterList();
     std::vector<LONG> SelectParametersToRead(const std::vector<LONG>& ids, ICommunicationOptimizer* optimizer);
     // Throws when an abort was requested before a parameter, or when a parameter failed every attempt.

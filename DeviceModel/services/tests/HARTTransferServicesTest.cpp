@@ -11,30 +11,6 @@ using services_test::ProgressReport;
 using services_test::RecordingFrame;
 using services_test::ServicesTestBench;
 
-// Passes progress on to the bench's frame and runs an action on the n-th report, as a cancel
-// request from the frame's thread would arrive while the list runs.
-class CancellingFrame : public IDTMNotification {
-public:
-    CancellingFrame(RecordingFrame& inner, int after, std::function<void()> action)
-        : m_inner(inner), m_after(after), m_action(std::move(action))
-    {
-    }
-    void SignalError(const _bstr_t& text) override { m_inner.SignalError(text); }
-    void SignalProgress(const _bstr_t& text, SHORT percent, bool show) override
-    {
-        m_inner.SignalProgress(text, percent, show);
-        if (++m_count == m_after) {
-            m_action();
-        }
-    }
-
-private:
-    RecordingFrame& m_inner;
-    int m_after;
-    int m_count = 0;
-    std::function<void()> m_action;
-};
-
 template <class Service> class HARTTransferTest : public ::testing::Test {
 protected:
     std::unique_ptr<Service> Make(const std::vector<int>& commands, bool withParameters = false,
@@ -106,7 +82,7 @@ TEST_F(HARTUploadTest, AFailingCommandIsLoggedOnceByItsOwnNameAndEndsTheList)
 TEST_F(HARTUploadTest, CancelBetweenCommandsRestoresAndDoesNotPublish)
 {
     std::unique_ptr<CHartUploadService> service;
-    CancellingFrame frame(m_bench.m_frame, 2, [&] { service->Cancel(L"x"); });
+    services_test::ActingFrame frame(m_bench.m_frame, 2, [&] { service->Cancel(L"x"); });
     service = Make({150, 151, 152}, false, &frame);
     bool cancelled = false;
 
@@ -195,7 +171,7 @@ TEST_F(HARTDownloadTest, AnErrorResponseCodeDoesNotStopTheList)
 TEST_F(HARTDownloadTest, CancelBetweenCommandsStopsWithoutFinalProgressAndPublishes)
 {
     std::unique_ptr<CHARTDownloadService> service;
-    CancellingFrame frame(m_bench.m_frame, 2, [&] { service->Cancel(L"x"); });
+    services_test::ActingFrame frame(m_bench.m_frame, 2, [&] { service->Cancel(L"x"); });
     service = Make({160, 161, 162}, false, &frame);
     bool cancelled = false;
 

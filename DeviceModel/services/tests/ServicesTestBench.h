@@ -107,6 +107,30 @@ public:
     std::vector<LONG> m_states;
 };
 
+// Passes progress on to a recording frame and runs an action on the n-th report, as a cancel or
+// abort request from the frame's thread would arrive between two steps of a run.
+class ActingFrame : public IDTMNotification {
+public:
+    ActingFrame(RecordingFrame& inner, int after, std::function<void()> action)
+        : m_inner(inner), m_after(after), m_action(std::move(action))
+    {
+    }
+    void SignalError(const _bstr_t& text) override { m_inner.SignalError(text); }
+    void SignalProgress(const _bstr_t& text, SHORT percent, bool show) override
+    {
+        m_inner.SignalProgress(text, percent, show);
+        if (++m_count == m_after) {
+            m_action();
+        }
+    }
+
+private:
+    RecordingFrame& m_inner;
+    int m_after;
+    int m_count = 0;
+    std::function<void()> m_action;
+};
+
 class RecordingPersistenceManager : public CPersistenceManager {
 public:
     void SetDirty() override { m_calls.push_back(L"SetDirty"); }

@@ -1,6 +1,5 @@
 #include "dtmcore/DtmSpecific/devicemodel/ZelkPeltoOnlineConsistencyService.h"
 
-#include "DeviceModel/commands/CommunicationOptimizer.h"
 #include "DeviceModel/commands/HARTCommunicationService.h"
 #include "DeviceModel/parameters/DataSetInterfaces.h"
 #include "dtmcore/DtmSpecific/updaters/DataSetValue.h"
@@ -39,24 +38,7 @@ bool CZelkPeltoOnlineConsistencyService::CreateConsistentOnlineDataSet()
         error = CaptureCurrentException(
             FormatLocation(L"CZelkPeltoOnlineConsistencyService::CreateConsistentOnlineDataSet", kSource, __LINE__));
     }
-    if (result) {
-        SetConsistent();
-    } else {
-        try {
-            // The next read fetches every parameter again.
-            if (ICommunicationOptimizer* optimizer = m_pCommunication->GetOptimizer()) {
-                optimizer->Clear();
-            }
-        } catch (...) {
-            // The optimizer forgets what it can; the run's outcome stands.
-        }
-        SetInconsistent();
-    }
-    try {
-        SignalEnd(result);
-    } catch (...) {
-        // The signals are reports only; the result stands.
-    }
+    FinishRun(result);
     return result;
 }
 

@@ -12,30 +12,6 @@ using zelk_test::ValueId;
 using zelk_test::ZelkTestBench;
 using Sent = std::vector<std::pair<int, std::wstring>>;
 
-// Passes progress on and runs an action on the n-th report, as a cancel or abort from the frame's
-// thread would arrive between two commands.
-class ActingFrame : public IDTMNotification {
-public:
-    ActingFrame(services_test::RecordingFrame& inner, int after, std::function<void()> action)
-        : m_inner(inner), m_after(after), m_action(std::move(action))
-    {
-    }
-    void SignalError(const _bstr_t& text) override { m_inner.SignalError(text); }
-    void SignalProgress(const _bstr_t& text, SHORT percent, bool show) override
-    {
-        m_inner.SignalProgress(text, percent, show);
-        if (++m_count == m_after) {
-            m_action();
-        }
-    }
-
-private:
-    services_test::RecordingFrame& m_inner;
-    int m_after;
-    int m_count = 0;
-    std::function<void()> m_action;
-};
-
 Sent UploadCommands(const std::vector<std::pair<int, std::wstring>>& linearisation)
 {
     Sent sent = {{50, L""},    {54, L"01"},  {54, L"02"}, {54, L"03"}, {520, L""},
@@ -141,7 +117,7 @@ TEST_F(ZelkUploadTest, AFailingCommandStopsTheUploadIsLoggedOnceAndRestores)
 TEST_F(ZelkUploadTest, CancellingSkipsTheRestAndDoesNotPublish)
 {
     std::unique_ptr<CZelkPeltoUploadService> service;
-    ActingFrame frame(m_bench.m_frame, 4, [&] { service->Cancel(L"x"); });
+    services_test::ActingFrame frame(m_bench.m_frame, 4, [&] { service->Cancel(L"x"); });
     service = Make(&frame);
     bool cancelled = false;
 
@@ -209,7 +185,7 @@ TEST_F(ZelkOnlineConsistencyTest, AnAbortDuringTheFifthCommandEndsTheRunAfterIt)
 {
     std::unique_ptr<CZelkPeltoOnlineConsistencyService> service;
     // The start report, then one report after each of the first four commands: the fifth runs.
-    ActingFrame frame(m_bench.m_frame, 5, [&] { service->Abort(); });
+    services_test::ActingFrame frame(m_bench.m_frame, 5, [&] { service->Abort(); });
     service = Make(&frame);
     service->SetConsistent();
 
