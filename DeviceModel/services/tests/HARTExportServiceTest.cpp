@@ -1,7 +1,7 @@
 #include "DeviceModel/services/HARTExportService.h"
 #include "DeviceModel/services/DomAccess.h"
+#include "DeviceModel/services/tests/ChannelDoubles.h"
 #include "DeviceModel/services/tests/ServicesTestBench.h"
-#include "dtmframework/base/DTMBaseCallback.h"
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/XMLLoader.h"
 #include "dtmframework/foundation/XmlUtilities.h"
@@ -15,74 +15,9 @@
 
 namespace {
 
+using services_test::RecordingChannels;
 using services_test::ServicesTestBench;
-
-// Validates the text against the test frame's schemas; the failure's message when it does not.
-::testing::AssertionResult Validates(const _bstr_t& xml)
-{
-    const char* data = std::getenv("ZELK_TEST_DATA");
-    static const bool loaded = GetXMLLoader()->AddSchemasFromFolder(
-        _bstr_t((std::string(data != nullptr ? data : "") + "/../../../../tools/testframe/schemas").c_str()), false);
-    if (!loaded) {
-        return ::testing::AssertionFailure() << "no schemas";
-    }
-    try {
-        GetXMLLoader()->Validate(L"channel", xml, true);
-        return ::testing::AssertionSuccess();
-    } catch (const CBaseException& e) {
-        return ::testing::AssertionFailure() << e.GetMessage().utf8();
-    }
-}
-
-class FakeChannel : public platform::ComObject<IChannelConfiguration> {
-public:
-    HRESULT GetChannelType(LONG*) override { return E_NOTIMPL; }
-    HRESULT GetSupportedProtocolsXML(BSTR*) override { return E_NOTIMPL; }
-    HRESULT SetParameterXML(BSTR xml) override
-    {
-        m_xml = _bstr_t(xml).wstr();
-        return S_OK;
-    }
-    HRESULT SetChannelId(BSTR id) override
-    {
-        m_id = _bstr_t(id).wstr();
-        return S_OK;
-    }
-    HRESULT AddSupportedProtocol(BSTR id, BSTR name) override
-    {
-        m_protocols.push_back(_bstr_t(id).wstr() + L"|" + _bstr_t(name).wstr());
-        return S_OK;
-    }
-    std::wstring m_xml;
-    std::wstring m_id;
-    std::vector<std::wstring> m_protocols;
-};
-
-class RecordingChannels : public IChannelAdministration {
-public:
-    LONG GetChannelCount() override { return static_cast<LONG>(m_added.size()); }
-    HRESULT GetChannel(LONG, IFdtChannel**) override { return E_NOTIMPL; }
-    void CreateChannel(CComPtr<IUnknown>& channel, LONG type, IChannelAdministration* owner, IUnknown* a, IUnknown* b,
-                       IUnknown* c) override
-    {
-        EXPECT_EQ(type, 4);
-        EXPECT_EQ(owner, this);
-        EXPECT_EQ(a, nullptr);
-        EXPECT_EQ(b, nullptr);
-        EXPECT_EQ(c, nullptr);
-        ++m_created;
-        auto* fake = new FakeChannel;
-        channel = static_cast<IUnknown*>(fake);
-        m_last = fake;
-    }
-    void AddChannel(const _bstr_t& name, IUnknown* channel) override
-    {
-        m_added.push_back({name.wstr(), channel});
-    }
-    int m_created = 0;
-    FakeChannel* m_last = nullptr;
-    std::vector<std::pair<std::wstring, CComPtr<IUnknown>>> m_added;
-};
+using services_test::Validates;
 
 // A 32-bit process value read by command 9 (transaction 1) and written by command 79 (transaction 1).
 class HARTExportServiceTest : public ::testing::Test {

@@ -43,6 +43,12 @@ bool CZelkIdentificationService::IsExpectedDeviceTypeConnected()
             dialog.ShowDialog(CUserDialog::MessageQuestion, GetLanguageText(L"SERIAL_NUMBER_MISMATCH_TITLE"), text,
                               CUserDialog::ButtonsYesNo, CUserDialog::ButtonYes);
         ok = answer == CUserDialog::ButtonYes;
+        if (!ok) {
+            // The refused device's number must not become the stored one, or the next check would
+            // accept that device without asking.
+            _bstr_t reason;
+            serialNumber->SetFromEngineeringValue(before, reason);
+        }
     }
     return ok;
 }

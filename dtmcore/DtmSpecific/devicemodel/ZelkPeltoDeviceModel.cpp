@@ -1,6 +1,8 @@
 #include "dtmcore/DtmSpecific/devicemodel/ZelkPeltoDeviceModel.h"
 
 #include "DeviceModel/services/SynchroniseService.h"
+#include "dtmcore/DtmSpecific/commands/CommandInitializer.h"
+#include "dtmcore/DtmSpecific/commands/CommunicationServiceInitializer.h"
 #include "dtmcore/DtmSpecific/devicemodel/DeviceModelServicesInitializer.h"
 #include "dtmcore/DtmSpecific/devicemodel/ZelkIdentificationService.h"
 #include "dtmcore/DtmSpecific/devicemodel/ZelkPeltoDownloadService.h"
@@ -43,6 +45,19 @@ std::unique_ptr<IInitializer> CZelkPeltoDeviceModel::NewParameterInitializer(CVi
                                                                              IOperations* operations)
 {
     return std::make_unique<CParameterInitializerCustom>(dataSet, commonServices, operations);
+}
+
+std::unique_ptr<IInitializer> CZelkPeltoDeviceModel::NewCommandInitializer(CCommandAssembler* commandContainer,
+                                                                           CCommandSelector* commandSelector)
+{
+    return std::make_unique<CCommandInitializerCustom>(commandContainer, commandSelector);
+}
+
+std::unique_ptr<IInitializer>
+CZelkPeltoDeviceModel::NewCommunicationServiceInitializer(IUploadService* uploadService,
+                                                          IDownloadService* downloadService)
+{
+    return std::make_unique<CCommunicationServiceInitializer>(uploadService, downloadService);
 }
 
 std::unique_ptr<IInitializer> CZelkPeltoDeviceModel::NewDeviceModelServicesInitializer()

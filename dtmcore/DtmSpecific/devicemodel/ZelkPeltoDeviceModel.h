@@ -18,5 +18,9 @@ protected:
 
     std::unique_ptr<IInitializer> NewParameterInitializer(CVirtualMemory* dataSet, ICommonServices* commonServices,
                                                           IOperations* operations) override;
+    std::unique_ptr<IInitializer> NewCommandInitializer(CCommandAssembler* commandContainer,
+                                                        CCommandSelector* commandSelector) override;
+    std::unique_ptr<IInitializer> NewCommunicationServiceInitializer(IUploadService* uploadService,
+                                                                     IDownloadService* downloadService) override;
     std::unique_ptr<IInitializer> NewDeviceModelServicesInitializer() override;
 };

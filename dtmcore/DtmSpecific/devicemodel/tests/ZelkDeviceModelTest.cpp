@@ -85,7 +85,9 @@ TEST_F(ZelkIdentificationTest, AnotherSerialNumberIsAcceptedOnlyWhenTheUserSaysY
         EXPECT_NE(message.find(L"Other device"), std::wstring::npos);
         EXPECT_NE(message.find(L"messageQuestion"), std::wstring::npos);
         EXPECT_NE(message.find(L"buttonsYesNo"), std::wstring::npos);
-        EXPECT_EQ(m_bench.Online(417), L"SN000001") << "read before the question";
+        EXPECT_EQ(m_bench.Online(417), c.accepted ? L"SN000001" : L"SN999999")
+            << "read before the question; a refused number is not kept";
+        EXPECT_EQ(m_bench.m_device.Commands().back(), 12) << "read before the question";
     }
 }
 
