@@ -11,8 +11,10 @@
 #include "DeviceModel/services/StandardHartParameterInitializer.h"
 #include "DeviceModel/uidescription/UIService.h"
 #include "dtmframework/HART/HartBaseLibraryInterfaces.h"
+#include "dtmframework/base/DTMBase.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/CommonServices.h"
+#include "dtmframework/foundation/FrameworkUtilities.h"
 
 namespace {
 
@@ -56,9 +58,25 @@ void CHARTDeviceModel::LogInfo(const wchar_t* message)
     GetCommonServices()->GetLogger()->LogInfo(_bstr_t(message), _bstr_t(L""));
 }
 
-void CHARTDeviceModel::InitializeFromBaseLibrary(CDTMBase* dtmBase, std::unique_ptr<CBaseLibraryInterfaces> interfaces,
-                                                 IChannelAdministration* channelAdministration, LONG uiServiceKind,
-                                                 _bstr_t offlineControlProgId, _bstr_t onlineControlProgId)
+void CHARTDeviceModel::InitializeFromBaseLibrary(CDTMBase* dtmBase, CHartAccessSynchron* hartAccess, LONG uiServiceKind,
+                                                 CDeviceType*, _bstr_t offlineControlProgId,
+                                                 _bstr_t onlineControlProgId)
+{
+    if (dtmBase == nullptr) {
+        throw CBaseException(FRAMEWORK_LOCATION(L"CHARTDeviceModel::InitializeFromBaseLibrary"), 512,
+                             _bstr_t(L"pDTMBase is NULL"));
+    }
+    // The function manager is not reached through the DTM base; the bundle holds none.
+    auto interfaces = std::make_unique<CHartBaseLibraryInterfaces>(
+        dtmBase, dtmBase->GetUIManager(), GetModuleFolderPath(GetFrameworkModule()), dtmBase->GetDeviceType(), dtmBase,
+        nullptr, dtmBase, dtmBase->GetPersistenceManager(), hartAccess);
+    InitializeFromBundle(dtmBase, std::move(interfaces), dtmBase, uiServiceKind, offlineControlProgId,
+                         onlineControlProgId);
+}
+
+void CHARTDeviceModel::InitializeFromBundle(CDTMBase* dtmBase, std::unique_ptr<CBaseLibraryInterfaces> interfaces,
+                                            IChannelAdministration* channelAdministration, LONG uiServiceKind,
+                                            _bstr_t offlineControlProgId, _bstr_t onlineControlProgId)
 {
     m_pBaseLibraryInterfaces = std::move(interfaces);
     m_pChannelAdministration = channelAdministration;

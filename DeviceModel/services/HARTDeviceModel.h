@@ -12,6 +12,7 @@
 
 class CCommandAssembler;
 class CCommandSelector;
+class CHartAccessSynchron;
 class IChannelAdministration;
 class IMenuBuilder;
 
@@ -20,14 +21,18 @@ public:
     CHARTDeviceModel();
     ~CHARTDeviceModel() override;
 
-    // Keeps the bundle, which the DTM core builds from its DTM base (the base's UI manager, module
-    // folder, device type, container services, function manager, status, persistence manager and
-    // its HART access object), and the DTM base's channel administration, through which the export
-    // service publishes process channels, and runs the root's start-up with the bundle's device
-    // type. Whatever the start-up throws goes to the caller.
-    void InitializeFromBaseLibrary(CDTMBase* dtmBase, std::unique_ptr<CBaseLibraryInterfaces> interfaces,
-                                   IChannelAdministration* channelAdministration, LONG uiServiceKind,
-                                   _bstr_t offlineControlProgId, _bstr_t onlineControlProgId);
+    // The start-up from the DTM base: builds the HART bundle from the DTM base (its UI manager, the
+    // library's folder, its device type, the base as container services, status and progress, its
+    // persistence manager) and the HART access object, takes the base's channel administration for
+    // the process channels, and runs the root's start-up with the base's device type. The fourth
+    // value is not used. Whatever the start-up throws goes to the caller.
+    void InitializeFromBaseLibrary(CDTMBase* dtmBase, CHartAccessSynchron* hartAccess, LONG uiServiceKind,
+                                   CDeviceType* unused, _bstr_t offlineControlProgId, _bstr_t onlineControlProgId);
+
+    // The same start-up with a bundle built by the caller and the channel administration given apart.
+    void InitializeFromBundle(CDTMBase* dtmBase, std::unique_ptr<CBaseLibraryInterfaces> interfaces,
+                              IChannelAdministration* channelAdministration, LONG uiServiceKind,
+                              _bstr_t offlineControlProgId, _bstr_t onlineControlProgId);
 
 protected:
     void NewCommunicationService() override;

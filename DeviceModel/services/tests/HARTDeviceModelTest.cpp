@@ -7,6 +7,8 @@
 #include "DeviceModel/services/HartUploadService.h"
 #include "DeviceModel/services/tests/ServicesTestBench.h"
 #include "DeviceModel/uidescription/UIService.h"
+#include "dtmframework/base/DTMBase.h"
+#include "dtmframework/base/DTMBaseCollaborators.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +50,8 @@ public:
     using CDeviceModelBase::GetOfflineDataSet;
     using CDeviceModelBase::GetOnlineDataSet;
     IInitializer* ServicesInitializer() const { return m_pServicesInitializer; }
+    CBaseLibraryInterfaces* Bundle() const { return m_pBaseLibraryInterfaces.get(); }
+    IChannelAdministration* Channels() const { return m_pChannelAdministration; }
     CMethodEnvironment* MethodEnvironment() const { return m_pMethodEnvironment.get(); }
 
 protected:
@@ -117,8 +121,8 @@ protected:
             bundle = std::make_unique<CBaseLibraryInterfaces>(&m_frame, &m_ui, L"/nowhere/", nullptr, &m_container,
                                                               nullptr, &m_frame, &m_persistence);
         }
-        m_model.InitializeFromBaseLibrary(reinterpret_cast<CDTMBase*>(&m_dtmBaseStandIn), std::move(bundle), nullptr,
-                                          kind, L"PELTOOffline.UICtrl", L"ZELK_HART_PELTO_Online.UICtrl");
+        m_model.InitializeFromBundle(reinterpret_cast<CDTMBase*>(&m_dtmBaseStandIn), std::move(bundle), nullptr, kind,
+                                     L"PELTOOffline.UICtrl", L"ZELK_HART_PELTO_Online.UICtrl");
     }
     int Count(const std::wstring& message) const { return m_logger.Count(message); }
 
@@ -205,16 +209,51 @@ TEST_F(HARTDeviceModelTest, AFailingTableEndsTheRunAndTheStartUpWithItsCode)
 TEST_F(HARTDeviceModelTest, WithoutTablesAPlainModelHoldsTheStandardParametersOnly)
 {
     CHARTDeviceModel plain;
-    plain.InitializeFromBaseLibrary(reinterpret_cast<CDTMBase*>(&m_dtmBaseStandIn),
-                                    std::make_unique<CHartBaseLibraryInterfaces>(&m_frame, &m_ui, L"/nowhere/", nullptr,
-                                                                                 &m_container, nullptr, &m_frame,
-                                                                                 &m_persistence, &m_device),
-                                    nullptr, CDeviceModelBase::kMenuBuildingUIService, L"a", L"b");
+    plain.InitializeFromBundle(reinterpret_cast<CDTMBase*>(&m_dtmBaseStandIn),
+                               std::make_unique<CHartBaseLibraryInterfaces>(&m_frame, &m_ui, L"/nowhere/", nullptr,
+                                                                            &m_container, nullptr, &m_frame,
+                                                                            &m_persistence, &m_device),
+                               nullptr, CDeviceModelBase::kMenuBuildingUIService, L"a", L"b");
     IVirtualMemory* online = plain.GetParameters()->GetDataSet(2);
     EXPECT_TRUE(online->HasParameter(-254));
     EXPECT_FALSE(online->HasParameter(300));
     EXPECT_NE(plain.GetUploadService(), nullptr);
     EXPECT_EQ(plain.GetSynchroniseService(), nullptr);
+}
+
+class PlainDTMBaseFactory : public IDTMBaseFactory {
+public:
+    std::unique_ptr<CUIManager> CreateUIManager() override { return std::make_unique<RecordingUIManager>(); }
+    std::unique_ptr<IMessageDecoupler> CreateMessageDecoupler(IDecoupledMessages*) override { return nullptr; }
+};
+
+TEST_F(HARTDeviceModelTest, TheDTMBaseGivesTheBundleAndTheChannelAdministration)
+{
+    PlainDTMBaseFactory factory;
+    CDTMBase base(factory);
+
+    m_model.InitializeFromBaseLibrary(&base, &m_device, CDeviceModelBase::kMenuBuildingUIService, nullptr,
+                                      L"PELTOOffline.UICtrl", L"ZELK_HART_PELTO_Online.UICtrl");
+
+    auto* bundle = dynamic_cast<CHartBaseLibraryInterfaces*>(m_model.Bundle());
+    ASSERT_NE(bundle, nullptr);
+    EXPECT_EQ(bundle->m_pDTMBase, static_cast<IDTMNotification*>(&base));
+    EXPECT_EQ(bundle->m_pContainerServices, static_cast<IContainerServices*>(&base));
+    EXPECT_EQ(bundle->m_pDTMStatus, static_cast<IDTMStatus*>(&base));
+    EXPECT_EQ(bundle->m_pUIManager, base.GetUIManager());
+    EXPECT_EQ(bundle->m_pPersistenceManager, base.GetPersistenceManager());
+    EXPECT_EQ(bundle->m_pHartAccess, &m_device);
+    EXPECT_FALSE(bundle->m_moduleFolder.wstr().empty());
+    EXPECT_EQ(bundle->m_moduleFolder.wstr().back(), L'\\');
+    EXPECT_EQ(m_model.Channels(), static_cast<IChannelAdministration*>(&base));
+    EXPECT_EQ(dynamic_cast<CHARTCommunicationService*>(m_model.GetCommunicationService())->GetHartAccess(), &m_device);
+    EXPECT_EQ(m_model.GetOfflineControlProgId().wstr(), L"PELTOOffline.UICtrl");
+}
+
+TEST_F(HARTDeviceModelTest, WithoutADTMBaseTheStartIsRefused)
+{
+    EXPECT_THROW(m_model.InitializeFromBaseLibrary(nullptr, &m_device, 1, nullptr, L"a", L"b"), CBaseException);
+    EXPECT_EQ(m_model.GetCommunicationService(), nullptr);
 }
 
 } // namespace

@@ -137,12 +137,12 @@ TEST(ZelkPeltoDeviceModelTest, StartsWithTheServicesOfThisTransmitter)
     ZelkTestBench bench;
     int dtmBaseStandIn = 0;
     CZelkPeltoDeviceModel model;
-    model.InitializeFromBaseLibrary(reinterpret_cast<CDTMBase*>(&dtmBaseStandIn),
-                                    std::make_unique<CHartBaseLibraryInterfaces>(
-                                        &bench.m_frame, &bench.m_ui, L"/nowhere/", nullptr, &bench.m_container, nullptr,
-                                        &bench.m_frame, &bench.m_persistence, &bench.m_device),
-                                    nullptr, CDeviceModelBase::kMenuBuildingUIService, L"PELTOOffline.UICtrl",
-                                    L"ZELK_HART_PELTO_Online.UICtrl");
+    model.InitializeFromBundle(reinterpret_cast<CDTMBase*>(&dtmBaseStandIn),
+                               std::make_unique<CHartBaseLibraryInterfaces>(
+                                   &bench.m_frame, &bench.m_ui, L"/nowhere/", nullptr, &bench.m_container, nullptr,
+                                   &bench.m_frame, &bench.m_persistence, &bench.m_device),
+                               nullptr, CDeviceModelBase::kMenuBuildingUIService, L"PELTOOffline.UICtrl",
+                               L"ZELK_HART_PELTO_Online.UICtrl");
 
     auto* identification = dynamic_cast<CZelkIdentificationService*>(model.GetIdentificationService());
     ASSERT_NE(identification, nullptr);

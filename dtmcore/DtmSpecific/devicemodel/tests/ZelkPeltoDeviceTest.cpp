@@ -45,12 +45,12 @@ protected:
         GetLanguageSupport().AddText(L"SERIAL_NUMBER_MISMATCH_TITLE", L"Other device");
         GetLanguageSupport().AddText(L"SERIAL_NUMBER_MISMATCH_MESSAGE", L"Stored %s, connected %s.");
         m_image.InstallOn(m_device);
-        m_model.InitializeFromBaseLibrary(
-            reinterpret_cast<CDTMBase*>(&m_dtmBaseStandIn),
-            std::make_unique<CHartBaseLibraryInterfaces>(&m_frame, &m_ui, L"/nowhere/", nullptr, &m_container, nullptr,
-                                                         &m_frame, &m_persistence, &m_device),
-            &m_channels, CDeviceModelBase::kMenuBuildingUIService, L"PELTOOffline.UICtrl",
-            L"ZELK_HART_PELTO_Online.UICtrl");
+        m_model.InitializeFromBundle(reinterpret_cast<CDTMBase*>(&m_dtmBaseStandIn),
+                                     std::make_unique<CHartBaseLibraryInterfaces>(&m_frame, &m_ui, L"/nowhere/",
+                                                                                  nullptr, &m_container, nullptr,
+                                                                                  &m_frame, &m_persistence, &m_device),
+                                     &m_channels, CDeviceModelBase::kMenuBuildingUIService, L"PELTOOffline.UICtrl",
+                                     L"ZELK_HART_PELTO_Online.UICtrl");
         m_device.ClearRequests();
     }
 
