@@ -46,3 +46,32 @@ TEST(AutoLockThreading, SerialisesUpdates)
     DeleteCriticalSection(&cs);
     EXPECT_EQ(counter, 4000);
 }
+
+TEST(LanguageSupportThreading, PrefixAndLanguageIdChangeWhileOtherThreadsTranslateAndLoad)
+{
+    CLanguageSupportImpl language;
+    const _bstr_t xml(L"<r><languages><language lcid='1033' code='en'/><language lcid='1031' code='de'/></languages>"
+                      L"<t key='OK'><locale code='en'>OK</locale><locale code='de'>Gut</locale></t></r>");
+    std::vector<std::thread> threads;
+    threads.emplace_back([&] {
+        for (int i = 0; i < 100; ++i)
+            language.SetLanguageFromString(xml, i % 2 ? L"1031" : L"1033", false);
+    });
+    threads.emplace_back([&] {
+        for (int i = 0; i < 300; ++i) {
+            language.SetMissingTextPrefix(i % 2 ? L"" : L"##");
+            const std::wstring id = language.GetLanguageId().wstr();
+            EXPECT_TRUE(id.empty() || id == L"1033" || id == L"1031") << id;
+        }
+    });
+    threads.emplace_back([&] {
+        for (int i = 0; i < 300; ++i) {
+            const std::wstring text = language.GetText(L"OK").wstr();
+            EXPECT_TRUE(text == L"OK" || text == L"Gut" || text == L"##OK") << text;
+            const std::wstring missing = language.GetText(L"MISSING").wstr();
+            EXPECT_TRUE(missing == L"MISSING" || missing == L"##MISSING") << missing;
+        }
+    });
+    for (auto& thread : threads)
+        thread.join();
+}
