@@ -101,22 +101,6 @@ void CDTMBase::Verify(DtmTrigger trigger)
     Impl(trigger).VerifyCondition(trigger);
 }
 
-template <class Body>
-HRESULT CDTMBase::RunBoolHandler(const wchar_t* method, int line, VARIANT_BOOL* result, Body&& body)
-{
-    EntryRecord(method, line);
-    if (!result)
-        return E_POINTER;
-    *result = VARIANT_FALSE;
-    try {
-        if (body())
-            *result = VARIANT_TRUE;
-    } catch (...) {
-        LogCaught(__LINE__);
-    }
-    return S_OK;
-}
-
 template <class Body> HRESULT CDTMBase::RunPersistHandler(const wchar_t* method, int line, HRESULT failure, Body&& body)
 {
     EntryRecord(method, line);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "dtmframework/base/DTMBaseImpl.h"
+#include "dtmframework/base/FunctionManagerAccess.h"
 
 #include <memory>
 
@@ -159,6 +160,32 @@ public:
     void OnDecoupledMessage(UINT message, WPARAM first, LPARAM second) override;
     void AsynchronousReleaseDTM() override;
 
+    // The DTM's functions; null (the function calls then fail with 528) until a function
+    // manager serves them.
+    virtual IFunctionManager* GetFunctionManager() { return nullptr; }
+
+    // IDtm, IDtmActiveXInformation, IDtmChannel: language, functions, controls and channels.
+    HRESULT _SetLanguage(LONG languageId, VARIANT_BOOL* result);
+    HRESULT _GetFunctions(BSTR operationState, BSTR* functions);
+    HRESULT _InvokeFunctionRequest(BSTR invokeId, BSTR functionCall, VARIANT_BOOL* result);
+    HRESULT _PrivateDialogEnabled(VARIANT_BOOL enabled, VARIANT_BOOL* result);
+    HRESULT _GetActiveXGuid(BSTR functionCall, BSTR* guid);
+    HRESULT _GetActiveXProgId(BSTR functionCall, BSTR* progId);
+    HRESULT _GetChannels(IChannelCollection** channels);
+
+    // IDTMBaseServices: the satellite calls of the DTM's own controls, served in every state.
+    HRESULT _CloseRequest(BSTR invokeId);
+    HRESULT _GetLanguageText(BSTR key, BSTR* text);
+    HRESULT _LockDataSet(VARIANT_BOOL* result);
+    HRESULT _UnlockDataSet(VARIANT_BOOL* result);
+    HRESULT _GetVersionInfo(BSTR* versionInformation);
+    HRESULT _GetDTMInfo(BSTR* dtmInfo);
+    HRESULT _GetItem(BSTR name, VARIANT* value);
+    HRESULT _SetItem(BSTR name, VARIANT value, VARIANT_BOOL* result);
+    HRESULT _RegisterActiveXControl(BSTR progId, BSTR invokeId, IDtmActiveXControl* control, VARIANT_BOOL lockRequest,
+                                    VARIANT_BOOL* result);
+    HRESULT _UnregisterActiveXControl(BSTR invokeId, VARIANT_BOOL unlockRequest, VARIANT_BOOL* result);
+
     // IDTMBaseCustomization: the framework's channel dictionary; 534 when it cannot be created.
     CComPtr<IChannelCollection> OnCreateChannelCollection() override;
 
@@ -189,3 +216,19 @@ private:
     // Set once PrepareToRelease has succeeded: every later call is refused.
     bool m_bReleased = false;
 };
+
+template <class Body>
+inline HRESULT CDTMBase::RunBoolHandler(const wchar_t* method, int line, VARIANT_BOOL* result, Body&& body)
+{
+    EntryRecord(method, line);
+    if (!result)
+        return E_POINTER;
+    *result = VARIANT_FALSE;
+    try {
+        if (body())
+            *result = VARIANT_TRUE;
+    } catch (...) {
+        LogCaught(__LINE__);
+    }
+    return S_OK;
+}

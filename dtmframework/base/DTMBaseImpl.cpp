@@ -75,7 +75,7 @@ void CDTMBaseImpl::Initialize(IDTMBaseCallback* callback, IDTMBaseCustomization*
     }
     m_persistenceManager.Initialize(this, this, this, m_pCallback, &m_persistenceAdapter);
     m_parameterDocument.Initialize(this, _bstr_t(L""));
-    m_pUIManager->Initialize();
+    m_pUIManager->Initialize(this, this, &m_persistenceManager);
     std::shared_ptr<CFdtVersionExtenderBase> extender = std::make_shared<CFdtVersionExtender_1_2>(this);
     std::lock_guard lock(m_fieldLock);
     m_pVersionExtender = std::move(extender);

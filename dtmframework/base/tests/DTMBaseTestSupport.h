@@ -141,7 +141,7 @@ private:
 
 class FakeUIManager : public CUIManager {
 public:
-    void Initialize() override { ++initialized; }
+    void Initialize(IContainerServices*, IDTMNotification*, CPersistenceManager*) override { ++initialized; }
     void Terminate() override { ++terminated; }
     bool HasControls() override { return hasControls; }
     void NotifyControl(const _bstr_t&, LONG, const _bstr_t&) override {}
@@ -196,10 +196,13 @@ private:
 struct FakeFactory : IDTMBaseFactory {
     std::unique_ptr<CUIManager> CreateUIManager() override
     {
+        if (realUIManager)
+            return std::make_unique<CUIManager>();
         auto manager = std::make_unique<FakeUIManager>();
         uiManager = manager.get();
         return manager;
     }
+    bool realUIManager = false; // the framework's own UI manager instead of the fake
     std::unique_ptr<IMessageDecoupler> CreateMessageDecoupler(IDecoupledMessages* receiver) override
     {
         auto created = std::make_unique<FakeDecoupler>(receiver);
