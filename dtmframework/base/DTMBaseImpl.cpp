@@ -495,8 +495,10 @@ void CDTMBaseImpl::UserDialog(_bstr_t& answer, const _bstr_t& userMessage)
     try {
         VerifyCondition(FdtConditionDialog);
         CComPtr<IFdtDialog> dialog = QueryContainer<IFdtDialog>();
-        if (!dialog)
+        if (!dialog) {
+            Log(LOG_LEVEL_WARNING, Location(L"CDTMBaseImpl::UserDialog", __LINE__), L"UserDialog failed!");
             return;
+        }
         CComBSTR reply;
         const _bstr_t systemTag = GetSystemTag();
         if (SUCCEEDED(dialog->UserDialog(systemTag.GetBSTR(), userMessage.GetBSTR(), &reply)))

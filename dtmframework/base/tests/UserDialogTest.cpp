@@ -1,90 +1,140 @@
 #include "dtmframework/base/UserDialog.h"
 #include "dtmframework/base/ContainerServices.h"
+#include "dtmframework/foundation/BaseException.h"
+#include "dtmframework/foundation/Logger.h"
+#include "dtmframework/foundation/XMLLoader.h"
+#include "dtmframework/foundation/tests/CapturingLogger.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
+// Container services that keep the documents and answer with scripted frame answers.
 class RecordingContainer : public IContainerServices {
 public:
-    LONG ShowUserMessage(const _bstr_t& userMessage) override
+    void UserDialog(_bstr_t& answer, const _bstr_t& userMessage) override
     {
         m_messages.push_back(userMessage.wstr());
-        return m_answer;
+        answer = _bstr_t(m_answer.c_str());
     }
+    LONG ShowUserMessage(const _bstr_t&) override { return 0; }
     std::vector<std::wstring> m_messages;
-    LONG m_answer = CUserDialog::ButtonNo;
+    std::wstring m_answer;
 };
 
 std::wstring Attribute(const std::wstring& xml, const std::wstring& name)
 {
     const std::wstring start = L" " + name + L"=\"";
     const std::size_t from = xml.find(start);
-    if (from == std::wstring::npos) {
+    if (from == std::wstring::npos)
         return L"<missing>";
-    }
     const std::size_t value = from + start.size();
     return xml.substr(value, xml.find(L'"', value) - value);
 }
 
-TEST(UserDialog, MessageTypesButtonsAndDefaultsAreNamed)
+class UserDialogTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        const char* data = std::getenv("ZELK_TEST_DATA");
+        const std::wstring folder =
+            (data ? std::wstring(data, data + std::strlen(data)) : std::wstring(L".")) + L"/schemas";
+        GetXMLLoader()->AddSchemasFromFolder(_bstr_t(folder.c_str()), true);
+    }
+    static std::wstring Answer(const wchar_t* button)
+    {
+        return std::wstring(
+                   L"<FDT xmlns=\"x-schema:FDTUserMessageSchema.xml\"><FDTUserMessageAnswer resultMessage=\"") +
+               button + L"\"/></FDT>";
+    }
+    RecordingContainer m_container;
+};
+
+TEST_F(UserDialogTest, MessageTypesButtonsAndDefaultsAreNamed)
 {
-    struct Case {
+    const struct {
         LONG value;
         const wchar_t* type;
         const wchar_t* buttons;
-        const wchar_t* defaultButton;
     } cases[] = {
-        {0, L"messageExclamation", L"buttonsAbortRetryIgnore", L"buttonAbort"},
-        {1, L"messageInformation", L"buttonsOk", L"buttonRetry"},
-        {2, L"messageQuestion", L"buttonsOkCancel", L"buttonIgnore"},
-        {3, L"messageStop", L"buttonsRetryCancel", L"buttonOk"},
-        {4, L"messageInformation", L"buttonsYesNo", L"buttonCancel"},
-        {5, L"messageInformation", L"buttonsYesNoCancel", L"buttonYes"},
-        {6, L"messageInformation", L"buttonsOk", L"buttonNo"},
-        {-1, L"messageInformation", L"buttonsOk", L"buttonOk"},
+        {0, L"messageExclamation", L"buttonsAbortRetryIgnore"},
+        {1, L"messageInformation", L"buttonsOk"},
+        {3, L"messageStop", L"buttonsRetryCancel"},
+        {7, L"messageInformation", L"buttonsYesNo"},
+        {-1, L"messageInformation", L"buttonsOk"},
+        {9, L"messageInformation", L"buttonsOk"},
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         const std::wstring xml =
-            CUserDialog::BuildUserMessage(c.value, _bstr_t(L"T"), _bstr_t(L"x"), c.value, c.value).wstr();
+            CUserDialog::BuildUserMessage(c.value, L"T", L"x", true, c.value == 7 ? 4 : c.value, 5).wstr();
         EXPECT_EQ(Attribute(xml, L"messageType"), c.type) << c.value;
         EXPECT_EQ(Attribute(xml, L"messageButtons"), c.buttons) << c.value;
-        EXPECT_EQ(Attribute(xml, L"messageDefault"), c.defaultButton) << c.value;
-        EXPECT_EQ(Attribute(xml, L"title"), L"T") << c.value;
+        EXPECT_EQ(Attribute(xml, L"messageDefault"), L"buttonYes") << c.value;
     }
+    const std::wstring ok = CUserDialog::BuildUserMessage(2, L"T", L"x", false, 4, 5).wstr();
+    EXPECT_EQ(Attribute(ok, L"messageButtons"), L"buttonsOk");
+    EXPECT_EQ(Attribute(ok, L"messageDefault"), L"buttonOk");
 }
 
-TEST(UserDialog, TitleAndTextAreEscaped)
+TEST_F(UserDialogTest, TextsWithMarkupStayAttributeValues)
 {
     const std::wstring xml =
-        CUserDialog::BuildUserMessage(CUserDialog::MessageStop, _bstr_t(L"A \"B\" & <C>"), _bstr_t(L"1 < 2 & 'x'"),
-                                      CUserDialog::ButtonsOk, CUserDialog::ButtonOk)
-            .wstr();
+        CUserDialog::BuildUserMessage(CUserDialog::MessageStop, L"A \"B\" & <C>", L"1 < 2' x='", false, 0, 0).wstr();
     EXPECT_EQ(Attribute(xml, L"title"), L"A &quot;B&quot; &amp; &lt;C&gt;");
-    EXPECT_NE(xml.find(L"1 &lt; 2 &amp; &apos;x&apos;"), std::wstring::npos) << xml;
+    EXPECT_EQ(Attribute(xml, L"fdt:string"), L"1 &lt; 2' x='");
+    EXPECT_EQ(xml.find(L" x=\""), std::wstring::npos);
 }
 
-TEST(UserDialog, ShowsThroughTheContainerAndAnswersThePressedButton)
+TEST_F(UserDialogTest, QuestionAnswersThePressedButton)
 {
-    RecordingContainer container;
-    CUserDialog dialog(&container);
-    EXPECT_EQ(dialog.ShowDialog(CUserDialog::MessageQuestion, _bstr_t(L"Title"), _bstr_t(L"Text"),
-                                CUserDialog::ButtonsYesNo, CUserDialog::ButtonYes),
-              CUserDialog::ButtonNo);
-    ASSERT_EQ(container.m_messages.size(), 1u);
-    EXPECT_EQ(container.m_messages[0],
-              CUserDialog::BuildUserMessage(CUserDialog::MessageQuestion, _bstr_t(L"Title"), _bstr_t(L"Text"),
-                                            CUserDialog::ButtonsYesNo, CUserDialog::ButtonYes)
-                  .wstr());
+    CUserDialog dialog(&m_container);
+    const struct {
+        const wchar_t* answer;
+        LONG result;
+    } cases[] = {
+        {L"buttonYes", CUserDialog::ResultYes}, {L"buttonNo", CUserDialog::ResultNo}, {L"nobutton", 0}, {L"maybe", 0}};
+    for (const auto& c : cases) {
+        m_container.m_answer = Answer(c.answer);
+        EXPECT_EQ(dialog.ShowDialog(CUserDialog::MessageQuestion, L"Device", L"Other device. Continue?",
+                                    CUserDialog::ButtonsYesNo, CUserDialog::ButtonYes),
+                  c.result)
+            << c.answer;
+    }
+    ASSERT_EQ(m_container.m_messages.size(), 4u);
+    EXPECT_EQ(Attribute(m_container.m_messages[0], L"messageButtons"), L"buttonsYesNo");
+    EXPECT_EQ(Attribute(m_container.m_messages[0], L"fdt:string"), L"Other device. Continue?");
+}
 
+TEST_F(UserDialogTest, WithoutAnAnswerTheQuestionLogsAndAnswersNoButton)
+{
+    Testing::ScopedCapturingLogger logger;
+    CUserDialog dialog(&m_container);
+    m_container.m_answer = L"";
+    EXPECT_EQ(dialog.ShowDialog(CUserDialog::MessageQuestion, L"T", L"x", CUserDialog::ButtonsYesNo, 5), 0);
+    m_container.m_answer = L"<FDT/>";
+    EXPECT_EQ(dialog.ShowDialog(CUserDialog::MessageQuestion, L"T", L"x", CUserDialog::ButtonsYesNo, 5), 0);
+    int errors = 0;
+    for (const auto& record : logger.Records())
+        errors += record.level == LOG_LEVEL_ERROR ? 1 : 0;
+    EXPECT_EQ(errors, 2);
     CUserDialog alone(nullptr);
-    EXPECT_EQ(alone.ShowDialog(CUserDialog::MessageStop, _bstr_t(L"T"), _bstr_t(L"x"), CUserDialog::ButtonsOk,
-                               CUserDialog::ButtonOk),
-              CUserDialog::ButtonOk)
-        << "without a frame the default button is the answer";
+    EXPECT_EQ(alone.ShowDialog(CUserDialog::MessageStop, L"T", L"x", CUserDialog::ButtonsOk, 3), 0);
+}
+
+TEST_F(UserDialogTest, MessageThatDoesNotValidateIsRefusedBeforeTheFrameSeesIt)
+{
+    CUserDialog dialog(&m_container);
+    dialog.ShowDialog(CUserDialog::MessageInformation, L"Upload", L"Done");
+    ASSERT_EQ(m_container.m_messages.size(), 1u);
+
+    // A default button outside the enumeration leaves messageDefault empty, which the schema refuses.
+    EXPECT_EQ(dialog.ShowDialog(CUserDialog::MessageQuestion, L"T", L"x", CUserDialog::ButtonsYesNo, 42), 0);
+    EXPECT_EQ(m_container.m_messages.size(), 1u);
 }
 
 } // namespace
