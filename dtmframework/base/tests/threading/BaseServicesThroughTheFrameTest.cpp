@@ -1,11 +1,17 @@
-// The UI manager behind the DTM base, driven through the test frame: fake controls register at the
-// DTM with data-set lock levels and receive the notifications on their own threads.
+// The services of the DTM base driven through the test frame: fake controls register at the DTM
+// with data-set lock levels and receive the notifications on their own threads; the user dialog
+// reaches the frame's dialog service.
 #include "dtmframework/base/tests/DTMBaseTestSupport.h"
+#include "dtmframework/base/UserDialog.h"
+#include "dtmframework/foundation/XMLLoader.h"
+#include "dtmframework/foundation/tests/CapturingLogger.h"
 #include "platform/com/PersistStreamInit.h"
 #include "tools/testframe/TestFrame.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -264,6 +270,40 @@ TEST_F(UIManagerThroughTheFrame, TerminateClosesTheControlsAndIgnoresLaterNotifi
     });
     m_frame.Thread().Drain();
     EXPECT_TRUE(m_frame.Recorder().CallsOf(L"IUpdateUI::UpdateUI").empty());
+}
+
+TEST_F(UIManagerThroughTheFrame, UserDialogAsksTheFramesDialogServiceAndReadsThePressedButton)
+{
+    const char* data = std::getenv("ZELK_TEST_DATA");
+    const std::wstring folder =
+        (data ? std::wstring(data, data + std::strlen(data)) : std::wstring(L".")) + L"/schemas";
+    GetXMLLoader()->AddSchemasFromFolder(_bstr_t(folder.c_str()), true);
+    m_frame.Container().AddDialogAnswer(L"<FDT><FDTUserMessageAnswer resultMessage=\"buttonNo\"/></FDT>");
+    LONG pressed = -1;
+    m_frame.Thread().Run([&] {
+        CUserDialog dialog(&m_dtm->Base());
+        pressed = dialog.ShowDialog(CUserDialog::MessageQuestion, L"Download", L"Apply the offline changes?",
+                                    CUserDialog::ButtonsYesNo, CUserDialog::ButtonYes);
+        return S_OK;
+    });
+    EXPECT_EQ(pressed, CUserDialog::ResultNo);
+    const std::vector<FrameCall> dialogs = m_frame.Recorder().CallsOf(L"IFdtDialog::UserDialog");
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_NE(dialogs[0].arguments[1].find(L"messageButtons=\"buttonsYesNo\""), std::wstring::npos);
+
+    // Without the dialog service the question answers no button, with a warning.
+    m_frame.Container().SetBehaviour(IID_IFdtDialog, InterfaceBehaviour::Off);
+    Testing::ScopedCapturingLogger logger;
+    m_frame.Thread().Run([&] {
+        CUserDialog dialog(&m_dtm->Base());
+        pressed = dialog.ShowDialog(CUserDialog::MessageQuestion, L"T", L"x", CUserDialog::ButtonsYesNo, 5);
+        return S_OK;
+    });
+    EXPECT_EQ(pressed, 0);
+    bool warned = false;
+    for (const auto& record : logger.Records())
+        warned |= record.level == LOG_LEVEL_WARNING && record.message == L"UserDialog failed!";
+    EXPECT_TRUE(warned);
 }
 
 } // namespace
