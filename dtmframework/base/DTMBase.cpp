@@ -1,5 +1,6 @@
 #include "dtmframework/base/DTMBase.h"
 
+#include "dtmframework/base/DeferredAnnouncement.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/documents/DTMInformationDocumentImpl.h"
 #include "dtmframework/foundation/BaseException.h"
@@ -458,6 +459,13 @@ void CDTMBase::RunPreparedToReleaseStrategyThread()
     Terminate();
     ReleaseOuterObject();
 
+    // When the release thread cannot carry the announcement, the frame still gets it, on this
+    // thread once its message loop runs again, after PrepareToRelease has returned.
+    auto announceLater = [&] {
+        if (events && !CDeferredAnnouncement::Post(events, systemTag))
+            GetLogger().Log(LOG_LEVEL_ERROR, systemTag, location, L"OnPreparedToRelease cannot be announced", L"");
+    };
+
     // The frame's event interface travels to the release thread through the global interface
     // table, which hands the thread a pointer valid in its own apartment.
     auto data = std::make_unique<PreparedToReleaseThreadData>();
@@ -466,15 +474,18 @@ void CDTMBase::RunPreparedToReleaseStrategyThread()
         try {
             data->eventsCookie = GetGIT().RegisterInterface(events, IID_IDtmEvents);
         } catch (const _com_error& error) {
+            announceLater();
             throw CBaseException(location, FrameworkError::ComWrapperException,
                                  _bstr_t(std::to_wstring(static_cast<long>(error.Error()))));
         } catch (const CBaseException& error) {
+            announceLater();
             throw CBaseException(location, FrameworkError::ComWrapperException, error.GetMessage());
         }
     }
-    auto giveBack = [&data] {
+    auto giveBack = [&data, &announceLater] {
         GetGIT().RevokeInterface(data->eventsCookie);
         data->eventsCookie = 0;
+        announceLater();
     };
     HMODULE module = nullptr;
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
@@ -484,15 +495,21 @@ void CDTMBase::RunPreparedToReleaseStrategyThread()
         throw CBaseException(location, _bstr_t(L"::GetModuleHandleEx"), error);
     }
     data->module = module;
-    const std::uintptr_t thread =
-        _beginthreadex(nullptr, 0, &CDTMBase::PreparedToReleaseThreadProc, data.get(), 0, nullptr);
-    if (!thread) {
+    if (!StartReleaseThread(&CDTMBase::PreparedToReleaseThreadProc, data.get())) {
         giveBack();
         FreeLibrary(module);
         throw CBaseException(location, FailedToCreateThread, L"");
     }
     data.release(); // the thread owns it now
+}
+
+bool CDTMBase::StartReleaseThread(unsigned (*procedure)(void*), void* data)
+{
+    const std::uintptr_t thread = _beginthreadex(nullptr, 0, procedure, data, 0, nullptr);
+    if (!thread)
+        return false;
     CloseHandle(reinterpret_cast<HANDLE>(thread));
+    return true;
 }
 
 unsigned CDTMBase::PreparedToReleaseThreadProc(void* argument)
@@ -507,6 +524,7 @@ unsigned CDTMBase::PreparedToReleaseThreadProc(void* argument)
             if (data->eventsCookie) {
                 events = GetGIT().GetInterface<IDtmEvents>(data->eventsCookie);
                 GetGIT().RevokeInterface(data->eventsCookie);
+                data->eventsCookie = 0;
             }
             if (events)
                 events->OnPreparedToRelease(data->systemTag.GetBSTR());
@@ -515,6 +533,8 @@ unsigned CDTMBase::PreparedToReleaseThreadProc(void* argument)
         data = nullptr;
         CoUninitialize();
     } catch (...) {
+        if (data)
+            GetGIT().RevokeInterface(data->eventsCookie);
         delete data;
     }
     FreeLibraryAndExitThread(module, 0);

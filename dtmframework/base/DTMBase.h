@@ -192,6 +192,10 @@ public:
     // Whether the text is a GUID in its 8-4-4-4-12 form, with or without braces.
     static bool IsGuidText(const _bstr_t& text);
 
+protected:
+    // Starts the release thread with the data block; false when no thread was started.
+    virtual bool StartReleaseThread(unsigned (*procedure)(void*), void* data);
+
 private:
     struct PreparedToReleaseThreadData;
     static unsigned PreparedToReleaseThreadProc(void* data);
