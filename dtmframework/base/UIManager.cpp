@@ -261,7 +261,9 @@ bool CUIManager::UnregisterControl(const _bstr_t& invokeId)
     // The record goes while the delivery thread waits between two items.
     const _bstr_t closedId(record->m_invokeId.c_str());
     try {
-        m->queue.Pause(true);
+        // Only a running delivery thread can be between two items.
+        if (m->queue.IsRunning())
+            m->queue.Pause(true);
         GetGIT().RevokeInterface(record->m_cookie);
         record->m_cookie = 0;
         record.reset();
