@@ -32,7 +32,6 @@ protected:
         const char* data = std::getenv("ZELK_TEST_DATA");
         const std::wstring folder = data ? std::wstring(data, data + std::strlen(data)) : std::wstring(L".");
         container->schemaPath = folder + L"/schemas";
-        GetXMLLoader()->AddSchemasFromFolder(_bstr_t(folder + L"/../../../../tools/testframe/schemas"), false);
         dtm = std::make_unique<TestDtm>(factory);
         ASSERT_TRUE(dtm->Initialize(nullptr, nullptr));
     }
