@@ -79,11 +79,8 @@ LONG CUserDialog::ShowDialog(LONG messageType, const _bstr_t& title, const _bstr
         const _bstr_t xml = ValidatedMessage(messageType, title, text, true, buttons, defaultButton, __LINE__);
         if (!m_pContainerServices)
             throw CBaseException(Location(__LINE__), FrameworkError::ClassNotInitialized, L"IContainerServices");
-        _bstr_t answer;
-        m_pContainerServices->UserDialog(answer, xml);
-        CFdtCommonNamespaceManager namespaces;
-        CComPtr<IXMLDOMDocument2> reply = GetXMLLoader()->LoadFromString(answer, false, &namespaces);
-        return ParseFdtMessageButton(CXMLUtilities::GetNodeValue(reply, L"//@resultMessage", true));
+        // The container services show the document and read "//@resultMessage" of the answer.
+        return m_pContainerServices->ShowUserMessage(xml);
     } catch (...) {
         ::LogCurrentException(Location(__LINE__));
     }

@@ -48,8 +48,9 @@ public:
     // Shows a message with an OK button. Raises 526 when the document does not validate and
     // 528 without container services; the frame's answer is not read.
     void ShowDialog(LONG messageType, const _bstr_t& title, const _bstr_t& text);
-    // Shows the message with the buttons and answers the pressed button (Result...); every
-    // failure, a frame without a dialog service included, is logged and answers 0.
+    // Shows the message with the buttons through the container services' ShowUserMessage and
+    // answers the pressed button (Result...); every failure, a frame without a dialog service
+    // included, is logged and answers 0.
     LONG ShowDialog(LONG messageType, const _bstr_t& title, const _bstr_t& text, LONG buttons, LONG defaultButton);
 
     // The FDT user message document: the OK form, or with buttons when withButtons is true. The

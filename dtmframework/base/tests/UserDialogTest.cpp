@@ -3,7 +3,6 @@
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Logger.h"
 #include "dtmframework/foundation/XMLLoader.h"
-#include "dtmframework/foundation/tests/CapturingLogger.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +13,21 @@
 
 namespace {
 
-// Container services that keep the documents and answer with scripted frame answers.
+// Container services that keep the documents; the question's answer is scripted.
 class RecordingContainer : public IContainerServices {
 public:
     void UserDialog(_bstr_t& answer, const _bstr_t& userMessage) override
     {
         m_messages.push_back(userMessage.wstr());
-        answer = _bstr_t(m_answer.c_str());
+        answer = _bstr_t(L"");
     }
-    LONG ShowUserMessage(const _bstr_t&) override { return 0; }
+    LONG ShowUserMessage(const _bstr_t& userMessage) override
+    {
+        m_messages.push_back(userMessage.wstr());
+        return m_answer;
+    }
     std::vector<std::wstring> m_messages;
-    std::wstring m_answer;
+    LONG m_answer = 0;
 };
 
 std::wstring Attribute(const std::wstring& xml, const std::wstring& name)
@@ -93,35 +96,14 @@ TEST_F(UserDialogTest, TextsWithMarkupStayAttributeValues)
 TEST_F(UserDialogTest, QuestionAnswersThePressedButton)
 {
     CUserDialog dialog(&m_container);
-    const struct {
-        const wchar_t* answer;
-        LONG result;
-    } cases[] = {
-        {L"buttonYes", CUserDialog::ResultYes}, {L"buttonNo", CUserDialog::ResultNo}, {L"nobutton", 0}, {L"maybe", 0}};
-    for (const auto& c : cases) {
-        m_container.m_answer = Answer(c.answer);
-        EXPECT_EQ(dialog.ShowDialog(CUserDialog::MessageQuestion, L"Device", L"Other device. Continue?",
-                                    CUserDialog::ButtonsYesNo, CUserDialog::ButtonYes),
-                  c.result)
-            << c.answer;
-    }
-    ASSERT_EQ(m_container.m_messages.size(), 4u);
+    m_container.m_answer = CUserDialog::ResultYes;
+    EXPECT_EQ(dialog.ShowDialog(CUserDialog::MessageQuestion, L"Device", L"Other device. Continue?",
+                                CUserDialog::ButtonsYesNo, CUserDialog::ButtonYes),
+              CUserDialog::ResultYes);
+    ASSERT_EQ(m_container.m_messages.size(), 1u);
     EXPECT_EQ(Attribute(m_container.m_messages[0], L"messageButtons"), L"buttonsYesNo");
+    EXPECT_EQ(Attribute(m_container.m_messages[0], L"messageDefault"), L"buttonYes");
     EXPECT_EQ(Attribute(m_container.m_messages[0], L"fdt:string"), L"Other device. Continue?");
-}
-
-TEST_F(UserDialogTest, WithoutAnAnswerTheQuestionLogsAndAnswersNoButton)
-{
-    Testing::ScopedCapturingLogger logger;
-    CUserDialog dialog(&m_container);
-    m_container.m_answer = L"";
-    EXPECT_EQ(dialog.ShowDialog(CUserDialog::MessageQuestion, L"T", L"x", CUserDialog::ButtonsYesNo, 5), 0);
-    m_container.m_answer = L"<FDT/>";
-    EXPECT_EQ(dialog.ShowDialog(CUserDialog::MessageQuestion, L"T", L"x", CUserDialog::ButtonsYesNo, 5), 0);
-    int errors = 0;
-    for (const auto& record : logger.Records())
-        errors += record.level == LOG_LEVEL_ERROR ? 1 : 0;
-    EXPECT_EQ(errors, 2);
     CUserDialog alone(nullptr);
     EXPECT_EQ(alone.ShowDialog(CUserDialog::MessageStop, L"T", L"x", CUserDialog::ButtonsOk, 3), 0);
 }

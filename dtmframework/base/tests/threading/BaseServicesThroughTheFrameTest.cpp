@@ -1,8 +1,8 @@
 // The services of the DTM base driven through the test frame: fake controls register at the DTM
 // with data-set lock levels and receive the notifications on their own threads; the user dialog
 // reaches the frame's dialog service.
-#include "dtmframework/base/tests/DTMBaseTestSupport.h"
 #include "dtmframework/base/UserDialog.h"
+#include "dtmframework/base/tests/DTMBaseTestSupport.h"
 #include "dtmframework/foundation/XMLLoader.h"
 #include "dtmframework/foundation/tests/CapturingLogger.h"
 #include "platform/com/PersistStreamInit.h"
@@ -278,17 +278,29 @@ TEST_F(UIManagerThroughTheFrame, UserDialogAsksTheFramesDialogServiceAndReadsThe
     const std::wstring folder =
         (data ? std::wstring(data, data + std::strlen(data)) : std::wstring(L".")) + L"/schemas";
     GetXMLLoader()->AddSchemasFromFolder(_bstr_t(folder.c_str()), true);
-    m_frame.Container().AddDialogAnswer(L"<FDT><FDTUserMessageAnswer resultMessage=\"buttonNo\"/></FDT>");
+    const struct {
+        const wchar_t* answer;
+        LONG pressed;
+    } cases[] = {
+        {L"<FDT><FDTUserMessageAnswer resultMessage=\"buttonNo\"/></FDT>", CUserDialog::ResultNo},
+        {L"<FDT><FDTUserMessageAnswer resultMessage=\"buttonYes\"/></FDT>", CUserDialog::ResultYes},
+        {L"<FDT><FDTUserMessageAnswer resultMessage=\"nobutton\"/></FDT>", 0},
+        {L"<FDT><FDTUserMessageAnswer resultMessage=\"maybe\"/></FDT>", 0},
+        {L"<FDT/>", 0},
+    };
     LONG pressed = -1;
-    m_frame.Thread().Run([&] {
-        CUserDialog dialog(&m_dtm->Base());
-        pressed = dialog.ShowDialog(CUserDialog::MessageQuestion, L"Download", L"Apply the offline changes?",
-                                    CUserDialog::ButtonsYesNo, CUserDialog::ButtonYes);
-        return S_OK;
-    });
-    EXPECT_EQ(pressed, CUserDialog::ResultNo);
+    for (const auto& c : cases) {
+        m_frame.Container().AddDialogAnswer(c.answer);
+        m_frame.Thread().Run([&] {
+            CUserDialog dialog(&m_dtm->Base());
+            pressed = dialog.ShowDialog(CUserDialog::MessageQuestion, L"Download", L"Apply the offline changes?",
+                                        CUserDialog::ButtonsYesNo, CUserDialog::ButtonYes);
+            return S_OK;
+        });
+        EXPECT_EQ(pressed, c.pressed) << c.answer;
+    }
     const std::vector<FrameCall> dialogs = m_frame.Recorder().CallsOf(L"IFdtDialog::UserDialog");
-    ASSERT_EQ(dialogs.size(), 1u);
+    ASSERT_EQ(dialogs.size(), 5u);
     EXPECT_NE(dialogs[0].arguments[1].find(L"messageButtons=\"buttonsYesNo\""), std::wstring::npos);
 
     // Without the dialog service the question answers no button, with a warning.
