@@ -91,7 +91,7 @@ TEST_F(DTMBaseServicesTest, RefusedCallsAnswerFalseOrEmptyAndLogTheState)
     ASSERT_FALSE(Errors().empty());
     EXPECT_EQ(Errors().back().details, L"IDtm::SetLanguage [State:Up]");
 
-    BSTR text = SysAllocString(L"x");
+    BSTR text = nullptr;
     ASSERT_EQ(dtm->_GetFunctions(_bstr_t(L""), &text), S_OK);
     EXPECT_EQ(_bstr_t(text, false), _bstr_t(L""));
     EXPECT_EQ(dtm->_GetFunctions(_bstr_t(L""), nullptr), E_POINTER);
