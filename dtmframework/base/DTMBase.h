@@ -7,7 +7,7 @@
 #pragma once
 
 #include "dtmframework/base/DTMBaseImpl.h"
-#include "dtmframework/base/FunctionManagerAccess.h"
+#include "dtmframework/documents/FunctionManager.h"
 
 #include <memory>
 
@@ -162,7 +162,7 @@ public:
 
     // The DTM's functions; null (the function calls then fail with 528) until a function
     // manager serves them.
-    virtual IFunctionManager* GetFunctionManager() { return nullptr; }
+    virtual CFunctionManager* GetFunctionManager() { return nullptr; }
 
     // IDtm, IDtmActiveXInformation, IDtmChannel: language, functions, controls and channels.
     HRESULT _SetLanguage(LONG languageId, VARIANT_BOOL* result);

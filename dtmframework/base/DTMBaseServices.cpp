@@ -22,7 +22,7 @@ _bstr_t Location(const wchar_t* method, int line)
     return FormatLocation(method, SourceUnit, line);
 }
 
-IFunctionManager& Functions(IFunctionManager* functions)
+CFunctionManager& Functions(CFunctionManager* functions)
 {
     if (!functions)
         throw CBaseException(Location(L"CDTMBase::GetFunctionManager", __LINE__), FrameworkError::ClassNotInitialized,

@@ -3,6 +3,7 @@
 #include "dtmframework/base/ContainerServices.h"
 #include "dtmframework/base/DTMBaseCollaborators.h"
 #include "dtmframework/base/DTMNotification.h"
+#include "dtmframework/documents/Function.h"
 #include "dtmframework/documents/PersistenceManager.h"
 #include "dtmframework/foundation/AutoLock.h"
 #include "dtmframework/foundation/BaseException.h"
@@ -402,6 +403,11 @@ bool CUIManager::OpenRequest(LONG functionId)
         ::LogCurrentException(Location(L"CUIManager::OpenRequest", __LINE__));
     }
     return false;
+}
+
+bool CUIManager::CreateFunctionCallXml(IFunction* function)
+{
+    return function && OpenRequest(function->GetId());
 }
 
 void CUIManager::CloseAll()

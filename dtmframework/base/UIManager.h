@@ -12,6 +12,7 @@ class IContainerServices;
 class IDTMNotification;
 class CPersistenceManager;
 struct IUnknown;
+class IFunction;
 struct _Notification;
 
 class CUIManager {
@@ -48,13 +49,15 @@ public:
     // caller does not give it back twice.
     bool UnregisterControl(const _bstr_t& invokeId);
     // Whether a control is registered for the ProgID, or for the ProgID bound to the function.
-    bool IsControlRegistered(const _bstr_t& progId, LONG functionId);
+    virtual bool IsControlRegistered(const _bstr_t& progId, LONG functionId);
     LONG GetControlCount();
     // Asks the frame on a thread of its own to close the control; false without container
     // services or when the thread cannot start.
     bool CloseRequest(const _bstr_t& invokeId);
     // Asks the frame to open the control of the function; false when it did not.
     bool OpenRequest(LONG functionId);
+    // OpenRequest for the function's id; false for a null function.
+    virtual bool CreateFunctionCallXml(IFunction* function);
     // Asks the frame to close every control and waits up to 100 ms for them to unregister.
     void CloseAll();
 
