@@ -62,7 +62,7 @@ bool CDownloadService::CheckUnappliedData()
     const LONG answer = dialog.ShowDialog(CUserDialog::MessageQuestion, GetLanguageText(L"DOWNLOAD_SERVICE_PROGRESS"),
                                           GetLanguageText(L"DOWNLOAD_SERVICE_UNAPPLIED_DATA"),
                                           CUserDialog::ButtonsOkCancel, CUserDialog::ButtonCancel);
-    if (answer != CUserDialog::ButtonOk) {
+    if (answer != CUserDialog::ResultOk) {
         return false;
     }
     administration->RevertWorkingCopy();

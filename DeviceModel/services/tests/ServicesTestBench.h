@@ -28,7 +28,7 @@ public:
         m_messages.push_back(userMessage.wstr());
         return m_answer;
     }
-    LONG m_answer = CUserDialog::ButtonOk;
+    LONG m_answer = CUserDialog::ResultOk;
     std::vector<std::wstring> m_messages;
 };
 

@@ -297,13 +297,13 @@ TEST_F(DownloadServiceTest, UnappliedEditsAskTheUserAndOnlyOkDiscardsThem)
     EXPECT_TRUE(m_bench.m_container.m_messages.empty());
 
     m_bench.SetOffline(203, L"9");
-    m_bench.m_container.m_answer = CUserDialog::ButtonCancel;
+    m_bench.m_container.m_answer = CUserDialog::ResultCancel;
     EXPECT_FALSE(service->CheckUnappliedData());
     EXPECT_EQ(m_bench.Offline(203), L"9");
     ASSERT_EQ(m_bench.m_container.m_messages.size(), 1u);
     EXPECT_NE(m_bench.m_container.m_messages[0].find(L"Unapplied changes will be lost."), std::wstring::npos);
 
-    m_bench.m_container.m_answer = CUserDialog::ButtonOk;
+    m_bench.m_container.m_answer = CUserDialog::ResultOk;
     EXPECT_TRUE(service->CheckUnappliedData());
     EXPECT_EQ(m_bench.Offline(203), L"7");
 }
