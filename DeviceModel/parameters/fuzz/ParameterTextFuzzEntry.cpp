@@ -112,14 +112,20 @@ std::string ParameterTextFuzzEntry(const std::uint8_t* data, std::size_t size)
         return {};
     }
 
-    const _bstr_t shown = parameter->GetEngineeringValue();
-    _bstr_t again;
-    if (!parameter->SetFromEngineeringValue(shown, again))
-        return Describe(parameter) + ": refuses the value it shows, \"" + platform::ToUtf8(shown.wstr()) +
-               "\": " + platform::ToUtf8(again.wstr());
-    if (parameter->GetEngineeringValue().wstr() != shown.wstr())
-        return Describe(parameter) + ": the shown value \"" + platform::ToUtf8(shown.wstr()) + "\" shows as \"" +
-               platform::ToUtf8(parameter->GetEngineeringValue().wstr()) + "\" when typed";
+    // The shown text may be a normal form of the typed one ("-0.00" typed shows as "0.00"), so the
+    // text settles after one round: from then on typing the shown text shows it unchanged.
+    std::wstring shown = parameter->GetEngineeringValue().wstr();
+    for (int round = 0; round < 2; ++round) {
+        _bstr_t again;
+        if (!parameter->SetFromEngineeringValue(_bstr_t(shown), again))
+            return Describe(parameter) + ": refuses the value it shows, \"" + platform::ToUtf8(shown) +
+                   "\": " + platform::ToUtf8(again.wstr());
+        const std::wstring next = parameter->GetEngineeringValue().wstr();
+        if (round == 1 && next != shown)
+            return Describe(parameter) + ": the shown value \"" + platform::ToUtf8(shown) + "\" shows as \"" +
+                   platform::ToUtf8(next) + "\" when typed";
+        shown = next;
+    }
     return {};
 }
 
