@@ -16,7 +16,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace fuzzing {
@@ -65,11 +64,6 @@ inline std::vector<std::string> InputFolders(const std::string& corpusRoot, cons
                                              const std::string& target)
 {
     return {corpusRoot + "/" + target, testData + "/fuzz/" + target};
-}
-
-inline std::string AsString(const std::uint8_t* data, std::size_t size)
-{
-    return std::string(reinterpret_cast<const char*>(data), size);
 }
 
 } // namespace fuzzing
