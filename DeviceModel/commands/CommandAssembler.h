@@ -43,8 +43,8 @@ private:
 
     IParameters* m_pParameters;
     std::unique_ptr<CCommandStore> m_pCommandStore;
-    ICommonServices* m_pCommonServices;
-    CHARTCommunicationService* m_pService;
+    [[maybe_unused]] ICommonServices* m_pCommonServices;
+    [[maybe_unused]] CHARTCommunicationService* m_pService;
     BYTE m_flag1 = 1;
     BYTE m_flag2 = 1;
     std::unique_ptr<CCommandDataAssembler> m_pDataAssembler;

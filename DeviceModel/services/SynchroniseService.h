@@ -22,8 +22,8 @@ public:
     IUploadService* GetUploadService() const { return m_pUploadService; }
 
 private:
-    IParameters* m_pParameters;
-    IContainerServices* m_pContainerServices;
+    [[maybe_unused]] IParameters* m_pParameters;
+    [[maybe_unused]] IContainerServices* m_pContainerServices;
     IDownloadService* m_pDownloadService;
     IUploadService* m_pUploadService;
 };

@@ -32,11 +32,11 @@ public:
     IUIService* GetUIService() const override { return m_pUIService; }
 
 private:
-    ICommonServices* m_pCommonServices;
-    IParameters* m_pParameters;
-    CDTMBase* m_pDTMBase;
-    CDeviceType* m_pDeviceType;
-    CFunctionManager* m_pFunctionManager;
-    ICommunication* m_pCommunication;
+    [[maybe_unused]] ICommonServices* m_pCommonServices;
+    [[maybe_unused]] IParameters* m_pParameters;
+    [[maybe_unused]] CDTMBase* m_pDTMBase;
+    [[maybe_unused]] CDeviceType* m_pDeviceType;
+    [[maybe_unused]] CFunctionManager* m_pFunctionManager;
+    [[maybe_unused]] ICommunication* m_pCommunication;
     IUIService* m_pUIService = nullptr;
 };

@@ -26,7 +26,7 @@ public:
     const std::vector<LONG>& GetObservedParameters() const override { return m_observed; }
 
 private:
-    IParameters* m_pParameters;
-    CUIManager* m_pUIManager;
+    [[maybe_unused]] IParameters* m_pParameters;
+    [[maybe_unused]] CUIManager* m_pUIManager;
     std::vector<LONG> m_observed;
 };

@@ -163,6 +163,8 @@ public:
     _variant_t& operator=(_variant_t&& other) noexcept;
 
     bool operator==(const VARIANT& other) const noexcept;
+    // Same-type comparisons pick this overload, so that no reversed candidate competes in C++20.
+    bool operator==(const _variant_t& other) const noexcept { return *this == static_cast<const VARIANT&>(other); }
     bool operator!=(const VARIANT& other) const noexcept { return !(*this == other); }
 
     void Clear();
@@ -210,6 +212,7 @@ public:
     CComVariant& operator=(CComVariant&& other) noexcept;
 
     bool operator==(const VARIANT& other) const noexcept;
+    bool operator==(const CComVariant& other) const noexcept { return *this == static_cast<const VARIANT&>(other); }
     bool operator!=(const VARIANT& other) const noexcept { return !(*this == other); }
 
     HRESULT Clear();

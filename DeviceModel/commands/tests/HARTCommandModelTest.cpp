@@ -52,7 +52,8 @@ TEST(HARTCommandIdentifier, CopiesOwnTheirPresets)
     EXPECT_EQ(assigned.m_commandNumber, 53);
     EXPECT_EQ(assigned.m_numbersGiven, 0u) << "assignment keeps the numbers-given flag";
     EXPECT_EQ(assigned.m_readPresets.size(), 2u);
-    assigned = assigned;
+    const CCommandIdentifier& self = assigned;
+    assigned = self;
     EXPECT_EQ(assigned.m_readPresets.size(), 2u);
 }
 

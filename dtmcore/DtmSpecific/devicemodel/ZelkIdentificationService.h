@@ -27,5 +27,5 @@ private:
     IContainerServices* m_pDTMBase;
     IVirtualMemory* m_pOnlineDataSet;
     IVirtualMemory* m_pOfflineDataSet;
-    IDeviceModel* m_pDeviceModel;
+    [[maybe_unused]] IDeviceModel* m_pDeviceModel;
 };

@@ -69,6 +69,8 @@ private:
 
 class Owner : public IDTMBaseAccess, public IDTMStatus, public IDTMBaseCallback, public IChannelAdministration {
 public:
+    // The test's own AddChannel below stands beside the interface's, not in its place.
+    using IChannelAdministration::AddChannel;
     Owner() : deviceType(kDeviceType, nullptr) { persistence.Initialize(this, nullptr, nullptr, this, nullptr); }
     ~Owner() override { ClearChannels(); }
     void ClearChannels()

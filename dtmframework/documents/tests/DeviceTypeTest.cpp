@@ -11,7 +11,16 @@
 #include <stdexcept>
 #include <unistd.h>
 
+// GCC names an AddressSanitizer build with __SANITIZE_ADDRESS__, clang through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define ZELK_WITH_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZELK_WITH_LSAN 1
+#endif
+#endif
+
+#if defined(ZELK_WITH_LSAN)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -246,7 +255,7 @@ std::string GermanLocale()
 // name that it never frees; that is no leak of the code under test.
 class LocalePathLeakIgnored {
 public:
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZELK_WITH_LSAN)
     LocalePathLeakIgnored()
     {
         __lsan_disable();

@@ -462,8 +462,10 @@ TEST_F(PersistenceTest, DamagedStreamsLeaveTheDtmAsItWas)
     flip("repository key count odd", deviceTypeEnd + 8 + 4, 0x03);
     flip("last text count", next.size() - 6, 0x7F);
 
-    for (const auto& [name, bytes] : damaged) {
+    for (const auto& [name, damagedBytes] : damaged) {
         SCOPED_TRACE(name);
+        // A named copy: lambdas of clang 14 cannot capture a structured binding.
+        const auto& bytes = damagedBytes;
         const CBaseException error = CatchFramework([&] { manager.Load(StreamOf(bytes)); });
         EXPECT_EQ(522, error.GetErrorCode());
         EXPECT_EQ((std::vector<std::wstring>{L"t", L"b", L"d"}), Values());

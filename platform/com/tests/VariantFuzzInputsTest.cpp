@@ -1,0 +1,7 @@
+#include "platform/com/fuzz/VariantStreamFuzzEntry.h"
+#include "tools/fuzzing/KeptInputs.h"
+
+TEST(VariantFuzzInputs, StreamFormsHoldTheirProperties)
+{
+    fuzzing::ExpectKeptInputsHold(platform::com::fuzz::VariantStreamFuzzEntry, ZELK_FUZZ_CORPUS, "VariantStream");
+}

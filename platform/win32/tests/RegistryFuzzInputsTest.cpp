@@ -1,0 +1,7 @@
+#include "platform/win32/fuzz/RegistryFileFuzzEntry.h"
+#include "tools/fuzzing/KeptInputs.h"
+
+TEST(RegistryFuzzInputs, RegistryFilesHoldTheirProperties)
+{
+    fuzzing::ExpectKeptInputsHold(platform::win32::fuzz::RegistryFileFuzzEntry, ZELK_FUZZ_CORPUS, "RegistryFile");
+}

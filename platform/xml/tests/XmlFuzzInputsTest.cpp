@@ -1,0 +1,13 @@
+#include "platform/xml/fuzz/XmlDocumentFuzzEntry.h"
+#include "platform/xml/fuzz/XmlSelectionFuzzEntry.h"
+#include "tools/fuzzing/KeptInputs.h"
+
+TEST(XmlFuzzInputs, DocumentsHoldTheirProperties)
+{
+    fuzzing::ExpectKeptInputsHold(platform::xml::fuzz::XmlDocumentFuzzEntry, ZELK_FUZZ_CORPUS, "XmlDocument");
+}
+
+TEST(XmlFuzzInputs, QueriesHoldTheirProperties)
+{
+    fuzzing::ExpectKeptInputsHold(platform::xml::fuzz::XmlSelectionFuzzEntry, ZELK_FUZZ_CORPUS, "XmlSelection");
+}
