@@ -1,0 +1,818 @@
+#include "dtmframework/communication/CommunicationProviderEx.h"
+
+#include "dtmframework/base/DTMNotification.h"
+#include "dtmframework/base/DTMStateMachine.h"
+#include "dtmframework/base/FdtInterfaceAccess.h"
+#include "dtmframework/foundation/AutoLock.h"
+#include "dtmframework/foundation/BaseException.h"
+#include "dtmframework/foundation/Conversions.h"
+#include "dtmframework/foundation/FrameworkUtilities.h"
+#include "dtmframework/foundation/GIT.h"
+#include "dtmframework/foundation/LogSecret.h"
+#include "dtmframework/foundation/NamespaceManager.h"
+#include "dtmframework/foundation/XMLLoader.h"
+#include "dtmframework/foundation/XmlBuilder.h"
+#include "dtmframework/foundation/XmlUtilities.h"
+#include "platform/com/Activation.h"
+
+#include <vector>
+
+namespace {
+
+constexpr FrameworkErrorCode kNotSupported = 531;
+constexpr FrameworkErrorCode kFailedToCreateComObject = 534;
+constexpr FrameworkErrorCode kInvalidCommunicationPointer = 542;
+constexpr FrameworkErrorCode kInvalidCommunicationReference = 546;
+constexpr FrameworkErrorCode kInvalidFunctionArgument = 551;
+constexpr FrameworkErrorCode kRequestDenied = 567;
+constexpr FrameworkErrorCode kReferenceHeld = 2402;
+
+constexpr CLSID kProxyClassApartment = platform::make_guid("F40E95DA-D29C-4C89-9E07-89F616011585");
+constexpr IID kProxyInterfaceApartment = platform::make_guid("A946729B-AEC1-4529-BE46-71A3C2E374E0");
+constexpr CLSID kProxyClassFree = platform::make_guid("5F2650D9-9672-4A24-AEED-1021706D4857");
+constexpr IID kProxyInterfaceFree = platform::make_guid("5F88F7D8-5FB8-4CAA-9A5F-E149774C4210");
+
+constexpr const wchar_t* kNoReference = L"00000000-0000-0000-0000-000000000000";
+constexpr const wchar_t* kCommunicationErrorNamespace = L"x-schema:DTMCommunicationErrorSchema";
+
+void Check(HRESULT hr)
+{
+    if (FAILED(hr))
+        _com_issue_error(hr);
+}
+
+[[noreturn]] void Raise(const wchar_t* method, FrameworkErrorCode code, const _bstr_t& message)
+{
+    throw CBaseException(FRAMEWORK_LOCATION(method), code, message);
+}
+
+bool Empty(const _bstr_t& text)
+{
+    return text.length() == 0;
+}
+
+// The byte arrays of a communication document hold the device's data, which may be a secret:
+// the trace shows the document with each byteArray value masked.
+_bstr_t MaskByteArrays(const _bstr_t& document)
+{
+    std::wstring text = document.wstr();
+    const std::wstring name = L"byteArray=";
+    std::size_t at = 0;
+    while ((at = text.find(name, at)) != std::wstring::npos) {
+        const std::size_t open = at + name.size();
+        if (open >= text.size() || (text[open] != L'"' && text[open] != L'\''))
+            break;
+        const std::size_t close = text.find(text[open], open + 1);
+        if (close == std::wstring::npos)
+            break;
+        text.replace(open + 1, close - open - 1, kSecretMaskText);
+        at = open + 1;
+    }
+    return _bstr_t(text);
+}
+
+// Reads the parent's FDT version; false when the document does not say it properly.
+bool ReadParentVersion(const _bstr_t& document, SchemaVersion& version)
+{
+    CNamespaceManager namespaces;
+    namespaces.AddNamespace(L"dtmInfo", L"x-schema:DTMInformationSchema.xml");
+    CComPtr<IXMLDOMDocument2> loaded = GetXMLLoader()->LoadFromString(document, false, &namespaces);
+    if (!loaded)
+        return false;
+    const wchar_t* names[] = {L"major", L"minor", L"release", L"build"};
+    LONG numbers[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 4; ++i) {
+        _bstr_t text = CXMLUtilities::GetAttributeValue(loaded, L"//dtmInfo:FDTVersion", names[i], false);
+        if (Empty(text)) {
+            if (i < 2)
+                return false;
+            text = L"0";
+        }
+        const ULONG number = CConversions::to_ulong(text.wstr().c_str(), 10);
+        if (number > 0x7FFFFFFFul)
+            return false;
+        numbers[i] = static_cast<LONG>(number);
+    }
+    version.Set(numbers[0], numbers[1], numbers[2], numbers[3]);
+    return true;
+}
+
+} // namespace
+
+CCommunicationProviderEx::CCommunicationProviderEx() : m_ownership(false) {}
+
+CCommunicationProviderEx::~CCommunicationProviderEx()
+{
+    ReleaseProxyEx();
+}
+
+_bstr_t CCommunicationProviderEx::DefaultParentVersionDocument()
+{
+    return _bstr_t(L"<?xml version='1.0'?>         <FDT xmlns='x-schema:FDTConnectResponseSchema.xml' "
+                   L"xmlns:dtmInfo='x-schema:DTMInformationSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml' "
+                   L"xmlns:appId='x-schema:FDTApplicationIdSchema.xml'>         <ParentVersion>         "
+                   L"<dtmInfo:FDTVersion major='0' minor='0' release='0' build='0' />         </ParentVersion>         "
+                   L"</FDT>");
+}
+
+_bstr_t CCommunicationProviderEx::BuildAbortAllDocument(const _bstr_t& reference)
+{
+    // Written by the XML layer, so that a reference from the frame cannot change the document.
+    CXmlBuilder builder;
+    builder.AddElement(L"FDT");
+    builder.AddElement(L"Abort");
+    builder.SetAttribute(L"communicationReference", _variant_t(reference));
+    builder.CloseElement();
+    builder.CloseElement();
+    return builder.GetXML();
+}
+
+_bstr_t CCommunicationProviderEx::Tag()
+{
+    IDTMStatus* status = nullptr;
+    {
+        CAutoLock lock(m_stateLock);
+        status = m_pDTMStatus;
+    }
+    return status ? status->GetTag() : _bstr_t(L"");
+}
+
+void CCommunicationProviderEx::LogRequest(const wchar_t* location, const wchar_t* message, const _bstr_t& document)
+{
+    GetLogger().Log(LOG_LEVEL_LIBRARY_TRACE, Tag(), _bstr_t(location), _bstr_t(message), MaskByteArrays(document));
+}
+
+// --- binding ------------------------------------------------------------------------------------
+
+void CCommunicationProviderEx::Initialize(IDTMStatus* status, IFdtInterfaceAccess* access)
+{
+    try {
+        if (!status)
+            Raise(L"CCommunicationProviderEx::Initialize", kInvalidFunctionArgument, L"poDTMStatus == NULL");
+        IFdtInterfaceAccess* frameAccess = access ? access : dynamic_cast<IFdtInterfaceAccess*>(status);
+        if (!frameAccess)
+            Raise(L"CCommunicationProviderEx::Initialize", kInvalidFunctionArgument, L"");
+        {
+            CAutoLock lock(m_stateLock);
+            m_pDTMStatus = status;
+            m_pFrameAccess = frameAccess;
+        }
+        CreateCommunicationEventsProxyEx(2);
+        m_responseBuffer.SetEnabled(true);
+        CAutoLock lock(m_stateLock);
+        m_initialized = true;
+    } catch (...) {
+        throw CaptureCurrentException(FRAMEWORK_LOCATION(L"CCommunicationProviderEx::Initialize"));
+    }
+}
+
+void CCommunicationProviderEx::CreateCommunicationEventsProxyEx(LONG threadingModel)
+{
+    if (m_proxyCookie != 0)
+        return;
+    m_threadingModel = threadingModel;
+    if (threadingModel == 0 || threadingModel == 1)
+        Raise(L"CCommunicationProvider::CreateCommunicationEventsProxyEx", kNotSupported,
+              L"Not supported threading model!");
+    if (threadingModel > 3)
+        return;
+    CComPtr<ICommunicationEventsProxy> proxy;
+    try {
+        const CLSID& classId = threadingModel == 2 ? kProxyClassApartment : kProxyClassFree;
+        const IID& interfaceId = threadingModel == 2 ? kProxyInterfaceApartment : kProxyInterfaceFree;
+        CComPtr<IUnknown> object;
+        const HRESULT created = CoCreateInstance(classId, nullptr, CLSCTX_INPROC | CLSCTX_SERVER, IID_IUnknown,
+                                                 reinterpret_cast<void**>(&object));
+        if (FAILED(created))
+            Raise(L"CCommunicationProviderEx::CreateCommunicationEventsProxy", kFailedToCreateComObject,
+                  CConversions::to_string(static_cast<long>(created)));
+        Check(object->QueryInterface(interfaceId, reinterpret_cast<void**>(&proxy)));
+        Check(proxy->SetEventsSink(this));
+        Check(proxy->SetEventsSink2(this));
+        CComPtr<IFdtCommunicationEvents> events;
+        Check(proxy->QueryInterface(IID_IFdtCommunicationEvents, reinterpret_cast<void**>(&events)));
+        m_proxyCookie = GetGIT().RegisterInterface(events, IID_IFdtCommunicationEvents);
+    } catch (...) {
+        LogCurrentException(FRAMEWORK_LOCATION(L"CCommunicationProviderEx::CreateCommunicationEventsProxy"), Tag());
+        if (proxy) // the proxy must not keep sinks of a provider that does not use it
+            proxy->ReleaseEventsSinks();
+        m_proxyCookie = 0;
+    }
+}
+
+void CCommunicationProviderEx::ReleaseProxyEx()
+{
+    if (m_proxyCookie == 0)
+        return;
+    try {
+        if (m_threadingModel == 0 || m_threadingModel == 1)
+            Raise(L"CCommunicationProvider::ReleaseProxyEx", kNotSupported, L"Not supported threading model!");
+        if (m_threadingModel > 3)
+            return;
+        const IID& interfaceId = m_threadingModel == 2 ? kProxyInterfaceApartment : kProxyInterfaceFree;
+        CComPtr<IUnknown> events = GetGIT().GetInterface<IUnknown>(m_proxyCookie);
+        CComPtr<ICommunicationEventsProxy> proxy;
+        if (events)
+            Check(events->QueryInterface(interfaceId, reinterpret_cast<void**>(&proxy)));
+        if (proxy)
+            proxy->ReleaseEventsSinks();
+    } catch (...) {
+        LogCurrentException(FRAMEWORK_LOCATION(L"CCommunicationProviderEx::ReleaseProxyEx"), Tag());
+    }
+    GetGIT().RevokeInterface(m_proxyCookie);
+    m_proxyCookie = 0;
+}
+
+CComPtr<IFdtCommunicationEvents> CCommunicationProviderEx::GetCallback()
+{
+    if (m_proxyCookie == 0)
+        return nullptr;
+    CComPtr<IUnknown> object = GetGIT().GetInterface<IUnknown>(m_proxyCookie);
+    CComPtr<IFdtCommunicationEvents> callback;
+    if (object)
+        object->QueryInterface(IID_IFdtCommunicationEvents, reinterpret_cast<void**>(&callback));
+    return callback;
+}
+
+void CCommunicationProviderEx::Uninitialize()
+{
+    {
+        CAutoLock lock(m_stateLock);
+        if (!m_initialized)
+            return;
+        m_initialized = false;
+    }
+    AbortAll();
+    m_responseBuffer.SetEnabled(false);
+    ClearPendingRequests();
+    {
+        CAutoLock lock(m_stateLock);
+        m_pDTMStatus = nullptr;
+    }
+    ReleaseProxyEx();
+}
+
+void CCommunicationProviderEx::AbortAll()
+{
+    try {
+        CAutoLock request(m_requestLock);
+        _bstr_t reference;
+        {
+            CAutoLock lock(m_stateLock);
+            reference = m_communicationReference;
+        }
+        if (Empty(reference))
+            return;
+        const _bstr_t document = BuildAbortAllDocument(reference);
+        FailAllPendingRequests();
+        CComPtr<IFdtCommunication> frame = m_pFrameAccess ? m_pFrameAccess->GetFdtCommunication() : nullptr;
+        request.Unlock();
+        if (frame)
+            frame->Abort(document.GetBSTR());
+        SetDisconnected();
+    }
+    FRAMEWORK_CATCH_LOG_SOURCE(L"", Tag())
+}
+
+// --- requests -----------------------------------------------------------------------------------
+
+void CCommunicationProviderEx::CheckRequest(const wchar_t* method, LONG trigger, bool needsReference,
+                                            bool needsNoReference)
+{
+    CAutoLock lock(m_stateLock);
+    if (!m_initialized)
+        Raise(method, FrameworkError::ClassNotInitialized, L"");
+    m_pDTMStatus->VerifyCondition(static_cast<DtmTrigger>(trigger));
+    if (needsReference && Empty(m_communicationReference))
+        Raise(method, kInvalidCommunicationReference, L"");
+    if (needsNoReference && !Empty(m_communicationReference))
+        Raise(method, kReferenceHeld, L"");
+}
+
+CComPtr<IFdtCommunication> CCommunicationProviderEx::GetFrameCommunication(const wchar_t* method)
+{
+    CComPtr<IFdtCommunication> frame = m_pFrameAccess ? m_pFrameAccess->GetFdtCommunication() : nullptr;
+    if (!frame)
+        Raise(method, kInvalidCommunicationPointer, L"");
+    return frame;
+}
+
+void CCommunicationProviderEx::ThrowForAnswer(const wchar_t* method, HRESULT hr, VARIANT_BOOL accepted)
+{
+    if (FAILED(hr))
+        Raise(method, FrameworkError::ComWrapperException, CConversions::to_string(static_cast<long>(hr)));
+    if (accepted != VARIANT_TRUE)
+        Raise(method, kRequestDenied, L"");
+}
+
+void CCommunicationProviderEx::ConnectRequest(const _bstr_t& invokeId, const _bstr_t& protocolId,
+                                              const _bstr_t& connectDocument)
+{
+    const wchar_t* method = L"CCommunicationProviderEx::ConnectRequest";
+    CAutoLock request(m_requestLock);
+    CheckRequest(method, DtmTriggerCommunicationConnectRequest, false, true);
+    CComPtr<IFdtCommunication> frame = GetFrameCommunication(method);
+    // Without the events proxy the frame would have nowhere to send its answer.
+    CComPtr<IFdtCommunicationEvents> callback = GetCallback();
+    if (!callback)
+        Raise(method, kFailedToCreateComObject, L"No communication events proxy: the connect answer cannot arrive.");
+    SetConnecting();
+    RegisterPendingRequest(RequestKindConnect, invokeId, connectDocument, false);
+    request.Unlock();
+
+    LogRequest(FRAMEWORK_LOCATION(method), L"Connect Request", connectDocument);
+    VARIANT_BOOL accepted = VARIANT_FALSE;
+    const HRESULT hr = frame->ConnectRequest(callback, invokeId.GetBSTR(), protocolId.GetBSTR(),
+                                             connectDocument.GetBSTR(), &accepted);
+    if (SUCCEEDED(hr) && accepted == VARIANT_TRUE)
+        return;
+    try {
+        CAutoLock undo(m_requestLock);
+        CancelPendingRequest(invokeId);
+        SetConnectionLost(L"");
+    }
+    FRAMEWORK_CATCH_LOG_SOURCE(method, Tag())
+    ThrowForAnswer(method, hr, accepted);
+}
+
+void CCommunicationProviderEx::DisconnectRequest(const _bstr_t& invokeId, const _bstr_t& disconnectDocument)
+{
+    const wchar_t* method = L"CCommunicationProviderEx::DisconnectRequest";
+    CAutoLock request(m_requestLock);
+    CheckRequest(method, DtmTriggerCommunicationDisconnectRequest, true, false);
+    CComPtr<IFdtCommunication> frame = GetFrameCommunication(method);
+    SetDisconnecting();
+    RegisterPendingRequest(RequestKindDisconnect, invokeId, disconnectDocument, false);
+    request.Unlock();
+
+    LogRequest(FRAMEWORK_LOCATION(method), L"Disconnect Request", disconnectDocument);
+    VARIANT_BOOL accepted = VARIANT_FALSE;
+    const HRESULT hr = frame->DisconnectRequest(invokeId.GetBSTR(), disconnectDocument.GetBSTR(), &accepted);
+    if (SUCCEEDED(hr) && accepted == VARIANT_TRUE)
+        return;
+    try {
+        CAutoLock undo(m_requestLock);
+        CancelPendingRequest(invokeId);
+        if (GetConnectionState() == Disconnecting)
+            SetConnected();
+    }
+    FRAMEWORK_CATCH_LOG_SOURCE(method, Tag())
+    ThrowForAnswer(method, hr, accepted);
+}
+
+void CCommunicationProviderEx::TransactionRequest(const _bstr_t& invokeId, const _bstr_t& transactionDocument,
+                                                  bool keepPending)
+{
+    const wchar_t* method = L"CCommunicationProviderEx::TransactionRequest";
+    CAutoLock request(m_requestLock);
+    CheckRequest(method, DtmTriggerCommunicationTransactionRequest, true, false);
+    CComPtr<IFdtCommunication> frame = GetFrameCommunication(method);
+    RegisterPendingRequest(RequestKindTransaction, invokeId, transactionDocument, keepPending);
+    request.Unlock();
+
+    LogRequest(FRAMEWORK_LOCATION(method), L"Transaction Request", transactionDocument);
+    VARIANT_BOOL accepted = VARIANT_FALSE;
+    const HRESULT hr = frame->TransactionRequest(invokeId.GetBSTR(), transactionDocument.GetBSTR(), &accepted);
+    if (SUCCEEDED(hr) && accepted == VARIANT_TRUE)
+        return;
+    try {
+        CancelPendingRequest(invokeId);
+    }
+    FRAMEWORK_CATCH_LOG_SOURCE(method, Tag())
+    ThrowForAnswer(method, hr, accepted);
+}
+
+void CCommunicationProviderEx::SequenceBegin(const _bstr_t& sequenceDocument)
+{
+    const wchar_t* method = L"CCommunicationProviderEx::SequenceBegin";
+    CAutoLock request(m_requestLock);
+    CheckRequest(method, DtmTriggerCommunicationSequenceBegin, true, false);
+    CComPtr<IFdtCommunication> frame = GetFrameCommunication(method);
+    request.Unlock();
+    VARIANT_BOOL accepted = VARIANT_FALSE;
+    ThrowForAnswer(method, frame->SequenceBegin(sequenceDocument.GetBSTR(), &accepted), accepted);
+}
+
+void CCommunicationProviderEx::SequenceStart(const _bstr_t& sequenceDocument)
+{
+    const wchar_t* method = L"CCommunicationProviderEx::SequenceStart";
+    CAutoLock request(m_requestLock);
+    CheckRequest(method, DtmTriggerCommunicationSequenceStart, true, false);
+    CComPtr<IFdtCommunication> frame = GetFrameCommunication(method);
+    request.Unlock();
+    VARIANT_BOOL accepted = VARIANT_FALSE;
+    ThrowForAnswer(method, frame->SequenceStart(sequenceDocument.GetBSTR(), &accepted), accepted);
+}
+
+void CCommunicationProviderEx::SequenceEnd(const _bstr_t& sequenceDocument)
+{
+    const wchar_t* method = L"CCommunicationProviderEx::SequenceEnd";
+    CAutoLock request(m_requestLock);
+    CheckRequest(method, DtmTriggerCommunicationSequenceEnd, true, false);
+    CComPtr<IFdtCommunication> frame = GetFrameCommunication(method);
+    request.Unlock();
+    VARIANT_BOOL accepted = VARIANT_FALSE;
+    ThrowForAnswer(method, frame->SequenceEnd(sequenceDocument.GetBSTR(), &accepted), accepted);
+}
+
+_bstr_t CCommunicationProviderEx::GetSupportedProtocols()
+{
+    const wchar_t* method = L"CCommunicationProviderEx::GetSupportedProtocols";
+    IDTMStatus* status = nullptr;
+    {
+        CAutoLock lock(m_stateLock);
+        if (!m_initialized)
+            Raise(method, FrameworkError::ClassNotInitialized, L"");
+        status = m_pDTMStatus;
+    }
+    status->VerifyCondition(DtmTriggerCommunicationGetSupportedProtocols);
+    CComPtr<IFdtCommunication> frame = GetFrameCommunication(method);
+    BSTR protocols = nullptr;
+    const HRESULT hr = frame->GetSupportedProtocols(&protocols);
+    _bstr_t result(protocols, false);
+    if (FAILED(hr))
+        Raise(method, FrameworkError::ComWrapperException, CConversions::to_string(static_cast<long>(hr)));
+    return result;
+}
+
+void CCommunicationProviderEx::Abort(const _bstr_t& abortDocument, bool asAbort)
+{
+    const wchar_t* method = L"CCommunicationProviderEx::Abort";
+    CAutoLock request(m_requestLock);
+    {
+        CAutoLock lock(m_stateLock);
+        if (!m_initialized)
+            Raise(method, FrameworkError::ClassNotInitialized, L"");
+        m_pDTMStatus->VerifyCondition(DtmTriggerCommunicationAbort);
+    }
+    CComPtr<IFdtCommunication> frame = GetFrameCommunication(method);
+    FailAllPendingRequests();
+    request.Unlock();
+
+    LogRequest(FRAMEWORK_LOCATION(method), L"Abort Request", abortDocument);
+    frame->Abort(abortDocument.GetBSTR());
+    if (asAbort)
+        SetAborted();
+    else
+        SetDisconnected();
+}
+
+// --- state ----------------------------------------------------------------------------------------
+
+bool CCommunicationProviderEx::IsOnline()
+{
+    CAutoLock lock(m_stateLock);
+    return m_initialized && m_pDTMStatus && m_pDTMStatus->GetState() == DtmStateOnline;
+}
+
+_bstr_t CCommunicationProviderEx::GetCommunicationReference()
+{
+    CAutoLock lock(m_stateLock);
+    return m_communicationReference;
+}
+
+SchemaVersion CCommunicationProviderEx::GetParentFdtVersion()
+{
+    CAutoLock lock(m_stateLock);
+    return m_parentFdtVersion;
+}
+
+ConnectionState CCommunicationProviderEx::GetConnectionState()
+{
+    CAutoLock lock(m_stateLock);
+    return m_connectionState;
+}
+
+bool CCommunicationProviderEx::ObtainOwnership(DWORD milliseconds)
+{
+    return m_ownership.Wait(milliseconds);
+}
+
+void CCommunicationProviderEx::ReleaseOwnership()
+{
+    m_ownership.Release();
+}
+
+_bstr_t CCommunicationProviderEx::CommunicationErrorDocument(LONG kind)
+{
+    return CreateCommunicationErrorXml(kind, Tag(), L"", L"", kCommunicationErrorNamespace);
+}
+
+void CCommunicationProviderEx::ChangeState(DtmState state, const _bstr_t& detail, ConnectionState connection,
+                                           bool clearReference, const _bstr_t* newReference)
+{
+    IDTMStatus* status = nullptr;
+    {
+        CAutoLock lock(m_stateLock);
+        status = m_pDTMStatus;
+    }
+    if (!status)
+        Raise(L"CCommunicationProviderEx::ChangeState", FrameworkError::ClassNotInitialized, L"");
+    // Observers of the DTM state run here; they may call the frame, so no lock of ours is held.
+    status->SetState(state, false, detail);
+    CAutoLock lock(m_stateLock);
+    m_connectionState = connection;
+    if (clearReference)
+        m_communicationReference = L"";
+    if (newReference)
+        m_communicationReference = *newReference;
+}
+
+void CCommunicationProviderEx::SetConnecting()
+{
+    ChangeState(DtmStateGoingOnline, L"", Connecting, false);
+}
+
+void CCommunicationProviderEx::SetConnected(const _bstr_t* reference)
+{
+    ChangeState(DtmStateOnline, L"", Connected, false, reference);
+}
+
+void CCommunicationProviderEx::SetDisconnecting()
+{
+    ChangeState(DtmStateGoingOffline, L"", Disconnecting, false);
+}
+
+void CCommunicationProviderEx::SetDisconnected()
+{
+    ChangeState(DtmStateCommunicationSet, L"", Disconnected, true);
+}
+
+void CCommunicationProviderEx::SetConnectionLost(const _bstr_t& text)
+{
+    ChangeState(DtmStateCommunicationSet, Empty(text) ? CommunicationErrorDocument(2) : text, ConnectionLost, true);
+}
+
+void CCommunicationProviderEx::SetAborted()
+{
+    ChangeState(DtmStateCommunicationSet, CommunicationErrorDocument(1), ConnectionLost, true);
+}
+
+// --- pending requests -------------------------------------------------------------------------------
+
+void CCommunicationProviderEx::RegisterPendingRequest(RequestKind kind, const _bstr_t& invokeId,
+                                                      const _bstr_t& document, bool keep)
+{
+    CAutoLock lock(m_pendingLock);
+    m_pendingRequests[invokeId.wstr()] = std::make_unique<RequestItem>(kind, invokeId, document, keep);
+}
+
+std::unique_ptr<RequestItem> CCommunicationProviderEx::FindPendingRequest(const _bstr_t& invokeId, bool allowKeep)
+{
+    CAutoLock lock(m_pendingLock);
+    const auto found = m_pendingRequests.find(invokeId.wstr());
+    if (found == m_pendingRequests.end())
+        return nullptr;
+    if (allowKeep && found->second->GetRequestFlag())
+        return std::make_unique<RequestItem>(*found->second);
+    std::unique_ptr<RequestItem> item = std::move(found->second);
+    m_pendingRequests.erase(found);
+    return item;
+}
+
+bool CCommunicationProviderEx::IsKeptPendingRequest(const _bstr_t& invokeId)
+{
+    CAutoLock lock(m_pendingLock);
+    const auto found = m_pendingRequests.find(invokeId.wstr());
+    return found != m_pendingRequests.end() && found->second->GetRequestFlag();
+}
+
+bool CCommunicationProviderEx::CancelPendingRequest(const _bstr_t& invokeId)
+{
+    std::unique_ptr<RequestItem> item = FindPendingRequest(invokeId, false);
+    if (!item)
+        return false;
+    IDTMStatus* status = nullptr;
+    {
+        CAutoLock lock(m_stateLock);
+        status = m_pDTMStatus;
+    }
+    const DtmState state = status ? status->GetState() : DtmStateUp;
+    if (item->GetKind() == RequestKindConnect && state == DtmStateGoingOnline)
+        SetDisconnected();
+    else if (item->GetKind() == RequestKindDisconnect && state == DtmStateGoingOffline)
+        SetConnected();
+    return true;
+}
+
+void CCommunicationProviderEx::FailAllPendingRequests()
+{
+    std::vector<std::unique_ptr<RequestItem>> failed;
+    {
+        CAutoLock lock(m_pendingLock);
+        for (auto& entry : m_pendingRequests)
+            failed.push_back(std::move(entry.second));
+        m_pendingRequests.clear();
+    }
+    for (std::unique_ptr<RequestItem>& item : failed) {
+        item->SetFailed();
+        m_responseBuffer.AddResponse(item.release());
+    }
+}
+
+void CCommunicationProviderEx::ClearPendingRequests()
+{
+    {
+        CAutoLock lock(m_pendingLock);
+        m_pendingRequests.clear();
+    }
+    m_responseBuffer.ClearQueue();
+}
+
+WaitResult CCommunicationProviderEx::WaitForResponse(const _bstr_t& invokeId, RequestItem& item, DWORD milliseconds)
+{
+    item.SetInvokeId(invokeId);
+    item.SetKind(RequestKindAny);
+    WaitResult result = m_responseBuffer.WaitForResponse(item, milliseconds);
+    if (result != WaitResultTimeout || Empty(invokeId) || IsKeptPendingRequest(invokeId))
+        return result;
+    // The time-out wins only when the request is still pending; otherwise its answer (or its
+    // failure) has been taken out of the table and is being handed to the buffer right now.
+    if (CancelPendingRequest(invokeId)) {
+        m_responseBuffer.DropQueuedResponse(invokeId);
+        return WaitResultTimeout;
+    }
+    result = m_responseBuffer.WaitForResponse(item, milliseconds);
+    if (result == WaitResultTimeout)
+        m_responseBuffer.DropQueuedResponse(invokeId);
+    return result;
+}
+
+void CCommunicationProviderEx::Deliver(std::unique_ptr<RequestItem> item)
+{
+    m_responseBuffer.AddResponse(item.release());
+}
+
+// --- answers --------------------------------------------------------------------------------------
+
+void CCommunicationProviderEx::OnAbort(BSTR communicationReference)
+{
+    try {
+        const _bstr_t reference(platform::ToWString(communicationReference).c_str());
+        bool initialized = false;
+        {
+            CAutoLock lock(m_stateLock);
+            initialized = m_initialized;
+        }
+        if (initialized)
+            ProcessAbort(reference);
+    }
+    FRAMEWORK_CATCH_LOG_SOURCE(L"", Tag())
+}
+
+void CCommunicationProviderEx::OnConnectResponse(BSTR invokeId, BSTR response)
+{
+    try {
+        ProcessConnectResponse(_bstr_t(platform::ToWString(invokeId).c_str()),
+                               _bstr_t(platform::ToWString(response).c_str()));
+    }
+    FRAMEWORK_CATCH_LOG_SOURCE(L"", Tag())
+}
+
+void CCommunicationProviderEx::OnDisconnectResponse(BSTR invokeId, BSTR response)
+{
+    try {
+        ProcessDisconnectResponse(_bstr_t(platform::ToWString(invokeId).c_str()),
+                                  _bstr_t(platform::ToWString(response).c_str()));
+    }
+    FRAMEWORK_CATCH_LOG_SOURCE(L"", Tag())
+}
+
+void CCommunicationProviderEx::OnTransactionResponse(BSTR invokeId, BSTR response)
+{
+    try {
+        ProcessTransactionResponse(_bstr_t(platform::ToWString(invokeId).c_str()),
+                                   _bstr_t(platform::ToWString(response).c_str()));
+    }
+    FRAMEWORK_CATCH_LOG_SOURCE(L"", Tag())
+}
+
+void CCommunicationProviderEx::OnConnectResponse2(BSTR invokeId, BSTR parentVersion, BSTR response)
+{
+    try {
+        ProcessConnectResponseEx(_bstr_t(platform::ToWString(invokeId).c_str()),
+                                 _bstr_t(platform::ToWString(parentVersion).c_str()),
+                                 _bstr_t(platform::ToWString(response).c_str()));
+    }
+    FRAMEWORK_CATCH_LOG_SOURCE(L"", Tag())
+}
+
+void CCommunicationProviderEx::ProcessAbort(const _bstr_t& reference)
+{
+    {
+        CAutoLock lock(m_stateLock);
+        // Only the open connection can be aborted: an empty reference names none.
+        if (Empty(reference) || Empty(m_communicationReference) ||
+            reference.wstr() != m_communicationReference.wstr())
+            return;
+    }
+    SetAborted();
+    FailAllPendingRequests();
+}
+
+void CCommunicationProviderEx::ProcessConnectResponse(const _bstr_t& invokeId, const _bstr_t& response)
+{
+    ProcessConnectResponseEx(invokeId, DefaultParentVersionDocument(), response);
+}
+
+void CCommunicationProviderEx::ProcessConnectResponseEx(const _bstr_t& invokeId, const _bstr_t& parentVersionDocument,
+                                                        const _bstr_t& response)
+{
+    // A parent document that says no proper version does not cost the connection: the frame has
+    // opened it, and dropping its answer would leave it open there with nobody using it.
+    SchemaVersion parent;
+    bool read = false;
+    try {
+        read = ReadParentVersion(parentVersionDocument, parent);
+    }
+    FRAMEWORK_CATCH_LOG_SOURCE(L"", Tag())
+    if (!read) {
+        parent = SchemaVersion();
+        GetLogger().Log(LOG_LEVEL_WARNING, Tag(), FRAMEWORK_LOCATION(L"CCommunicationProviderEx::ProcessConnectResponseEx"),
+                        L"The parent version document holds no valid FDT version; 0.0.0.0 is assumed.",
+                        parentVersionDocument);
+    }
+    {
+        CAutoLock lock(m_stateLock);
+        m_parentFdtVersion = parent;
+    }
+    std::unique_ptr<RequestItem> item = FindPendingRequest(invokeId, false);
+    if (!item)
+        return;
+    try {
+        _bstr_t reference;
+        if (!ExtractCommunicationReference(response, reference))
+            SetConnected(&reference);
+        else
+            SetConnectionLost(response);
+        item->SetResponse(response);
+    } catch (...) {
+        item->SetFailed();
+        Deliver(std::move(item));
+        throw;
+    }
+    Deliver(std::move(item));
+}
+
+void CCommunicationProviderEx::ProcessDisconnectResponse(const _bstr_t& invokeId, const _bstr_t& response)
+{
+    std::unique_ptr<RequestItem> item = FindPendingRequest(invokeId, false);
+    if (!item)
+        return;
+    try {
+        if (HasCommunicationError(response)) {
+            if (GetConnectionState() == Disconnecting)
+                SetConnected(); // the connection stays open
+        } else {
+            SetDisconnected();
+        }
+        item->SetResponse(response);
+    } catch (...) {
+        item->SetFailed();
+        Deliver(std::move(item));
+        throw;
+    }
+    Deliver(std::move(item));
+}
+
+void CCommunicationProviderEx::ProcessTransactionResponse(const _bstr_t& invokeId, const _bstr_t& response)
+{
+    std::unique_ptr<RequestItem> item = FindPendingRequest(invokeId, true);
+    if (!item)
+        return;
+    item->SetResponse(response);
+    Deliver(std::move(item));
+}
+
+bool CCommunicationProviderEx::ExtractCommunicationReference(const _bstr_t& response, _bstr_t& reference)
+{
+    reference = L"";
+    try {
+        CComPtr<IXMLDOMDocument2> document =
+            GetXMLLoader()->LoadFromString(response, false, &g_FdtCommonNamespaceManager);
+        if (!document)
+            return true;
+        _bstr_t text = CXMLUtilities::GetNodeValue(document, L"//@communicationReference", false);
+        if (Empty(text))
+            text = CXMLUtilities::GetNodeValue(document, L"//@fftypes:communicationReference", false);
+        if (Empty(text) || text.wstr() == kNoReference)
+            return true;
+        reference = text;
+        return false;
+    }
+    FRAMEWORK_CATCH_LOG_SOURCE(L"", Tag())
+    return true;
+}
+
+bool CCommunicationProviderEx::HasCommunicationError(const _bstr_t& response)
+{
+    try {
+        CComPtr<IXMLDOMDocument2> document =
+            GetXMLLoader()->LoadFromString(response, false, &g_FdtCommonNamespaceManager);
+        if (!document)
+            return true;
+        return !Empty(CXMLUtilities::GetNodeValue(document, L"//@communicationError", false));
+    }
+    FRAMEWORK_CATCH_LOG_SOURCE(L"", Tag())
+    return true;
+}
