@@ -83,9 +83,9 @@ void CHartXMLExtractor::GetStatus(CDataExchangeStatus& status)
     const BYTE deviceStatus = ReadByte(L"//Status/@deviceStatus");
     const bool communicationStatus = GetNode(L"//Status/CommunicationStatus", false) != nullptr;
     // The code is the value of the child that decided the flag, so both always agree.
-    const BYTE code = communicationStatus ? ReadByte(L"//Status/CommunicationStatus/@value")
-                                          : (GetNode(L"//Status/CommandResponse", true),
-                                             ReadByte(L"//Status/CommandResponse/@value"));
+    const BYTE code = communicationStatus
+                          ? ReadByte(L"//Status/CommunicationStatus/@value")
+                          : (GetNode(L"//Status/CommandResponse", true), ReadByte(L"//Status/CommandResponse/@value"));
     status.m_deviceStatus = deviceStatus;
     status.m_isResponseCode = communicationStatus ? 0 : 1;
     status.m_code = code;

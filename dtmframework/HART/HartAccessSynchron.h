@@ -34,8 +34,7 @@ public:
     // Stores the parameters, then connects with the HART protocol. The schema version only falls:
     // to the schema's own version and to the parent's FDT version. Errors: 528 without provider,
     // 568 without an answer, 563 for a communication error answer, 578 when no connection opened.
-    virtual void Connect(const _bstr_t& tag, BYTE shortAddress, const _bstr_t& systemTag,
-                         const SchemaVersion& version);
+    virtual void Connect(const _bstr_t& tag, BYTE shortAddress, const _bstr_t& systemTag, const SchemaVersion& version);
     // Connects again with the slave address and settings of the last connect.
     virtual void Reconnect();
     // Closes the connection (528, 568, 563 as Connect).

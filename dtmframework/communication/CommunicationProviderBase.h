@@ -29,8 +29,7 @@ public:
     virtual void ConnectRequest(const _bstr_t& invokeId, const _bstr_t& protocolId, const _bstr_t& connectDocument) = 0;
     virtual void DisconnectRequest(const _bstr_t& invokeId, const _bstr_t& disconnectDocument) = 0;
     // keepPending: the request stays registered after an answer, so that later answers queue.
-    virtual void TransactionRequest(const _bstr_t& invokeId, const _bstr_t& transactionDocument,
-                                    bool keepPending) = 0;
+    virtual void TransactionRequest(const _bstr_t& invokeId, const _bstr_t& transactionDocument, bool keepPending) = 0;
     virtual _bstr_t GetSupportedProtocols() = 0;
     virtual void SequenceBegin(const _bstr_t& sequenceDocument) = 0;
     virtual void SequenceEnd(const _bstr_t& sequenceDocument) = 0;

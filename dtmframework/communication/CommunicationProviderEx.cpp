@@ -322,8 +322,8 @@ void CCommunicationProviderEx::ConnectRequest(const _bstr_t& invokeId, const _bs
 
     LogRequest(FRAMEWORK_LOCATION(method), L"Connect Request", connectDocument);
     VARIANT_BOOL accepted = VARIANT_FALSE;
-    const HRESULT hr = frame->ConnectRequest(callback, invokeId.GetBSTR(), protocolId.GetBSTR(),
-                                             connectDocument.GetBSTR(), &accepted);
+    const HRESULT hr =
+        frame->ConnectRequest(callback, invokeId.GetBSTR(), protocolId.GetBSTR(), connectDocument.GetBSTR(), &accepted);
     if (SUCCEEDED(hr) && accepted == VARIANT_TRUE)
         return;
     try {
@@ -702,8 +702,7 @@ void CCommunicationProviderEx::ProcessAbort(const _bstr_t& reference)
     {
         CAutoLock lock(m_stateLock);
         // Only the open connection can be aborted: an empty reference names none.
-        if (Empty(reference) || Empty(m_communicationReference) ||
-            reference.wstr() != m_communicationReference.wstr())
+        if (Empty(reference) || Empty(m_communicationReference) || reference.wstr() != m_communicationReference.wstr())
             return;
     }
     SetAborted();
@@ -728,9 +727,9 @@ void CCommunicationProviderEx::ProcessConnectResponseEx(const _bstr_t& invokeId,
     FRAMEWORK_CATCH_LOG_SOURCE(L"", Tag())
     if (!read) {
         parent = SchemaVersion();
-        GetLogger().Log(LOG_LEVEL_WARNING, Tag(), FRAMEWORK_LOCATION(L"CCommunicationProviderEx::ProcessConnectResponseEx"),
-                        L"The parent version document holds no valid FDT version; 0.0.0.0 is assumed.",
-                        parentVersionDocument);
+        GetLogger().Log(
+            LOG_LEVEL_WARNING, Tag(), FRAMEWORK_LOCATION(L"CCommunicationProviderEx::ProcessConnectResponseEx"),
+            L"The parent version document holds no valid FDT version; 0.0.0.0 is assumed.", parentVersionDocument);
     }
     {
         CAutoLock lock(m_stateLock);

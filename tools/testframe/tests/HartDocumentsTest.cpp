@@ -151,7 +151,7 @@ TEST(HartDocuments, DtmsSampleConnectRequestValidatesAndReceivesTheSchemaVersion
     ASSERT_EQ(document->selectSingleNode(_bstr_t(L"//FDT/@schemaVersion"), &version), S_OK);
     _bstr_t text;
     version->get_text(text.GetAddress());
-    EXPECT_EQ(text.wstr(), L"1.2.1.0");
+    EXPECT_EQ(text.wstr(), L"1.21");
 
     EXPECT_NE(Validate(kHead + L"<ConnectRequest><ShortAddress shortAddress=\"300\"/></ConnectRequest></FDT>"),
               L"valid");

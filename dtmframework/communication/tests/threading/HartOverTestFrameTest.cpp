@@ -1,0 +1,342 @@
+// The communication provider and the HART access against the test frame, for every answer mode
+// of the frame's channel: connect, exchanges and disconnect give their results and states, and an
+// answer that comes late, twice or for an unknown request never reaches the next request.
+#include "dtmframework/communication/tests/FrameLink.h"
+
+#include "platform/win32/FilePaths.h"
+#include "tools/testframe/HartDocuments.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+using comm_test::FrameLink;
+using comm_test::Outcome;
+using testframe::AnswerMode;
+using FrameRequest = testframe::RequestKind;
+
+namespace {
+
+const char* Label(AnswerMode mode)
+{
+    switch (mode) {
+    case AnswerMode::Inline:
+        return "inline";
+    case AnswerMode::Later:
+        return "later";
+    case AnswerMode::OtherThread:
+        return "other thread";
+    case AnswerMode::Never:
+        return "never";
+    case AnswerMode::Twice:
+        return "twice";
+    case AnswerMode::UnknownInvokeId:
+        return "unknown invoke id";
+    case AnswerMode::Refused:
+        return "refused";
+    case AnswerMode::Failing:
+        return "failing";
+    case AnswerMode::CommunicationError:
+        return "communication error";
+    case AnswerMode::Malformed:
+        return "malformed";
+    }
+    return "?";
+}
+
+testframe::AnswerSettings Settings(AnswerMode mode)
+{
+    testframe::AnswerSettings settings;
+    settings.mode = mode;
+    settings.delayMs = 20;
+    settings.failure = static_cast<HRESULT>(0x80040155u);
+    settings.communicationError = L"busy";
+    return settings;
+}
+
+bool WaitsForTimeout(AnswerMode mode)
+{
+    return mode == AnswerMode::Never || mode == AnswerMode::UnknownInvokeId;
+}
+
+void FillDevice(FrameLink& link)
+{
+    link.Device().SetAnswer(1, 0, simhart::SimAnswer::Hex(L"41A00000", 0, 0x40));
+    link.Device().SetAnswer(2, 0, simhart::SimAnswer::Hex(L"0102"));
+    link.Device().SetAnswer(3, 0, simhart::SimAnswer::Hex(L"0A0B0C", 8));
+}
+
+// The regular exchanges after a disturbed one: each gets its own reply.
+void ExpectCleanExchanges(FrameLink& link, const char* label)
+{
+    link.Channel().SetAnswerMode(FrameRequest::Transaction, AnswerMode::Later);
+    CDataExchangeStatus status;
+    const Outcome second = link.Exchange(2, L"", &status);
+    EXPECT_EQ(second.code, 0) << label << ": " << platform::ToSystemPath(second.message);
+    EXPECT_EQ(second.result, L"0102") << label;
+    const Outcome third = link.Exchange(3, L"", &status);
+    EXPECT_EQ(third.result, L"0A0B0C") << label;
+    EXPECT_EQ(status.m_code, 8) << label;
+    EXPECT_EQ(link.m_provider.GetResponseBuffer()->GetQueueSize(), 0u) << label;
+}
+
+struct ModeCase {
+    AnswerMode mode;
+    WORD code;
+    // What the message must be ("" any); "<response>" for the answer text.
+    const wchar_t* message;
+};
+
+TEST(HartOverTestFrame, ExchangesInEveryAnswerMode)
+{
+    const ModeCase cases[] = {
+        {AnswerMode::Inline, 0, L""},
+        {AnswerMode::Later, 0, L""},
+        {AnswerMode::OtherThread, 0, L""},
+        {AnswerMode::Never, 568, L"0"},
+        {AnswerMode::Twice, 0, L""},
+        {AnswerMode::UnknownInvokeId, 568, L"0"},
+        {AnswerMode::Refused, 567, L""},
+        {AnswerMode::Failing, 549, L"-2147221163"},
+        {AnswerMode::CommunicationError, 563, L"<response>"},
+        {AnswerMode::Malformed, 526, nullptr},
+    };
+    for (const ModeCase& c : cases) {
+        FrameLink link;
+        FillDevice(link);
+        ASSERT_EQ(link.Connect().code, 0) << Label(c.mode);
+        link.m_status.TakeStates();
+        link.Channel().SetAnswer(FrameRequest::Transaction, Settings(c.mode));
+
+        CDataExchangeStatus status(9, 9, 9);
+        const Outcome first = link.Exchange(1, L"0A", &status, WaitsForTimeout(c.mode));
+        EXPECT_EQ(first.code, c.code) << Label(c.mode) << ": " << platform::ToSystemPath(first.message);
+        if (c.message && std::wstring(c.message) == L"<response>") {
+            EXPECT_NE(first.message.find(L"communicationError=\"busy\""), std::wstring::npos) << Label(c.mode);
+        } else if (c.message && *c.message) {
+            EXPECT_EQ(first.message, c.message) << Label(c.mode);
+        }
+        if (c.code == 0) {
+            EXPECT_EQ(first.result, L"41A00000") << Label(c.mode);
+            EXPECT_EQ(status.m_deviceStatus, 0x40) << Label(c.mode);
+            EXPECT_EQ(status.m_isResponseCode, 1) << Label(c.mode);
+        } else {
+            EXPECT_EQ(status.m_deviceStatus, 9) << Label(c.mode); // not written
+        }
+        // A double answer arrives now, after its request ended.
+        link.Settle();
+        // Transactions change no state; the connection stays.
+        EXPECT_TRUE(link.m_status.TakeStates().empty()) << Label(c.mode);
+        EXPECT_EQ(link.m_provider.GetConnectionState(), Connected) << Label(c.mode);
+        ExpectCleanExchanges(link, Label(c.mode));
+
+        EXPECT_EQ(link.Disconnect().code, 0) << Label(c.mode);
+        EXPECT_EQ(link.m_status.GetState(), DtmStateCommunicationSet) << Label(c.mode);
+        EXPECT_EQ(link.m_provider.GetConnectionState(), Disconnected) << Label(c.mode);
+    }
+}
+
+struct ConnectCase {
+    AnswerMode mode;
+    WORD code;
+    ConnectionState connection;
+    std::vector<DtmState> states;
+};
+
+TEST(HartOverTestFrame, ConnectInEveryAnswerMode)
+{
+    const std::vector<DtmState> online{DtmStateGoingOnline, DtmStateOnline};
+    const std::vector<DtmState> back{DtmStateGoingOnline, DtmStateCommunicationSet};
+    const ConnectCase cases[] = {
+        {AnswerMode::Inline, 0, Connected, online},
+        {AnswerMode::Later, 0, Connected, online},
+        {AnswerMode::OtherThread, 0, Connected, online},
+        {AnswerMode::Never, 568, Disconnected, back},
+        {AnswerMode::Twice, 0, Connected, online},
+        {AnswerMode::UnknownInvokeId, 568, Disconnected, back},
+        {AnswerMode::Refused, 567, ConnectionLost, back},
+        {AnswerMode::Failing, 549, ConnectionLost, back},
+        {AnswerMode::CommunicationError, 563, ConnectionLost, back},
+        {AnswerMode::Malformed, 526, ConnectionLost, back},
+    };
+    for (const ConnectCase& c : cases) {
+        FrameLink link;
+        FillDevice(link);
+        link.Channel().SetAnswer(FrameRequest::Connect, Settings(c.mode));
+        const Outcome connect = link.Connect(WaitsForTimeout(c.mode));
+        EXPECT_EQ(connect.code, c.code) << Label(c.mode) << ": " << platform::ToSystemPath(connect.message);
+        link.Settle();
+        EXPECT_EQ(link.m_status.TakeStates(), c.states) << Label(c.mode);
+        EXPECT_EQ(link.m_provider.GetConnectionState(), c.connection) << Label(c.mode);
+        EXPECT_EQ(link.m_access.IsConnected(), c.code == 0) << Label(c.mode);
+
+        // Whatever happened, the next connect starts clean and works.
+        if (c.code != 0) {
+            link.Channel().SetAnswerMode(FrameRequest::Connect, AnswerMode::Later);
+            link.Channel().AbortConnection(); // the frame forgets a connection it still holds
+            link.Settle();
+            EXPECT_EQ(link.Connect().code, 0) << Label(c.mode);
+        }
+        CDataExchangeStatus status;
+        EXPECT_EQ(link.Exchange(2, L"", &status).result, L"0102") << Label(c.mode);
+        EXPECT_EQ(link.Disconnect().code, 0) << Label(c.mode);
+    }
+}
+
+struct DisconnectCase {
+    AnswerMode mode;
+    WORD code;
+    DtmState state;
+    ConnectionState connection;
+};
+
+TEST(HartOverTestFrame, DisconnectInEveryAnswerMode)
+{
+    const DisconnectCase cases[] = {
+        {AnswerMode::Inline, 0, DtmStateCommunicationSet, Disconnected},
+        {AnswerMode::Later, 0, DtmStateCommunicationSet, Disconnected},
+        {AnswerMode::OtherThread, 0, DtmStateCommunicationSet, Disconnected},
+        {AnswerMode::Never, 568, DtmStateOnline, Connected},
+        {AnswerMode::Twice, 0, DtmStateCommunicationSet, Disconnected},
+        {AnswerMode::UnknownInvokeId, 568, DtmStateOnline, Connected},
+        {AnswerMode::Refused, 567, DtmStateOnline, Connected},
+        {AnswerMode::Failing, 549, DtmStateOnline, Connected},
+        {AnswerMode::CommunicationError, 563, DtmStateOnline, Connected},
+        {AnswerMode::Malformed, 526, DtmStateOnline, Connected},
+    };
+    for (const DisconnectCase& c : cases) {
+        FrameLink link;
+        FillDevice(link);
+        ASSERT_EQ(link.Connect().code, 0) << Label(c.mode);
+        link.Channel().SetAnswer(FrameRequest::Disconnect, Settings(c.mode));
+        const Outcome disconnect = link.Disconnect(WaitsForTimeout(c.mode));
+        EXPECT_EQ(disconnect.code, c.code) << Label(c.mode) << ": " << platform::ToSystemPath(disconnect.message);
+        link.Settle();
+        EXPECT_EQ(link.m_status.GetState(), c.state) << Label(c.mode);
+        EXPECT_EQ(link.m_provider.GetConnectionState(), c.connection) << Label(c.mode);
+        if (c.connection == Connected && !link.Channel().CommunicationReference().empty()) {
+            // The connection is still usable where the frame kept it.
+            EXPECT_EQ(link.Exchange(2, L"").result, L"0102") << Label(c.mode);
+        }
+    }
+}
+
+TEST(HartOverTestFrame, TheFramesAbortFailsTheWaitingExchangeAtOnce)
+{
+    FrameLink link;
+    FillDevice(link);
+    ASSERT_EQ(link.Connect().code, 0);
+    link.m_status.TakeStates();
+    link.Channel().SetAnswerMode(FrameRequest::Transaction, AnswerMode::Never);
+    Outcome waiting;
+    std::thread worker([&] { waiting = link.Exchange(1, L""); });
+    // Once the exchange waits, the frame aborts the connection.
+    link.m_clock->WaitForTimedWaiters(1);
+    link.Channel().AbortConnection();
+    worker.join();
+    EXPECT_EQ(waiting.code, 568);
+    EXPECT_EQ(waiting.message, L"3"); // the failed request was handed to the waiter
+    link.Settle();
+    EXPECT_EQ(link.m_status.TakeStates(), std::vector<DtmState>{DtmStateCommunicationSet});
+    EXPECT_EQ(link.m_provider.GetConnectionState(), ConnectionLost);
+    EXPECT_FALSE(link.m_access.IsConnected());
+    // An exchange without connection is refused before the frame is asked.
+    EXPECT_EQ(link.Exchange(2, L"").code, 546);
+
+    // The frame's abort of no connection changes nothing.
+    link.Channel().AbortConnection();
+    link.Settle();
+    EXPECT_TRUE(link.m_status.TakeStates().empty());
+}
+
+TEST(HartOverTestFrame, TheDtmsAbortEndsTheConnectionAndNeverFails)
+{
+    for (const bool asAbort : {true, false}) {
+        FrameLink link;
+        ASSERT_EQ(link.Connect().code, 0);
+        const std::wstring reference = link.m_provider.GetCommunicationReference().wstr();
+        link.OnWorker([&] { link.m_access.Abort(asAbort); });
+        EXPECT_EQ(link.m_provider.GetConnectionState(), asAbort ? ConnectionLost : Disconnected);
+        EXPECT_EQ(link.m_status.GetState(), DtmStateCommunicationSet);
+        const auto aborts = link.Frame().Recorder().CallsOf(L"IFdtCommunication::Abort");
+        ASSERT_EQ(aborts.size(), 1u);
+        EXPECT_NE(aborts[0].arguments[0].find(L"<Abort communicationReference=\"" + reference + L"\"/>"),
+                  std::wstring::npos);
+        // Without a connection the abort still reaches the frame and fails nothing.
+        link.OnWorker([&] { link.m_access.Abort(asAbort); });
+        EXPECT_EQ(link.Frame().Recorder().CallsOf(L"IFdtCommunication::Abort").size(), 2u);
+    }
+    CHartAccessSynchron unbound;
+    EXPECT_NO_THROW(unbound.Abort(true));
+}
+
+TEST(HartOverTestFrame, UninitializeAbortsTheConnectionAndWakesTheWaiter)
+{
+    FrameLink link;
+    ASSERT_EQ(link.Connect().code, 0);
+    link.Channel().SetAnswerMode(FrameRequest::Transaction, AnswerMode::Never);
+    Outcome waiting;
+    std::thread worker([&] { waiting = link.Exchange(1, L""); });
+    link.m_clock->WaitForTimedWaiters(1);
+    link.OnWorker([&] { link.m_provider.Uninitialize(); });
+    worker.join();
+    EXPECT_EQ(waiting.code, 568);
+    EXPECT_EQ(waiting.message, L"3");
+    EXPECT_EQ(link.Frame().Recorder().CallsOf(L"IFdtCommunication::Abort").size(), 1u);
+    EXPECT_EQ(link.m_status.GetState(), DtmStateCommunicationSet);
+    // Requests after the end are refused.
+    EXPECT_EQ(link.Exchange(1, L"").code, 528);
+    EXPECT_EQ(link.Connect().code, 528);
+}
+
+TEST(HartOverTestFrame, TheParentVersionLowersTheSchemaVersionOfLaterDocuments)
+{
+    struct Case {
+        std::string schemaDefault;
+        std::wstring parent; // empty: an FDT 1.2 answer
+        SchemaVersion expected;
+        bool systemTag;
+    };
+    auto version = [](LONG a, LONG b, LONG c, LONG d) {
+        SchemaVersion v;
+        v.Set(a, b, c, d);
+        return v;
+    };
+    const Case cases[] = {
+        {"1.21", testframe::ParentVersionDocument(1, 2, 1, 0), version(1, 2, 1, 0), true},
+        {"2.0", testframe::ParentVersionDocument(1, 2, 1, 0), version(1, 2, 1, 0), true},
+        {"1.20", testframe::ParentVersionDocument(1, 2, 1, 0), version(1, 2, 0, 0), false},
+        {"1.21", L"", version(0, 0, 0, 0), false},
+        // A parent document that says nothing usable keeps the connection and counts as 0.0.0.0.
+        {"1.21", L"<FDT><ParentVersion/></FDT>", version(0, 0, 0, 0), false},
+    };
+    for (const Case& c : cases) {
+        testframe::InstallOptions options;
+        std::ifstream file(testframe::CFrameInstallation::DataFolder() / "schemas" / "FDTHARTCommunicationSchema.xml");
+        std::string schema((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::string installed = "default=\"1.21\"";
+        ASSERT_NE(schema.find(installed), std::string::npos);
+        schema.replace(schema.find(installed), installed.size(), "default=\"" + c.schemaDefault + "\"");
+        options.schemas[L"FDTHARTCommunicationSchema.xml"] = schema;
+        FrameLink link(options);
+        GetXMLLoader()->ResetSchemaCache();
+        GetXMLLoader()->AddSchemasFromFolder(_bstr_t(link.Frame().Installation().SchemaPathText().c_str()), false);
+        link.Channel().SetParentVersion(c.parent);
+        link.m_access.SetConnectParameters(L"PT-101", 3, L"SYS-1", version(1, 2, 1, 0));
+        EXPECT_EQ(link.Connect().code, 0) << c.schemaDefault;
+        EXPECT_EQ(link.m_access.GetSchemaVersion().Compare(c.expected), 0) << c.schemaDefault;
+        // Reconnect starts from the stored version: the system tag follows it.
+        link.Disconnect();
+        link.Connect();
+        const auto connects = link.Frame().Recorder().CallsOf(L"IFdtCommunication::ConnectRequest");
+        ASSERT_EQ(connects.size(), 2u);
+        EXPECT_EQ(connects[1].arguments[3].find(L"fdt:systemTag=\"SYS-1\"") != std::wstring::npos, c.systemTag)
+            << c.schemaDefault;
+        EXPECT_NE(connects[0].arguments[3].find(L"shortAddress=\"3\""), std::wstring::npos);
+        EXPECT_EQ(connects[0].arguments[2], CHartAccessSynchron::kHartProtocolId);
+    }
+    GetXMLLoader()->ResetSchemaCache();
+}
+
+} // namespace
