@@ -62,10 +62,12 @@ TEST_F(HARTCommunicationServiceTest, AReadPutsTheReplyIntoTheActiveDataSet)
     EXPECT_EQ(m_bench.Value(kUnit)->GetUInt8(), 7);
     EXPECT_EQ(m_bench.Value(kDeviceStatus)->GetUInt8(), 0x40);
     EXPECT_TRUE(m_bench.Parameter(kPV)->IsValueUpToDate());
-    EXPECT_EQ(Device().OwnershipObtained(), 2u);
-    EXPECT_EQ(Device().OwnershipReleased(), 2u);
-    for (const auto& request : Device().Requests()) {
-        EXPECT_TRUE(request.owned) << "every exchange runs under the ownership";
+    if (!HartLine::kOverTestFrame) { // the simulated access object counts its ownership
+        EXPECT_EQ(Device().OwnershipObtained(), 2u);
+        EXPECT_EQ(Device().OwnershipReleased(), 2u);
+        for (const auto& request : Device().Requests()) {
+            EXPECT_TRUE(request.owned) << "every exchange runs under the ownership";
+        }
     }
 
     EXPECT_EQ(m_bench.m_ui.Texts(1),
@@ -169,7 +171,7 @@ TEST_F(HARTCommunicationServiceTest, ShortReplyAndAnswerForAnotherCommandFailAnd
     EXPECT_FALSE(m_bench.Parameter(kPV)->IsValueUpToDate());
     EXPECT_TRUE(FrameGot(L"Communication with the device failed."));
     EXPECT_TRUE(FrameGot(L"Reading Primary variable failed."));
-    EXPECT_EQ(Device().AbortCount(), 0u);
+    EXPECT_EQ(m_bench.m_line.Aborts(), 0u);
     EXPECT_EQ(m_bench.m_ui.Texts(1).back(), kNotCommunicating);
 
     m_bench.m_frame.m_errors.clear();
@@ -179,8 +181,8 @@ TEST_F(HARTCommunicationServiceTest, ShortReplyAndAnswerForAnotherCommandFailAnd
     Device().AnswerForOtherCommand(1, 1);
     EXPECT_EQ(ErrorCode([&] { Execute(1); }), 588);
     EXPECT_FALSE(optimizer->IsPending(kStatusA)) << "the abort path empties the optimizer";
-    EXPECT_EQ(Device().AbortCount(), 1u);
-    EXPECT_TRUE(Device().LastAbortFlag());
+    EXPECT_EQ(m_bench.m_line.Aborts(), 1u);
+    EXPECT_TRUE(m_bench.m_line.LastAbortFlag());
     EXPECT_EQ(m_bench.m_ui.Texts(1).back(), kNotCommunicating) << "the abort path cleans up too";
     EXPECT_TRUE(FrameGot(L"Communication with the device failed."));
     EXPECT_FALSE(m_bench.Parameter(kPV)->IsValueUpToDate());
@@ -194,7 +196,7 @@ TEST_F(HARTCommunicationServiceTest, ASuccessBetweenTwoFailuresKeepsTheConnectio
     Execute(15);
     Device().TimeOut(1, 15);
     EXPECT_EQ(ErrorCode([&] { Execute(15); }), 568);
-    EXPECT_EQ(Device().AbortCount(), 0u);
+    EXPECT_EQ(m_bench.m_line.Aborts(), 0u);
     Device().TimeOut(1, 15);
     EXPECT_EQ(ErrorCode([&] { Execute(15); }), 588) << "two failures in a row";
 }
@@ -214,6 +216,10 @@ TEST_F(HARTCommunicationServiceTest, FailuresOfTheExchangeAndTheirCodes)
         {"no provider", [](simhart::CSimulatedHartDevice& d) { d.SetBound(false); }, 528},
     };
     for (const auto& c : cases) {
+        const bool accessObjectCase = c.code == 528 || std::string(c.name) == "channel held by another owner";
+        if (HartLine::kOverTestFrame && accessObjectCase) {
+            continue; // ownership and binding belong to the simulated access object
+        }
         HARTTestBench bench;
         c.arrange(bench.m_device);
         CCommandIdentifier identifier(15, 0);
@@ -232,6 +238,9 @@ TEST_F(HARTCommunicationServiceTest, FailuresOfTheExchangeAndTheirCodes)
 
 TEST_F(HARTCommunicationServiceTest, HeldChannelTimesOutAfterTenSeconds)
 {
+    if (HartLine::kOverTestFrame) {
+        GTEST_SKIP() << "the channel owner is the simulated access object";
+    }
     Device().HoldOwnership(true);
     const auto start = m_bench.m_clock->Now();
     CBaseException caught;
@@ -525,11 +534,11 @@ TEST_F(HARTCommunicationServiceTest, WithoutAccessObjectNothingIsExchanged)
 
 TEST_F(HARTCommunicationServiceTest, ADisconnectedDeviceIsReconnected)
 {
-    Device().SetConnected(false);
+    Device().SetConnected(false); // over the test frame the line starts unconnected anyway
     Execute(15);
-    EXPECT_EQ(Device().ReconnectCount(), 1u);
+    EXPECT_EQ(m_bench.m_line.Connects(), 1u);
     Execute(15);
-    EXPECT_EQ(Device().ReconnectCount(), 1u);
+    EXPECT_EQ(m_bench.m_line.Connects(), 1u);
 }
 
 TEST_F(HARTCommunicationServiceTest, AnAssemblyErrorWithdrawsTheCommunicatingState)

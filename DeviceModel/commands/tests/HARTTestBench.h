@@ -24,6 +24,13 @@
 #include "dtmframework/foundation/Logger.h"
 #include "platform/win32/Clock.h"
 #include "tools/simhart/SimulatedHartDevice.h"
+#ifdef ZELK_HART_OVER_TEST_FRAME
+#include "dtmframework/communication/tests/FrameLink.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#endif
 
 #include <map>
 #include <memory>
@@ -253,14 +260,85 @@ inline void AddTexts()
     }
 }
 
+// Where the service's HART access leads: straight to the simulated device, or, in the build with
+// ZELK_HART_OVER_TEST_FRAME, through the real HART access and communication provider and the test
+// frame to the frame's simulated device.
+#ifdef ZELK_HART_OVER_TEST_FRAME
+class HartLine {
+public:
+    explicit HartLine(std::shared_ptr<platform::ManualClock> clock)
+        : m_com(CoInitializeEx(nullptr, COINIT_MULTITHREADED)),
+          m_link(std::make_unique<comm_test::FrameLink>(testframe::InstallOptions{}, true, clock)),
+          m_watchdog([this, clock] { Watch(*clock); })
+    {
+    }
+    ~HartLine()
+    {
+        m_stop = true;
+        m_watchdog.join();
+        m_link.reset();
+        if (SUCCEEDED(m_com))
+            CoUninitialize();
+    }
+    simhart::CSimulatedHartDevice& Device() { return m_link->Device(); }
+    CHartAccessSynchron* Access() { return &m_link->m_access; }
+    // Connect requests and aborts as the frame received them; whether the last abort lost the line.
+    unsigned Connects() { return Calls(L"IFdtCommunication::ConnectRequest"); }
+    unsigned Aborts() { return Calls(L"IFdtCommunication::Abort"); }
+    bool LastAbortFlag() { return m_link->m_provider.GetConnectionState() == ConnectionLost; }
+    static constexpr bool kOverTestFrame = true;
+
+private:
+    unsigned Calls(const wchar_t* method)
+    {
+        m_link->Settle();
+        return static_cast<unsigned>(m_link->Frame().Recorder().CallsOf(method).size());
+    }
+    // A device that stays silent leaves the access waiting for its time-out on the manual clock:
+    // once a timed wait has lasted a while in real time, the clock moves to its deadline.
+    void Watch(platform::ManualClock& clock)
+    {
+        int quiet = 0;
+        while (!m_stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            quiet = clock.TimedWaiters() > 0 ? quiet + 1 : 0;
+            if (quiet >= 25) {
+                clock.AdvanceToNextDeadline();
+                quiet = 0;
+            }
+        }
+    }
+
+    HRESULT m_com;
+    std::unique_ptr<comm_test::FrameLink> m_link;
+    std::atomic<bool> m_stop{false};
+    std::thread m_watchdog;
+};
+#else
+class HartLine {
+public:
+    explicit HartLine(std::shared_ptr<platform::ManualClock>) {}
+    simhart::CSimulatedHartDevice& Device() { return m_device; }
+    CHartAccessSynchron* Access() { return &m_device; }
+    unsigned Connects() { return m_device.ReconnectCount(); }
+    unsigned Aborts() { return m_device.AbortCount(); }
+    bool LastAbortFlag() { return m_device.LastAbortFlag(); }
+    static constexpr bool kOverTestFrame = false;
+
+private:
+    simhart::CSimulatedHartDevice m_device;
+};
+#endif
+
 // The test device's command table, built with the command model.
 class HARTTestBench {
 public:
     // deviceStatusType: the value type of the device status parameter (normally one byte).
     explicit HARTTestBench(LONG deviceStatusType = 10)
         : m_deviceStatusType(deviceStatusType), m_useClock(m_clock),
-          m_online(new CVirtualMemory(nullptr, &m_common, _bstr_t(L"OnlineParameters"), true)),
-          m_bundle(&m_frame, &m_ui, _bstr_t(L"./"), nullptr, &m_container, nullptr, &m_frame, nullptr, &m_device)
+          m_online(new CVirtualMemory(nullptr, &m_common, _bstr_t(L"OnlineParameters"), true)), m_line(m_clock),
+          m_device(m_line.Device()),
+          m_bundle(&m_frame, &m_ui, _bstr_t(L"./"), nullptr, &m_container, nullptr, &m_frame, nullptr, m_line.Access())
     {
         m_clock->SetSleepAdvancesClock(true);
         AddTexts();
@@ -313,7 +391,8 @@ public:
     RecordingUIManager m_ui;
     RecordingFrame m_frame;
     RecordingContainer m_container;
-    simhart::CSimulatedHartDevice m_device;
+    HartLine m_line;
+    simhart::CSimulatedHartDevice& m_device;
     CHartBaseLibraryInterfaces m_bundle;
     std::unique_ptr<CHARTCommunicationService> m_service;
 

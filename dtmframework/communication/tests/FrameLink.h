@@ -93,8 +93,10 @@ class FrameLink {
 public:
     static constexpr DWORD kTimeout = 10000;
 
-    explicit FrameLink(testframe::InstallOptions options = {}, bool initialize = true)
-        : m_clock(std::make_shared<platform::ManualClock>(1000)), m_useClock(m_clock),
+    // clock: the manual clock to run on (a fresh one when null).
+    explicit FrameLink(testframe::InstallOptions options = {}, bool initialize = true,
+                       std::shared_ptr<platform::ManualClock> clock = nullptr)
+        : m_clock(clock ? std::move(clock) : std::make_shared<platform::ManualClock>(1000)), m_useClock(m_clock),
           m_frame(std::make_unique<testframe::CTestFrame>(options))
     {
         // Delays of the frame's answering threads pass at once; only waits with a time-out stay.
