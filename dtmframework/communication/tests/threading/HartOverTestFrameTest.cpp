@@ -2,12 +2,14 @@
 // of the frame's channel: connect, exchanges and disconnect give their results and states, and an
 // answer that comes late, twice or for an unknown request never reaches the next request.
 #include "dtmframework/communication/tests/FrameLink.h"
+#include "dtmframework/foundation/tests/CapturingLogger.h"
 
 #include "platform/win32/FilePaths.h"
 #include "tools/testframe/HartDocuments.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <iterator>
 
@@ -337,6 +339,120 @@ TEST(HartOverTestFrame, TheParentVersionLowersTheSchemaVersionOfLaterDocuments)
         EXPECT_EQ(connects[0].arguments[2], CHartAccessSynchron::kHartProtocolId);
     }
     GetXMLLoader()->ResetSchemaCache();
+}
+
+} // namespace
+
+namespace {
+
+_bstr_t Text(const std::wstring& text)
+{
+    return _bstr_t(text.c_str());
+}
+
+// A connect that the frame accepts but never answers; the test answers through the sinks itself.
+void PendingConnect(FrameLink& link, const wchar_t* invokeId)
+{
+    link.Channel().SetAnswerMode(FrameRequest::Connect, AnswerMode::Never);
+    link.OnWorker([&] { link.m_provider.ConnectRequest(invokeId, CHartAccessSynchron::kHartProtocolId, L"<FDT/>"); });
+    link.m_status.TakeStates();
+}
+
+TEST(ProviderAnswers, AConnectAnswerWithTheEmptyReferenceLosesTheConnection)
+{
+    FrameLink link;
+    PendingConnect(link, L"c1");
+    const std::wstring answer =
+        L"<FDT><ConnectResponse communicationReference='00000000-0000-0000-0000-000000000000'/></FDT>";
+    link.m_provider.OnConnectResponse(Text(L"c1").GetBSTR(), Text(answer).GetBSTR());
+    const std::vector<std::wstring> details = link.m_status.Details();
+    EXPECT_EQ(link.m_status.TakeStates(), std::vector<DtmState>{DtmStateCommunicationSet});
+    ASSERT_EQ(details.size(), 1u);
+    EXPECT_EQ(details[0], answer);
+    EXPECT_EQ(link.m_provider.GetConnectionState(), ConnectionLost);
+    RequestItem item;
+    EXPECT_EQ(link.m_provider.WaitForResponse(L"c1", item, 0), WaitResultReceived);
+    EXPECT_EQ(item.GetResponse().wstr(), answer);
+}
+
+TEST(ProviderAnswers, TheParentVersionComesWithTheSecondConnectEvent)
+{
+    struct Case {
+        const wchar_t* parent;
+        std::array<LONG, 4> expected;
+    };
+    const Case cases[] = {
+        {L"<FDT xmlns:dtmInfo='x-schema:DTMInformationSchema.xml'><dtmInfo:FDTVersion major='1' minor='2'/></FDT>",
+         {1, 2, 0, 0}},
+        {L"<FDT xmlns:dtmInfo='x-schema:DTMInformationSchema.xml'><dtmInfo:FDTVersion major='1' minor='2' "
+         L"release='1' build='7'/></FDT>",
+         {1, 2, 1, 7}},
+        // Without a usable version the answer still opens the connection, as 0.0.0.0.
+        {L"<FDT xmlns:dtmInfo='x-schema:DTMInformationSchema.xml'><dtmInfo:FDTVersion major='x' minor='2'/></FDT>",
+         {0, 0, 0, 0}},
+        {L"<FDT", {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        FrameLink link;
+        PendingConnect(link, L"c1");
+        link.m_provider.OnConnectResponse2(
+            Text(L"c1").GetBSTR(), Text(c.parent).GetBSTR(),
+            Text(L"<FDT><ConnectResponse communicationReference='ref-1'/></FDT>").GetBSTR());
+        const SchemaVersion parent = link.m_provider.GetParentFdtVersion();
+        EXPECT_EQ((std::array<LONG, 4>{parent.GetMajor(), parent.GetMinor(), parent.GetRelease(), parent.GetBuild()}),
+                  c.expected)
+            << platform::ToSystemPath(c.parent);
+        EXPECT_EQ(link.m_provider.GetConnectionState(), Connected);
+        EXPECT_EQ(link.m_provider.GetCommunicationReference().wstr(), L"ref-1");
+        EXPECT_EQ(link.m_status.GetState(), DtmStateOnline);
+        // A second answer for the same request finds nothing pending and changes nothing.
+        link.m_provider.OnConnectResponse(
+            Text(L"c1").GetBSTR(), Text(L"<FDT><ConnectResponse communicationReference='ref-2'/></FDT>").GetBSTR());
+        EXPECT_EQ(link.m_provider.GetCommunicationReference().wstr(), L"ref-1");
+        // So does an abort of another connection, and one that names none.
+        link.m_provider.OnAbort(Text(L"ref-2").GetBSTR());
+        link.m_provider.OnAbort(nullptr);
+        EXPECT_EQ(link.m_provider.GetConnectionState(), Connected);
+    }
+}
+
+TEST(ProviderAnswers, AKeptTransactionQueuesEveryAnswerAndOthersAreDropped)
+{
+    FrameLink link;
+    FillDevice(link);
+    ASSERT_EQ(link.Connect().code, 0);
+    link.Channel().SetAnswerMode(FrameRequest::Transaction, AnswerMode::Twice);
+    const std::wstring document = L"<FDT xmlns='x-schema:FDTHARTCommunicationSchema.xml'><DataExchangeRequest "
+                                  L"commandNumber='2' communicationReference='" +
+                                  link.m_provider.GetCommunicationReference().wstr() + L"'/></FDT>";
+    for (const bool keep : {true, false}) {
+        const wchar_t* id = keep ? L"kept" : L"once";
+        link.OnWorker([&] { link.m_provider.TransactionRequest(id, document.c_str(), keep); });
+        link.Settle();
+        RequestItem first;
+        EXPECT_EQ(link.m_provider.WaitForResponse(id, first, 0), WaitResultReceived);
+        RequestItem second;
+        EXPECT_EQ(link.m_provider.WaitForResponse(id, second, 0), keep ? WaitResultReceived : WaitResultTimeout);
+        EXPECT_NE(first.GetResponse().wstr().find(L"byteArray=\"0102\""), std::wstring::npos);
+    }
+}
+
+TEST(ProviderAnswers, TracesOfTheExchangeDoNotShowTheBytes)
+{
+    Testing::ScopedCapturingLogger logger;
+    FrameLink link;
+    FillDevice(link);
+    ASSERT_EQ(link.Connect().code, 0);
+    link.Exchange(2, L"C0FFEE");
+    bool traced = false;
+    for (const Testing::LogRecord& record : logger.Records()) {
+        if (record.message == L"Transaction Request") {
+            traced = true;
+            EXPECT_EQ(record.details.find(L"C0FFEE"), std::wstring::npos);
+            EXPECT_NE(record.details.find(L"byteArray=\"********\""), std::wstring::npos) << record.details;
+        }
+    }
+    EXPECT_TRUE(traced);
 }
 
 } // namespace
