@@ -137,6 +137,9 @@ public:
             &g_NullNamespaceManager);
         return documents_detail::SelectFirst(document, L"//BusInformation");
     }
+    _bstr_t BuildXML() override { return L""; }
+    bool IsEqual(CBusInformation*) override { return false; }
+    CBusInformation* Clone() override { return nullptr; }
     _bstr_t address_;
 };
 
