@@ -230,7 +230,7 @@ void CDTMParameterDocumentImpl::FillChannelInformation(IXMLDOMNode* reference, I
     if (FAILED(channel->QueryInterface(IID_IChannelConfiguration, reinterpret_cast<void**>(&configuration))) ||
         !configuration)
         return;
-    LONG type = 0;
+    ULONG type = 0;
     if (FAILED(configuration->GetChannelType(&type)))
         type = 0;
     _bstr_t protocols;

@@ -30,21 +30,58 @@ struct IChannelCollectionEdit : IDispatch {
     virtual HRESULT RemoveAll() = 0;
 };
 
-// The framework's configuration interface of a DTM's own channel objects.
-struct IChannelConfiguration : IUnknown {
-    PLATFORM_INTERFACE_ID("1FDCA682-BC31-4637-8A27-A7A143D008E4")
-    // The channel type bits: 1 communication, 2 module slot, 4 process value.
-    virtual HRESULT GetChannelType(LONG* channelType) = 0;
-    // The supported-protocols document; the empty text when the channel has none.
-    virtual HRESULT GetSupportedProtocolsXML(BSTR* protocols) = 0;
-    // Set-up by the channel's owner: the channel parameter document as text, the channel id and
-    // one supported protocol (identifier and name).
-    virtual HRESULT SetParameterXML(BSTR parameterXml) = 0;
-    virtual HRESULT SetChannelId(BSTR channelId) = 0;
-    virtual HRESULT AddSupportedProtocol(BSTR protocolId, BSTR protocolName) = 0;
-};
-
 inline constexpr IID IID_IFdtChannel = IFdtChannel::iid_;
 inline constexpr IID IID_IChannelCollection = IChannelCollection::iid_;
 inline constexpr IID IID_IChannelCollectionEdit = IChannelCollectionEdit::iid_;
+
+// The framework satellite's configuration interface of a DTM's channel objects.
+struct IChannelConfiguration : IDispatch {
+    PLATFORM_INTERFACE_ID("1FDCA682-BC31-4637-8A27-A7A143D008E4")
+    virtual HRESULT SetParameterXML(BSTR parameters) = 0;
+    virtual HRESULT GetParameterXML(BSTR* parameters) = 0;
+    virtual HRESULT IsChannelProtected(VARIANT_BOOL* isProtected) = 0;
+    virtual HRESULT GetChannelType(ULONG* channelType) = 0;
+    virtual HRESULT GetChannelId(BSTR* channelId) = 0;
+    virtual HRESULT SetChannelId(BSTR channelId) = 0;
+    virtual HRESULT GetChannelTag(BSTR* tag) = 0;
+    virtual HRESULT SetChannelTag(BSTR tag) = 0;
+    virtual HRESULT GetSupportedProtocolsXML(BSTR* protocols) = 0;
+    virtual HRESULT AddSupportedProtocol(BSTR protocolId, BSTR protocolName) = 0;
+    // The last two slots of the satellite's interface; they answer E_NOTIMPL.
+    virtual HRESULT NotImplementedA() = 0;
+    virtual HRESULT NotImplementedB() = 0;
+};
+
+// The DTMs below a gateway channel. Texts are system tags unless said otherwise.
+struct IFdtChannelSubTopology : IDispatch {
+    PLATFORM_INTERFACE_ID("036D1484-387B-11D4-86E1-00E0987270B9")
+    virtual HRESULT ScanRequest(BSTR protocolId, VARIANT_BOOL* result) = 0;
+    virtual HRESULT ValidateAddChild(BSTR childSystemTag, VARIANT_BOOL* result) = 0;
+    virtual HRESULT ValidateRemoveChild(BSTR childSystemTag, VARIANT_BOOL* result) = 0;
+    virtual HRESULT OnAddChild(BSTR childSystemTag) = 0;
+    virtual HRESULT OnRemoveChild(BSTR childSystemTag) = 0;
+};
+
+struct IFdtChannelSubTopology2 : IDispatch {
+    PLATFORM_INTERFACE_ID("6359FBF1-D373-4202-90E8-E696C37739D4")
+    // The device list (DTMDeviceListSchema) with the addresses the channel assigns.
+    virtual HRESULT SetChildrenAdresses(BSTR deviceList, BSTR* result) = 0;
+};
+
+struct IFdtFunctionBlockData : IDispatch {
+    PLATFORM_INTERFACE_ID("036D1475-387B-11D4-86E1-00E0987270B9")
+    virtual HRESULT HasFailSafeData(BSTR functionBlock, VARIANT_BOOL* result) = 0;
+    virtual HRESULT GetFailSafeData(BSTR functionBlock, BSTR* result) = 0;
+};
+
+struct IFdtChannelScan : IDispatch {
+    PLATFORM_INTERFACE_ID("64A4310D-F9EE-411D-B4F9-51D3360DF359")
+    virtual HRESULT ScanRequest(BSTR invokeId, BSTR protocolId, VARIANT_BOOL* result) = 0;
+    virtual HRESULT CancelAction(BSTR invokeId, VARIANT_BOOL* result) = 0;
+};
+
 inline constexpr IID IID_IChannelConfiguration = IChannelConfiguration::iid_;
+inline constexpr IID IID_IFdtChannelSubTopology = IFdtChannelSubTopology::iid_;
+inline constexpr IID IID_IFdtChannelSubTopology2 = IFdtChannelSubTopology2::iid_;
+inline constexpr IID IID_IFdtFunctionBlockData = IFdtFunctionBlockData::iid_;
+inline constexpr IID IID_IFdtChannelScan = IFdtChannelScan::iid_;

@@ -23,6 +23,8 @@
 //   response).
 // - IChannelCollection: Item (key, out item); IChannelCollectionEdit: Add (id, channel), then
 //   RemoveAll (the operation without arguments).
+// - The arguments that the channel interfaces (IFdtChannelSubTopology, IFdtChannelScan,
+//   IFdtFunctionBlockData) pass through without reading them are texts.
 #pragma once
 
 #define PLATFORM_FDT_IID_COMMUNICATION_EVENTS2 "7C1B54E2-3F60-4A8D-9D1E-2B6A0C9E5F31"

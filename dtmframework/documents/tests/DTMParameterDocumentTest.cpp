@@ -46,9 +46,9 @@ public:
     }
     HRESULT GetChannelParameters(BSTR, BSTR, BSTR*) override { return E_NOTIMPL; }
     HRESULT SetChannelParameters(BSTR, BSTR, BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT GetChannelType(LONG* type) override
+    HRESULT GetChannelType(ULONG* type) override
     {
-        *type = type_;
+        *type = static_cast<ULONG>(type_);
         return S_OK;
     }
     HRESULT GetSupportedProtocolsXML(BSTR* protocols) override
@@ -57,8 +57,15 @@ public:
         return S_OK;
     }
     HRESULT SetParameterXML(BSTR) override { return E_NOTIMPL; }
+    HRESULT GetParameterXML(BSTR*) override { return E_NOTIMPL; }
+    HRESULT IsChannelProtected(VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT GetChannelId(BSTR*) override { return E_NOTIMPL; }
     HRESULT SetChannelId(BSTR) override { return E_NOTIMPL; }
+    HRESULT GetChannelTag(BSTR*) override { return E_NOTIMPL; }
+    HRESULT SetChannelTag(BSTR) override { return E_NOTIMPL; }
     HRESULT AddSupportedProtocol(BSTR, BSTR) override { return E_NOTIMPL; }
+    HRESULT NotImplementedA() override { return E_NOTIMPL; }
+    HRESULT NotImplementedB() override { return E_NOTIMPL; }
 
 private:
     const wchar_t* path_;
