@@ -61,6 +61,17 @@ void SetValue(IXMLDOMNode* root, const wchar_t* query, const _bstr_t& value)
     Check(attribute->put_nodeValue(text));
 }
 
+CComPtr<IXMLDOMNode> CreateNode(IXMLDOMDocument2* document, DOMNodeType kind, const wchar_t* name)
+{
+    VARIANT type;
+    VariantInit(&type);
+    type.vt = VT_I4;
+    type.lVal = kind;
+    CComPtr<IXMLDOMNode> node;
+    Check(document->createNode(type, _bstr_t(name).GetBSTR(), _bstr_t(kDataTypesNamespace).GetBSTR(), &node));
+    return node;
+}
+
 _bstr_t XmlOf(IXMLDOMDocument2* document)
 {
     BSTR xml = nullptr;
@@ -77,13 +88,7 @@ _bstr_t CHartXMLBuilder::BuildConnectRequest(const _bstr_t& tag, BYTE shortAddre
     SetValue(document, L"//@shortAddress", _bstr_t(std::to_wstring(shortAddress).c_str()));
     if (m_schemaVersion.Compare(1, 2, 1, 0) >= 0 && systemTag.length() != 0) {
         CComPtr<IXMLDOMNode> request = Select(document, L"//ConnectRequest");
-        CComPtr<IXMLDOMNode> attribute;
-        VARIANT type;
-        VariantInit(&type);
-        type.vt = VT_I4;
-        type.lVal = NODE_ATTRIBUTE;
-        Check(document->createNode(type, _bstr_t(L"fdt:systemTag").GetBSTR(), _bstr_t(kDataTypesNamespace).GetBSTR(),
-                                   &attribute));
+        CComPtr<IXMLDOMNode> attribute = CreateNode(document, NODE_ATTRIBUTE, L"fdt:systemTag");
         CComPtr<IXMLDOMNamedNodeMap> attributes;
         Check(request->get_attributes(&attributes));
         CComPtr<IXMLDOMNode> added;
@@ -112,13 +117,7 @@ _bstr_t CHartXMLBuilder::BuildDataExchangeRequest(BYTE commandNumber, const _bst
     SetValue(document, L"//@communicationReference", communicationReference);
     if (data.length() != 0) {
         CComPtr<IXMLDOMNode> request = Select(document, L"//DataExchangeRequest");
-        CComPtr<IXMLDOMNode> element;
-        VARIANT type;
-        VariantInit(&type);
-        type.vt = VT_I4;
-        type.lVal = NODE_ELEMENT;
-        Check(document->createNode(type, _bstr_t(L"fdt:CommunicationData").GetBSTR(),
-                                   _bstr_t(kDataTypesNamespace).GetBSTR(), &element));
+        CComPtr<IXMLDOMNode> element = CreateNode(document, NODE_ELEMENT, L"fdt:CommunicationData");
         CXMLUtilities::SetAttributeValue(element, L".", L"byteArray", data);
         CXMLUtilities::AppendChild(request, element, false, true);
     }

@@ -4,18 +4,12 @@
 #include "dtmframework/foundation/Conversions.h"
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/XMLLoader.h"
-#include "dtmframework/foundation/XmlBuilder.h"
 #include "dtmframework/foundation/XmlUtilities.h"
 
 #include <stdexcept>
 #include <string>
 
 namespace {
-
-bool Empty(const _bstr_t& text)
-{
-    return text.length() == 0;
-}
 
 bool Same(const _bstr_t& a, const _bstr_t& b)
 {
@@ -55,19 +49,8 @@ void CSlaveAddressInfo::Parse(const _bstr_t& text)
 
 _bstr_t CSlaveAddressInfo::BuildXML()
 {
-    CXmlBuilder builder;
-    builder.AddElementNS(L"BusInformation", kParameterSchemaNamespace);
-    if (!Empty(m_bstrReadAccess) || !Empty(m_bstrWriteAccess))
-        builder.SetAttribute(L"xmlns:fdt", _variant_t(_bstr_t(kDataTypesSchemaNamespace)));
-    builder.AddElementNS(L"SlaveAddress", kParameterSchemaNamespace);
-    builder.SetAttribute(L"slaveAddress", _variant_t(m_bstrSlaveAddress));
-    if (!Empty(m_bstrReadAccess))
-        builder.SetAttribute(L"fdt:readAccess", _variant_t(m_bstrReadAccess));
-    if (!Empty(m_bstrWriteAccess))
-        builder.SetAttribute(L"fdt:writeAccess", _variant_t(m_bstrWriteAccess));
-    builder.CloseElement();
-    builder.CloseElement();
-    return builder.GetXML();
+    return BuildBusInformation(L"SlaveAddress", {{L"slaveAddress", m_bstrSlaveAddress}}, m_bstrReadAccess,
+                               m_bstrWriteAccess);
 }
 
 bool CSlaveAddressInfo::IsEqual(CBusInformation* other)

@@ -4,17 +4,7 @@
 #include "dtmframework/foundation/Conversions.h"
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/XMLLoader.h"
-#include "dtmframework/foundation/XmlBuilder.h"
 #include "dtmframework/foundation/XmlUtilities.h"
-
-namespace {
-
-bool Empty(const _bstr_t& text)
-{
-    return text.length() == 0;
-}
-
-} // namespace
 
 void CMasterSlaveBusInfo::Parse(const _bstr_t& text)
 {
@@ -52,20 +42,10 @@ void CMasterSlaveBusInfo::Parse(const _bstr_t& text)
 
 _bstr_t CMasterSlaveBusInfo::BuildXML()
 {
-    CXmlBuilder builder;
-    builder.AddElementNS(L"BusInformation", kParameterSchemaNamespace);
-    if (!Empty(m_bstrReadAccess) || !Empty(m_bstrWriteAccess))
-        builder.SetAttribute(L"xmlns:fdt", _variant_t(_bstr_t(kDataTypesSchemaNamespace)));
-    builder.AddElementNS(L"MasterSlaveBus", kParameterSchemaNamespace);
-    builder.SetAttribute(L"busAddress", _variant_t(m_bstrBusAddress));
-    builder.SetAttribute(L"busMasterConfigurationPart", _variant_t(m_bstrBusMasterConfigurationPart));
-    if (!Empty(m_bstrReadAccess))
-        builder.SetAttribute(L"fdt:readAccess", _variant_t(m_bstrReadAccess));
-    if (!Empty(m_bstrWriteAccess))
-        builder.SetAttribute(L"fdt:writeAccess", _variant_t(m_bstrWriteAccess));
-    builder.CloseElement();
-    builder.CloseElement();
-    return builder.GetXML();
+    return BuildBusInformation(
+        L"MasterSlaveBus",
+        {{L"busAddress", m_bstrBusAddress}, {L"busMasterConfigurationPart", m_bstrBusMasterConfigurationPart}},
+        m_bstrReadAccess, m_bstrWriteAccess);
 }
 
 bool CMasterSlaveBusInfo::IsEqual(CBusInformation* other)

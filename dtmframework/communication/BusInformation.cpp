@@ -7,6 +7,7 @@
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/StringUtilities.h"
 #include "dtmframework/foundation/XMLLoader.h"
+#include "dtmframework/foundation/XmlBuilder.h"
 #include "platform/com/ComError.h"
 
 namespace {
@@ -39,6 +40,27 @@ CComPtr<IXMLDOMNode> CBusInformation::ClonedNodeOf(const _bstr_t& xml)
     if (FAILED(hr))
         _com_issue_error(hr);
     return copy;
+}
+
+_bstr_t CBusInformation::BuildBusInformation(const wchar_t* child,
+                                             std::initializer_list<std::pair<const wchar_t*, _bstr_t>> attributes,
+                                             const _bstr_t& readAccess, const _bstr_t& writeAccess)
+{
+    const bool withAccess = readAccess.length() != 0 || writeAccess.length() != 0;
+    CXmlBuilder builder;
+    builder.AddElementNS(L"BusInformation", kParameterSchemaNamespace);
+    if (withAccess)
+        builder.SetAttribute(L"xmlns:fdt", _variant_t(_bstr_t(kDataTypesSchemaNamespace)));
+    builder.AddElementNS(child, kParameterSchemaNamespace);
+    for (const auto& [name, value] : attributes)
+        builder.SetAttribute(name, _variant_t(value));
+    if (readAccess.length() != 0)
+        builder.SetAttribute(L"fdt:readAccess", _variant_t(readAccess));
+    if (writeAccess.length() != 0)
+        builder.SetAttribute(L"fdt:writeAccess", _variant_t(writeAccess));
+    builder.CloseElement();
+    builder.CloseElement();
+    return builder.GetXML();
 }
 
 CBusInformation* CreateBusInformationForProtocols(const _bstr_t& protocolId)

@@ -6,6 +6,9 @@
 #include "platform/com/Unknown.h"
 #include "platform/xml/XmlDom.h"
 
+#include <initializer_list>
+#include <utility>
+
 class CBusInformation : public IPersistence {
 public:
     CBusInformation() = default;
@@ -34,6 +37,11 @@ protected:
     CBusInformation& operator=(const CBusInformation&) = default;
     // The BusInformation element of the document BuildXML writes.
     CComPtr<IXMLDOMNode> ClonedNodeOf(const _bstr_t& xml);
+    // The BusInformation document with one child element: its attributes in order, then the
+    // access rights that are not empty (with the fdt declaration on the root when there is one).
+    static _bstr_t BuildBusInformation(const wchar_t* child,
+                                       std::initializer_list<std::pair<const wchar_t*, _bstr_t>> attributes,
+                                       const _bstr_t& readAccess, const _bstr_t& writeAccess);
 
     bool m_bIsDirty = true;
 };

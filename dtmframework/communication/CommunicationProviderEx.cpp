@@ -51,6 +51,11 @@ bool Empty(const _bstr_t& text)
     return text.length() == 0;
 }
 
+_bstr_t Copy(BSTR text)
+{
+    return _bstr_t(platform::ToWString(text).c_str());
+}
+
 // The byte arrays of a communication document hold the device's data, which may be a secret:
 // the trace shows the document with each byteArray value masked.
 _bstr_t MaskByteArrays(const _bstr_t& document)
@@ -382,37 +387,34 @@ void CCommunicationProviderEx::TransactionRequest(const _bstr_t& invokeId, const
     ThrowForAnswer(method, hr, accepted);
 }
 
-void CCommunicationProviderEx::SequenceBegin(const _bstr_t& sequenceDocument)
+void CCommunicationProviderEx::Sequence(const wchar_t* method, LONG trigger,
+                                        HRESULT (IFdtCommunication::*call)(BSTR, VARIANT_BOOL*),
+                                        const _bstr_t& sequenceDocument)
 {
-    const wchar_t* method = L"CCommunicationProviderEx::SequenceBegin";
     CAutoLock request(m_requestLock);
-    CheckRequest(method, DtmTriggerCommunicationSequenceBegin, true, false);
+    CheckRequest(method, trigger, true, false);
     CComPtr<IFdtCommunication> frame = GetFrameCommunication(method);
     request.Unlock();
     VARIANT_BOOL accepted = VARIANT_FALSE;
-    ThrowForAnswer(method, frame->SequenceBegin(sequenceDocument.GetBSTR(), &accepted), accepted);
+    ThrowForAnswer(method, (frame.p->*call)(sequenceDocument.GetBSTR(), &accepted), accepted);
+}
+
+void CCommunicationProviderEx::SequenceBegin(const _bstr_t& sequenceDocument)
+{
+    Sequence(L"CCommunicationProviderEx::SequenceBegin", DtmTriggerCommunicationSequenceBegin,
+             &IFdtCommunication::SequenceBegin, sequenceDocument);
 }
 
 void CCommunicationProviderEx::SequenceStart(const _bstr_t& sequenceDocument)
 {
-    const wchar_t* method = L"CCommunicationProviderEx::SequenceStart";
-    CAutoLock request(m_requestLock);
-    CheckRequest(method, DtmTriggerCommunicationSequenceStart, true, false);
-    CComPtr<IFdtCommunication> frame = GetFrameCommunication(method);
-    request.Unlock();
-    VARIANT_BOOL accepted = VARIANT_FALSE;
-    ThrowForAnswer(method, frame->SequenceStart(sequenceDocument.GetBSTR(), &accepted), accepted);
+    Sequence(L"CCommunicationProviderEx::SequenceStart", DtmTriggerCommunicationSequenceStart,
+             &IFdtCommunication::SequenceStart, sequenceDocument);
 }
 
 void CCommunicationProviderEx::SequenceEnd(const _bstr_t& sequenceDocument)
 {
-    const wchar_t* method = L"CCommunicationProviderEx::SequenceEnd";
-    CAutoLock request(m_requestLock);
-    CheckRequest(method, DtmTriggerCommunicationSequenceEnd, true, false);
-    CComPtr<IFdtCommunication> frame = GetFrameCommunication(method);
-    request.Unlock();
-    VARIANT_BOOL accepted = VARIANT_FALSE;
-    ThrowForAnswer(method, frame->SequenceEnd(sequenceDocument.GetBSTR(), &accepted), accepted);
+    Sequence(L"CCommunicationProviderEx::SequenceEnd", DtmTriggerCommunicationSequenceEnd,
+             &IFdtCommunication::SequenceEnd, sequenceDocument);
 }
 
 _bstr_t CCommunicationProviderEx::GetSupportedProtocols()
@@ -645,10 +647,20 @@ void CCommunicationProviderEx::Deliver(std::unique_ptr<RequestItem> item)
 
 // --- answers --------------------------------------------------------------------------------------
 
-void CCommunicationProviderEx::OnAbort(BSTR communicationReference)
+// Every sink entry point copies the frame's texts and ends any failure in a log record: nothing
+// goes back to the proxy.
+template <class F> void CCommunicationProviderEx::Sink(F&& process)
 {
     try {
-        const _bstr_t reference(platform::ToWString(communicationReference).c_str());
+        process();
+    }
+    FRAMEWORK_CATCH_LOG_SOURCE(L"", Tag())
+}
+
+void CCommunicationProviderEx::OnAbort(BSTR communicationReference)
+{
+    Sink([&] {
+        const _bstr_t reference = Copy(communicationReference);
         bool initialized = false;
         {
             CAutoLock lock(m_stateLock);
@@ -656,45 +668,27 @@ void CCommunicationProviderEx::OnAbort(BSTR communicationReference)
         }
         if (initialized)
             ProcessAbort(reference);
-    }
-    FRAMEWORK_CATCH_LOG_SOURCE(L"", Tag())
+    });
 }
 
 void CCommunicationProviderEx::OnConnectResponse(BSTR invokeId, BSTR response)
 {
-    try {
-        ProcessConnectResponse(_bstr_t(platform::ToWString(invokeId).c_str()),
-                               _bstr_t(platform::ToWString(response).c_str()));
-    }
-    FRAMEWORK_CATCH_LOG_SOURCE(L"", Tag())
+    Sink([&] { ProcessConnectResponse(Copy(invokeId), Copy(response)); });
 }
 
 void CCommunicationProviderEx::OnDisconnectResponse(BSTR invokeId, BSTR response)
 {
-    try {
-        ProcessDisconnectResponse(_bstr_t(platform::ToWString(invokeId).c_str()),
-                                  _bstr_t(platform::ToWString(response).c_str()));
-    }
-    FRAMEWORK_CATCH_LOG_SOURCE(L"", Tag())
+    Sink([&] { ProcessDisconnectResponse(Copy(invokeId), Copy(response)); });
 }
 
 void CCommunicationProviderEx::OnTransactionResponse(BSTR invokeId, BSTR response)
 {
-    try {
-        ProcessTransactionResponse(_bstr_t(platform::ToWString(invokeId).c_str()),
-                                   _bstr_t(platform::ToWString(response).c_str()));
-    }
-    FRAMEWORK_CATCH_LOG_SOURCE(L"", Tag())
+    Sink([&] { ProcessTransactionResponse(Copy(invokeId), Copy(response)); });
 }
 
 void CCommunicationProviderEx::OnConnectResponse2(BSTR invokeId, BSTR parentVersion, BSTR response)
 {
-    try {
-        ProcessConnectResponseEx(_bstr_t(platform::ToWString(invokeId).c_str()),
-                                 _bstr_t(platform::ToWString(parentVersion).c_str()),
-                                 _bstr_t(platform::ToWString(response).c_str()));
-    }
-    FRAMEWORK_CATCH_LOG_SOURCE(L"", Tag())
+    Sink([&] { ProcessConnectResponseEx(Copy(invokeId), Copy(parentVersion), Copy(response)); });
 }
 
 void CCommunicationProviderEx::ProcessAbort(const _bstr_t& reference)

@@ -81,6 +81,7 @@ protected:
 private:
     enum class Request { Connect, Disconnect, Transaction, SequenceBegin, SequenceStart, SequenceEnd };
 
+    template <class F> void Sink(F&& process);
     void CreateCommunicationEventsProxyEx(LONG threadingModel);
     void ReleaseProxyEx();
     CComPtr<IFdtCommunicationEvents> GetCallback();
@@ -90,6 +91,8 @@ private:
     // reference is there (or, for a connect, is not).
     void CheckRequest(const wchar_t* method, LONG trigger, bool needsReference, bool needsNoReference);
     CComPtr<IFdtCommunication> GetFrameCommunication(const wchar_t* method);
+    void Sequence(const wchar_t* method, LONG trigger, HRESULT (IFdtCommunication::*call)(BSTR, VARIANT_BOOL*),
+                  const _bstr_t& sequenceDocument);
     // 567 for a refusal, 549 with the HRESULT for a failure.
     static void ThrowForAnswer(const wchar_t* method, HRESULT hr, VARIANT_BOOL accepted);
 

@@ -3,6 +3,8 @@
 #include "dtmframework/HART/HARTXMLExtractor.h"
 #include "dtmframework/foundation/BaseException.h"
 
+#include "dtmframework/communication/tests/ErrorCode.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -126,24 +128,10 @@ TEST(HartXmlExtractor, ReadsCommandNumberBytesAndStatus)
     }
 }
 
-WORD CodeOf(const std::function<void()>& call, std::wstring* message = nullptr)
-{
-    try {
-        call();
-    } catch (const CBaseException& e) {
-        if (message)
-            *message = e.GetMessage().wstr();
-        return e.GetErrorCode();
-    } catch (const _com_error&) {
-        return 0xFFFF;
-    }
-    return 0;
-}
-
 TEST(HartXmlExtractor, MissingOrBrokenPartsRaiseTheirErrorsAndLeaveTheStatus)
 {
     CHartXMLExtractor unloaded;
-    EXPECT_EQ(CodeOf([&] { unloaded.GetByteArray(); }), 528);
+    EXPECT_EQ(comm_test::ErrorCodeOf([&] { unloaded.GetByteArray(); }), 528);
 
     struct Case {
         const wchar_t* body;
@@ -166,12 +154,12 @@ TEST(HartXmlExtractor, MissingOrBrokenPartsRaiseTheirErrorsAndLeaveTheStatus)
         CHartXMLExtractor extractor;
         extractor.LoadXML(Answer(c.body));
         std::wstring message;
-        EXPECT_EQ(CodeOf([&] { extractor.GetCommandNumber(); }, &message), c.commandError) << c.body;
+        EXPECT_EQ(comm_test::ErrorCodeOf([&] { extractor.GetCommandNumber(); }, &message), c.commandError) << c.body;
         if (c.commandError == 545) {
             EXPECT_EQ(message, c.missing);
         }
         CDataExchangeStatus status(7, 7, 7);
-        EXPECT_EQ(CodeOf([&] { extractor.GetStatus(status); }, &message), c.statusError) << c.body;
+        EXPECT_EQ(comm_test::ErrorCodeOf([&] { extractor.GetStatus(status); }, &message), c.statusError) << c.body;
         if (c.statusError == 545) {
             EXPECT_EQ(message, c.missing);
         }
@@ -187,10 +175,10 @@ TEST(HartXmlExtractor, AnAnswerThatDoesNotLoadKeepsNothingAndIsRaised)
 {
     CHartXMLExtractor extractor;
     extractor.LoadXML(Answer(L"<DataExchangeResponse commandNumber=\"9\"/>"));
-    EXPECT_NE(CodeOf([&] { extractor.LoadXML(L"<FDT><DataExchangeResponse commandNumber=\""); }), 0);
+    EXPECT_NE(comm_test::ErrorCodeOf([&] { extractor.LoadXML(L"<FDT><DataExchangeResponse commandNumber=\""); }), 0);
     EXPECT_EQ(extractor.GetCommandNumber(), 9);
     // No external entity is read while loading: the answer is refused or the entity stays unread.
-    const WORD entity = CodeOf([&] {
+    const WORD entity = comm_test::ErrorCodeOf([&] {
         extractor.LoadXML(L"<!DOCTYPE FDT [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
                           L"<FDT><DataExchangeResponse commandNumber=\"1\" byteArray=\"&x;\"/></FDT>");
     });

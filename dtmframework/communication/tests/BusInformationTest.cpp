@@ -5,6 +5,8 @@
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/tests/CapturingLogger.h"
 
+#include "dtmframework/communication/tests/ErrorCode.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -20,19 +22,6 @@ std::wstring SlaveDocument(const std::wstring& attributes)
     return L"<FDT xmlns='x-schema:DTMParameterSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>"
            L"<Other/><BusInformation><SlaveAddress " +
            attributes + L"/></BusInformation></FDT>";
-}
-
-// Code and message of the failure, 0 when none.
-WORD Failure(const std::function<void()>& call, std::wstring* message = nullptr)
-{
-    try {
-        call();
-    } catch (const CBaseException& e) {
-        if (message)
-            *message = e.GetMessage().wstr();
-        return e.GetErrorCode();
-    }
-    return 0;
 }
 
 TEST(SlaveAddressInfo, ParseKeepsTheAddressAsWrittenAndRefusesWhatIsNoHartAddress)
@@ -63,7 +52,7 @@ TEST(SlaveAddressInfo, ParseKeepsTheAddressAsWrittenAndRefusesWhatIsNoHartAddres
         info.SetSlaveAddress(5);
         info.ResetDirty();
         std::wstring message;
-        EXPECT_EQ(Failure([&] { info.Parse(c.document.c_str()); }, &message), c.code) << c.document;
+        EXPECT_EQ(comm_test::ErrorCodeOf([&] { info.Parse(c.document.c_str()); }, &message), c.code) << c.document;
         if (c.message) {
             EXPECT_EQ(message, c.message) << c.document;
         }
@@ -163,7 +152,7 @@ TEST(MasterSlaveBusInfo, ParseStoresTheCanonicalBusAddress)
         Testing::ScopedCapturingLogger logger;
         CMasterSlaveBusInfo info;
         info.Parse(MasterDocument(L"busAddress='9' busMasterConfigurationPart='C'").c_str());
-        EXPECT_EQ(Failure([&] { info.Parse(c.document.c_str()); }), c.code) << c.document;
+        EXPECT_EQ(comm_test::ErrorCodeOf([&] { info.Parse(c.document.c_str()); }), c.code) << c.document;
         EXPECT_NE(info.BuildXML().wstr().find(c.written), std::wstring::npos) << info.BuildXML().wstr();
     }
 }

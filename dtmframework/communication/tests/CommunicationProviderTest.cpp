@@ -8,6 +8,8 @@
 #include "dtmframework/foundation/tests/CapturingLogger.h"
 #include "platform/com/ComObject.h"
 
+#include "dtmframework/communication/tests/ErrorCode.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -101,29 +103,17 @@ public:
     std::vector<DtmState> m_states;
 };
 
-WORD CodeOf(const std::function<void()>& call, std::wstring* message = nullptr)
-{
-    try {
-        call();
-    } catch (const CBaseException& e) {
-        if (message)
-            *message = e.GetMessage().wstr();
-        return e.GetErrorCode();
-    }
-    return 0;
-}
-
 TEST(CommunicationProvider, RequestsBeforeInitializeAndWithoutStatusAreRefused)
 {
     Testing::ScopedCapturingLogger logger;
     CCommunicationProviderEx provider;
-    EXPECT_EQ(CodeOf([&] { provider.ConnectRequest(L"i", L"p", L"<FDT/>"); }), 528);
-    EXPECT_EQ(CodeOf([&] { provider.TransactionRequest(L"i", L"<FDT/>", false); }), 528);
-    EXPECT_EQ(CodeOf([&] { provider.GetSupportedProtocols(); }), 528);
-    EXPECT_EQ(CodeOf([&] { provider.Abort(L"<FDT/>", true); }), 528);
+    EXPECT_EQ(comm_test::ErrorCodeOf([&] { provider.ConnectRequest(L"i", L"p", L"<FDT/>"); }), 528);
+    EXPECT_EQ(comm_test::ErrorCodeOf([&] { provider.TransactionRequest(L"i", L"<FDT/>", false); }), 528);
+    EXPECT_EQ(comm_test::ErrorCodeOf([&] { provider.GetSupportedProtocols(); }), 528);
+    EXPECT_EQ(comm_test::ErrorCodeOf([&] { provider.Abort(L"<FDT/>", true); }), 528);
     EXPECT_FALSE(provider.IsOnline());
     std::wstring message;
-    EXPECT_EQ(CodeOf([&] { provider.Initialize(nullptr, nullptr); }, &message), 551);
+    EXPECT_EQ(comm_test::ErrorCodeOf([&] { provider.Initialize(nullptr, nullptr); }, &message), 551);
     EXPECT_EQ(message, L"poDTMStatus == NULL");
     EXPECT_NO_THROW(provider.Uninitialize());
 }
@@ -135,7 +125,7 @@ TEST(CommunicationProvider, WithoutEventsProxyAConnectIsRefusedBeforeTheFrameIsA
     CCommunicationProviderEx provider;
     provider.Initialize(&dtm, nullptr); // the proxy class is not installed here: logged
     std::wstring message;
-    EXPECT_EQ(CodeOf([&] { provider.ConnectRequest(L"i", L"p", L"<FDT/>"); }, &message), 534);
+    EXPECT_EQ(comm_test::ErrorCodeOf([&] { provider.ConnectRequest(L"i", L"p", L"<FDT/>"); }, &message), 534);
     EXPECT_NE(message.find(L"events proxy"), std::wstring::npos);
     EXPECT_TRUE(dtm.m_channel->m_calls.empty());
     EXPECT_TRUE(dtm.m_states.empty());
@@ -156,7 +146,7 @@ TEST(CommunicationProvider, RequestsThatNeedAConnectionAreRefusedWithoutOne)
         [&] { provider.SequenceEnd(L"<FDT/>"); },
     };
     for (const auto& call : calls)
-        EXPECT_EQ(CodeOf(call), 546);
+        EXPECT_EQ(comm_test::ErrorCodeOf(call), 546);
     EXPECT_TRUE(dtm.m_channel->m_calls.empty());
     EXPECT_TRUE(dtm.m_states.empty());
     // What needs no connection goes through.
@@ -171,8 +161,8 @@ TEST(CommunicationProvider, TheStateMachineRefusesRequestsOfOtherStates)
     Dtm dtm(DtmStateRunning);
     CCommunicationProviderEx provider;
     provider.Initialize(&dtm, &dtm);
-    EXPECT_EQ(CodeOf([&] { provider.ConnectRequest(L"i", L"p", L"<FDT/>"); }), 525);
-    EXPECT_EQ(CodeOf([&] { provider.GetSupportedProtocols(); }), 525);
+    EXPECT_EQ(comm_test::ErrorCodeOf([&] { provider.ConnectRequest(L"i", L"p", L"<FDT/>"); }), 525);
+    EXPECT_EQ(comm_test::ErrorCodeOf([&] { provider.GetSupportedProtocols(); }), 525);
     EXPECT_TRUE(dtm.m_channel->m_calls.empty());
 }
 
