@@ -456,3 +456,45 @@ TEST(ProviderAnswers, TracesOfTheExchangeDoNotShowTheBytes)
 }
 
 } // namespace
+
+namespace {
+
+// A state observer that calls into the frame's thread, where the frame answers inline and then
+// asks the provider for its state: the provider holds no lock of its own while observers run.
+class FrameCallingObserver : public IStateObserver {
+public:
+    explicit FrameCallingObserver(FrameLink& link) : m_link(link) {}
+    void OnStateChanged(DtmState, DtmState current, const _bstr_t&) override
+    {
+        m_link.Frame().Thread().Run([&] {
+            m_seen.push_back(std::make_pair(current, m_link.m_provider.GetConnectionState()));
+            return S_OK;
+        });
+    }
+    FrameLink& m_link;
+    std::vector<std::pair<DtmState, ConnectionState>> m_seen;
+};
+
+TEST(ProviderAnswers, ObserversOfTheStateMayCallTheFrameWhileAnswersArrive)
+{
+    FrameLink link;
+    FillDevice(link);
+    FrameCallingObserver observer(link);
+    for (DtmState state : {DtmStateGoingOnline, DtmStateOnline, DtmStateGoingOffline, DtmStateCommunicationSet})
+        link.m_status.m_machine.GetStateTracker()->RegisterTrigger(state, &observer);
+    link.Channel().SetAnswerMode(FrameRequest::Connect, AnswerMode::Inline);
+    link.Channel().SetAnswerMode(FrameRequest::Disconnect, AnswerMode::Inline);
+    ASSERT_EQ(link.Connect().code, 0);
+    EXPECT_EQ(link.Exchange(2, L"").result, L"0102");
+    ASSERT_EQ(link.Disconnect().code, 0);
+    link.m_status.m_machine.GetStateTracker()->RemoveAllTriggers();
+    // Each observer saw the state it was told about; the connection state follows it.
+    ASSERT_EQ(observer.m_seen.size(), 4u);
+    EXPECT_EQ(observer.m_seen[0].first, DtmStateGoingOnline);
+    EXPECT_EQ(observer.m_seen[1].first, DtmStateOnline);
+    EXPECT_EQ(observer.m_seen[2].first, DtmStateGoingOffline);
+    EXPECT_EQ(observer.m_seen[3].first, DtmStateCommunicationSet);
+    EXPECT_EQ(link.m_provider.GetConnectionState(), Disconnected);
+}
+
+} // namespace
