@@ -498,3 +498,53 @@ TEST(ProviderAnswers, ObserversOfTheStateMayCallTheFrameWhileAnswersArrive)
 }
 
 } // namespace
+
+namespace {
+
+struct AbortMoment {
+    const char* name;
+    FrameRequest waiting; // the request that waits while the frame aborts
+    WORD code;
+    const wchar_t* message;
+    DtmState state;
+    ConnectionState connection;
+};
+
+// The frame aborts while a step waits for its answer: a connect it has not answered yet, an
+// exchange on the open connection, a disconnect it has already closed on its side.
+TEST(HartOverTestFrame, TheFrameAbortsAtAnyMoment)
+{
+    const AbortMoment moments[] = {
+        {"connect", FrameRequest::Connect, 568, L"0", DtmStateCommunicationSet, Disconnected},
+        {"exchange", FrameRequest::Transaction, 568, L"3", DtmStateCommunicationSet, ConnectionLost},
+        {"disconnect", FrameRequest::Disconnect, 568, L"0", DtmStateOnline, Connected},
+    };
+    for (const AbortMoment& m : moments) {
+        FrameLink link;
+        FillDevice(link);
+        if (m.waiting != FrameRequest::Connect) {
+            ASSERT_EQ(link.Connect().code, 0) << m.name;
+        }
+        link.Channel().SetAnswerMode(m.waiting, AnswerMode::Never);
+        Outcome outcome;
+        std::thread worker([&] {
+            outcome = m.waiting == FrameRequest::Connect       ? link.Connect()
+                      : m.waiting == FrameRequest::Transaction ? link.Exchange(1, L"")
+                                                               : link.Disconnect();
+        });
+        link.m_clock->WaitForTimedWaiters(1);
+        link.Channel().AbortConnection();
+        link.Settle();
+        // An abort that names no connection of the DTM leaves the wait to its time-out.
+        if (std::wstring(m.message) == L"0")
+            link.m_clock->AdvanceToNextDeadline();
+        worker.join();
+        EXPECT_EQ(outcome.code, m.code) << m.name;
+        EXPECT_EQ(outcome.message, m.message) << m.name;
+        EXPECT_EQ(link.m_status.GetState(), m.state) << m.name;
+        EXPECT_EQ(link.m_provider.GetConnectionState(), m.connection) << m.name;
+        EXPECT_EQ(link.m_provider.GetResponseBuffer()->GetQueueSize(), 0u) << m.name;
+    }
+}
+
+} // namespace
