@@ -44,8 +44,15 @@ inline ::testing::AssertionResult Validates(const _bstr_t& xml)
 
 class FakeChannel : public platform::ComObject<IChannelConfiguration> {
 public:
-    HRESULT GetChannelType(LONG*) override { return E_NOTIMPL; }
+    HRESULT GetChannelType(ULONG*) override { return E_NOTIMPL; }
     HRESULT GetSupportedProtocolsXML(BSTR*) override { return E_NOTIMPL; }
+    HRESULT GetParameterXML(BSTR*) override { return E_NOTIMPL; }
+    HRESULT IsChannelProtected(VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT GetChannelId(BSTR*) override { return E_NOTIMPL; }
+    HRESULT GetChannelTag(BSTR*) override { return E_NOTIMPL; }
+    HRESULT SetChannelTag(BSTR) override { return E_NOTIMPL; }
+    HRESULT NotImplementedA() override { return E_NOTIMPL; }
+    HRESULT NotImplementedB() override { return E_NOTIMPL; }
     HRESULT SetParameterXML(BSTR xml) override
     {
         m_xml = _bstr_t(xml).wstr();
@@ -83,10 +90,7 @@ public:
         channel = static_cast<IUnknown*>(fake);
         m_last = fake;
     }
-    void AddChannel(const _bstr_t& name, IUnknown* channel) override
-    {
-        m_added.push_back({name.wstr(), channel});
-    }
+    void AddChannel(const _bstr_t& name, IUnknown* channel) override { m_added.push_back({name.wstr(), channel}); }
     int m_created = 0;
     FakeChannel* m_last = nullptr;
     std::vector<std::pair<std::wstring, CComPtr<IUnknown>>> m_added;

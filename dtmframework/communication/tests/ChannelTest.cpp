@@ -183,11 +183,15 @@ std::wstring Take(BSTR text)
     return value;
 }
 
-std::wstring HartChannelDocument(const std::wstring& attributes)
+// A frame application tag goes on the channel type, whose schema allows further attributes.
+std::wstring HartChannelDocument(const std::wstring& attributes, const std::wstring& frameApplicationTag = L"")
 {
+    const std::wstring typeAttributes =
+        frameApplicationTag.empty() ? L"" : L" frameApplicationTag='" + frameApplicationTag + L"'";
     return L"<FDT xmlns='x-schema:FDTHARTChannelParameterSchema.xml' xmlns:fdt='x-schema:FDTDataTypesSchema.xml'>"
-           L"<FDTChannelType><fdt:VersionInformation name='HART channel'/></FDTChannelType><FDTChannel " +
-           attributes + L"/></FDT>";
+           L"<FDTChannelType" +
+           typeAttributes + L"><fdt:VersionInformation name='HART channel'/></FDTChannelType><FDTChannel " +
+           attributes + L" fdt:dataType='float' byteLength='4' fdt:signalType='input'/></FDT>";
 }
 
 class ChannelTest : public ::testing::Test {
@@ -307,8 +311,8 @@ TEST_F(ChannelTest, ParameterDocumentsAndPropertiesRoundTrip)
 
     // The frame changes tag, protection and frame application tag.
     EXPECT_EQ(SetParameters(channel, HartChannelDocument(L"fdt:tag='PT 2' fdt:id='PV_Id' "
-                                                         L"protectedByChannelAssignment='true' "
-                                                         L"frameApplicationTag='Plant A'")),
+                                                         L"protectedByChannelAssignment='1'",
+                                                         L"Plant A")),
               VARIANT_TRUE);
     EXPECT_EQ(m_owner.m_locks, 1);
     EXPECT_EQ(m_owner.m_unlocks, 1);
@@ -329,13 +333,27 @@ TEST_F(ChannelTest, ParameterDocumentsAndPropertiesRoundTrip)
     EXPECT_EQ(channel->SetParameterXML(_bstr_t(HartChannelDocument(L"fdt:tag='X' fdt:id='PV_Id'").c_str()).GetBSTR()),
               static_cast<HRESULT>(0x80040241));
     EXPECT_EQ(m_owner.Item(L"ChannelProperty::PV_Id::tag"), L"PT 2");
-    // Without a frame application tag the stored one stays; without a protection flag "0".
-    EXPECT_EQ(SetParameters(channel, HartChannelDocument(L"fdt:tag='PT 3' fdt:id='PV_Id'")), VARIANT_TRUE);
+    // Without a frame application tag the stored one stays.
+    EXPECT_EQ(
+        SetParameters(channel, HartChannelDocument(L"fdt:tag='PT 3' fdt:id='PV_Id' protectedByChannelAssignment='0'")),
+        VARIANT_TRUE);
     EXPECT_EQ(m_owner.Item(L"ChannelProperty::PV_Id::frameApplicationTag"), L"Plant A");
     EXPECT_EQ(m_owner.Item(L"ChannelProperty::PV_Id::protectedByChannelAssignment"), L"0");
     BSTR tag = nullptr;
     channel->GetChannelTag(&tag);
     EXPECT_EQ(Take(tag), L"PT 3");
+    // The DTM's own document is not validated: "true" reads as set, no flag as "0".
+    ASSERT_EQ(
+        channel->SetParameterXML(
+            _bstr_t(HartChannelDocument(L"fdt:tag='PT 4' fdt:id='PV_Id' protectedByChannelAssignment='true'").c_str())
+                .GetBSTR()),
+        S_OK);
+    EXPECT_EQ(m_owner.Item(L"ChannelProperty::PV_Id::protectedByChannelAssignment"), L"1");
+    CComPtr<CChannel> other = MakeProcessChannel(L"Other_Id");
+    ASSERT_EQ(
+        other->SetParameterXML(_bstr_t(HartChannelDocument(L"fdt:tag='PT 5' fdt:id='Other_Id'").c_str()).GetBSTR()),
+        S_OK);
+    EXPECT_EQ(m_owner.Item(L"ChannelProperty::Other_Id::protectedByChannelAssignment"), L"0");
 }
 
 TEST_F(ChannelTest, RefusedChannelParametersChangeNothingAndTellTheFrame)
@@ -349,16 +367,17 @@ TEST_F(ChannelTest, RefusedChannelParametersChangeNothingAndTellTheFrame)
         DtmState state;
         bool handlerAsked;
     };
-    const std::wstring valid = HartChannelDocument(L"fdt:tag='NEW' fdt:id='PV_Id'");
+    const std::wstring valid = HartChannelDocument(L"fdt:tag='NEW' fdt:id='PV_Id' protectedByChannelAssignment='0'");
     const Case cases[] = {
-        {"another id", HartChannelDocument(L"fdt:tag='NEW' fdt:id='Other'"), kHart, true, true, DtmStateOnline, false},
-        {"tag with slash", HartChannelDocument(L"fdt:tag='A/B' fdt:id='PV_Id'"), kHart, true, true, DtmStateOnline,
-         false},
+        {"another id", HartChannelDocument(L"fdt:tag='NEW' fdt:id='Other' protectedByChannelAssignment='0'"), kHart,
+         true, true, DtmStateOnline, false},
+        {"tag with slash", HartChannelDocument(L"fdt:tag='A/B' fdt:id='PV_Id' protectedByChannelAssignment='0'"), kHart,
+         true, true, DtmStateOnline, false},
         {"not well-formed", L"<FDT><FDTChannel", kHart, true, true, DtmStateOnline, false},
         {"unsupported protocol", valid, L"036D1499-387B-11D4-86E1-00E0987270B9", true, true, DtmStateOnline, false},
         {"refused by the handler", valid, kHart, false, true, DtmStateOnline, true},
-        {"bad protection flag", HartChannelDocument(L"fdt:tag='NEW' fdt:id='PV_Id' protectedByChannelAssignment='x'"),
-         kHart, true, true, DtmStateOnline, true},
+        {"not valid", HartChannelDocument(L"fdt:tag='NEW' fdt:id='PV_Id' protectedByChannelAssignment='x'"), kHart,
+         true, true, DtmStateOnline, false},
         {"data set not lockable", valid, kHart, true, false, DtmStateOnline, false},
         {"state refuses", valid, kHart, true, true, DtmStateNewCreated, false},
     };
