@@ -2,6 +2,8 @@
 
 #include "dtmframework/base/DeferredAnnouncement.h"
 #include "dtmframework/base/LanguageSupport.h"
+#include "dtmframework/communication/Channel.h"
+#include "dtmframework/communication/DTMBaseChannelOwner.h"
 #include "dtmframework/documents/DTMInformationDocumentImpl.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/FrameworkUtilities.h"
@@ -1105,6 +1107,23 @@ HRESULT CDTMBase::GetChannel(LONG index, IFdtChannel** channel)
         return E_FAIL;
     }
     return m_pImpl->GetChannel(index, channel);
+}
+void CDTMBase::CreateChannel(CComPtr<IUnknown>& channel, LONG channelType, IChannelAdministration* /*owner*/,
+                             IUnknown* callback1, IUnknown* callback2, IUnknown* callback3)
+{
+    channel = nullptr;
+    if (callback1 || callback2 || callback3)
+        throw CBaseException(Location(L"CDTMBase::CreateChannel", __LINE__), 551,
+                             L"Channel handlers are not supported");
+    if (!m_pChannelOwner)
+        m_pChannelOwner = std::make_unique<CDTMBaseChannelOwner>(*this);
+    CComPtr<IFdtChannel> created;
+    const HRESULT hr =
+        ::CreateChannel(static_cast<ULONG>(channelType), m_pChannelOwner.get(), nullptr, nullptr, nullptr, &created);
+    if (FAILED(hr) || !created)
+        throw CBaseException(Location(L"CDTMBase::CreateChannel", __LINE__), 534, L"");
+    if (FAILED(created->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&channel))))
+        throw CBaseException(Location(L"CDTMBase::CreateChannel", __LINE__), 534, L"");
 }
 void CDTMBase::AddChannel(const _bstr_t& name, IUnknown* channel)
 {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "dtmframework/base/DTMBaseImpl.h"
+#include "dtmframework/communication/ChannelHandler.h"
 #include "dtmframework/documents/FunctionManager.h"
 
 #include <memory>
@@ -155,6 +156,10 @@ public:
     HRESULT GetChannel(LONG index, IFdtChannel** channel) override;
     void AddChannel(const _bstr_t& name, IUnknown* channel) override;
     CComPtr<IChannelCollection> GetChannelCollection() override;
+    // A channel object of this DTM (CChannel) with this base as its owner. The channel calls no
+    // handlers here: any callback object given is refused (551).
+    void CreateChannel(CComPtr<IUnknown>& channel, LONG channelType, IChannelAdministration* owner, IUnknown* callback1,
+                       IUnknown* callback2, IUnknown* callback3) override;
 
     // IDecoupledMessages
     void OnDecoupledMessage(UINT message, WPARAM first, LPARAM second) override;
@@ -219,6 +224,8 @@ private:
     std::unique_ptr<IMessageDecoupler> m_pMessageDecoupler;
     // Set once PrepareToRelease has succeeded: every later call is refused.
     bool m_bReleased = false;
+    // What the channels of this DTM ask of it; made with the first channel.
+    std::unique_ptr<IChannelOwner> m_pChannelOwner;
 };
 
 template <class Body>
