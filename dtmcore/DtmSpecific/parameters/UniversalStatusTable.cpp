@@ -1,11 +1,13 @@
 // The HART identification and configuration codes, the status bytes the device reports, the clock
 // values, and the local code tables of device-variable status fields, countries and master modes.
 #include "dtmcore/DtmSpecific/parameters/DeviceParameterTables.h"
+#include "dtmcore/DtmSpecific/parameters/RowForms.h"
 #include "dtmcore/DtmSpecific/parameters/SharedEntries.h"
 #include "dtmcore/DtmSpecific/updaters/UpdateRules.h"
 
 using namespace ParameterTable;
 using namespace ParameterTable::Shared;
+using ParameterTable::Forms::CodeTable;
 
 namespace {
 
@@ -59,24 +61,11 @@ constexpr UpdaterMaker kStandardizedStatus1Rule[] = {&MakeUpdater<CUpdater_stand
 constexpr Family ENUM = Family::Enumeration;
 constexpr Family BITS = Family::BitEnumeration;
 
-// A local code table: lower-case rule keys, no access, a value of the DTM only.
-constexpr Row CodeTable(LONG id, const wchar_t* name, LONG type, std::span<const Entry> entries)
-{
-    return Row{.family = ENUM,
-               .id = id,
-               .name = name,
-               .type = type,
-               .label = LOWER_RULE,
-               .help = LOWER_RULE,
-               .entries = entries,
-               .handling = 3,
-               .deviceParameter = false};
-}
 
 constexpr Row kRows[] = {
-    CodeTable(465, L"process_data_status", 60, kDataQuality),
-    CodeTable(466, L"limit_status", 60, kLimitStatus),
-    CodeTable(467, L"device_family_status", 60, kFamilyStatus),
+    CodeTable(465, L"process_data_status", kDataQuality, 60),
+    CodeTable(466, L"limit_status", kLimitStatus, 60),
+    CodeTable(467, L"device_family_status", kFamilyStatus, 60),
     {.family = ENUM,
      .id = 468,
      .name = L"manufacturer_id",
@@ -150,8 +139,8 @@ constexpr Row kRows[] = {
      .help = RULE,
      .entries = kDeviceProfile,
      .handling = 0},
-    CodeTable(477, L"country_code_codes", 61, kCountryCodeTable),
-    CodeTable(478, L"master_mode_code", 60, kMasterMode),
+    CodeTable(477, L"country_code_codes", kCountryCodeTable, 61),
+    CodeTable(478, L"master_mode_code", kMasterMode, 60),
     {.family = BITS,
      .id = 479,
      .name = L"extended_fld_device_status",
