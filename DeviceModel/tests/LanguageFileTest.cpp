@@ -1,0 +1,504 @@
+// Every text key the code uses has an English text in the installed language file.
+//
+// The keys are gathered in every form the code uses them:
+//  1. A lookup with literal keys in its key argument: GetLanguageText, FormatLanguageText,
+//     TranslatedMessage, ThrowTranslated, and GetText / HasText of the language support. Every wide
+//     literal of the argument counts, so both keys of a choice (write ? L"A" : L"B") are found.
+//  2. A literal handed to a parameter that takes a key: a function declared with a text parameter
+//     named "key" or ending in "Key" (found in the declarations themselves), at that argument
+//     position; the same for such members of a struct initialised with braces. Parameters that take
+//     other keys (repository items, persistence components, the language table's own entries) are
+//     left out by function name.
+//  3. Key constants: a name ending in "_KEY" defined with a wide literal.
+//  4. "{KEY}" attribute values in the XML texts of the code and of the installed branding file,
+//     which the document translator replaces by their texts.
+//  5. Keys of the device tables, which the code builds at run time: label, help, unit and image path
+//     keys of every parameter, the description and help keys of enumeration entries, bits, record
+//     members and array elements (the dump of the online data set), and the transaction descriptions
+//     and response-code description and help keys of every command (the dump of the command table).
+//  6. Keys built from codes: "ERROR_TEXT_" and each code of the default error texts, and the FDT
+//     application ids that the function manager translates.
+#include "dtmframework/base/LanguageSupport.h"
+#include "dtmframework/documents/FdtEnumerationTexts.h"
+#include "dtmframework/foundation/DefaultErrorTexts.h"
+#include "platform/win32/FilePaths.h"
+#include "tools/cmddump/CmdDumpCommand.h"
+#include "tools/paramdump/ParamDumpCommand.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kSource = ZELK_SOURCE_DIR;
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+bool IsNameCharacter(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// The text with its comments blanked; string and character literals are kept.
+std::string WithoutComments(const std::string& text)
+{
+    std::string out = text;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (out[i] == '"' || out[i] == '\'') {
+            if (out[i] == '"' && i > 0 && out[i - 1] == 'R') { // raw literal R"d(...)d"
+                const std::size_t open = out.find('(', i);
+                const std::string end = ")" + out.substr(i + 1, open - i - 1) + "\"";
+                const std::size_t close = out.find(end, open);
+                i = close == std::string::npos ? out.size() : close + end.size() - 1;
+                continue;
+            }
+            const char quote = out[i];
+            for (++i; i < out.size() && out[i] != quote; ++i)
+                if (out[i] == '\\')
+                    ++i;
+        } else if (out.compare(i, 2, "//") == 0) {
+            for (; i < out.size() && out[i] != '\n'; ++i)
+                out[i] = ' ';
+        } else if (out.compare(i, 2, "/*") == 0) {
+            const std::size_t end = out.find("*/", i + 2);
+            const std::size_t stop = end == std::string::npos ? out.size() : end + 2;
+            for (; i < stop; ++i)
+                if (out[i] != '\n')
+                    out[i] = ' ';
+            --i;
+        }
+    }
+    return out;
+}
+
+// The text between the bracket at open and its partner (literals skipped), without the brackets.
+std::string Enclosed(const std::string& text, std::size_t open)
+{
+    int depth = 0;
+    for (std::size_t i = open; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"' || c == '\'') {
+            for (++i; i < text.size() && text[i] != c; ++i)
+                if (text[i] == '\\')
+                    ++i;
+        } else if (c == '(' || c == '{' || c == '[') {
+            ++depth;
+        } else if ((c == ')' || c == '}' || c == ']') && --depth == 0) {
+            return text.substr(open + 1, i - open - 1);
+        }
+    }
+    return std::string();
+}
+
+// The arguments of a list, split at the commas outside brackets and literals.
+std::vector<std::string> Arguments(const std::string& list)
+{
+    std::vector<std::string> arguments(1);
+    int depth = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const char c = list[i];
+        if (c == '"' || c == '\'') {
+            const std::size_t start = i;
+            for (++i; i < list.size() && list[i] != c; ++i)
+                if (list[i] == '\\')
+                    ++i;
+            arguments.back() += list.substr(start, i - start + 1);
+            continue;
+        }
+        if (c == '(' || c == '{' || c == '[')
+            ++depth;
+        else if (c == ')' || c == '}' || c == ']')
+            --depth;
+        if (c == ',' && depth == 0)
+            arguments.emplace_back();
+        else
+            arguments.back() += c;
+    }
+    return arguments;
+}
+
+// The wide literals of a text (adjacent pieces are not joined: keys are written in one piece).
+std::vector<std::string> WideLiterals(const std::string& text)
+{
+    static const std::regex literal(R"re(\bL"((?:[^"\\]|\\.)*)")re");
+    std::vector<std::string> found;
+    if (text.find("L\"") == std::string::npos)
+        return found;
+    for (std::sregex_iterator it(text.begin(), text.end(), literal), end; it != end; ++it)
+        found.push_back((*it)[1]);
+    return found;
+}
+
+// The wide literals that an argument hands over as they are: outside any call but a text
+// conversion, so a suffix that a call combines with a name (ResolveKey(row.label, L"_Label")) is
+// not taken for a key.
+std::vector<std::string> DirectLiterals(const std::string& argument)
+{
+    std::string direct;
+    int depth = 0;
+    std::vector<bool> transparent;
+    for (std::size_t i = 0; i < argument.size(); ++i) {
+        const char c = argument[i];
+        if (c == '"') {
+            const std::size_t start = i;
+            for (++i; i < argument.size() && argument[i] != '"'; ++i)
+                if (argument[i] == '\\')
+                    ++i;
+            if (depth == 0)
+                direct += argument.substr(start > 0 ? start - 1 : start, i - start + 2) + " ";
+        } else if (c == '(' || c == '{' || c == '[') {
+            std::size_t start = i;
+            while (start > 0 && (IsNameCharacter(argument[start - 1]) || argument[start - 1] == ':'))
+                --start;
+            const std::string name = argument.substr(start, i - start);
+            const bool conversion = name == "_bstr_t" || name == "CComBSTR" || name == "std::wstring";
+            transparent.push_back(conversion);
+            if (!conversion)
+                ++depth;
+        } else if ((c == ')' || c == '}' || c == ']') && !transparent.empty()) {
+            if (!transparent.back())
+                --depth;
+            transparent.pop_back();
+        }
+    }
+    return WideLiterals(direct);
+}
+
+struct SourceFile {
+    fs::path path;
+    std::string text; // comments blanked
+};
+
+std::vector<SourceFile> CodeFiles()
+{
+    std::vector<SourceFile> files;
+    for (const char* folder : {"dtmframework", "DeviceModel", "dtmcore"}) {
+        for (auto it = fs::recursive_directory_iterator(kSource / folder); it != fs::recursive_directory_iterator();
+             ++it) {
+            const std::string name = it->path().filename().string();
+            if (it->is_directory() && (name == "tests" || name == "fuzz" || name == "benchmarks")) {
+                it.disable_recursion_pending();
+                continue;
+            }
+            const std::string extension = it->path().extension().string();
+            if (it->is_regular_file() && (extension == ".cpp" || extension == ".h"))
+                files.push_back({it->path(), WithoutComments(ReadFile(it->path()))});
+        }
+    }
+    return files;
+}
+
+using KeyOrigins = std::map<std::string, std::string>; // key -> where it was found first
+
+void Add(KeyOrigins& keys, const std::string& key, const std::string& origin)
+{
+    if (!key.empty())
+        keys.emplace(key, origin);
+}
+
+// Each call of the name: the position of its opening bracket.
+std::vector<std::size_t> CallsOf(const std::string& text, const std::string& name)
+{
+    std::vector<std::size_t> positions;
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+        if (at > 0 && IsNameCharacter(text[at - 1]))
+            continue;
+        std::size_t open = at + name.size();
+        while (open < text.size() && std::isspace(static_cast<unsigned char>(text[open])))
+            ++open;
+        if (open < text.size() && text[open] == '(')
+            positions.push_back(open);
+    }
+    return positions;
+}
+
+// Form 1: lookups; their key is the first argument.
+void AddLookupKeys(const SourceFile& file, KeyOrigins& keys)
+{
+    for (const char* lookup :
+         {"GetLanguageText", "FormatLanguageText", "TranslatedMessage", "ThrowTranslated", "GetText", "HasText"}) {
+        for (const std::size_t open : CallsOf(file.text, lookup)) {
+            const std::vector<std::string> arguments = Arguments(Enclosed(file.text, open));
+            for (const std::string& key : WideLiterals(arguments.front()))
+                Add(keys, key, file.path.filename().string() + " (" + lookup + ")");
+        }
+    }
+}
+
+// Functions (or structs) with key parameters (members): name -> argument positions.
+using KeyPositions = std::map<std::string, std::set<std::size_t>>;
+
+bool IsKeyDeclaration(const std::string& argument)
+{
+    static const std::regex declaration(
+        R"re(^\s*(?:const\s+)?(?:wchar_t\s*\*|_bstr_t\s*&|std::wstring\s*&|BSTR\s|LPCWSTR\s)\s*(?:const\s*)?(\w+)\s*(?:=.*)?$)re");
+    if (argument.find("ey") == std::string::npos)
+        return false;
+    std::smatch match;
+    if (!std::regex_match(argument, match, declaration))
+        return false;
+    const std::string name = match[1];
+    return name == "key" || (name.size() > 3 && name.compare(name.size() - 3, 3, "Key") == 0);
+}
+
+void FindKeyParameters(const SourceFile& file, KeyPositions& functions, KeyPositions& structs)
+{
+    // Parameters that take keys of other tables than the language file's.
+    static const std::set<std::string> kOtherKeys = {
+        "SetItem", "GetItem", "RegisterAdditionalData", "GetAdditionalData",  "AddText",           "RemoveText",
+        "HasText", "GetText", "GetLanguageText",        "FormatLanguageText", "TranslatedMessage", "ThrowTranslated"};
+    for (std::size_t open = file.text.find('('); open != std::string::npos; open = file.text.find('(', open + 1)) {
+        std::size_t end = open;
+        while (end > 0 && std::isspace(static_cast<unsigned char>(file.text[end - 1])))
+            --end;
+        std::size_t start = end;
+        while (start > 0 && IsNameCharacter(file.text[start - 1]))
+            --start;
+        const std::string name = file.text.substr(start, end - start);
+        if (name.empty() || kOtherKeys.count(name))
+            continue;
+        const std::string list = Enclosed(file.text, open);
+        if (list.find("ey") == std::string::npos)
+            continue;
+        const std::vector<std::string> arguments = Arguments(list);
+        for (std::size_t i = 0; i < arguments.size(); ++i)
+            if (IsKeyDeclaration(arguments[i]))
+                functions[name].insert(i);
+    }
+    static const std::regex structure(R"re(\bstruct\s+(\w+)\s*\{)re");
+    for (std::sregex_iterator it(file.text.begin(), file.text.end(), structure), end; it != end; ++it) {
+        std::istringstream body(Enclosed(file.text, static_cast<std::size_t>(it->position() + it->length() - 1)));
+        std::string member;
+        std::size_t index = 0;
+        while (std::getline(body, member, ';')) {
+            if (member.find('(') != std::string::npos || member.find_first_not_of(" \t\n") == std::string::npos)
+                continue;
+            if (IsKeyDeclaration(member))
+                structs[(*it)[1]].insert(index);
+            ++index;
+        }
+    }
+}
+
+// Form 2: literals at the key positions of calls and brace initialisations.
+void AddKeyArguments(const SourceFile& file, const KeyPositions& functions, const KeyPositions& structs,
+                     KeyOrigins& keys)
+{
+    for (const auto& [name, positions] : functions) {
+        for (const std::size_t open : CallsOf(file.text, name)) {
+            const std::vector<std::string> arguments = Arguments(Enclosed(file.text, open));
+            for (const std::size_t position : positions)
+                if (position < arguments.size())
+                    for (const std::string& key : DirectLiterals(arguments[position]))
+                        Add(keys, key, file.path.filename().string() + " (" + name + ")");
+        }
+    }
+    for (const auto& [name, positions] : structs) {
+        const std::regex initialisation("\\b" + name + "\\s*(?:\\w+\\s*)?\\{");
+        for (std::sregex_iterator it(file.text.begin(), file.text.end(), initialisation), end; it != end; ++it) {
+            const std::vector<std::string> arguments =
+                Arguments(Enclosed(file.text, static_cast<std::size_t>(it->position() + it->length() - 1)));
+            for (const std::size_t position : positions)
+                if (position < arguments.size())
+                    for (const std::string& key : WideLiterals(arguments[position]))
+                        Add(keys, key, file.path.filename().string() + " (" + name + ")");
+        }
+    }
+}
+
+// Forms 3 and 4: key constants and translated attribute values.
+void AddConstantsAndAttributes(const std::string& text, const std::string& origin, KeyOrigins& keys)
+{
+    static const std::regex constant(R"re(\b\w+_KEY\s*(?:\[\s*\])?\s*=\s*L"([^"]+)")re");
+    static const std::regex attribute(R"re(=\s*\\?["']\{([A-Za-z_]\w*)\}\\?["'])re");
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("_KEY") != std::string::npos)
+            for (std::sregex_iterator it(line.begin(), line.end(), constant), end; it != end; ++it)
+                Add(keys, (*it)[1], origin + " (constant)");
+        if (line.find('{') != std::string::npos)
+            for (std::sregex_iterator it(line.begin(), line.end(), attribute), end; it != end; ++it)
+                Add(keys, (*it)[1], origin + " (translated attribute)");
+    }
+}
+
+// Form 5: the named attributes of the dump's elements of the given names.
+void AddDumpKeys(const std::string& dump, const std::map<std::string, std::vector<std::string>>& attributes,
+                 const std::string& origin, KeyOrigins& keys)
+{
+    static const std::regex attribute(R"re((\w+)="([^"]*)")re");
+    std::istringstream lines(dump);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t open = line.find('<');
+        if (open == std::string::npos)
+            continue;
+        std::size_t end = open + 1;
+        while (end < line.size() && IsNameCharacter(line[end]))
+            ++end;
+        const auto wanted = attributes.find(line.substr(open + 1, end - open - 1));
+        if (wanted == attributes.end())
+            continue;
+        std::map<std::string, std::string> values;
+        for (std::sregex_iterator a(line.begin() + static_cast<std::ptrdiff_t>(end), line.end(), attribute);
+             a != std::sregex_iterator(); ++a)
+            values.emplace((*a)[1], (*a)[2]);
+        // A description that is a text shown as it is, not a key.
+        if (values["descriptionIsText"] == "1")
+            values.erase("description");
+        for (const std::string& name : wanted->second)
+            Add(keys, values[name], origin + " <" + wanted->first + " " + name + ">");
+    }
+}
+
+KeyOrigins CodeKeys()
+{
+    KeyOrigins keys;
+    const std::vector<SourceFile> files = CodeFiles();
+    KeyPositions functions;
+    KeyPositions structs;
+    for (const SourceFile& file : files)
+        FindKeyParameters(file, functions, structs);
+    for (const SourceFile& file : files) {
+        AddLookupKeys(file, keys);
+        AddKeyArguments(file, functions, structs, keys);
+        AddConstantsAndAttributes(file.text, file.path.filename().string(), keys);
+    }
+    AddConstantsAndAttributes(ReadFile(kSource / "dtmcore/files/XML/DTMInfo.xml"), "DTMInfo.xml", keys);
+
+    std::ostringstream parameters;
+    std::ostringstream commands;
+    std::ostringstream errors;
+    EXPECT_EQ(0, RunParamDump({}, parameters, errors)) << errors.str();
+    EXPECT_EQ(0, RunCmdDump({}, commands, errors)) << errors.str();
+    AddDumpKeys(parameters.str(),
+                {{"Parameter", {"label", "help", "constantUnit"}},
+                 {"Entry", {"description", "help"}},
+                 {"Bit", {"description", "help"}},
+                 {"ContextLabel", {"label"}},
+                 {"Record", {"label", "help"}},
+                 {"Member", {"description", "help"}},
+                 {"IndexArray", {"label", "help"}},
+                 {"Element", {"description", "help"}},
+                 {"Image", {"path", "label", "help"}}},
+                "parameter dump", keys);
+    AddDumpKeys(commands.str(), {{"Transaction", {"descriptionKey"}}, {"ResponseCode", {"description", "help"}}},
+                "command dump", keys);
+
+    for (WORD code = 512; code < 1024; ++code)
+        if (GetDefaultErrorTexts().GetText(code) != L"_not_found_")
+            Add(keys, "ERROR_TEXT_" + std::to_string(code), "default error texts");
+    for (LONG id = 0; id < 64; ++id)
+        Add(keys, FdtApplicationIdToText(id).utf8(), "FDT application ids");
+    return keys;
+}
+
+std::wstring Wide(const std::string& text)
+{
+    return _bstr_t(text.c_str()).wstr();
+}
+
+class LanguageFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        language.SetLanguageFromFile(
+            _bstr_t(platform::FromSystemPath((kSource / "dtmcore/files/NLS/Language.xml").string())), L"1033", false);
+    }
+    CLanguageSupportImpl language;
+};
+
+TEST_F(LanguageFile, EveryKeyOfTheCodeHasAnEnglishText)
+{
+    const KeyOrigins keys = CodeKeys();
+    // Each form contributes: a scan that lost one would pass without checking anything.
+    for (const char* sample : {"ERROR_IDENTIFICATION", "COMMAND_SELECTOR_NO_COMMAND_WRITE", "UNKNOWN_VALUE",
+                               "DOWNLOAD_SERVICE_ERROR_WRITING_PARAM", "ERROR_WRITING_PARAM", "Manufacturer_107",
+                               "ERROR_TEXT_526", "fdtConfiguration", "company_identification_code_label"})
+        EXPECT_EQ(1u, keys.count(sample)) << sample;
+
+    std::vector<std::string> missing;
+    for (const auto& [key, origin] : keys) {
+        const _bstr_t text = language.GetText(_bstr_t(key.c_str()));
+        if (!language.HasText(_bstr_t(key.c_str())) || text.length() == 0)
+            missing.push_back(key + "  <- " + origin);
+    }
+    std::string list;
+    for (const std::string& line : missing)
+        list += line + "\n";
+    EXPECT_TRUE(missing.empty()) << missing.size() << " of " << keys.size() << " keys without a text:\n" << list;
+}
+
+TEST_F(LanguageFile, ErrorTextsAreTheDefaultTexts)
+{
+    for (WORD code = 512; code < 1024; ++code) {
+        const _bstr_t defaultText = GetDefaultErrorTexts().GetText(code);
+        if (defaultText != L"_not_found_") {
+            EXPECT_EQ(defaultText.wstr(), language.GetText(language.GetErrorTextKey(code)).wstr()) << code;
+        }
+    }
+}
+
+TEST_F(LanguageFile, ImagePathTextsNameInstalledImages)
+{
+    // Image path keys translate to paths inside the DTM's folder.
+    const std::string file = ReadFile(kSource / "dtmcore/files/NLS/Language.xml");
+    static const std::regex imagePath(R"re(>(Images\\[^<]+)<)re");
+    std::size_t count = 0;
+    for (std::sregex_iterator it(file.begin(), file.end(), imagePath), end; it != end; ++it, ++count)
+        EXPECT_TRUE(fs::is_regular_file(kSource / "dtmcore/files" / platform::ToSystemPath(Wide((*it)[1]))))
+            << (*it)[1];
+    EXPECT_LT(0u, count);
+}
+
+TEST(LanguageKeyScan, FindsEveryForm)
+{
+    const std::string code = WithoutComments(R"code(
+        // GetLanguageText(L"IN_A_COMMENT")
+        void Report(int id, const wchar_t* errorKey, const wchar_t* logMessage);
+        struct Texts { const wchar_t* method; const _bstr_t& titleKey; bool flag; };
+        constexpr const wchar_t* DEFAULT_KEY = L"CONSTANT";
+        void Run() {
+            GetLanguageText(write ? L"CHOICE_A" : L"CHOICE_B");
+            FormatLanguageText(L"FORMATTED", {L"NOT_A_KEY"});
+            Report(3, L"PASSED", L"log text");
+            Report(4, _bstr_t(L"CONVERTED"), L"log text");
+            Report(5, Combine(name, L"_SUFFIX"), L"log text");
+            static const Texts texts{L"CClass::Method", L"MEMBER", true};
+            const wchar_t* xml = L"<X name='{TRANSLATED}'/>";
+            SetItem(L"ITEM", value);
+        }
+    )code");
+    const SourceFile file{"Sample.cpp", code};
+    KeyPositions functions;
+    KeyPositions structs;
+    FindKeyParameters(file, functions, structs);
+    KeyOrigins keys;
+    AddLookupKeys(file, keys);
+    AddKeyArguments(file, functions, structs, keys);
+    AddConstantsAndAttributes(file.text, "Sample.cpp", keys);
+    std::set<std::string> found;
+    for (const auto& entry : keys)
+        found.insert(entry.first);
+    EXPECT_EQ((std::set<std::string>{"CHOICE_A", "CHOICE_B", "CONSTANT", "CONVERTED", "FORMATTED", "MEMBER", "PASSED",
+                                     "TRANSLATED"}),
+              found);
+}
+
+} // namespace
