@@ -31,7 +31,6 @@ constexpr FrameworkErrorCode ProtocolSchemaNotFound = 574;
 constexpr FrameworkErrorCode DeviceTypeNotSupported = 575;
 constexpr FrameworkErrorCode PermissionNotGranted = 585;
 constexpr FrameworkErrorCode OperationRejected = 525;
-constexpr const wchar_t* ChannelDictionaryClass = L"{1F876E6A-6836-4A46-A725-71C7CC9E8772}";
 constexpr const wchar_t* ParameterSchemaNamespace = L"x-schema:DTMParameterSchema.xml";
 
 _bstr_t Location(const wchar_t* method, int line)
@@ -147,7 +146,13 @@ bool CDTMBase::InitializeImpl(HMODULE module)
     try {
         Callback_LogConfiguration();
         m_pImpl = std::make_unique<CDTMBaseImpl>(m_factory);
-        m_pImpl->Initialize(this, this, module, m_pMessageDecoupler.get(), this);
+        try {
+            m_pImpl->Initialize(this, this, module, m_pMessageDecoupler.get(), this);
+        } catch (...) {
+            // A base that did not initialise is not kept: there is nothing to terminate.
+            m_pImpl.reset();
+            throw;
+        }
         result = true;
         _bstr_t language = GetLanguageSupport().GetLanguageId();
         if (!language.length())
@@ -812,14 +817,7 @@ HRESULT CDTMBase::_GetDeviceIdentificationInformation(BSTR deviceType, BSTR prot
 
 CComPtr<IChannelCollection> CDTMBase::OnCreateChannelCollection()
 {
-    CComPtr<IChannelCollection> result;
-    CLSID classId{};
-    platform::GuidFromString(ChannelDictionaryClass, &classId);
-    CComPtr<IUnknown> object;
-    if (SUCCEEDED(CoCreateInstance(classId, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&object))) &&
-        object && SUCCEEDED(OleRun(object)))
-        object.QueryInterface(&result);
-    object = nullptr;
+    CComPtr<IChannelCollection> result = CDTMBaseImpl::CreateChannelDictionary();
     if (!result)
         throw CBaseException(Location(L"CDTMBase::OnCreateChannelCollection", __LINE__),
                              FrameworkError::FailedToCreateComObject, L"CChannelDictionary");

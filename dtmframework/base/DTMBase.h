@@ -165,9 +165,9 @@ public:
     void OnDecoupledMessage(UINT message, WPARAM first, LPARAM second) override;
     void AsynchronousReleaseDTM() override;
 
-    // The DTM's functions; null (the function calls then fail with 528) until a function
-    // manager serves them.
-    virtual CFunctionManager* GetFunctionManager() { return nullptr; }
+    // The DTM's functions; null (the function calls then fail with 528) before Initialize and
+    // after Terminate.
+    virtual CFunctionManager* GetFunctionManager() { return m_pImpl ? &m_pImpl->GetFunctionManager() : nullptr; }
 
     // IDtm, IDtmActiveXInformation, IDtmChannel: language, functions, controls and channels.
     HRESULT _SetLanguage(LONG languageId, VARIANT_BOOL* result);

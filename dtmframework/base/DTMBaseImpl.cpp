@@ -1,5 +1,7 @@
 #include "dtmframework/base/DTMBaseImpl.h"
 
+#include "dtmframework/base/LanguageSupport.h"
+
 #include "dtmframework/documents/FdtEnumerationTexts.h"
 #include "dtmframework/foundation/AutoLock.h"
 #include "dtmframework/foundation/BaseException.h"
@@ -17,7 +19,10 @@ namespace {
 constexpr FrameworkErrorCode OperationRejected = 525;
 constexpr const wchar_t* SourceUnit = L"DTMBaseImpl";
 
-std::atomic<LONG> g_initializationCount{0};
+// The initialised DTM bases of the process; the lock also keeps the release of the process-wide
+// texts at the end of the last one in one step with its count.
+std::mutex g_initializationLock;
+LONG g_initializationCount = 0;
 std::atomic<LONG> g_obtainedDTMCount{0};
 
 _bstr_t Location(const wchar_t* method, int line)
@@ -41,10 +46,18 @@ CDTMBaseImpl::CDTMBaseImpl(IDTMBaseFactory& factory)
                              L"A collaborator of the DTM base could not be created");
 }
 
-CDTMBaseImpl::~CDTMBaseImpl() = default;
+CDTMBaseImpl::~CDTMBaseImpl()
+{
+    Log(LOG_LEVEL_LIBRARY_TRACE, Location(L"CDTMBaseImpl::~CDTMBaseImpl", __LINE__), L"");
+    // Observers registered by a base that was never terminated must not outlive it.
+    m_onlineStateObserver.Terminate();
+    std::lock_guard lock(m_fieldLock);
+    m_pVersionExtender.reset();
+}
 
 LONG CDTMBaseImpl::GetInitializationCount()
 {
+    std::lock_guard lock(g_initializationLock);
     return g_initializationCount;
 }
 
@@ -58,47 +71,84 @@ void CDTMBaseImpl::Log(LogLevel level, const _bstr_t& location, const _bstr_t& m
     GetLogger().Log(level, GetTag(), location, message, details);
 }
 
-void CDTMBaseImpl::Initialize(IDTMBaseCallback* callback, IDTMBaseCustomization* customization, HMODULE /*module*/,
+void CDTMBaseImpl::Initialize(IDTMBaseCallback* callback, IDTMBaseCustomization* customization, HMODULE module,
                               IMessageDecoupler* decoupler, IChannelAdministration* channels)
 {
-    ++g_initializationCount;
-    m_bInitialized = true;
     m_pCallback = callback;
     m_pCustomization = customization;
     m_pMessageDecoupler = decoupler;
     m_pChannelAdministration = channels;
-    m_persistenceAdapter.Initialize(this, &m_deviceType);
-    if (m_pCustomization) {
-        CComPtr<IChannelCollection> collection = m_pCustomization->OnCreateChannelCollection();
+    // The linked-DTM list is bound here, before the satellite server is registered.
+    bool uiManagerStarted = false;
+    try {
+        SelfRegistration(module);
+        if (m_pCustomization) {
+            CComPtr<IChannelCollection> collection = m_pCustomization->OnCreateChannelCollection();
+            std::lock_guard lock(m_fieldLock);
+            m_spChannelCollection = collection;
+        }
+        m_persistenceAdapter.Initialize(this, &m_deviceType);
+        m_persistenceManager.Initialize(this, this, this, m_pCallback, &m_persistenceAdapter);
+        m_parameterDocument.Initialize(this, _bstr_t(L""));
+        m_functionManager.Initialize(this, this, m_pUIManager.get(), m_pCallback);
+        m_pUIManager->Initialize(this, this, &m_persistenceManager);
+        uiManagerStarted = true;
+        m_onlineStateObserver.Initialize(m_stateMachine.GetStateTracker(), this, this, m_pUIManager.get());
+        std::shared_ptr<CFdtVersionExtenderBase> extender = std::make_shared<CFdtVersionExtender_1_2>(this);
         std::lock_guard lock(m_fieldLock);
-        m_spChannelCollection = collection;
+        m_pVersionExtender = std::move(extender);
+    } catch (...) {
+        // Nothing stays started: the caller gets the failure of a base that never ran.
+        m_onlineStateObserver.Terminate();
+        if (uiManagerStarted)
+            m_pUIManager->Terminate();
+        CComPtr<IChannelCollection> collection;
+        {
+            std::lock_guard lock(m_fieldLock);
+            collection.Attach(m_spChannelCollection.Detach());
+            m_pVersionExtender.reset();
+        }
+        throw;
     }
-    m_persistenceManager.Initialize(this, this, this, m_pCallback, &m_persistenceAdapter);
-    m_parameterDocument.Initialize(this, _bstr_t(L""));
-    m_pUIManager->Initialize(this, this, &m_persistenceManager);
-    std::shared_ptr<CFdtVersionExtenderBase> extender = std::make_shared<CFdtVersionExtender_1_2>(this);
-    std::lock_guard lock(m_fieldLock);
-    m_pVersionExtender = std::move(extender);
+    if (m_bInitialized)
+        return;
+    std::lock_guard lock(g_initializationLock);
+    ++g_initializationCount;
+    m_bInitialized = true;
 }
 
 void CDTMBaseImpl::Terminate()
 {
+    const _bstr_t location = Location(L"CDTMBaseImpl::Terminate", __LINE__);
+    Log(LOG_LEVEL_LIBRARY_TRACE, location, L"");
+    m_onlineStateObserver.Terminate();
     SetContainer(nullptr);
     // A released DTM keeps no frame interface in the table.
     SetFdtCommunication(nullptr);
     m_stateMachine.GetStateTracker()->RemoveAllTriggers();
-    if (g_obtainedDTMCount != 0)
-        Log(LOG_LEVEL_WARNING, Location(L"CDTMBaseImpl::Terminate", __LINE__),
-            L"Imbalance between GetDTMForSystemTag and ReleaseDTMForSystemTag detected!");
-    if (!m_bInitialized)
-        return;
-    m_bInitialized = false;
-    LONG count = g_initializationCount.load();
-    while (count > 0 && !g_initializationCount.compare_exchange_weak(count, count - 1)) {
+    bool balanced = false;
+    {
+        std::lock_guard lock(g_initializationLock);
+        // Only an instance that counted itself gives a count back, so a base whose
+        // initialisation failed cannot take the count of another.
+        if (m_bInitialized && g_initializationCount > 0) {
+            balanced = true;
+            m_bInitialized = false;
+            if (--g_initializationCount == 0) {
+                GetXMLLoader()->ResetSchemaCache();
+                GetLanguageSupport().Clear();
+            }
+        }
     }
-    if (count <= 0)
-        Log(LOG_LEVEL_WARNING, Location(L"CDTMBaseImpl::Terminate", __LINE__),
-            L"Imbalance between Initialize and Terminate detected!");
+    if (!balanced)
+        Log(LOG_LEVEL_WARNING, location, L"Imbalance between Initialize and Terminate detected!");
+    if (g_obtainedDTMCount != 0)
+        Log(LOG_LEVEL_WARNING, location, L"Imbalance between GetDTMForSystemTag and ReleaseDTMForSystemTag detected!");
+    CComPtr<IChannelCollection> collection;
+    {
+        std::lock_guard lock(m_fieldLock);
+        collection.Attach(m_spChannelCollection.Detach());
+    }
 }
 
 std::shared_ptr<CFdtVersionExtenderBase> CDTMBaseImpl::GetVersionExtender()

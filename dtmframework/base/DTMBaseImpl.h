@@ -12,10 +12,12 @@
 #include "dtmframework/base/DTMStateMachine.h"
 #include "dtmframework/base/FdtInterfaceAccess.h"
 #include "dtmframework/base/InternalPersistenceAdapter.h"
+#include "dtmframework/base/OnlineStateObserver.h"
 #include "dtmframework/base/UIManager.h"
 #include "dtmframework/documents/DTMParameterDocumentImpl.h"
 #include "dtmframework/documents/DeviceType.h"
 #include "dtmframework/documents/FdtVersionExtender.h"
+#include "dtmframework/documents/FunctionManagerImpl.h"
 #include "dtmframework/documents/PersistenceManager.h"
 #include "dtmframework/documents/UserInfo.h"
 #include "dtmframework/foundation/CriticalSection.h"
@@ -40,12 +42,27 @@ public:
     CDTMBaseImpl& operator=(const CDTMBaseImpl&) = delete;
     ~CDTMBaseImpl() override;
 
-    // Counts the initialisation, keeps the callback, the customization, the channel
-    // administration of the DTM object and the decoupler and initialises the collaborators.
-    // Raises framework exceptions on failure.
+    // Keeps the callback, the customization, the channel administration of the DTM object and
+    // the decoupler, makes sure the satellite server is registered, creates the channel
+    // collection and starts the collaborators, in that order. Raises the failure of a step after
+    // undoing the steps before it; the instance counts as initialised only on success.
     void Initialize(IDTMBaseCallback* callback, IDTMBaseCustomization* customization, HMODULE module,
                     IMessageDecoupler* decoupler, IChannelAdministration* channels);
+    // Stops the online state observer, forgets the frame, removes the state observers, gives
+    // back this instance's count (the last one of the process releases the XML schema cache and
+    // the language texts) and releases the channel collection. Imbalances are warnings.
     void Terminate();
+    // Registers the satellite server when its channel dictionary class cannot be created: its
+    // library is loaded from the platform's library folder or the folder of module, and from
+    // nowhere else. Nothing for a null module; 534 when the registration was needed and failed.
+    void SelfRegistration(HMODULE module);
+    // A new channel dictionary of the satellite server (created, run and asked for its
+    // collection interface); null when the class cannot be created.
+    static CComPtr<IChannelCollection> CreateChannelDictionary();
+    // The DTM's channel of the name (one reference for the caller); 582 when there is none,
+    // E_POINTER as a COM error without a channel collection.
+    CComPtr<IFdtChannel> FindChannelByName(const _bstr_t& channelName);
+    CFunctionManagerImpl& GetFunctionManager() { return m_functionManager; }
 
     CUIManager& GetUIManager() { return *m_pUIManager; }
     CDTMParameterDocumentImpl& GetParameterDocument() { return m_parameterDocument; }
@@ -70,7 +87,7 @@ public:
     // Which data-set events go to the customization callback (none after construction).
     void EnableDataSetEvent(LONG eventCode, bool enabled);
 
-    // Process-wide counters.
+    // Process-wide counters: initialised DTM bases and DTMs obtained by system tag not given back.
     static LONG GetInitializationCount();
     static LONG GetObtainedDTMCount();
 
@@ -172,4 +189,8 @@ private:
     DWORD m_lastActivityTick = 0;
     bool m_bInitialized = false;
     std::set<LONG> m_enabledDataSetEvents;
+
+    // Life cycle: the DTM's functions and the reporter of the online state.
+    CFunctionManagerImpl m_functionManager;
+    COnlineStateObserver m_onlineStateObserver;
 };

@@ -37,6 +37,15 @@ bool EndsWithNoCase(const std::wstring& text, const std::wstring& end)
     return true;
 }
 
+// The library of the platform layer, whose folder is the system folder.
+HMODULE PlatformModule()
+{
+    HMODULE platformModule = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&FindSystemLibrary), &platformModule);
+    return platformModule;
+}
+
 } // namespace
 
 std::wstring LinuxLibraryFileName(const std::wstring& windowsName)
@@ -58,10 +67,7 @@ std::wstring FindSystemLibrary(HMODULE module, const std::wstring& fileName)
     const std::wstring file = LinuxLibraryFileName(fileName);
     if (file.empty())
         return std::wstring();
-    HMODULE platformModule = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&FindSystemLibrary), &platformModule);
-    for (HMODULE folderModule : {module, platformModule}) {
+    for (HMODULE folderModule : {module, PlatformModule()}) {
         const std::wstring folder = FolderOf(folderModule);
         if (folder.empty())
             continue;
@@ -73,3 +79,16 @@ std::wstring FindSystemLibrary(HMODULE module, const std::wstring& fileName)
 }
 
 } // namespace platform
+
+UINT GetSystemDirectoryW(LPWSTR buffer, UINT size)
+{
+    std::wstring folder = platform::FolderOf(platform::PlatformModule());
+    if (folder.empty())
+        return 0;
+    folder.pop_back();
+    if (!buffer || folder.size() + 1 > size)
+        return static_cast<UINT>(folder.size() + 1);
+    folder.copy(buffer, folder.size());
+    buffer[folder.size()] = L'\0';
+    return static_cast<UINT>(folder.size());
+}

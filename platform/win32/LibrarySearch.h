@@ -19,3 +19,8 @@ std::wstring LinuxLibraryFileName(const std::wstring& windowsName);
 std::wstring FindSystemLibrary(HMODULE module, const std::wstring& fileName);
 
 } // namespace platform
+
+// The system folder: the folder of libplatform.so, without a final backslash. Returns its length
+// without the terminator, or the size needed (terminator included) when the buffer is too small;
+// 0 when it cannot be found.
+UINT GetSystemDirectoryW(LPWSTR buffer, UINT size);

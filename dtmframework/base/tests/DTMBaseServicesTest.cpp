@@ -100,18 +100,25 @@ TEST_F(DTMBaseServicesTest, RefusedCallsAnswerFalseOrEmptyAndLogTheState)
     EXPECT_EQ(channels, nullptr);
 }
 
-TEST_F(DTMBaseServicesTest, FunctionCallsWithoutAFunctionManagerFailWith528)
+TEST_F(DTMBaseServicesTest, FunctionCallsGoToTheBasesFunctionManagerAndFailWith528WithoutIt)
 {
     Reach(DtmStateConfigured);
-    VARIANT_BOOL result = VARIANT_TRUE;
-    ASSERT_EQ(dtm->_InvokeFunctionRequest(_bstr_t(L"id-1"), _bstr_t(L"<FDT/>"), &result), S_OK);
-    EXPECT_EQ(result, VARIANT_FALSE);
+    CFunctionManager* functions = dtm->GetFunctionManager();
+    ASSERT_NE(functions, nullptr);
+    functions->AddActiveXFunction(3, _bstr_t(L"Online"), _bstr_t(L"Zelk.OnlineControl"), 0, false);
+    const _bstr_t call = functions->GetFunctionCall(3, false, 0, 0);
     BSTR progId = nullptr;
-    ASSERT_EQ(dtm->_GetActiveXProgId(_bstr_t(L"<FDT/>"), &progId), S_OK);
-    EXPECT_EQ(_bstr_t(progId, false), _bstr_t(L""));
-    EXPECT_EQ(dtm->_GetActiveXGuid(_bstr_t(L"<FDT/>"), nullptr), E_POINTER);
-    ASSERT_EQ(Errors().size(), 2u);
-    EXPECT_EQ(Errors()[0].message, L"Class is not initialized");
+    ASSERT_EQ(dtm->_GetActiveXProgId(call, &progId), S_OK);
+    EXPECT_EQ(_bstr_t(progId, false), _bstr_t(L"Zelk.OnlineControl"));
+    EXPECT_TRUE(Errors().empty());
+
+    dtm->Terminate();
+    EXPECT_EQ(dtm->GetFunctionManager(), nullptr);
+    VARIANT_BOOL result = VARIANT_TRUE;
+    ASSERT_EQ(dtm->_InvokeFunctionRequest(_bstr_t(L"id-1"), call, &result), S_OK);
+    EXPECT_EQ(result, VARIANT_FALSE);
+    ASSERT_FALSE(Errors().empty());
+    EXPECT_EQ(Errors().back().message, L"Class is not initialized");
 }
 
 TEST_F(DTMBaseServicesTest, PrivateDialogFlagChangesOnlyForTrueAndNotifiesOnce)

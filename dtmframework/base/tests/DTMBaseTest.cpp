@@ -444,6 +444,7 @@ TEST_P(SetParametersTest, AnswersAndReports)
 {
     const SetParametersCase& c = GetParam();
     ReachConfigured(c.user);
+    factory.uiManager->notifications.clear(); // the state texts of the way to Configured
     container->grantLock = c.grantLock;
     dtm->acceptParameters = c.accept;
     VARIANT_BOOL result = VARIANT_TRUE;
