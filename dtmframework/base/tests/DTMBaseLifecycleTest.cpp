@@ -564,3 +564,33 @@ TEST_F(DTMBaseLifecycleTest, AFileThatIsNoLibraryFailsTheRegistration)
 }
 
 } // namespace
+
+namespace {
+
+class NoStatus : public IDTMStatus {
+public:
+    void SetIsModifiedInDevice(bool) override {}
+    void SetDataSetState(LONG) override {}
+};
+
+TEST(InternalPersistenceAdapter, HandsTheDeviceTypesXmlToThePersistenceManagerOnceBound)
+{
+    ScopedCapturingLogger logger;
+    CInternalPersistenceAdapter adapter;
+    try {
+        adapter.GetDeviceTypeXml();
+        ADD_FAILURE() << "an unbound adapter has no device type";
+    } catch (const CBaseException& error) {
+        EXPECT_EQ(error.GetErrorCode(), 528);
+    }
+    NoStatus status;
+    CDeviceType deviceType(_bstr_t(L"<fdt:DtmDeviceType xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\" "
+                                   L"manufacturerId=\"107\" deviceTypeId=\"233\"/>"),
+                           &status);
+    adapter.Initialize(&status, &deviceType);
+    const _bstr_t xml = adapter.GetDeviceTypeXml();
+    EXPECT_EQ(xml, deviceType.WriteToXML());
+    EXPECT_NE(xml.wstr().find(L"deviceTypeId=\"233\""), std::wstring::npos) << xml.wstr();
+}
+
+} // namespace
