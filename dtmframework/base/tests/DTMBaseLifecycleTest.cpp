@@ -326,14 +326,23 @@ public:
     std::vector<DtmState> states;
 };
 
-TEST_F(DTMBaseLifecycleTest, TerminateEndsTheObserversTheFrameAndTheChannelsAndGivesTheCountBack)
-{
-    MakeDtm();
-    ASSERT_TRUE(dtm->Initialize(nullptr));
-    CDTMBaseImpl& impl = *dtm->GetImpl();
+// A started base whose frame has a topology.
+class DTMBaseWithFrameTest : public DTMBaseLifecycleTest {
+protected:
+    CDTMBaseImpl& StartWithFrame()
+    {
+        MakeDtm();
+        EXPECT_TRUE(dtm->Initialize(nullptr));
+        platform::CreateComObject<TopologyFrame>(&frame);
+        dtm->GetImpl()->SetContainer(frame);
+        return *dtm->GetImpl();
+    }
     CComPtr<IFdtContainer> frame;
-    platform::CreateComObject<TopologyFrame>(&frame);
-    impl.SetContainer(frame);
+};
+
+TEST_F(DTMBaseWithFrameTest, TerminateEndsTheObserversTheFrameAndTheChannelsAndGivesTheCountBack)
+{
+    CDTMBaseImpl& impl = StartWithFrame();
     StateLog observer;
     impl.GetStateMachine().GetStateTracker()->RegisterTrigger(DtmStateConfigured, &observer);
     ASSERT_NE(impl.GetChannelCollection(), nullptr);
@@ -407,14 +416,9 @@ TEST_F(DTMBaseLifecycleTest, TerminateWithoutInitializeWarnsAndTakesNoOtherBases
     EXPECT_EQ(CDTMBaseImpl::GetInitializationCount(), initialCount + 1);
 }
 
-TEST_F(DTMBaseLifecycleTest, ADtmObtainedBySystemTagAndNotGivenBackIsReportedAtEveryTerminate)
+TEST_F(DTMBaseWithFrameTest, ADtmObtainedBySystemTagAndNotGivenBackIsReportedAtEveryTerminate)
 {
-    MakeDtm();
-    ASSERT_TRUE(dtm->Initialize(nullptr));
-    CDTMBaseImpl& impl = *dtm->GetImpl();
-    CComPtr<IFdtContainer> frame;
-    platform::CreateComObject<TopologyFrame>(&frame);
-    impl.SetContainer(frame);
+    CDTMBaseImpl& impl = StartWithFrame();
     CComPtr<IDtm> obtained;
     impl.GetDTMForSystemTag(obtained, _bstr_t(L"child-1"));
     ASSERT_NE(obtained, nullptr);

@@ -22,27 +22,29 @@ struct FrameLog {
     HRESULT answer = S_OK;
 };
 
-class ContainerBase {
-protected:
-    HRESULT Container(VARIANT_BOOL* out)
-    {
-        if (out)
-            *out = VARIANT_TRUE;
-        return S_OK;
-    }
-};
-
-// A frame of both FDT versions.
-class EventFrame : public platform::ComObject<IFdtContainer, IDtmEvents, IDtmEvents2>, ContainerBase {
+// A frame's container with the further interfaces Extra.
+template <class... Extra> class Frame : public platform::ComObject<IFdtContainer, Extra...> {
 public:
-    HRESULT SaveRequest(BSTR, VARIANT_BOOL* accepted) override { return Container(accepted); }
+    HRESULT SaveRequest(BSTR, VARIANT_BOOL* accepted) override { return Yes(accepted); }
     HRESULT GetXMLSchemaPath(BSTR, BSTR* path) override
     {
         *path = SysAllocString(L"");
         return S_OK;
     }
-    HRESULT LockDataSet(BSTR, VARIANT_BOOL* locked) override { return Container(locked); }
-    HRESULT UnlockDataSet(BSTR, VARIANT_BOOL* unlocked) override { return Container(unlocked); }
+    HRESULT LockDataSet(BSTR, VARIANT_BOOL* locked) override { return Yes(locked); }
+    HRESULT UnlockDataSet(BSTR, VARIANT_BOOL* unlocked) override { return Yes(unlocked); }
+
+private:
+    static HRESULT Yes(VARIANT_BOOL* out)
+    {
+        *out = VARIANT_TRUE;
+        return S_OK;
+    }
+};
+
+// A frame of both FDT versions.
+class EventFrame : public Frame<IDtmEvents, IDtmEvents2> {
+public:
     HRESULT OnParameterChanged(BSTR, BSTR) override { return S_OK; }
     HRESULT OnErrorMessage(BSTR, BSTR) override { return S_OK; }
     HRESULT OnProgress(BSTR, BSTR, LONG, VARIANT_BOOL) override { return S_OK; }
@@ -87,17 +89,7 @@ public:
 };
 
 // A frame that offers neither event interface.
-class BareFrame : public platform::ComObject<IFdtContainer>, ContainerBase {
-public:
-    HRESULT SaveRequest(BSTR, VARIANT_BOOL* accepted) override { return Container(accepted); }
-    HRESULT GetXMLSchemaPath(BSTR, BSTR* path) override
-    {
-        *path = SysAllocString(L"");
-        return S_OK;
-    }
-    HRESULT LockDataSet(BSTR, VARIANT_BOOL* locked) override { return Container(locked); }
-    HRESULT UnlockDataSet(BSTR, VARIANT_BOOL* unlocked) override { return Container(unlocked); }
-};
+using BareFrame = Frame<>;
 
 class Status : public IDTMStatus {
 public:
