@@ -5,6 +5,8 @@
 #include "platform/win32/Module.h"
 
 #include <gtest/gtest.h>
+
+#include <cwchar>
 #include <unistd.h>
 
 #include <filesystem>
@@ -89,6 +91,22 @@ TEST(LibrarySearch, FindsLibrariesInThePlatformFolderButNotInTheCurrentFolder)
     EXPECT_EQ(platform::FindSystemLibrary(nullptr, L"OnlyHere.dll"), L"");
     fs::current_path(previous);
     fs::remove_all(folder);
+}
+
+TEST(LibrarySearch, TheSystemFolderIsThePlatformsLibraryFolder)
+{
+    wchar_t buffer[4096] = {};
+    const UINT length = GetSystemDirectoryW(buffer, 4096);
+    ASSERT_GT(length, 0u);
+    EXPECT_EQ(std::wcslen(buffer), length);
+    EXPECT_NE(buffer[length - 1], L'\\') << "no final backslash";
+    const std::wstring platformLibrary = platform::FindSystemLibrary(nullptr, L"platform.dll");
+    EXPECT_EQ(fs::path(platform::ToSystemPath(buffer)),
+              fs::path(platform::ToSystemPath(platformLibrary)).parent_path());
+    // A buffer that is too small gets nothing and learns the size it needs.
+    wchar_t small[2] = {L'x', L'x'};
+    EXPECT_EQ(GetSystemDirectoryW(small, 2), length + 1);
+    EXPECT_EQ(small[0], L'x');
 }
 
 TEST(LibrarySearch, FindsLibrariesInTheAskingLibrarysFolderFirst)
