@@ -171,7 +171,10 @@ protected:
         options.outsideClasses = registered;
         options.defaultFiles = false;
         options.besideDtm = {CFrameInstallation::EventsProxyLibrary()};
-        if (!satellite.empty())
+        // The satellite server is copied as it is; a stand-in takes its file name.
+        if (satellite == CFrameInstallation::SatelliteLibrary())
+            options.besideDtm.push_back(satellite);
+        else if (!satellite.empty())
             options.files[L"libCORVANTSatellite_01.so"] = FileContent(satellite);
         installation = std::make_unique<CFrameInstallation>(options);
         const std::filesystem::path stand =
