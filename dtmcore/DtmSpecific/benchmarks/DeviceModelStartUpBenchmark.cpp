@@ -1,0 +1,162 @@
+// Start-up of one device model of this transmitter: both data sets with all their parameters, the
+// HART command table and the services, as the DTM builds them when the device type is set.
+//
+// Time: the construction and start-up of the model (its release is not timed).
+// Memory: the heap the started model holds, measured with the C library's allocator statistics
+// (bytes in use in the arenas plus mmapped blocks, mallinfo2) before the start-up and after it,
+// which counts every allocation, also the XML library's; the number of allocations of the start-up
+// is counted through the replaced global operator new. Process-wide objects that the first start-up
+// creates (texts, XML loader, logger) are made before measuring.
+#include "dtmcore/DtmSpecific/benchmarks/BenchmarkDeviceModel.h"
+#include "tools/simhart/PeltoDeviceImage.h"
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+std::atomic<std::size_t> g_allocations{0};
+
+void* Allocate(std::size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* block = std::malloc(size == 0 ? 1 : size))
+        return block;
+    throw std::bad_alloc();
+}
+
+void* AllocateAligned(std::size_t size, std::align_val_t alignment)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    const std::size_t align = static_cast<std::size_t>(alignment);
+    if (void* block = std::aligned_alloc(align, (size + align - 1) / align * align))
+        return block;
+    throw std::bad_alloc();
+}
+
+std::size_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+struct Figures {
+    double seconds = 0.0;
+    std::size_t bytes = 0;
+    std::size_t allocations = 0;
+    LONG offlineParameters = 0;
+    LONG onlineParameters = 0;
+};
+
+LONG ParameterCount(CZelkPeltoDeviceModel& model, LONG dataSet)
+{
+    return static_cast<LONG>(model.GetParameters()->GetDataSet(dataSet)->GetParameterIds().size());
+}
+
+Figures StartOnce(bench::DeviceModelHost& host, simhart::CSimulatedHartDevice& device)
+{
+    Figures figures;
+    const std::size_t heapBefore = HeapInUse();
+    const std::size_t allocationsBefore = g_allocations.load();
+    const auto start = std::chrono::steady_clock::now();
+    std::unique_ptr<CZelkPeltoDeviceModel> model = host.Start(&device);
+    figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    figures.allocations = g_allocations.load() - allocationsBefore;
+    figures.bytes = HeapInUse() - heapBefore;
+    figures.offlineParameters = ParameterCount(*model, DATA_SET_OFFLINE);
+    figures.onlineParameters = ParameterCount(*model, DATA_SET_ONLINE);
+    return figures;
+}
+
+Figures g_last;
+
+void BM_DeviceModelStartUp(benchmark::State& state)
+{
+    bench::DeviceModelHost host;
+    simhart::CSimulatedHartDevice device;
+    simhart::CPeltoDeviceImage image;
+    image.InstallOn(device);
+    StartOnce(host, device); // the process-wide objects
+    for (auto _ : state) {
+        g_last = StartOnce(host, device);
+        state.SetIterationTime(g_last.seconds);
+    }
+    state.counters["heap_bytes"] = static_cast<double>(g_last.bytes);
+    state.counters["allocations"] = static_cast<double>(g_last.allocations);
+}
+
+BENCHMARK(BM_DeviceModelStartUp)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    return Allocate(size);
+}
+void* operator new[](std::size_t size)
+{
+    return Allocate(size);
+}
+void* operator new(std::size_t size, std::align_val_t alignment)
+{
+    return AllocateAligned(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment)
+{
+    return AllocateAligned(size, alignment);
+}
+void operator delete(void* block) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void* block) noexcept
+{
+    std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
+void operator delete(void* block, std::align_val_t) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void* block, std::align_val_t) noexcept
+{
+    std::free(block);
+}
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept
+{
+    std::free(block);
+}
+
+int main(int argc, char** argv)
+{
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("offline_parameters=%ld online_parameters=%ld\n", static_cast<long>(g_last.offlineParameters),
+                static_cast<long>(g_last.onlineParameters));
+    std::printf("startup_ms=%.3f heap_bytes=%zu allocations=%zu\n", g_last.seconds * 1e3, g_last.bytes,
+                g_last.allocations);
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    return 0;
+}
