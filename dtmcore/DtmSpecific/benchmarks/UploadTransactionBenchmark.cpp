@@ -145,7 +145,9 @@ struct Upload {
 
 // Made by main before the benchmarks run and released before the process's singletons go.
 std::unique_ptr<Upload> g_upload;
-double g_dtmSecondsPerTransaction = 0.0;
+// Summed over every run of the benchmark (repetitions included).
+double g_dtmSeconds = 0.0;
+size_t g_dtmTransactions = 0;
 
 void BM_UploadPerTransaction(benchmark::State& state)
 {
@@ -163,9 +165,10 @@ void BM_UploadPerTransaction(benchmark::State& state)
         seconds += elapsed;
         transactions += sent;
     }
-    g_dtmSecondsPerTransaction = seconds / static_cast<double>(transactions);
+    g_dtmSeconds += seconds;
+    g_dtmTransactions += transactions;
     state.counters["transactions"] = static_cast<double>(transactions) / static_cast<double>(state.iterations());
-    state.counters["per_transaction_us"] = g_dtmSecondsPerTransaction * 1e6;
+    state.counters["per_transaction_us"] = seconds / static_cast<double>(transactions) * 1e6;
 }
 
 BENCHMARK(BM_UploadPerTransaction)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -195,14 +198,15 @@ int main(int argc, char** argv)
         shortest = std::min(shortest, t.seconds);
     }
     const double wirePerTransaction = wireSeconds / static_cast<double>(wire.size());
+    const double dtmPerTransaction = g_dtmTransactions ? g_dtmSeconds / static_cast<double>(g_dtmTransactions) : 0.0;
     std::printf("transactions=%zu\n", wire.size());
     std::printf("upload_pause_per_transaction_us=%.1f\n", kUploadPauseSeconds / static_cast<double>(wire.size()) * 1e6);
-    std::printf("dtm_per_transaction_us=%.1f\n", g_dtmSecondsPerTransaction * 1e6);
+    std::printf("dtm_per_transaction_us=%.1f\n", dtmPerTransaction * 1e6);
     std::printf("wire_per_transaction_ms=%.1f\n", wirePerTransaction * 1e3);
-    std::printf("ratio_to_shortest_transaction=%.6f\n", g_dtmSecondsPerTransaction / shortest);
+    std::printf("ratio_to_shortest_transaction=%.6f\n", dtmPerTransaction / shortest);
     std::printf("ratio_with_upload_pause=%.6f\n",
-                (g_dtmSecondsPerTransaction * static_cast<double>(wire.size()) + kUploadPauseSeconds) / wireSeconds);
-    std::printf("ratio=%.6f\n", g_dtmSecondsPerTransaction / wirePerTransaction);
+                (dtmPerTransaction * static_cast<double>(wire.size()) + kUploadPauseSeconds) / wireSeconds);
+    std::printf("ratio=%.6f\n", dtmPerTransaction / wirePerTransaction);
     g_upload.reset();
     return 0;
 }
