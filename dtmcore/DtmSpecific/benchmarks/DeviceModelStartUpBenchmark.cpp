@@ -1,5 +1,6 @@
 // Start-up of one device model of this transmitter: both data sets with all their parameters, the
-// HART command table and the services, as the DTM builds them when the device type is set.
+// HART command table and the services, as the DTM builds them when the device type is set; and,
+// to see where it goes, one data set with all its parameters and the command table alone.
 //
 // Time: the construction and start-up of the model (its release is not timed).
 // Memory: the heap the started model holds, measured with the C library's allocator statistics
@@ -7,7 +8,15 @@
 // which counts every allocation, also the XML library's; the number of allocations of the start-up
 // is counted through the replaced global operator new. Process-wide objects that the first start-up
 // creates (texts, XML loader, logger) are made before measuring.
+#include "DeviceModel/commands/CommandAssembler.h"
+#include "DeviceModel/commands/CommandSelector.h"
+#include "DeviceModel/parameters/Parameters.h"
+#include "DeviceModel/parameters/VirtualMemory.h"
+#include "DeviceModel/services/StandardHartParameterInitializer.h"
 #include "dtmcore/DtmSpecific/benchmarks/BenchmarkDeviceModel.h"
+#include "dtmcore/DtmSpecific/commands/CommandInitializer.h"
+#include "dtmcore/DtmSpecific/parameters/ParameterInitializerCustom.h"
+#include "dtmframework/foundation/CommonServices.h"
 #include "tools/simhart/PeltoDeviceImage.h"
 
 #include <benchmark/benchmark.h>
@@ -59,22 +68,65 @@ LONG ParameterCount(CZelkPeltoDeviceModel& model, LONG dataSet)
     return static_cast<LONG>(model.GetParameters()->GetDataSet(dataSet)->GetParameterIds().size());
 }
 
-Figures StartOnce(bench::DeviceModelHost& host, simhart::CSimulatedHartDevice& device)
+// Time, heap and allocations of build(), which returns what it built; the result is released
+// after measuring.
+template <class Build> Figures Measure(Build build)
 {
     Figures figures;
     const std::size_t heapBefore = HeapInUse();
     const std::size_t allocationsBefore = g_allocations.load();
     const auto start = std::chrono::steady_clock::now();
-    std::unique_ptr<CZelkPeltoDeviceModel> model = host.Start(&device);
+    auto built = build();
     figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     figures.allocations = g_allocations.load() - allocationsBefore;
     figures.bytes = HeapInUse() - heapBefore;
-    figures.offlineParameters = ParameterCount(*model, DATA_SET_OFFLINE);
-    figures.onlineParameters = ParameterCount(*model, DATA_SET_ONLINE);
     return figures;
 }
 
+Figures StartOnce(bench::DeviceModelHost& host, simhart::CSimulatedHartDevice& device)
+{
+    LONG offline = 0;
+    LONG online = 0;
+    Figures figures = Measure([&] {
+        std::unique_ptr<CZelkPeltoDeviceModel> model = host.Start(&device);
+        offline = ParameterCount(*model, DATA_SET_OFFLINE);
+        online = ParameterCount(*model, DATA_SET_ONLINE);
+        return model;
+    });
+    figures.offlineParameters = offline;
+    figures.onlineParameters = online;
+    return figures;
+}
+
+// The online data set with the standard HART parameters and the device's, as the device model fills it.
+struct DataSet {
+    CCommonServices services;
+    CVirtualMemory dataSet{nullptr, &services, L"OnlineParameters", true};
+    CParameters parameters;
+
+    DataSet()
+    {
+        CStandardHartParameterInitializer(&dataSet, &services, nullptr).Initialize();
+        CParameterInitializerCustom(&dataSet, &services, nullptr).Initialize();
+        parameters.AddDataSet(&dataSet, DATA_SET_ONLINE);
+        parameters.SetActiveDataSet(DATA_SET_ONLINE);
+    }
+};
+
+// The command table over a data set.
+struct CommandTable {
+    explicit CommandTable(DataSet& over)
+        : assembler(nullptr, &over.services, &over.parameters), selector(&over.services)
+    {
+        CCommandInitializerCustom(&assembler, &selector).Initialize();
+    }
+    CCommandAssembler assembler;
+    CCommandSelector selector;
+};
+
 Figures g_last;
+Figures g_dataSet;
+Figures g_commandTable;
 
 void BM_DeviceModelStartUp(benchmark::State& state)
 {
@@ -91,6 +143,31 @@ void BM_DeviceModelStartUp(benchmark::State& state)
     state.counters["allocations"] = static_cast<double>(g_last.allocations);
 }
 
+void BM_OneDataSet(benchmark::State& state)
+{
+    Measure([] { return std::make_unique<DataSet>(); });
+    for (auto _ : state) {
+        g_dataSet = Measure([] { return std::make_unique<DataSet>(); });
+        state.SetIterationTime(g_dataSet.seconds);
+    }
+    state.counters["heap_bytes"] = static_cast<double>(g_dataSet.bytes);
+    state.counters["allocations"] = static_cast<double>(g_dataSet.allocations);
+}
+
+void BM_CommandTable(benchmark::State& state)
+{
+    DataSet dataSet;
+    Measure([&] { return std::make_unique<CommandTable>(dataSet); });
+    for (auto _ : state) {
+        g_commandTable = Measure([&] { return std::make_unique<CommandTable>(dataSet); });
+        state.SetIterationTime(g_commandTable.seconds);
+    }
+    state.counters["heap_bytes"] = static_cast<double>(g_commandTable.bytes);
+    state.counters["allocations"] = static_cast<double>(g_commandTable.allocations);
+}
+
+BENCHMARK(BM_OneDataSet)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CommandTable)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeviceModelStartUp)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -152,6 +229,9 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::printf("data_set_ms=%.3f data_set_heap_bytes=%zu\n", g_dataSet.seconds * 1e3, g_dataSet.bytes);
+    std::printf("command_table_ms=%.3f command_table_heap_bytes=%zu\n", g_commandTable.seconds * 1e3,
+                g_commandTable.bytes);
     std::printf("offline_parameters=%ld online_parameters=%ld\n", static_cast<long>(g_last.offlineParameters),
                 static_cast<long>(g_last.onlineParameters));
     std::printf("startup_ms=%.3f heap_bytes=%zu allocations=%zu\n", g_last.seconds * 1e3, g_last.bytes,
