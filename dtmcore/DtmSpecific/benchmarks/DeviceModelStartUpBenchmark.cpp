@@ -188,6 +188,26 @@ void* operator new[](std::size_t size, std::align_val_t alignment)
 {
     return AllocateAligned(size, alignment);
 }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    const std::size_t align = static_cast<std::size_t>(alignment);
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::aligned_alloc(align, (size + align - 1) / align * align);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return operator new(size, alignment, std::nothrow);
+}
 void operator delete(void* block) noexcept
 {
     std::free(block);
@@ -227,6 +247,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    if (HeapInUse() == 0)
+        std::fprintf(stderr, "this allocator keeps no statistics: the heap figures below mean nothing\n");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("data_set_ms=%.3f data_set_heap_bytes=%zu\n", g_dataSet.seconds * 1e3, g_dataSet.bytes);
