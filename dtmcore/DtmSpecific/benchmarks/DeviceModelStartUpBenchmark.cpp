@@ -2,7 +2,7 @@
 // HART command table and the services, as the DTM builds them when the device type is set; and,
 // to see where it goes, one data set with all its parameters and the command table alone.
 //
-// Time: the construction and start-up of the model (its release is not timed).
+// Time: the construction and start-up of the model (its release is not timed), the mean of all runs.
 // Memory: the heap the started model holds, measured with the C library's allocator statistics
 // (bytes in use in the arenas plus mmapped blocks, mallinfo2) before the start-up and after it,
 // which counts every allocation, also the XML library's; the number of allocations of the start-up
@@ -124,9 +124,24 @@ struct CommandTable {
     CCommandSelector selector;
 };
 
-Figures g_last;
-Figures g_dataSet;
-Figures g_commandTable;
+// The last measurement of each benchmark (heap and allocations do not vary), and the mean time of
+// all its iterations.
+struct Result {
+    Figures last;
+    double seconds = 0.0;
+    std::size_t runs = 0;
+    void Add(const Figures& figures)
+    {
+        last = figures;
+        seconds += figures.seconds;
+        ++runs;
+    }
+    double MeanMs() const { return runs ? seconds / static_cast<double>(runs) * 1e3 : 0.0; }
+};
+
+Result g_startUp;
+Result g_dataSet;
+Result g_commandTable;
 
 void BM_DeviceModelStartUp(benchmark::State& state)
 {
@@ -136,22 +151,22 @@ void BM_DeviceModelStartUp(benchmark::State& state)
     image.InstallOn(device);
     StartOnce(host, device); // the process-wide objects
     for (auto _ : state) {
-        g_last = StartOnce(host, device);
-        state.SetIterationTime(g_last.seconds);
+        g_startUp.Add(StartOnce(host, device));
+        state.SetIterationTime(g_startUp.last.seconds);
     }
-    state.counters["heap_bytes"] = static_cast<double>(g_last.bytes);
-    state.counters["allocations"] = static_cast<double>(g_last.allocations);
+    state.counters["heap_bytes"] = static_cast<double>(g_startUp.last.bytes);
+    state.counters["allocations"] = static_cast<double>(g_startUp.last.allocations);
 }
 
 void BM_OneDataSet(benchmark::State& state)
 {
     Measure([] { return std::make_unique<DataSet>(); });
     for (auto _ : state) {
-        g_dataSet = Measure([] { return std::make_unique<DataSet>(); });
-        state.SetIterationTime(g_dataSet.seconds);
+        g_dataSet.Add(Measure([] { return std::make_unique<DataSet>(); }));
+        state.SetIterationTime(g_dataSet.last.seconds);
     }
-    state.counters["heap_bytes"] = static_cast<double>(g_dataSet.bytes);
-    state.counters["allocations"] = static_cast<double>(g_dataSet.allocations);
+    state.counters["heap_bytes"] = static_cast<double>(g_dataSet.last.bytes);
+    state.counters["allocations"] = static_cast<double>(g_dataSet.last.allocations);
 }
 
 void BM_CommandTable(benchmark::State& state)
@@ -159,11 +174,11 @@ void BM_CommandTable(benchmark::State& state)
     DataSet dataSet;
     Measure([&] { return std::make_unique<CommandTable>(dataSet); });
     for (auto _ : state) {
-        g_commandTable = Measure([&] { return std::make_unique<CommandTable>(dataSet); });
-        state.SetIterationTime(g_commandTable.seconds);
+        g_commandTable.Add(Measure([&] { return std::make_unique<CommandTable>(dataSet); }));
+        state.SetIterationTime(g_commandTable.last.seconds);
     }
-    state.counters["heap_bytes"] = static_cast<double>(g_commandTable.bytes);
-    state.counters["allocations"] = static_cast<double>(g_commandTable.allocations);
+    state.counters["heap_bytes"] = static_cast<double>(g_commandTable.last.bytes);
+    state.counters["allocations"] = static_cast<double>(g_commandTable.last.allocations);
 }
 
 BENCHMARK(BM_OneDataSet)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -251,13 +266,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "this allocator keeps no statistics: the heap figures below mean nothing\n");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("data_set_ms=%.3f data_set_heap_bytes=%zu\n", g_dataSet.seconds * 1e3, g_dataSet.bytes);
-    std::printf("command_table_ms=%.3f command_table_heap_bytes=%zu\n", g_commandTable.seconds * 1e3,
-                g_commandTable.bytes);
-    std::printf("offline_parameters=%ld online_parameters=%ld\n", static_cast<long>(g_last.offlineParameters),
-                static_cast<long>(g_last.onlineParameters));
-    std::printf("startup_ms=%.3f heap_bytes=%zu allocations=%zu\n", g_last.seconds * 1e3, g_last.bytes,
-                g_last.allocations);
+    std::printf("data_set_ms=%.3f data_set_heap_bytes=%zu\n", g_dataSet.MeanMs(), g_dataSet.last.bytes);
+    std::printf("command_table_ms=%.3f command_table_heap_bytes=%zu\n", g_commandTable.MeanMs(),
+                g_commandTable.last.bytes);
+    std::printf("offline_parameters=%ld online_parameters=%ld\n", static_cast<long>(g_startUp.last.offlineParameters),
+                static_cast<long>(g_startUp.last.onlineParameters));
+    std::printf("startup_ms=%.3f heap_bytes=%zu allocations=%zu\n", g_startUp.MeanMs(), g_startUp.last.bytes,
+                g_startUp.last.allocations);
     if (SUCCEEDED(com))
         CoUninitialize();
     return 0;
