@@ -100,9 +100,12 @@ void CDTMCoreImpl::ReadDTMSettings()
             m_cyclicDashboardTimeInterval = UnsignedDecimal(RequiredAttribute(dashboard, L"TimeInterval"));
         if (CComPtr<IXMLDOMNode> dispatch = SettingsElement(document, L"DispatchMessageOnWaitForResponse"))
             m_dispatchMessageOnWaitForResponse = CConversions::to_bool(RequiredAttribute(dispatch, L"TurnedOn"));
+    } catch (...) {
+        // The reading ends where it failed; what was not read yet keeps its value.
+        const _bstr_t location = FRAMEWORK_LOCATION(L"CDTMCoreImpl::ReadDTMSettings");
+        LogCurrentException(location);
+        GetLogger().Log(LOG_LEVEL_WARNING, GetTag(), location, L"The DTM settings were not read completely", path);
     }
-    // The reading ends where it failed; what was not read yet keeps its value.
-    FRAMEWORK_CATCH_LOG(L"CDTMCoreImpl::ReadDTMSettings")
 }
 
 void CDTMCoreImpl::Callback_LogConfiguration()
