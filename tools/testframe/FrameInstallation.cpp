@@ -65,6 +65,25 @@ fs::path CFrameInstallation::DataFolder()
     return fs::path(ZELK_TESTFRAME_DATA_DIR);
 }
 
+fs::path CFrameInstallation::DtmLibrary()
+{
+    return fs::path(ZELK_DTM_LIBRARY);
+}
+
+fs::path CFrameInstallation::DtmFilesFolder()
+{
+    return fs::path(ZELK_DTM_FILES_DIR);
+}
+
+InstallOptions CFrameInstallation::RealDtm()
+{
+    InstallOptions options;
+    options.dtmLibrary = DtmLibrary();
+    options.defaultFiles = false;
+    options.dtmFiles = DtmFilesFolder();
+    return options;
+}
+
 fs::path CFrameInstallation::EventsProxyLibrary()
 {
     return fs::path(ZELK_COMMEVENTS_LIBRARY);
@@ -166,6 +185,8 @@ void CFrameInstallation::Install(const InstallOptions& options)
     fs::create_directories(dtmFolder);
     if (options.defaultFiles)
         CopyTree(DataFolder() / "install", dtmFolder);
+    if (!options.dtmFiles.empty())
+        CopyTree(options.dtmFiles, dtmFolder);
     CopyTree(DataFolder() / "schemas", SchemaFolder());
 
     WriteFiles(dtmFolder, options.files);

@@ -32,6 +32,9 @@ struct InstallOptions {
     std::vector<std::filesystem::path> besideDtm;
     // The files of the DTM's folder from the frame's own data (settings, branding, language).
     bool defaultFiles = true;
+    // A folder whose whole tree is copied into the DTM's folder after the default files (such as
+    // the DTM's own files of the source tree); empty: none.
+    std::filesystem::path dtmFiles;
     // Further or replaced files of the DTM's folder: relative path (steps separated by "\" or "/")
     // to content. A path that leaves the folder is refused.
     std::map<std::wstring, std::string> files;
@@ -66,6 +69,11 @@ public:
 
     // The frame's own data: install/ (default files) and schemas/ of the source tree.
     static std::filesystem::path DataFolder();
+    // The DTM library of the build tree and the files that are installed beside it.
+    static std::filesystem::path DtmLibrary();
+    static std::filesystem::path DtmFilesFolder();
+    // The installation of the real DTM: its library with its own files instead of the frame's.
+    static InstallOptions RealDtm();
     // The libraries of the outside COM classes of the build tree.
     static std::filesystem::path EventsProxyLibrary();
     static std::filesystem::path SatelliteLibrary();
