@@ -37,6 +37,18 @@ bool UnloadsAfterRelease(CTestFrame& frame)
     return false;
 }
 
+// The library's own answer to DllCanUnloadNow.
+HRESULT CanUnloadNow(CTestFrame& frame)
+{
+    HMODULE module = LoadLibraryW(InstalledPath(frame).c_str());
+    if (!module)
+        return E_FAIL;
+    auto canUnload = reinterpret_cast<HRESULT (*)()>(GetProcAddress(module, "DllCanUnloadNow"));
+    const HRESULT hr = canUnload ? canUnload() : E_FAIL;
+    FreeLibrary(module);
+    return hr;
+}
+
 // The FDT device type of a transmitter with the version-information name.
 std::wstring DeviceType(const std::wstring& name)
 {
@@ -191,6 +203,7 @@ TEST(DTMLifeCycle, ReleasedWithOrWithoutPrepareToReleaseTheLibraryUnloads)
             return S_OK;
         });
         EXPECT_TRUE(platform::IsLibraryLoaded(InstalledPath(frame)));
+        EXPECT_EQ(CanUnloadNow(frame), S_FALSE);
         frame.ReleaseDtm();
         EXPECT_TRUE(UnloadsAfterRelease(frame));
         if (!prepared)
