@@ -28,8 +28,9 @@ constexpr HRESULT FrameworkErrorToHResult(FrameworkErrorCode code)
     return static_cast<HRESULT>(0x80040000u | code);
 }
 
-// The exception interface of other modules; the library only catches it.
-class IBaseExceptionAdapter {
+// The exception interface of other modules; the library only catches it. Its type is visible
+// outside the library, so that a module's libraries share it.
+class __attribute__((visibility("default"))) IBaseExceptionAdapter {
 public:
     IBaseExceptionAdapter() = default;
     IBaseExceptionAdapter(const IBaseExceptionAdapter&) = default;
