@@ -5,10 +5,14 @@
 #include "dtmcore/DTMCoreImpl.h"
 #include "platform/win32/FilePaths.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace coretest {
 
@@ -27,6 +31,34 @@ public:
     using CDTMCoreImpl::m_maxWorkerQueueItems;
     using CDTMCoreImpl::m_moduleFolder;
     using CDTMCoreImpl::m_pDeviceModel;
+};
+
+// Sets environment variables for its lifetime and restores them at the end.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment() = default;
+    ScopedEnvironment(const char* name, const std::string& value) { Set(name, value); }
+    ~ScopedEnvironment()
+    {
+        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+            if (it->second)
+                setenv(it->first, it->second->c_str(), 1);
+            else
+                unsetenv(it->first);
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+    void Set(const char* name, const std::string& value)
+    {
+        const char* old = std::getenv(name);
+        m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        setenv(name, value.c_str(), 1);
+    }
+
+private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> m_saved;
 };
 
 // A fresh folder below the temporary folder, removed at the end.

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 
 using coretest::SettingsProbe;
@@ -53,28 +52,6 @@ void ExpectSettings(const Settings& actual, const Settings& expected)
     EXPECT_EQ(actual.dashboard, expected.dashboard);
     EXPECT_EQ(actual.dispatch, expected.dispatch);
 }
-
-// Sets an environment variable for its lifetime.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable()
-    {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 class DTMSettings : public ::testing::Test {
 protected:
@@ -252,7 +229,7 @@ protected:
     }
 
     TemporaryFolder m_appDataFolder;
-    ScopedVariable m_appData;
+    coretest::ScopedEnvironment m_appData;
 };
 
 } // namespace

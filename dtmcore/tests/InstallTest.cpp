@@ -6,6 +6,7 @@
 #include "platform/com/Apartment.h"
 #include "platform/fdt/DtmInterfaces.h"
 #include "platform/win32/Registry.h"
+#include "tools/testframe/RegistryText.h"
 
 #include <gtest/gtest.h>
 
@@ -13,51 +14,10 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// Sets the variables for the lifetime of the object and restores them.
-class ScopedEnvironment {
-public:
-    void Set(const char* name, const std::string& value)
-    {
-        const char* old = std::getenv(name);
-        m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment()
-    {
-        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
-            if (it->second)
-                setenv(it->first, it->second->c_str(), 1);
-            else
-                unsetenv(it->first);
-        }
-    }
-
-private:
-    std::vector<std::pair<const char*, std::optional<std::string>>> m_saved;
-};
-
-std::wstring InprocServer()
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L"CLSID\\{FD3A93BA-FF89-4855-AA28-C2997152E643}\\InprocServer32", 0, KEY_READ,
-                      &key) != ERROR_SUCCESS)
-        return L"<none>";
-    wchar_t buffer[1024] = {};
-    DWORD bytes = sizeof(buffer) - sizeof(wchar_t);
-    DWORD type = 0;
-    const LONG error = RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes);
-    RegCloseKey(key);
-    return error == ERROR_SUCCESS ? std::wstring(buffer) : L"<none>";
-}
-
-} // namespace
-
 TEST(Install, TheInstallRulePutsEverythingIntoOneFolderAndRegistersIt)
 {
     coretest::TemporaryFolder prefix;
-    ScopedEnvironment environment;
+    coretest::ScopedEnvironment environment;
     environment.Set(platform::kRegistryFileVariable, (prefix.Path() / "registry").string());
     environment.Set(platform::kAppDataOverride, (prefix.Path() / "appdata").string());
     environment.Set("DESTDIR", "");
@@ -81,7 +41,7 @@ TEST(Install, TheInstallRulePutsEverythingIntoOneFolderAndRegistersIt)
     }
 
     const std::wstring library = platform::FromSystemPath((folder / "libZELK_HART_PELTO.so").string());
-    EXPECT_EQ(InprocServer(), library);
+    EXPECT_EQ(testframe::ClassesText(L"CLSID\\{FD3A93BA-FF89-4855-AA28-C2997152E643}\\InprocServer32"), library);
 
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     {

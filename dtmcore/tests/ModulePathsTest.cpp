@@ -53,14 +53,11 @@ TEST(ModulePaths, TheApplicationDataFolderHasNoTrailingBackslash)
 {
     TemporaryFolder root;
     const std::string folder = root.Path().string() + "/";
-    const char* old = std::getenv(platform::kAppDataOverride);
-    const std::string saved = old ? old : "";
-    setenv(platform::kAppDataOverride, folder.c_str(), 1);
-    const std::wstring appData = GetAppDataFolder().wstr();
-    if (old)
-        setenv(platform::kAppDataOverride, saved.c_str(), 1);
-    else
-        unsetenv(platform::kAppDataOverride);
+    std::wstring appData;
+    {
+        coretest::ScopedEnvironment environment(platform::kAppDataOverride, folder);
+        appData = GetAppDataFolder().wstr();
+    }
     EXPECT_EQ(appData, platform::FromSystemPath(root.Path().string()));
 }
 

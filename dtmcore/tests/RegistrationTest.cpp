@@ -4,6 +4,7 @@
 #include "platform/win32/FilePaths.h"
 #include "platform/win32/Registry.h"
 #include "tools/testframe/FrameInstallation.h"
+#include "tools/testframe/RegistryText.h"
 
 #include <gtest/gtest.h>
 
@@ -11,31 +12,10 @@
 #include <string>
 
 using testframe::CFrameInstallation;
+using testframe::ClassesKeyExists;
+using testframe::ClassesText;
 
 namespace {
-
-// The text of the value (the default value for null) of HKEY_CLASSES_ROOT\path, or "<none>".
-std::wstring ClassesText(const std::wstring& path, const wchar_t* name = nullptr)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return L"<none>";
-    wchar_t buffer[1024] = {};
-    DWORD bytes = sizeof(buffer) - sizeof(wchar_t);
-    DWORD type = 0;
-    const LONG error = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes);
-    RegCloseKey(key);
-    return error == ERROR_SUCCESS ? std::wstring(buffer) : L"<none>";
-}
-
-bool KeyExists(const std::wstring& path)
-{
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
-}
 
 std::wstring Upper(std::wstring text)
 {
@@ -72,7 +52,7 @@ void ExpectRegistered(const std::wstring& library)
     EXPECT_EQ(ClassesText(kClassKey), L"DTMCore Class");
     EXPECT_EQ(ClassesText(kClassKey + L"\\ProgID"), L"ZELK_HART_PELTO.DTMCore.1");
     EXPECT_EQ(ClassesText(kClassKey + L"\\VersionIndependentProgID"), L"ZELK_HART_PELTO.DTMCore");
-    EXPECT_TRUE(KeyExists(kClassKey + L"\\Programmable"));
+    EXPECT_TRUE(ClassesKeyExists(kClassKey + L"\\Programmable"));
     EXPECT_EQ(ClassesText(kClassKey + L"\\InprocServer32"), library);
     EXPECT_EQ(ClassesText(kClassKey + L"\\InprocServer32", L"ThreadingModel"), L"Apartment");
     EXPECT_EQ(Upper(ClassesText(kClassKey + L"\\TypeLib")), L"{2B69C392-22B6-448A-9810-9FC7D290E073}");
@@ -106,11 +86,11 @@ TEST_F(Registration, RegisteringTwiceLeavesOneSetAndUnregisteringKeepsOnlyTheSha
          {std::wstring(L"ZELK_HART_PELTO.DTMCore.1"), std::wstring(L"ZELK_HART_PELTO.DTMCore"), kClassKey,
           L"AppID\\" + appId, std::wstring(L"AppID\\ZELK_HART_PELTO.DLL"), kTypeLibKey}) {
         SCOPED_TRACE(platform::ToSystemPath(key));
-        EXPECT_FALSE(KeyExists(key));
+        EXPECT_FALSE(ClassesKeyExists(key));
     }
-    EXPECT_TRUE(KeyExists(L"AppID"));
-    EXPECT_TRUE(KeyExists(L"CLSID"));
-    EXPECT_TRUE(KeyExists(L"TypeLib"));
+    EXPECT_TRUE(ClassesKeyExists(L"AppID"));
+    EXPECT_TRUE(ClassesKeyExists(L"CLSID"));
+    EXPECT_TRUE(ClassesKeyExists(L"TypeLib"));
     // Unregistering what is gone succeeds; registering again restores the whole set.
     EXPECT_EQ(CFrameInstallation::Unregister(m_installation.InstalledDtm()), S_OK);
     ASSERT_EQ(CFrameInstallation::Register(m_installation.InstalledDtm()), S_OK);

@@ -5,6 +5,7 @@
 #include "platform/com/Apartment.h"
 #include "platform/win32/FilePaths.h"
 #include "platform/win32/Registry.h"
+#include "tools/testframe/RegistryText.h"
 
 #include <gtest/gtest.h>
 
@@ -29,16 +30,7 @@ std::string Read(const fs::path& path)
 
 std::wstring InprocServer(const std::wstring& clsidText)
 {
-    HKEY key = nullptr;
-    const std::wstring path = L"CLSID\\" + clsidText + L"\\InprocServer32";
-    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return L"<none>";
-    wchar_t buffer[2048] = {};
-    DWORD bytes = sizeof(buffer) - sizeof(wchar_t);
-    DWORD type = 0;
-    const LONG error = RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes);
-    RegCloseKey(key);
-    return error == ERROR_SUCCESS ? std::wstring(buffer) : L"<none>";
+    return ClassesText(L"CLSID\\" + clsidText + L"\\InprocServer32");
 }
 
 class FrameInstallationTest : public testing::Test {
