@@ -5,6 +5,8 @@
 #include "platform/com/ComModule.h"
 #include "platform/win32/VersionInfo.h"
 
+#include <vector>
+
 ZELK_VERSION_RECORD("Zelk", "ZELK HART PELTO DTM", "1.0.0.0", "1.0.0.0");
 
 namespace {
@@ -46,6 +48,16 @@ platform::RegistryReplacements Replacements()
     return {{L"%APPID%", platform::GuidToString(APPID_ZELK_HART_PELTO)}};
 }
 
+// Registered in this order, removed in the reverse order.
+std::vector<platform::RegistryScript> Scripts()
+{
+    std::vector<platform::RegistryScript> scripts;
+    scripts.push_back(platform::AppIdScript(L"%APPID%", kProjectName, kLibraryKey));
+    scripts.push_back(platform::ClassScript(kRegistration));
+    scripts.push_back(TypeLibraryScript());
+    return scripts;
+}
+
 } // namespace
 
 PLATFORM_COM_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, void** object)
@@ -61,21 +73,11 @@ PLATFORM_COM_EXPORT HRESULT DllCanUnloadNow()
 // The AppID (first), the class, then the type library; the first failure is returned.
 PLATFORM_COM_EXPORT HRESULT DllRegisterServer()
 {
-    const platform::RegistryScript scripts[] = {
-        platform::AppIdScript(L"%APPID%", kProjectName, kLibraryKey),
-        platform::ClassScript(kRegistration),
-        TypeLibraryScript(),
-    };
-    return platform::ModuleUpdateRegistry(scripts, Replacements(), true);
+    return platform::ModuleUpdateRegistry(Scripts(), Replacements(), true);
 }
 
 // The type library and the class entries, then the AppID entries; the first failure is returned.
 PLATFORM_COM_EXPORT HRESULT DllUnregisterServer()
 {
-    const platform::RegistryScript scripts[] = {
-        platform::AppIdScript(L"%APPID%", kProjectName, kLibraryKey),
-        platform::ClassScript(kRegistration),
-        TypeLibraryScript(),
-    };
-    return platform::ModuleUpdateRegistry(scripts, Replacements(), false);
+    return platform::ModuleUpdateRegistry(Scripts(), Replacements(), false);
 }
