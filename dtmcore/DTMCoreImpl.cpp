@@ -3,6 +3,8 @@
 #include "dtmcore/DTMCoreBaseFactory.h"
 #include "dtmcore/DTMCoreIdentifiers.h"
 #include "dtmcore/ModulePaths.h"
+#include "dtmframework/documents/DTMInformationDocument.h"
+#include "dtmframework/documents/DeviceType.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Conversions.h"
 #include "dtmframework/foundation/FrameworkUtilities.h"
@@ -13,6 +15,9 @@
 namespace {
 
 constexpr const wchar_t* SettingsFile = L".\\XML\\DTMSettings.xml";
+constexpr const wchar_t* BrandingFile = L".\\XML\\DTMInfo.xml";
+// The graphic state of the icon that the DTM information gives each device type.
+constexpr LONG DeviceIconGraphicState = 3;
 
 } // namespace
 
@@ -40,6 +45,9 @@ bool CDTMCoreImpl::LoadDTMInformation(HMODULE module, IDtm* /*outer*/)
 {
     m_moduleFolder = GetModuleFolderPath(module);
     ReadDTMSettings();
+    // A missing or broken branding file is logged by the branding manager; the DTM is created
+    // all the same and answers with empty branding data.
+    m_brandingManager.Initialize(CombinePath(m_moduleFolder, BrandingFile));
     return Initialize(module);
 }
 
@@ -148,6 +156,45 @@ void CDTMCoreImpl::Callback_GetClassID(GUID* classId)
 _bstr_t CDTMCoreImpl::Callback_GetTag()
 {
     return m_tag.GetValue();
+}
+
+bool CDTMCoreImpl::Callback_IsDeviceTypeSupported(CDeviceType* deviceType)
+{
+    return deviceType && m_brandingManager.IsDeviceTypeSupported(deviceType->GetVerInfo_Name());
+}
+
+void CDTMCoreImpl::Callback_FillDeviceTypes(CDTMInformationDocument* document)
+{
+    if (!document)
+        return;
+    CComPtr<IXMLDOMNode> information = m_brandingManager.GetDTMInformation();
+    if (!information)
+        return;
+    BSTR xml = nullptr;
+    information->get_xml(&xml);
+    document->LoadTemplate(_bstr_t(xml, false));
+    const LONG count = document->GetDeviceTypeCount();
+    for (LONG index = 0; index < count; ++index) {
+        CDeviceType deviceType;
+        if (!document->GetDeviceType(index, &deviceType))
+            continue;
+        const _bstr_t icon = m_brandingManager.GetDeviceIconPath(deviceType.GetVerInfo_Name());
+        if (icon.length())
+            deviceType.AddDeviceIcon(DeviceIconGraphicState, icon);
+    }
+}
+
+_bstr_t CDTMCoreImpl::Callback_GetDeviceIdentificationInformation(CDeviceType* deviceType, const _bstr_t& protocolId)
+{
+    if (!deviceType)
+        return _bstr_t(L"");
+    CComPtr<IXMLDOMNode> identification =
+        m_brandingManager.GetDeviceIdentInformation(deviceType->GetVerInfo_Name(), protocolId);
+    if (!identification)
+        return _bstr_t(L"");
+    BSTR xml = nullptr;
+    identification->get_xml(&xml);
+    return _bstr_t(xml, false);
 }
 
 void CDTMCoreImpl::OnStateChanged(DtmState, DtmState, const _bstr_t&) {}

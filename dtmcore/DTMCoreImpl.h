@@ -3,6 +3,7 @@
 // model, and the holder of the DTM's settings.
 #pragma once
 
+#include "DeviceModel/BrandingManager.h"
 #include "DeviceModel/parameters/ParameterObserver.h"
 #include "dtmcore/DtmSpecific/devicemodel/ZelkPeltoDeviceModel.h"
 #include "dtmframework/HART/HartAccessSynchron.h"
@@ -36,6 +37,9 @@ public:
     void Callback_LogConfiguration() override;
     void Callback_GetClassID(GUID* classId) override;
     _bstr_t Callback_GetTag() override;
+    bool Callback_IsDeviceTypeSupported(CDeviceType* deviceType) override;
+    void Callback_FillDeviceTypes(CDTMInformationDocument* document) override;
+    _bstr_t Callback_GetDeviceIdentificationInformation(CDeviceType* deviceType, const _bstr_t& protocolId) override;
 
     // IStateObserver
     void OnStateChanged(DtmState previous, DtmState current, const _bstr_t& text) override;
@@ -95,6 +99,7 @@ protected:
     _bstr_t m_logMaxSizeInBytes{L""};
     _bstr_t m_logNumberOfMaxLogFiles{L""};
     bool m_dispatchMessageOnWaitForResponse = false;
+    CBrandingManager m_brandingManager;
     _bstr_t m_deviceTypeName{L""};
     DWORD m_cyclicTimeInterval = 10000;
     DWORD m_cyclicDashboardTimeInterval = 5000;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 
 using namespace testframe;
@@ -60,6 +62,30 @@ std::wstring DeviceType(const std::wstring& name)
            L"busCategory=\"036D1498-387B-11D4-86E1-00E0987270B9\" busCategoryName=\"HART\">"
            L"<fdt:CommunicationTypeEntry communicationType=\"required\"/></fdt:BusCategory></fdt:BusCategories>"
            L"</fdt:DtmDeviceType>";
+}
+
+constexpr const wchar_t* kHartProtocol = L"036D1498-387B-11D4-86E1-00E0987270B9";
+constexpr const wchar_t* kMaintenance =
+    L"<FDT xmlns=\"x-schema:FDTUserInformationSchema.xml\"><UserInformation userLevel=\"maintenance\"/></FDT>";
+
+// The text out value of a call on the frame thread, and its result.
+template <class I>
+std::pair<HRESULT, std::wstring> TextOf(CTestFrame& frame, const std::function<HRESULT(I*, BSTR*)>& call)
+{
+    std::wstring text;
+    const HRESULT hr = frame.CallDtm<I>([&](I* dtm) {
+        BSTR answer = nullptr;
+        const HRESULT result = call(dtm, &answer);
+        text = answer ? answer : L"";
+        SysFreeString(answer);
+        return result;
+    });
+    return {hr, text};
+}
+
+bool Contains(const std::wstring& text, const std::wstring& part)
+{
+    return text.find(part) != std::wstring::npos;
 }
 
 std::vector<std::wstring> Names(const std::vector<FrameCall>& calls)
@@ -242,4 +268,76 @@ TEST(DTMLifeCycle, AMalformedSettingsFileLeavesTheDefaultsAndTheDtmIsCreated)
     EXPECT_TRUE(UnloadsAfterRelease(frame));
     // No log file: the logger was not configured from the broken file.
     EXPECT_FALSE(std::filesystem::exists(frame.Installation().Folder() / "appdata" / "Tavrik"));
+}
+
+TEST(DTMLifeCycle, TheFrameWalksTheDtmFromCreationToConfiguredAndBackToRelease)
+{
+    CTestFrame frame(CFrameInstallation::RealDtm());
+    ASSERT_EQ(frame.CreateDtm(kDTMCoreIndependentProgId), S_OK);
+    ASSERT_EQ(frame.InitNewPersistence(), S_OK);
+    VARIANT_BOOL result = VARIANT_FALSE;
+    ASSERT_EQ(frame.Environment(&result), S_OK);
+    ASSERT_EQ(result, VARIANT_TRUE);
+
+    // The DTM information of the branding file, with the icon of the device type beside the library.
+    const auto [informationResult, information] =
+        TextOf<IDtmInformation>(frame, [](IDtmInformation* dtm, BSTR* text) { return dtm->GetInformation(text); });
+    EXPECT_EQ(informationResult, S_OK);
+    EXPECT_TRUE(Contains(information, L"<fdt:VersionInformation name=\"ZELK PELTO DTM\""))
+        << platform::ToSystemPath(information);
+    EXPECT_TRUE(Contains(information, L"manufacturerId=\"107\" deviceTypeId=\"233\""));
+    const std::wstring iconTag = L"<fdt:DeviceIcon path=\"";
+    const std::size_t iconAt = information.find(iconTag);
+    ASSERT_NE(iconAt, std::wstring::npos) << platform::ToSystemPath(information);
+    const std::size_t pathAt = iconAt + iconTag.size();
+    const std::wstring icon = information.substr(pathAt, information.find(L'"', pathAt) - pathAt);
+    EXPECT_TRUE(std::filesystem::equivalent(platform::ToSystemPath(icon),
+                                            frame.Installation().DtmFolder() / "Images" / "PeltoDevice.ico"))
+        << platform::ToSystemPath(icon);
+
+    // The identification document of the device type for HART.
+    const std::wstring deviceType = DeviceType(L"PELTO");
+    const auto [identificationResult, identification] =
+        TextOf<IDtmInformation2>(frame, [&](IDtmInformation2* dtm, BSTR* text) {
+            return dtm->GetDeviceIdentificationInformation(_bstr_t(deviceType.c_str()), _bstr_t(kHartProtocol), text);
+        });
+    EXPECT_EQ(identificationResult, S_OK);
+    EXPECT_TRUE(Contains(identification, L"<FDT xmlns=\"x-schema:FDTHARTIdentSchema.xml\""))
+        << platform::ToSystemPath(identification);
+    EXPECT_TRUE(Contains(identification, L"<DeviceIdentification manufacturerId=\"107\" deviceTypeId=\"233\" "
+                                         L"deviceRevision=\"2\""));
+
+    result = VARIANT_FALSE;
+    EXPECT_EQ(frame.CallDtm<IDtm>([&](IDtm* dtm) { return dtm->InitNew(_bstr_t(deviceType.c_str()), &result); }), S_OK);
+    EXPECT_EQ(result, VARIANT_TRUE);
+    result = VARIANT_FALSE;
+    EXPECT_EQ(frame.CallDtm<IDtm>([&](IDtm* dtm) { return dtm->Config(_bstr_t(kMaintenance), &result); }), S_OK);
+    EXPECT_EQ(result, VARIANT_TRUE);
+    frame.Thread().Drain();
+    EXPECT_EQ(frame.Save(), S_OK);
+    EXPECT_FALSE(frame.SavedBytes().empty());
+
+    result = VARIANT_FALSE;
+    EXPECT_EQ(frame.CallDtm<IDtm>([&](IDtm* dtm) { return dtm->PrepareToRelease(&result); }), S_OK);
+    EXPECT_EQ(result, VARIANT_TRUE);
+    ASSERT_TRUE(frame.Recorder().WaitFor(L"IDtmEvents::OnPreparedToRelease"));
+    frame.Thread().Drain();
+    frame.ReleaseDtm();
+    EXPECT_TRUE(UnloadsAfterRelease(frame));
+
+    // What reached the frame, in order: the schema path asked by Environment, the frame's save,
+    // the data set locked and unlocked around the release's publication, and the announced end.
+    const std::vector<FrameCall> calls = frame.Recorder().Calls();
+    EXPECT_EQ(Names(calls), (std::vector<std::wstring>{L"IFdtContainer::GetXMLSchemaPath", L"Frame::Save",
+                                                       L"IFdtContainer::LockDataSet", L"IFdtContainer::UnlockDataSet",
+                                                       L"IDtmEvents::OnPreparedToRelease"}))
+        << platform::ToSystemPath(frame.Recorder().Format());
+    for (const FrameCall& call : calls) {
+        SCOPED_TRACE(platform::ToSystemPath(call.Name()));
+        EXPECT_EQ(call.result, S_OK);
+        if (call.interfaceName != L"Frame") {
+            EXPECT_EQ(call.arguments.at(0), frame.SystemTag());
+            EXPECT_EQ(call.threadId, frame.Thread().ThreadId());
+        }
+    }
 }
