@@ -53,10 +53,11 @@ bool CDTMCoreImpl::LoadDTMInformation(HMODULE module, IDtm* /*outer*/)
 
 namespace {
 
-CComPtr<IXMLDOMNode> SettingsElement(IXMLDOMDocument2* document, const wchar_t* key)
+// The add element of the setting; the names are the file's own, never outside input.
+CComPtr<IXMLDOMNode> SettingsElement(IXMLDOMDocument2* document, const wchar_t* settingName)
 {
     CComPtr<IXMLDOMNode> element;
-    const _bstr_t query = _bstr_t(L"//add[@key='") + _bstr_t(key) + _bstr_t(L"']");
+    const _bstr_t query = _bstr_t(L"//add[@key='") + _bstr_t(settingName) + _bstr_t(L"']");
     document->selectSingleNode(query, &element);
     return element;
 }
