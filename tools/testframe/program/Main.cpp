@@ -2,6 +2,7 @@
 // walks it through the first steps of its life cycle and prints every call it made into the frame.
 #include "platform/com/Activation.h"
 #include "platform/win32/FilePaths.h"
+#include "platform/xml/XmlDom.h"
 #include "tools/testframe/TestFrame.h"
 
 #include <cstdio>
@@ -12,7 +13,7 @@
 namespace {
 
 const char* const kUsage =
-    "Usage: zelk-testframe [--dtm LIBRARY] [--progid PROGID] [--library LIBRARY]... [--keep]\n"
+    "Usage: zelk-testframe [--pelto | --dtm LIBRARY [--progid PROGID]] [--library LIBRARY]... [--keep]\n"
     "\n"
     "Plays an FDT frame for a DTM: installs into a fresh temporary folder (a registry file of its\n"
     "own, the DTM's folder with settings, branding and language files, the XDR schema folder),\n"
@@ -21,6 +22,9 @@ const char* const kUsage =
     "IPersistStreamInit::InitNew, IDtm::Environment, IDtm::InitNew and IDtm::PrepareToRelease, and\n"
     "prints every call the DTM made into the frame with its thread.\n"
     "\n"
+    "  --pelto            the DTM of this device (the build tree's libZELK_HART_PELTO.so with its own\n"
+    "                     files, ProgID ZELK_HART_PELTO.DTMCore): also reads its information, calls\n"
+    "                     IDtm::InitNew with its first device type, IDtm::Config and saves it\n"
     "  --dtm LIBRARY      the DTM library (default: the test DTM of the build tree)\n"
     "  --progid PROGID    the ProgID to create (default: ZelkTest.TestDtm.1)\n"
     "  --library LIBRARY  another COM library to register (may be repeated)\n"
@@ -40,6 +44,27 @@ void Step(const char* name, HRESULT hr, VARIANT_BOOL result)
                                           : "");
 }
 
+// The first device type of a DTM information document; empty when it has none.
+std::wstring FirstDeviceType(const std::wstring& information)
+{
+    CComPtr<IXMLDOMDocument2> document;
+    if (FAILED(platform::xml::CreateDOMDocument(&document)))
+        return {};
+    document->put_validateOnParse(VARIANT_FALSE);
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    if (FAILED(document->loadXML(_bstr_t(information.c_str()), &loaded)) || loaded != VARIANT_TRUE)
+        return {};
+    CComPtr<IXMLDOMNode> deviceType;
+    if (document->selectSingleNode(_bstr_t(L"//fdt:DtmDeviceType"), &deviceType) != S_OK || !deviceType)
+        return {};
+    _bstr_t xml;
+    deviceType->get_xml(xml.GetAddress());
+    return xml.wstr();
+}
+
+constexpr const wchar_t* kMaintenance =
+    L"<FDT xmlns=\"x-schema:FDTUserInformationSchema.xml\"><UserInformation userLevel=\"maintenance\"/></FDT>";
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -47,12 +72,15 @@ int main(int argc, char** argv)
     testframe::InstallOptions options;
     options.dtmLibrary = ZELK_TESTDTM_LIBRARY;
     std::wstring progId = L"ZelkTest.TestDtm.1";
+    bool pelto = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         const bool hasValue = i + 1 < argc;
         if (argument == "--help" || argument == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
+        } else if (argument == "--pelto") {
+            pelto = true;
         } else if (argument == "--dtm" && hasValue) {
             options.dtmLibrary = argv[++i];
         } else if (argument == "--progid" && hasValue) {
@@ -65,6 +93,14 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "zelk-testframe: unknown or incomplete argument '%s'\n\n%s", argv[i], kUsage);
             return 2;
         }
+    }
+
+    if (pelto) {
+        testframe::InstallOptions own = testframe::CFrameInstallation::RealDtm();
+        own.libraries = options.libraries;
+        own.keep = options.keep;
+        options = own;
+        progId = L"ZELK_HART_PELTO.DTMCore";
     }
 
     try {
@@ -82,10 +118,31 @@ int main(int argc, char** argv)
         VARIANT_BOOL result = VARIANT_FALSE;
         hr = frame.Environment(&result);
         Step("IDtm::Environment", hr, result);
+        std::wstring deviceType;
+        if (pelto) {
+            std::wstring information;
+            hr = frame.CallDtm<IDtmInformation>([&](IDtmInformation* dtm) {
+                BSTR text = nullptr;
+                const HRESULT answer = dtm->GetInformation(&text);
+                information = text ? text : L"";
+                SysFreeString(text);
+                return answer;
+            });
+            Step("IDtmInformation::GetInformation", hr, -2);
+            deviceType = FirstDeviceType(information);
+            std::printf("device type %s\n", deviceType.empty() ? "(none)" : Narrow(deviceType).c_str());
+        }
         result = VARIANT_FALSE;
-        hr = frame.CallDtm<IDtm>([&](IDtm* dtm) { return dtm->InitNew(_bstr_t(L""), &result); });
+        hr = frame.CallDtm<IDtm>([&](IDtm* dtm) { return dtm->InitNew(_bstr_t(deviceType.c_str()), &result); });
         Step("IDtm::InitNew", hr, result);
         frame.Thread().Drain();
+        if (pelto) {
+            result = VARIANT_FALSE;
+            hr = frame.CallDtm<IDtm>([&](IDtm* dtm) { return dtm->Config(_bstr_t(kMaintenance), &result); });
+            Step("IDtm::Config", hr, result);
+            frame.Thread().Drain();
+            Step("IPersistStreamInit::Save", frame.Save(), -2);
+        }
         result = VARIANT_FALSE;
         hr = frame.CallDtm<IDtm>([&](IDtm* dtm) { return dtm->PrepareToRelease(&result); });
         Step("IDtm::PrepareToRelease", hr, result);

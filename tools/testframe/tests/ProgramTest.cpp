@@ -71,3 +71,24 @@ TEST(Program, InstallsLoadsByProgIdAndPrintsTheCallsIntoTheFrame)
     EXPECT_NE(missing.output.find("the class of No.Such.Class could not be created"), std::string::npos)
         << missing.output;
 }
+
+TEST(Program, DrivesTheDtmOfThisDeviceThroughItsLifeCycle)
+{
+    const ProgramRun run = Program("--pelto");
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const char* step :
+         {"CoCreateInstance                     -> 0x00000000", "IDtmInformation::GetInformation      -> 0x00000000",
+          "IDtm::InitNew                        -> 0x00000000 (true)",
+          "IDtm::Config                         -> 0x00000000 (true)",
+          "IPersistStreamInit::Save             -> 0x00000000",
+          "IDtm::PrepareToRelease               -> 0x00000000 (true)"}) {
+        EXPECT_NE(run.output.find(step), std::string::npos) << step << "\n" << run.output;
+    }
+    EXPECT_NE(LineAfter(run.output, "device type ").find("manufacturerId=\"107\" deviceTypeId=\"233\""),
+              std::string::npos)
+        << run.output;
+    const std::string frameThread = LineAfter(run.output, "frame thread ");
+    EXPECT_NE(run.output.find("[" + frameThread + "] IDtmEvents::OnPreparedToRelease(DTM_1) -> 0x00000000"),
+              std::string::npos)
+        << run.output;
+}
