@@ -197,9 +197,3 @@ _bstr_t CDTMCoreImpl::Callback_GetDeviceIdentificationInformation(CDeviceType* d
     identification->get_xml(&xml);
     return _bstr_t(xml, false);
 }
-
-void CDTMCoreImpl::OnStateChanged(DtmState, DtmState, const _bstr_t&) {}
-
-void CDTMCoreImpl::ParameterUpdated(LONG, LONG) {}
-
-void CDTMCoreImpl::ParameterChanged(LONG, LONG) {}
