@@ -1,0 +1,154 @@
+#include "dtmcore/DTMCoreImpl.h"
+
+#include "dtmcore/DTMCoreBaseFactory.h"
+#include "dtmcore/DTMCoreIdentifiers.h"
+#include "dtmcore/ModulePaths.h"
+#include "dtmframework/foundation/BaseException.h"
+#include "dtmframework/foundation/Conversions.h"
+#include "dtmframework/foundation/FrameworkUtilities.h"
+#include "dtmframework/foundation/XmlUtilities.h"
+
+#include <string>
+
+namespace {
+
+constexpr const wchar_t* SettingsFile = L".\\XML\\DTMSettings.xml";
+
+} // namespace
+
+CDTMCoreImpl::CDTMCoreImpl() : CDTMBase(CDTMCoreBaseFactory::Instance())
+{
+    m_pDeviceModel = std::make_unique<CZelkPeltoDeviceModel>();
+    m_packedAsciiTable = std::make_unique<std::array<BYTE, 128>>();
+    for (int code = 0; code < 128; ++code)
+        (*m_packedAsciiTable)[code] = ((code >= 32 && code <= 95) || (code >= 97 && code <= 122)) ? 1 : 0;
+}
+
+CDTMCoreImpl::~CDTMCoreImpl()
+{
+    m_pDeviceModel.reset();
+    m_packedAsciiTable.reset();
+}
+
+bool CDTMCoreImpl::IsTagCharacterAllowed(wchar_t character) const
+{
+    const auto code = static_cast<unsigned long>(character);
+    return m_packedAsciiTable && code < 128 && (*m_packedAsciiTable)[code] == 1;
+}
+
+bool CDTMCoreImpl::LoadDTMInformation(HMODULE module, IDtm* /*outer*/)
+{
+    m_moduleFolder = GetModuleFolderPath(module);
+    ReadDTMSettings();
+    return Initialize(module);
+}
+
+namespace {
+
+CComPtr<IXMLDOMNode> SettingsElement(IXMLDOMDocument2* document, const wchar_t* key)
+{
+    CComPtr<IXMLDOMNode> element;
+    const _bstr_t query = _bstr_t(L"//add[@key='") + _bstr_t(key) + _bstr_t(L"']");
+    document->selectSingleNode(query, &element);
+    return element;
+}
+
+// The attribute's text; raises when the element has no such attribute.
+_bstr_t RequiredAttribute(IXMLDOMNode* element, const wchar_t* name)
+{
+    return CXMLUtilities::GetAttributeValue(element, _bstr_t(L""), _bstr_t(name), true);
+}
+
+// A decimal number of 32 bits without sign; raises for anything else.
+DWORD UnsignedDecimal(const _bstr_t& text)
+{
+    const std::wstring value = text.wstr();
+    if (value.find(L'-') != std::wstring::npos)
+        throw std::runtime_error("Input format is not valid");
+    return CConversions::to_ulong(value.c_str(), 10);
+}
+
+} // namespace
+
+void CDTMCoreImpl::ReadDTMSettings()
+{
+    const _bstr_t path = CombinePath(m_moduleFolder, SettingsFile);
+    try {
+        // A missing file is the ordinary case of a DTM without settings: the defaults stand.
+        if (!FileExists(path))
+            return;
+        CComPtr<IXMLDOMDocument2> document = GetXMLLoader()->LoadFromFile(path, false, nullptr);
+
+        if (CComPtr<IXMLDOMNode> logger = SettingsElement(document, L"Logger")) {
+            auto read = [&](_bstr_t& member, const wchar_t* attribute, const wchar_t* fallback) {
+                try {
+                    member = RequiredAttribute(logger, attribute);
+                } catch (...) {
+                    member = fallback;
+                }
+            };
+            read(m_logLevel, L"LogLevel", L"1");
+            read(m_logFilename, L"LogFilename", L"");
+            read(m_logTruncate, L"Truncate", L"1");
+            read(m_logAppBaseRelativePath, L"AppBaseRelativePath", L"Tavrik\\DTMlogging");
+            read(m_logMaxSizeInBytes, L"maxSizeInBytes", L"1048576");
+            read(m_logNumberOfMaxLogFiles, L"numberOfMaxLogFiles", L"3");
+        }
+        if (CComPtr<IXMLDOMNode> cyclic = SettingsElement(document, L"CyclicParameterReading"))
+            m_cyclicTimeInterval = UnsignedDecimal(RequiredAttribute(cyclic, L"TimeInterval"));
+        if (CComPtr<IXMLDOMNode> dashboard = SettingsElement(document, L"CyclicDashboardParameterReading"))
+            m_cyclicDashboardTimeInterval = UnsignedDecimal(RequiredAttribute(dashboard, L"TimeInterval"));
+        if (CComPtr<IXMLDOMNode> dispatch = SettingsElement(document, L"DispatchMessageOnWaitForResponse"))
+            m_dispatchMessageOnWaitForResponse = CConversions::to_bool(RequiredAttribute(dispatch, L"TurnedOn"));
+    }
+    // The reading ends where it failed; what was not read yet keeps its value.
+    FRAMEWORK_CATCH_LOG(L"CDTMCoreImpl::ReadDTMSettings")
+}
+
+void CDTMCoreImpl::Callback_LogConfiguration()
+{
+    try {
+        if (m_logLevel == _bstr_t(L"0") || m_logFilename.length() == 0)
+            return;
+        // Log files go below the user's application-data folder, never beside the library.
+        const _bstr_t folder = GetAppDataFolder() + _bstr_t(L"\\") + m_logAppBaseRelativePath;
+        const std::wstring name = m_logFilename.wstr();
+        const std::size_t separator = name.find(L'\\');
+        const _bstr_t fileName(separator == std::wstring::npos ? name : name.substr(separator + 1));
+        const _bstr_t outFile = CombinePath(folder, fileName);
+        CreateDirectoryTree(folder);
+
+        CComPtr<IXMLDOMDocument2> configuration = GetXMLLoader()->LoadFromString(
+            _bstr_t(L"<Configuration outFile='' truncate='' logLevel=''/>"), false, nullptr);
+        CComPtr<IXMLDOMElement> root;
+        configuration->get_documentElement(&root);
+        CXMLUtilities::SetAttributeValue(root, _bstr_t(L""), L"outFile", outFile);
+        CXMLUtilities::SetAttributeValue(root, _bstr_t(L""), L"truncate", m_logTruncate);
+        CXMLUtilities::SetAttributeValue(root, _bstr_t(L""), L"logLevel", m_logLevel);
+        CXMLUtilities::SetAttributeValue(root, _bstr_t(L""), L"maxSizeInBytes", m_logMaxSizeInBytes);
+        CXMLUtilities::SetAttributeValue(root, _bstr_t(L""), L"numberOfMaxLogFiles", m_logNumberOfMaxLogFiles);
+        BSTR xml = nullptr;
+        root->get_xml(&xml);
+        const _bstr_t text(xml, false);
+        GetLogger().Configure(text);
+    } catch (...) {
+        // The logger keeps its defaults.
+    }
+}
+
+void CDTMCoreImpl::Callback_GetClassID(GUID* classId)
+{
+    if (classId)
+        *classId = CLSID_DTMCore;
+}
+
+_bstr_t CDTMCoreImpl::Callback_GetTag()
+{
+    return m_tag.GetValue();
+}
+
+void CDTMCoreImpl::OnStateChanged(DtmState, DtmState, const _bstr_t&) {}
+
+void CDTMCoreImpl::ParameterUpdated(LONG, LONG) {}
+
+void CDTMCoreImpl::ParameterChanged(LONG, LONG) {}
