@@ -4,6 +4,7 @@
 #pragma once
 
 #include "DeviceModel/parameters/ParameterObserver.h"
+#include "dtmcore/CommandRequest.h"
 #include "dtmcore/DtmSpecific/devicemodel/ZelkPeltoDeviceModel.h"
 #include "dtmframework/HART/HartAccessSynchron.h"
 #include "dtmframework/HART/SlaveAddressInfo.h"
@@ -17,6 +18,7 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
 
 class CDTMCoreImpl : public CDTMBase, public IStateObserver, public IParameterObserver {
 public:
@@ -79,6 +81,33 @@ public:
     // Whether the packed-ASCII set of a tag allows the character.
     bool IsTagCharacterAllowed(wchar_t character) const;
 
+    // Worker queue: starting the worker thread, posting requests and their dispatch on the worker.
+    // Starts the worker thread when it does not run; throws when the thread cannot be created.
+    void StartWorker();
+    bool IsWorkerRunning();
+    // Append or insert a request; false (the request stays the caller's) while the worker does not run.
+    bool PostRequest(CommandRequest* request);
+    bool PostRequestFirst(CommandRequest* request);
+    // The queue's callback on the worker thread.
+    void ProcessCommandRequest(CommandRequest* request);
+    // One HART read (kind 1) or write (kind 2) command on the calling thread; failures are swallowed.
+    void ExecuteCommandSynchron(LONG kind, LONG commandNumber, LONG transactionNumber);
+
+    // Shut-down: one shut-down thread at a time, joined before the next one and before destruction.
+    // False while a shut-down still runs or when its thread cannot be started.
+    bool StartShutdownThread();
+    // Waits for a started shut-down thread to end and closes it.
+    void WaitForShutdownThread();
+    unsigned ShutdownThread();
+    // Disconnects the HART access, or aborts it when the disconnect fails.
+    void CloseConnection();
+
+    // Upload, download and identity check on the worker thread.
+    void HandleUpload(const CommandRequest& request);
+    void HandleDownload(const CommandRequest& request);
+    bool HandleIdentityCheck();
+    void PrepareOnlineAccess();
+
 protected:
     CStringObject m_tag;
     CCommunicationProviderEx m_communicationProvider;
@@ -113,4 +142,30 @@ protected:
     bool m_dashboardRequestPending = false;
     bool m_linearisationReadPending = false;
     bool m_printDataSet = false;
+
+    // Worker queue, shut-down thread and transfer orders.
+    // The notifications to the controls, through the UI manager when the base has one.
+    virtual void NotifyAllControls(LONG code, const _bstr_t& text);
+    virtual void NotifyOneControl(const _bstr_t& progId, LONG code, const _bstr_t& text);
+    // The HART access on which the connection to the device is closed.
+    virtual CHartAccessSynchron& GetHartAccess() { return m_hartAccess; }
+    // False when this device's download writes none of the offline data to the device.
+    virtual bool IsDownloadSupported();
+    // Handlers of requests that this DTM does not serve yet: logged and finished as refused.
+    void RefuseRequest(CommandRequest& request);
+    // Finishes an order: clears the pending order when it is this one.
+    void EndOrder(const CommandRequest& request);
+    void TakeOfflineDataIntoOnlineDataSet();
+
+    Threading::CWorkerQueue<CDTMCoreImpl, CommandRequest> m_workerQueue{true, Threading::WorkerQueueSingleThreaded};
+    // The one upload or download accepted and not finished yet (type -1: none), and whether its
+    // handler has started the service, from which on a cancel reaches it. Guarded by m_orderLock.
+    std::mutex m_orderLock;
+    LONG m_pendingOrderType = -1;
+    _bstr_t m_pendingOrderId{L""};
+    bool m_pendingOrderRunning = false;
+    bool m_shutdownActive = false;
+    // The shut-down thread; guarded by m_shutdownLock.
+    std::mutex m_shutdownLock;
+    Threading::ThreadInfo m_shutdownThread;
 };

@@ -45,21 +45,6 @@ HRESULT CDTMCoreImpl::_GetDocumentation(BSTR, BSTR* documentation)
     return S_OK;
 }
 
-HRESULT CDTMCoreImpl::CancelAction(BSTR, VARIANT_BOOL* result)
-{
-    return RefuseWithFalse(*this, L"CDTMCoreImpl::CancelAction", result);
-}
-
-HRESULT CDTMCoreImpl::DownloadRequest(BSTR, BSTR, VARIANT_BOOL* result)
-{
-    return RefuseWithFalse(*this, L"CDTMCoreImpl::DownloadRequest", result);
-}
-
-HRESULT CDTMCoreImpl::UploadRequest(BSTR, BSTR, VARIANT_BOOL* result)
-{
-    return RefuseWithFalse(*this, L"CDTMCoreImpl::UploadRequest", result);
-}
-
 HRESULT CDTMCoreImpl::GetLayoutDescription(BSTR, LONG, BSTR*)
 {
     return RefuseWithFailure(*this, L"CDTMCoreImpl::GetLayoutDescription");
