@@ -249,6 +249,7 @@ protected:
         m_core.SetUpDeviceModel(m_ui, m_persistence, m_channels);
         m_device.ClearRequests();
         m_log.Clear();
+        m_logger.Clear();
     }
 
     std::wstring Value(LONG dataSet, LONG id)
