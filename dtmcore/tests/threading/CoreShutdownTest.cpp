@@ -19,7 +19,8 @@ TEST_F(CoreShutdownTest, QueuedWorkIsDroppedTheRunningUploadEndsThenTheConnectio
     bool second = true;
     bool flushed = false;
     m_core.m_onProgress = [&](const std::wstring& text, SHORT percent) {
-        if (started || text != L"Uploading" || percent == 0)
+        // The shut-down's own progress comes from the ticker's thread: only the upload's counts.
+        if (text != L"Uploading" || started || percent == 0)
             return;
         // A command of the upload is in flight and ten edit-session requests wait.
         started = true;
@@ -84,7 +85,7 @@ TEST_F(CoreShutdownTest, NoOrderIsAcceptedWhileTheShutDownRuns)
     bool accepted = true;
     bool once = false;
     m_core.m_onProgress = [&](const std::wstring& text, SHORT percent) {
-        if (once || text != L"Uploading" || percent == 0)
+        if (text != L"Uploading" || once || percent == 0)
             return;
         once = true;
         EXPECT_TRUE(m_core.StartShutdownThread());
