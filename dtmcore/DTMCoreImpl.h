@@ -79,7 +79,53 @@ public:
     // Whether the packed-ASCII set of a tag allows the character.
     bool IsTagCharacterAllowed(wchar_t character) const;
 
+    // Framework callbacks of the device type, the communication, the parameter document and the functions.
+    void Callback_DeviceTypeSet(CDeviceType* deviceType) override;
+    bool Callback_SetCommunication() override;
+    bool Callback_PrepareToReleaseCommunication(bool& eventFollowsLater) override;
+    bool Callback_PrepareToRelease() override;
+    bool Callback_ExecuteFunction(LONG functionId, const _bstr_t& invokeId, const _bstr_t& text,
+                                  bool& handled) override;
+    void Callback_FillParameterDocument(CDTMParameterDocument* document) override;
+    bool Callback_SetParameterDocument(CDTMParameterDocument* document) override;
+    void Callback_DataSetEvent(LONG eventCode) override;
+    void Callback_GetFunctionInfo(IXMLDOMDocument2* functions, LONG operationPhase) override;
+
+    // Items and language.
+    void Callback_GetItem(const _bstr_t& name, VARIANT* value) override;
+    bool Callback_SetItem(const _bstr_t& name, const VARIANT& value) override;
+    void Callback_SetLanguage(const _bstr_t& languageId) override;
+    // The language id to use for the LCID: itself, its primary language or "9".
+    _bstr_t FindLanguage(const _bstr_t& languageFile, const _bstr_t& lcid, bool& found);
+    // The help window of the help file at the context id, or null.
+    virtual HWND ShowHtmlHelpContext(const _bstr_t& helpFile, LONG contextId);
+
+    // Device model set-up and the small device-model operations.
+    void InitializeDeviceModel(CDeviceType* deviceType);
+    void RegisterFunctions();
+    void LinkSlaveAddressWithDeviceModel();
+    void DeleteDeviceModel();
+    void CommitEditBuffer(LONG uiKind);
+    bool RevertEditBuffer(LONG uiKind);
+    void ResetReadOptimizer();
+    static bool IsOnlineUIKind(LONG uiKind);
+    // The data set behind a control's UI kind: 1 offline (1), every other kind online (2).
+    static LONG UIKindToDataSource(LONG uiKind);
+
 protected:
+    // Joints to the worker queue: start the worker when it does not run (true when it runs), post
+    // a request of the type with an empty invoke id at the back of the queue (true when queued).
+    virtual bool StartWorker();
+    virtual bool PostWorkerRequestBack(LONG requestType);
+    // Removes every queued request and stops the worker, pumping window messages while it waits.
+    virtual void StopWorkerFlushed();
+    // Starts the shut-down thread; true when it runs.
+    virtual bool StartShutdownThread();
+    // Applies tag, bus information and exported variables of the document; answers whether they changed.
+    bool ApplyParameterDocument(CDTMParameterDocument* document);
+    // The device model's data set, or null without device model.
+    IVirtualMemory* DataSet(LONG dataSetId);
+
     CStringObject m_tag;
     CCommunicationProviderEx m_communicationProvider;
     DWORD m_maxWorkerQueueItems = 20;
