@@ -11,6 +11,7 @@
 #include "dtmcore/DTMCoreImpl.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/documents/DTMParameterDocument.h"
+#include "dtmframework/documents/DTMParameterDocumentImpl.h"
 #include "dtmframework/documents/DeviceType.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Logger.h"
@@ -155,10 +156,13 @@ void CDTMCoreImpl::Callback_FillParameterDocument(CDTMParameterDocument* documen
 bool CDTMCoreImpl::Callback_SetParameterDocument(CDTMParameterDocument* document)
 {
     const _bstr_t location = FRAMEWORK_LOCATION(L"CDTMCoreImpl::Callback_SetParameterDocument");
-    CDTMParameterDocumentImpl* current = GetParameterDocument();
-    const _bstr_t kept = current ? current->GetXML() : _bstr_t(L"");
+    // What the DTM holds now, written as the frame would get it: the base's own parameter
+    // document is only filled when the frame asks for it, so it may be older.
     const _bstr_t keptTag = m_tag.GetValue();
     const _bstr_t keptBusInformation = m_slaveAddressInfo.BuildXML();
+    std::unique_ptr<CDTMParameterDocument> kept(CDTMParameterDocument::Create());
+    kept->LoadTemplate(_bstr_t(CDTMParameterDocumentImpl::Template()));
+    Callback_FillParameterDocument(kept.get());
     try {
         return ApplyParameterDocument(document);
     } catch (...) {
@@ -167,11 +171,9 @@ bool CDTMCoreImpl::Callback_SetParameterDocument(CDTMParameterDocument* document
         try {
             m_tag.SetValue(keptTag);
             m_slaveAddressInfo.Parse(keptBusInformation);
-            if (kept.length() != 0) {
-                std::unique_ptr<CDTMParameterDocument> previous(CDTMParameterDocument::Create());
-                previous->LoadTemplate(kept);
-                ApplyParameterDocument(previous.get());
-            }
+            LinkSlaveAddressWithDeviceModel();
+            if (IExportService* exportService = m_pDeviceModel ? m_pDeviceModel->GetExportService() : nullptr)
+                exportService->ReadExportedParameters(kept.get());
         }
         FRAMEWORK_CATCH_LOG_SOURCE(L"CDTMCoreImpl::Callback_SetParameterDocument", GetTag())
         failure.Rethrow(location);
