@@ -184,6 +184,15 @@ protected:
     bool deviceTypeAccepted = false;
 };
 
+// The test frame's FDT schemas in the process-wide loader.
+void LoadFrameSchemas()
+{
+    static const bool loaded = GetXMLLoader()->AddSchemasFromFolder(
+        _bstr_t((std::filesystem::path(__FILE__).parent_path() / "../../tools/testframe/schemas").wstring().c_str()),
+        false);
+    ASSERT_TRUE(loaded);
+}
+
 bool Contains(const _bstr_t& text, const wchar_t* part)
 {
     return text.wstr().find(part) != std::wstring::npos;
@@ -234,8 +243,13 @@ TEST_F(CoreCallbacksTest, RefusedDeviceTypeSetsNothingUp)
 
 TEST_F(CoreCallbacksTest, FunctionsDocumentOffersTheControlsDocumentsAndAboutButNeverThePrintLayouts)
 {
+    LoadFrameSchemas();
     SetDeviceType();
     const _bstr_t functions = Functions();
+    EXPECT_NO_THROW(GetXMLLoader()->Validate(L"functions", functions, true)) << functions.wstr();
+    EXPECT_ANY_THROW(GetXMLLoader()->Validate(
+        L"functions", _bstr_t(L"<FDT xmlns=\"x-schema:DTMFunctionsSchema.xml\"><Bogus/></FDT>"), true))
+        << "the schema is there to check";
     CComPtr<IXMLDOMDocument2> document = GetXMLLoader()->LoadFromString(functions, false, nullptr);
     ASSERT_NE(document, nullptr) << functions.wstr();
     auto count = [&](const wchar_t* query) {
