@@ -87,6 +87,11 @@ public:
     CFunctionManager* GetFunctionManager() override { return &functions; }
     bool Callback_IsDeviceTypeSupported(CDeviceType*) override { return supported; }
     CComPtr<IChannelCollection> OnCreateChannelCollection() override { return nullptr; }
+    void AddChannel(const _bstr_t& name, IUnknown* channel) override
+    {
+        if (channel)
+            channels.push_back(name.wstr());
+    }
     bool StartWorker() override { return workerStarts; }
     bool PostWorkerRequestBack(LONG type) override
     {
@@ -120,6 +125,7 @@ public:
     int shutdowns = 0;
     std::vector<std::wstring> help;
     LONG helpContextWithWindow = -1;
+    std::vector<std::wstring> channels;
 };
 
 class CoreCallbacksTest : public ::testing::Test {
@@ -627,4 +633,29 @@ TEST_F(CoreCallbacksTest, LanguageChangeReachesEveryRegisteredControlOnce)
         EXPECT_EQ(control->Received(), (std::vector<std::wstring>{changed, changed}));
     core->GetUIManager()->UnregisterControl(_bstr_t(L"c-1"));
     core->GetUIManager()->UnregisterControl(_bstr_t(L"c-2"));
+}
+
+TEST_F(CoreCallbacksTest, CommittingTheOfflineEditsTakesTheTagAndMarksTheDataSet)
+{
+    SetDeviceType();
+    EXPECT_FALSE(core->RevertEditBuffer(1)) << "nothing to drop";
+    core->CommitEditBuffer(1);
+    EXPECT_EQ(core->GetDataSetState(), 0) << "no edits: nothing but the commit";
+
+    _bstr_t reason;
+    ASSERT_TRUE(DataSet(1)->GetPrimitiveParameter(STANDARD_HART_TAG)->SetFromEngineeringValue(L"EDITED", reason));
+    core->CommitEditBuffer(1);
+    EXPECT_EQ(core->Tag().wstr(), std::wstring(L"EDITED"));
+    EXPECT_EQ(core->GetDataSetState(), 1);
+    EXPECT_FALSE(DataSet(1)->GetBufferAdministration()->HasChanges());
+
+    ASSERT_TRUE(DataSet(1)->GetPrimitiveParameter(STANDARD_HART_TAG)->SetFromEngineeringValue(L"DROPPED", reason));
+    EXPECT_TRUE(core->RevertEditBuffer(1));
+    EXPECT_EQ(DataSet(1)->GetPrimitiveParameter(STANDARD_HART_TAG)->GetEngineeringValue(), _bstr_t(L"EDITED"));
+}
+
+TEST_F(CoreCallbacksTest, ProcessChannelsAreOfferedForTheStatusAndPrimaryValue)
+{
+    SetDeviceType();
+    EXPECT_EQ(core->channels.size(), 12u);
 }
