@@ -406,8 +406,7 @@ TEST_F(CoreCallbacksTest, GoingOnlineSetsTheConnectionStateInBothDataSets)
         CPrimitiveParameter* parameter = DataSet(dataSet)->GetPrimitiveParameter(80015);
         return parameter ? static_cast<int>(parameter->GetValueWrapper()->GetUInt8()) : -1;
     };
-    if (connection(1) < 0)
-        GTEST_SKIP() << "no connection-state parameter in this device model";
+    ASSERT_GE(connection(1), 0) << "the connection-state parameter of the device";
     core->OnStateChanged(DtmStateCommunicationSet, DtmStateOnline, L"");
     EXPECT_EQ(connection(1), 1);
     EXPECT_EQ(connection(2), 1);
