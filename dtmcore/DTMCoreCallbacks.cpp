@@ -272,6 +272,8 @@ void CDTMCoreImpl::ParameterUpdated(LONG parameterId, LONG dataSetId)
     FRAMEWORK_CATCH_LOG_SOURCE(L"CDTMCoreImpl::ParameterUpdated", GetTag())
 }
 
+// This object has no worker queue of its own: no worker runs, nothing is queued and no shut-down
+// thread starts.
 bool CDTMCoreImpl::StartWorker()
 {
     return false;
