@@ -149,9 +149,3 @@ _bstr_t CDTMCoreImpl::Callback_GetTag()
 {
     return m_tag.GetValue();
 }
-
-void CDTMCoreImpl::OnStateChanged(DtmState, DtmState, const _bstr_t&) {}
-
-void CDTMCoreImpl::ParameterUpdated(LONG, LONG) {}
-
-void CDTMCoreImpl::ParameterChanged(LONG, LONG) {}

@@ -82,9 +82,13 @@ public:
     bool IsTagCharacterAllowed(wchar_t character) const;
 
     // Worker queue: starting the worker thread, posting requests and their dispatch on the worker.
-    // Starts the worker thread when it does not run; throws when the thread cannot be created.
-    void StartWorker();
+    // Starts the worker thread when it does not run; true when it runs.
+    virtual bool StartWorker();
     bool IsWorkerRunning();
+    // Posts a request of the type with an empty invoke id at the back; true when it was queued.
+    virtual bool PostWorkerRequestBack(LONG requestType);
+    // Removes every queued request and stops the worker, pumping window messages while it waits.
+    virtual void StopWorkerFlushed();
     // Append or insert a request; false (the request stays the caller's) while the worker does not run.
     bool PostRequest(CommandRequest* request);
     bool PostRequestFirst(CommandRequest* request);
@@ -95,7 +99,7 @@ public:
 
     // Shut-down: one shut-down thread at a time, joined before the next one and before destruction.
     // False while a shut-down still runs or when its thread cannot be started.
-    bool StartShutdownThread();
+    virtual bool StartShutdownThread();
     // Waits for a started shut-down thread to end and closes it.
     void WaitForShutdownThread();
     unsigned ShutdownThread();
@@ -108,7 +112,45 @@ public:
     bool HandleIdentityCheck();
     void PrepareOnlineAccess();
 
+    // Framework callbacks of the device type, the communication, the parameter document and the functions.
+    void Callback_DeviceTypeSet(CDeviceType* deviceType) override;
+    bool Callback_SetCommunication() override;
+    bool Callback_PrepareToReleaseCommunication(bool& eventFollowsLater) override;
+    bool Callback_PrepareToRelease() override;
+    bool Callback_ExecuteFunction(LONG functionId, const _bstr_t& invokeId, const _bstr_t& text,
+                                  bool& handled) override;
+    void Callback_FillParameterDocument(CDTMParameterDocument* document) override;
+    bool Callback_SetParameterDocument(CDTMParameterDocument* document) override;
+    void Callback_DataSetEvent(LONG eventCode) override;
+    void Callback_GetFunctionInfo(IXMLDOMDocument2* functions, LONG operationPhase) override;
+
+    // Items and language.
+    void Callback_GetItem(const _bstr_t& name, VARIANT* value) override;
+    bool Callback_SetItem(const _bstr_t& name, const VARIANT& value) override;
+    void Callback_SetLanguage(const _bstr_t& languageId) override;
+    // The language id to use for the LCID: itself, its primary language or "9".
+    _bstr_t FindLanguage(const _bstr_t& languageFile, const _bstr_t& lcid, bool& found);
+    // The help window of the help file at the context id, or null.
+    virtual HWND ShowHtmlHelpContext(const _bstr_t& helpFile, LONG contextId);
+
+    // Device model set-up and the small device-model operations.
+    void InitializeDeviceModel(CDeviceType* deviceType);
+    void RegisterFunctions();
+    void LinkSlaveAddressWithDeviceModel();
+    void DeleteDeviceModel();
+    void CommitEditBuffer(LONG uiKind);
+    bool RevertEditBuffer(LONG uiKind);
+    void ResetReadOptimizer();
+    static bool IsOnlineUIKind(LONG uiKind);
+    // The data set behind a control's UI kind: 1 offline (1), every other kind online (2).
+    static LONG UIKindToDataSource(LONG uiKind);
+
 protected:
+    // Applies tag, bus information and exported variables of the document; answers whether they changed.
+    bool ApplyParameterDocument(CDTMParameterDocument* document);
+    // The device model's data set, or null without device model.
+    IVirtualMemory* DataSet(LONG dataSetId);
+
     CStringObject m_tag;
     CCommunicationProviderEx m_communicationProvider;
     DWORD m_maxWorkerQueueItems = 20;

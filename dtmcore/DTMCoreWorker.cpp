@@ -6,9 +6,28 @@
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Logger.h"
 
-void CDTMCoreImpl::StartWorker()
+#include <memory>
+
+bool CDTMCoreImpl::StartWorker()
 {
-    m_workerQueue.Start(this, &CDTMCoreImpl::ProcessCommandRequest);
+    if (!m_workerQueue.IsRunning())
+        m_workerQueue.Start(this, &CDTMCoreImpl::ProcessCommandRequest);
+    return m_workerQueue.IsRunning();
+}
+
+bool CDTMCoreImpl::PostWorkerRequestBack(LONG requestType)
+{
+    auto request = std::make_unique<CommandRequest>(requestType, _bstr_t(L""));
+    if (!PostRequest(request.get()))
+        return false;
+    request.release();
+    return true;
+}
+
+void CDTMCoreImpl::StopWorkerFlushed()
+{
+    m_workerQueue.RemoveIf(CFlushPredicate());
+    m_workerQueue.Stop(true);
 }
 
 bool CDTMCoreImpl::IsWorkerRunning()
