@@ -31,6 +31,9 @@ CDTMCoreImpl::CDTMCoreImpl() : CDTMBase(CDTMCoreBaseFactory::Instance())
 
 CDTMCoreImpl::~CDTMCoreImpl()
 {
+    // No thread of the core may outlive the members it uses.
+    WaitForShutdownThread();
+    m_workerQueue.Stop(false);
     m_pDeviceModel.reset();
     m_packedAsciiTable.reset();
 }

@@ -5,6 +5,7 @@
 
 #include "DeviceModel/BrandingManager.h"
 #include "DeviceModel/parameters/ParameterObserver.h"
+#include "dtmcore/CommandRequest.h"
 #include "dtmcore/DtmSpecific/devicemodel/ZelkPeltoDeviceModel.h"
 #include "dtmframework/HART/HartAccessSynchron.h"
 #include "dtmframework/HART/SlaveAddressInfo.h"
@@ -18,6 +19,7 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
 
 class CDTMCoreImpl : public CDTMBase, public IStateObserver, public IParameterObserver {
 public:
@@ -83,7 +85,76 @@ public:
     // Whether the packed-ASCII set of a tag allows the character.
     bool IsTagCharacterAllowed(wchar_t character) const;
 
+    // Worker queue: starting the worker thread, posting requests and their dispatch on the worker.
+    // Starts the worker thread when it does not run; true when it runs.
+    virtual bool StartWorker();
+    bool IsWorkerRunning();
+    // Posts a request of the type with an empty invoke id at the back; true when it was queued.
+    virtual bool PostWorkerRequestBack(LONG requestType);
+    // Removes every queued request and stops the worker, pumping window messages while it waits.
+    virtual void StopWorkerFlushed();
+    // Append or insert a request; false (the request stays the caller's) while the worker does not run.
+    bool PostRequest(CommandRequest* request);
+    bool PostRequestFirst(CommandRequest* request);
+    // The queue's callback on the worker thread.
+    void ProcessCommandRequest(CommandRequest* request);
+    // One HART read (kind 1) or write (kind 2) command on the calling thread; failures are swallowed.
+    void ExecuteCommandSynchron(LONG kind, LONG commandNumber, LONG transactionNumber);
+
+    // Shut-down: one shut-down thread at a time, joined before the next one and before destruction.
+    // False while a shut-down still runs or when its thread cannot be started.
+    virtual bool StartShutdownThread();
+    // Waits for a started shut-down thread to end and closes it.
+    void WaitForShutdownThread();
+    unsigned ShutdownThread();
+    // Disconnects the HART access, or aborts it when the disconnect fails.
+    void CloseConnection();
+
+    // Upload, download and identity check on the worker thread.
+    void HandleUpload(const CommandRequest& request);
+    void HandleDownload(const CommandRequest& request);
+    bool HandleIdentityCheck();
+    void PrepareOnlineAccess();
+
+    // Framework callbacks of the device type, the communication, the parameter document and the functions.
+    void Callback_DeviceTypeSet(CDeviceType* deviceType) override;
+    bool Callback_SetCommunication() override;
+    bool Callback_PrepareToReleaseCommunication(bool& eventFollowsLater) override;
+    bool Callback_PrepareToRelease() override;
+    bool Callback_ExecuteFunction(LONG functionId, const _bstr_t& invokeId, const _bstr_t& text,
+                                  bool& handled) override;
+    void Callback_FillParameterDocument(CDTMParameterDocument* document) override;
+    bool Callback_SetParameterDocument(CDTMParameterDocument* document) override;
+    void Callback_DataSetEvent(LONG eventCode) override;
+    void Callback_GetFunctionInfo(IXMLDOMDocument2* functions, LONG operationPhase) override;
+
+    // Items and language.
+    void Callback_GetItem(const _bstr_t& name, VARIANT* value) override;
+    bool Callback_SetItem(const _bstr_t& name, const VARIANT& value) override;
+    void Callback_SetLanguage(const _bstr_t& languageId) override;
+    // The language id to use for the LCID: itself, its primary language or "9".
+    _bstr_t FindLanguage(const _bstr_t& languageFile, const _bstr_t& lcid, bool& found);
+    // The help window of the help file at the context id, or null.
+    virtual HWND ShowHtmlHelpContext(const _bstr_t& helpFile, LONG contextId);
+
+    // Device model set-up and the small device-model operations.
+    void InitializeDeviceModel(CDeviceType* deviceType);
+    void RegisterFunctions();
+    void LinkSlaveAddressWithDeviceModel();
+    void DeleteDeviceModel();
+    void CommitEditBuffer(LONG uiKind);
+    bool RevertEditBuffer(LONG uiKind);
+    void ResetReadOptimizer();
+    static bool IsOnlineUIKind(LONG uiKind);
+    // The data set behind a control's UI kind: 1 offline (1), every other kind online (2).
+    static LONG UIKindToDataSource(LONG uiKind);
+
 protected:
+    // Applies tag, bus information and exported variables of the document; answers whether they changed.
+    bool ApplyParameterDocument(CDTMParameterDocument* document);
+    // The device model's data set, or null without device model.
+    IVirtualMemory* DataSet(LONG dataSetId);
+
     CStringObject m_tag;
     CCommunicationProviderEx m_communicationProvider;
     DWORD m_maxWorkerQueueItems = 20;
@@ -118,4 +189,30 @@ protected:
     bool m_dashboardRequestPending = false;
     bool m_linearisationReadPending = false;
     bool m_printDataSet = false;
+
+    // Worker queue, shut-down thread and transfer orders.
+    // The notifications to the controls, through the UI manager when the base has one.
+    virtual void NotifyAllControls(LONG code, const _bstr_t& text);
+    virtual void NotifyOneControl(const _bstr_t& progId, LONG code, const _bstr_t& text);
+    // The HART access on which the connection to the device is closed.
+    virtual CHartAccessSynchron& GetHartAccess() { return m_hartAccess; }
+    // False when this device's download writes none of the offline data to the device.
+    virtual bool IsDownloadSupported();
+    // Handlers of requests that this DTM does not serve yet: logged and finished as refused.
+    void RefuseRequest(CommandRequest& request);
+    // Finishes an order: clears the pending order when it is this one.
+    void EndOrder(const CommandRequest& request);
+    void TakeOfflineDataIntoOnlineDataSet();
+
+    Threading::CWorkerQueue<CDTMCoreImpl, CommandRequest> m_workerQueue{true, Threading::WorkerQueueSingleThreaded};
+    // The one upload or download accepted and not finished yet (type -1: none), and whether its
+    // handler has started the service, from which on a cancel reaches it. Guarded by m_orderLock.
+    std::mutex m_orderLock;
+    LONG m_pendingOrderType = -1;
+    _bstr_t m_pendingOrderId{L""};
+    bool m_pendingOrderRunning = false;
+    bool m_shutdownActive = false;
+    // The shut-down thread; guarded by m_shutdownLock.
+    std::mutex m_shutdownLock;
+    Threading::ThreadInfo m_shutdownThread;
 };

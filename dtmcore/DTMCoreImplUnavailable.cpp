@@ -1,9 +1,7 @@
 // The operations of the core's satellite and online interfaces that this version of the DTM does
 // not offer yet. Each refuses the call the way the operation refuses one: it writes one error
 // record and answers its refusal (E_FAIL for the parameter access, S_OK with a false result for
-// the orders and requests, the failure document for the documentation). The observers of the
-// life-cycle state and of the tag parameter are registered only when the device model is set up
-// for a device type, which this version does not do yet; until then nothing calls them.
+// the orders and requests, the failure document for the documentation).
 #include "dtmcore/DTMCoreImpl.h"
 
 #include "dtmframework/documents/Documentation.h"
@@ -45,21 +43,6 @@ HRESULT CDTMCoreImpl::_GetDocumentation(BSTR, BSTR* documentation)
         *documentation = SysAllocString(L"");
     }
     return S_OK;
-}
-
-HRESULT CDTMCoreImpl::CancelAction(BSTR, VARIANT_BOOL* result)
-{
-    return RefuseWithFalse(*this, L"CDTMCoreImpl::CancelAction", result);
-}
-
-HRESULT CDTMCoreImpl::DownloadRequest(BSTR, BSTR, VARIANT_BOOL* result)
-{
-    return RefuseWithFalse(*this, L"CDTMCoreImpl::DownloadRequest", result);
-}
-
-HRESULT CDTMCoreImpl::UploadRequest(BSTR, BSTR, VARIANT_BOOL* result)
-{
-    return RefuseWithFalse(*this, L"CDTMCoreImpl::UploadRequest", result);
 }
 
 HRESULT CDTMCoreImpl::GetLayoutDescription(BSTR, LONG, BSTR*)
@@ -163,9 +146,3 @@ HRESULT CDTMCoreImpl::GetPVChartParameters(BSTR*)
 {
     return RefuseWithFailure(*this, L"CDTMCoreImpl::GetPVChartParameters");
 }
-
-void CDTMCoreImpl::OnStateChanged(DtmState, DtmState, const _bstr_t&) {}
-
-void CDTMCoreImpl::ParameterUpdated(LONG, LONG) {}
-
-void CDTMCoreImpl::ParameterChanged(LONG, LONG) {}

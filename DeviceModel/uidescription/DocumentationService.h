@@ -1,6 +1,12 @@
 // The documentation service as the device model builds it.
 #pragma once
 
+#include "platform/com/Bstr.h"
+#include "platform/com/Types.h"
+
+#include <map>
+#include <set>
+
 class CDTMBase;
 class CDeviceType;
 class CFunctionManager;
@@ -31,6 +37,27 @@ public:
     void SetUIService(IUIService* uiService) override { m_pUIService = uiService; }
     IUIService* GetUIService() const override { return m_pUIService; }
 
+    // One registered documentation: built from the print menus of a data set (fixed false), or a
+    // fixed title with one section text.
+    struct Entry {
+        LONG uiKind = 0;
+        bool fixed = false;
+        bool online = false;
+        _bstr_t headline{L""};
+        _bstr_t section{L""};
+    };
+
+    // UI kinds 0, 2, 4 and 12 document the online data set, the others the offline one. False when
+    // the id is registered already.
+    bool AddDocumentation(LONG id, LONG uiKind, const _bstr_t& headlineKey, const _bstr_t& defaultSectionKey);
+    bool AddFixedDocumentation(LONG id, const _bstr_t& title, const _bstr_t& sectionText);
+    // The documentation of the id, or null.
+    const Entry* FindDocumentation(LONG id) const;
+    // Marks the item of the id for printing; never throws (a failure is logged as
+    // "Error requesting printing.").
+    void RequestPrinting(LONG id);
+    bool IsPrintingRequested(LONG id) const { return m_printRequests.count(id) != 0; }
+
 private:
     [[maybe_unused]] ICommonServices* m_pCommonServices;
     [[maybe_unused]] IParameters* m_pParameters;
@@ -39,4 +66,6 @@ private:
     [[maybe_unused]] CFunctionManager* m_pFunctionManager;
     [[maybe_unused]] ICommunication* m_pCommunication;
     IUIService* m_pUIService = nullptr;
+    std::map<LONG, Entry> m_documentations;
+    std::set<LONG> m_printRequests;
 };

@@ -19,3 +19,9 @@ CUIService::CUIService(const UIServiceCollaborators& collaborators, const _bstr_
 }
 
 CUIService::~CUIService() = default;
+
+_bstr_t CMenuBuilder::BuildNavigationStatusXml(LONG /*dataSetId*/, const _bstr_t& /*progId*/, LONG /*parameterId*/)
+{
+    // No navigation entries are built from the menus yet: the navigation area has no entry states.
+    return _bstr_t(L"<UILayoutDescription><NavigationArea/></UILayoutDescription>");
+}

@@ -17,6 +17,12 @@ class IReservedService;
 class IUIService {
 public:
     virtual ~IUIService() = default;
+    // Values read from the device count as current up to this age (seconds).
+    virtual void SetValueAgeLimit(DWORD seconds) { m_valueAgeLimit = seconds; }
+    DWORD GetValueAgeLimit() const { return m_valueAgeLimit; }
+
+private:
+    DWORD m_valueAgeLimit = 0;
 };
 
 class IMenuBuilder {
@@ -63,6 +69,9 @@ public:
     ~CMenuBuilder() override = default;
 
     const UIServiceCollaborators& GetCollaborators() const { return m_collaborators; }
+
+    // The status-only layout description of a control's navigation in the data set.
+    _bstr_t BuildNavigationStatusXml(LONG dataSetId, const _bstr_t& progId, LONG parameterId);
 
 private:
     UIServiceCollaborators m_collaborators;

@@ -1,0 +1,347 @@
+// Upload and download ordered by the frame, and the identity check before online work. The frame's
+// thread accepts an order and queues it; the worker runs it under the data-set lock and finishes it
+// with its own invoke id exactly once.
+#include "DeviceModel/services/DownloadService.h"
+#include "DeviceModel/services/IdentificationService.h"
+#include "DeviceModel/services/OnlineConsistencyService.h"
+#include "DeviceModel/services/UploadService.h"
+#include "dtmcore/DTMCoreImpl.h"
+#include "dtmcore/DtmSpecific/devicemodel/ZelkPeltoDownloadService.h"
+#include "dtmframework/base/DTMStateMachine.h"
+#include "dtmframework/base/LanguageSupport.h"
+#include "dtmframework/base/UserDialog.h"
+#include "dtmframework/foundation/AutoLock.h"
+#include "dtmframework/foundation/BaseException.h"
+
+#include <memory>
+
+namespace {
+
+constexpr LONG NotifyDownloadAccepted = 500;
+constexpr LONG NotifyUploadAccepted = 501;
+constexpr LONG NotifyDownloadResult = 502;
+constexpr LONG NotifyUploadResult = 503;
+constexpr LONG NotifyIdentityCheckStarted = 150;
+constexpr LONG NotifyIdentityCheckResult = 151;
+constexpr const wchar_t* OnlineControl = L"ZELK_HART_PELTO_Online.UICtrl";
+constexpr LONG OfflineDataSet = 1;
+constexpr LONG OnlineDataSet = 2;
+constexpr LONG NoOrder = -1;
+
+_bstr_t Text(BSTR text)
+{
+    return text ? _bstr_t(text) : _bstr_t(L"");
+}
+
+} // namespace
+
+HRESULT CDTMCoreImpl::UploadRequest(BSTR invokeId, BSTR /*parameterPath*/, VARIANT_BOOL* result)
+{
+    if (!result)
+        return E_POINTER;
+    *result = VARIANT_FALSE;
+    const _bstr_t id = Text(invokeId);
+    bool reserved = false;
+    try {
+        VerifyCondition(DtmTriggerOnlineParameter);
+        IUploadService* upload = m_pDeviceModel ? m_pDeviceModel->GetUploadService() : nullptr;
+        if (!upload)
+            return S_OK;
+        // The worker is started first, so that a thread failure leaves nothing prepared.
+        StartWorker();
+        {
+            // One order at a time, and none while the communication is shut down.
+            std::lock_guard<std::mutex> lock(m_orderLock);
+            if (m_shutdownActive || m_pendingOrderType != NoOrder)
+                return S_OK;
+            m_pendingOrderType = CommandRequestType::Upload;
+            m_pendingOrderId = id;
+            m_pendingOrderRunning = false;
+            m_uploadInvokeId = id;
+            reserved = true;
+        }
+        if (!upload->PrepareUpload()) {
+            EndOrder(CommandRequest(CommandRequestType::Upload, id));
+            return S_OK;
+        }
+        upload->SetInvokeId(id);
+        NotifyAllControls(NotifyUploadAccepted, L"");
+        auto request = std::make_unique<CommandRequest>(CommandRequestType::Upload, id);
+        if (!PostRequestFirst(request.get())) {
+            // The worker stopped meanwhile: the controls see the order end.
+            EndOrder(*request);
+            NotifyAllControls(NotifyUploadResult, L"Failed");
+            return S_OK;
+        }
+        request.release();
+        *result = VARIANT_TRUE;
+    } catch (...) {
+        ::LogCurrentException(FRAMEWORK_LOCATION(L"CDTMCoreImpl::UploadRequest"), GetTag());
+        if (reserved && *result != VARIANT_TRUE)
+            EndOrder(CommandRequest(CommandRequestType::Upload, id));
+    }
+    return S_OK;
+}
+
+HRESULT CDTMCoreImpl::DownloadRequest(BSTR invokeId, BSTR /*parameterPath*/, VARIANT_BOOL* result)
+{
+    if (!result)
+        return E_POINTER;
+    *result = VARIANT_FALSE;
+    const _bstr_t id = Text(invokeId);
+    bool reserved = false;
+    try {
+        VerifyCondition(DtmTriggerOnlineParameter);
+        IDownloadService* download = m_pDeviceModel ? m_pDeviceModel->GetDownloadService() : nullptr;
+        if (!download)
+            return S_OK;
+        {
+            std::lock_guard<std::mutex> lock(m_orderLock);
+            if (m_shutdownActive || m_pendingOrderType != NoOrder)
+                return S_OK;
+            m_pendingOrderType = CommandRequestType::Download;
+            m_pendingOrderId = id;
+            m_pendingOrderRunning = false;
+            reserved = true;
+        }
+        // May ask the user whether unapplied edits may be dropped; no lock is held meanwhile.
+        if (!download->CheckUnappliedData()) {
+            EndOrder(CommandRequest(CommandRequestType::Download, id));
+            return S_OK;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_orderLock);
+            m_downloadInvokeId = id;
+        }
+        download->SetInvokeId(id);
+        StartWorker();
+        NotifyAllControls(NotifyDownloadAccepted, L"");
+        auto request = std::make_unique<CommandRequest>(CommandRequestType::Download, id);
+        if (!PostRequestFirst(request.get())) {
+            EndOrder(*request);
+            NotifyAllControls(NotifyDownloadResult, L"Error");
+            return S_OK;
+        }
+        request.release();
+        *result = VARIANT_TRUE;
+    } catch (...) {
+        ::LogCurrentException(FRAMEWORK_LOCATION(L"CDTMCoreImpl::DownloadRequest"), GetTag());
+        if (reserved && *result != VARIANT_TRUE)
+            EndOrder(CommandRequest(CommandRequestType::Download, id));
+    }
+    return S_OK;
+}
+
+HRESULT CDTMCoreImpl::CancelAction(BSTR invokeId, VARIANT_BOOL* result)
+{
+    if (!result)
+        return E_POINTER;
+    *result = VARIANT_TRUE;
+    try {
+        const _bstr_t id = Text(invokeId);
+        std::lock_guard<std::mutex> lock(m_orderLock);
+        // Only the order whose service runs is cancelled; any other id changes nothing.
+        if (m_pendingOrderType == NoOrder || !m_pendingOrderRunning || id != m_pendingOrderId)
+            return S_OK;
+        if (m_pendingOrderType == CommandRequestType::Upload) {
+            if (IUploadService* upload = m_pDeviceModel->GetUploadService())
+                upload->Cancel(id);
+            NotifyAllControls(NotifyUploadResult, L"Canceled");
+        } else {
+            if (IDownloadService* download = m_pDeviceModel->GetDownloadService())
+                download->Cancel(id);
+            NotifyAllControls(NotifyDownloadResult, L"Canceled");
+        }
+    }
+    FRAMEWORK_CATCH_LOG_SOURCE(L"CDTMCoreImpl::CancelAction", GetTag())
+    return S_OK;
+}
+
+void CDTMCoreImpl::EndOrder(const CommandRequest& request)
+{
+    std::lock_guard<std::mutex> lock(m_orderLock);
+    if (m_pendingOrderType == request.m_type && m_pendingOrderId == request.m_invokeId) {
+        m_pendingOrderType = NoOrder;
+        m_pendingOrderId = L"";
+        m_pendingOrderRunning = false;
+    }
+}
+
+void CDTMCoreImpl::HandleUpload(const CommandRequest& request)
+{
+    bool success = false;
+    bool locked = false;
+    bool canceled = false;
+    try {
+        locked = LockDataSet();
+        IUploadService* upload = m_pDeviceModel ? m_pDeviceModel->GetUploadService() : nullptr;
+        if (locked && upload) {
+            {
+                std::lock_guard<std::mutex> lock(m_orderLock);
+                m_pendingOrderRunning = true;
+            }
+            success = upload->PerformUploadFromDevice(canceled);
+        }
+    } catch (...) {
+        ::LogCurrentException(FRAMEWORK_LOCATION(L"CDTMCoreImpl::HandleUpload"), GetTag());
+        success = false;
+    }
+    {
+        // A cancel from now on finds nothing to stop.
+        std::lock_guard<std::mutex> lock(m_orderLock);
+        m_pendingOrderRunning = false;
+    }
+    const _bstr_t title = GetLanguageText(L"UPLOAD_SERVICE_PROGRESS");
+    if (canceled) {
+        success = false;
+        SignalProgress(title, 100, false);
+        NotifyAllControls(NotifyUploadResult, L"Canceled");
+    } else {
+        if (!locked)
+            SignalError(GetLanguageText(L"LOCKING_DATASET_FAILED_UPLOAD_PARAMETERS_NOT_PERFORMED"));
+        if (!success) {
+            SignalError(GetLanguageText(L"UPLOAD_SERVICE_FAILED"));
+            NotifyAllControls(NotifyUploadResult, L"Failed");
+        } else {
+            NotifyAllControls(NotifyUploadResult, L"Success");
+            try {
+                TakeOfflineDataIntoOnlineDataSet();
+                m_identityCheckState = 1;
+            }
+            FRAMEWORK_CATCH_LOG_SOURCE(L"CDTMCoreImpl::HandleUpload", GetTag())
+        }
+        SignalProgress(title, 100, false);
+    }
+    // The order is over before the frame hears of it, so that the frame may order the next one.
+    EndOrder(request);
+    SignalUploadFinished(request.m_invokeId, success);
+    if (locked)
+        UnlockDataSet();
+}
+
+bool CDTMCoreImpl::IsDownloadSupported()
+{
+    IDownloadService* download = m_pDeviceModel ? m_pDeviceModel->GetDownloadService() : nullptr;
+    // This transmitter's download replaces its command list by the identity read of command 0: it
+    // writes nothing to the device.
+    return download != nullptr && dynamic_cast<CZelkPeltoDownloadService*>(download) == nullptr;
+}
+
+void CDTMCoreImpl::HandleDownload(const CommandRequest& request)
+{
+    const _bstr_t title = GetLanguageText(L"DOWNLOAD_SERVICE_PROGRESS");
+    if (!IsDownloadSupported()) {
+        // Nothing is locked, sent or changed: the order ends as a failure.
+        SignalError(GetLanguageText(L"DOWNLOAD_FUNCTION_NOT_SUPPORTED"));
+        NotifyAllControls(NotifyDownloadResult, L"Error");
+        SignalProgress(title, 100, false);
+        EndOrder(request);
+        SignalDownloadFinished(request.m_invokeId, false);
+        return;
+    }
+    bool success = false;
+    bool locked = false;
+    bool canceled = false;
+    try {
+        locked = LockDataSet();
+        IDownloadService* download = m_pDeviceModel->GetDownloadService();
+        if (locked && download) {
+            {
+                std::lock_guard<std::mutex> lock(m_orderLock);
+                m_pendingOrderRunning = true;
+            }
+            success = download->PerformDownloadToDevice(canceled);
+        }
+    } catch (...) {
+        ::LogCurrentException(FRAMEWORK_LOCATION(L"CDTMCoreImpl::HandleDownload"), GetTag());
+        success = false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_orderLock);
+        m_pendingOrderRunning = false;
+    }
+    if (success && !canceled) {
+        try {
+            TakeOfflineDataIntoOnlineDataSet();
+        }
+        FRAMEWORK_CATCH_LOG_SOURCE(L"CDTMCoreImpl::HandleDownload", GetTag())
+        NotifyAllControls(NotifyDownloadResult, L"Success");
+    }
+    if (canceled) {
+        success = false;
+        SignalProgress(_bstr_t(L""), 100, false);
+        NotifyAllControls(NotifyDownloadResult, L"Canceled");
+    } else {
+        if (!locked)
+            SignalError(GetLanguageText(L"LOCKING_DATASET_FAILED_DOWNLOAD_PARAMETERS_NOT_PERFORMED"));
+        if (!success) {
+            SignalError(GetLanguageText(L"DOWNLOAD_SERVICE_FAILED"));
+            NotifyAllControls(NotifyDownloadResult, L"Error");
+        }
+        SignalProgress(title, 100, false);
+    }
+    EndOrder(request);
+    SignalDownloadFinished(request.m_invokeId, success);
+    if (locked)
+        UnlockDataSet();
+}
+
+void CDTMCoreImpl::TakeOfflineDataIntoOnlineDataSet()
+{
+    IParameters* parameters = m_pDeviceModel->GetParameters();
+    IVirtualMemory* offline = parameters->GetDataSet(OfflineDataSet);
+    IVirtualMemory* online = parameters->GetDataSet(OnlineDataSet);
+    if (!offline || !online)
+        return;
+    {
+        CAutoLock lock(parameters->GetLock());
+        CBinaryBuffer values;
+        offline->GetBufferAdministration()->CopyBufferTo(values);
+        IParameterBufferAdministration* administration = online->GetBufferAdministration();
+        administration->CreateWorkingCopy();
+        administration->CopyBufferFrom(values);
+        administration->CommitWorkingCopy();
+    }
+    online->RunAllUpdaters(false);
+    if (IOnlineConsistencyService* consistency = m_pDeviceModel->GetOnlineConsistencyService())
+        consistency->SetConsistent();
+}
+
+bool CDTMCoreImpl::HandleIdentityCheck()
+{
+    bool passed = false;
+    NotifyOneControl(OnlineControl, NotifyIdentityCheckStarted, L"");
+    IIdentificationService* identification = m_pDeviceModel ? m_pDeviceModel->GetIdentificationService() : nullptr;
+    if (identification && identification->IsExpectedDeviceTypeConnected()) {
+        m_identityCheckState = 1;
+        passed = true;
+    }
+    if (passed) {
+        NotifyOneControl(OnlineControl, NotifyIdentityCheckResult, L"1");
+        return true;
+    }
+    NotifyOneControl(OnlineControl, NotifyIdentityCheckResult, L"2");
+    m_identityCheckState = 2;
+    try {
+        CUserDialog dialog(this);
+        dialog.ShowDialog(CUserDialog::MessageStop, GetLanguageText(L"DTMCOREIMPL_DEVICE_IDENTITY_DLG_TITLE"),
+                          identification ? identification->GetErrorMessage() : _bstr_t(L""));
+    }
+    // The connection is closed also when the message could not be shown.
+    FRAMEWORK_CATCH_LOG_SOURCE(L"CDTMCoreImpl::HandleIdentityCheck", GetTag())
+    CloseConnection();
+    return false;
+}
+
+void CDTMCoreImpl::PrepareOnlineAccess()
+{
+    if (m_identityCheckState != 1 && m_identityCheckState != 2)
+        HandleIdentityCheck();
+    IOnlineConsistencyService* consistency = m_pDeviceModel ? m_pDeviceModel->GetOnlineConsistencyService() : nullptr;
+    if (consistency && m_identityCheckState == 1 && !consistency->IsConsistent()) {
+        if (!consistency->CreateConsistentOnlineDataSet())
+            m_identityCheckState = 0;
+    }
+    CAutoLock lock(m_editLock.Get());
+    m_editSessionRunning = false;
+}

@@ -1,0 +1,660 @@
+// The core object's answers to the DTM base: the device type with the device model and the DTM
+// functions, the communication, the parameter document, the observers, the items and the language.
+#include "DeviceModel/commands/Communication.h"
+#include "DeviceModel/commands/HARTCommunication.h"
+#include "DeviceModel/parameters/BinaryBuffer.h"
+#include "DeviceModel/parameters/PrimitiveParameter.h"
+#include "DeviceModel/parameters/ValueWrapper.h"
+#include "DeviceModel/services/StandardHartParameterInitializer.h"
+#include "DeviceModel/uidescription/DocumentationService.h"
+#include "DeviceModel/uidescription/UIService.h"
+#include "dtmcore/DTMCoreImpl.h"
+#include "dtmcore/ModulePaths.h"
+#include "dtmframework/base/LanguageSupport.h"
+#include "dtmframework/base/UIManager.h"
+#include "dtmframework/base/tests/DTMBaseTestSupport.h"
+#include "dtmframework/documents/DTMParameterDocument.h"
+#include "dtmframework/documents/FunctionManagerImpl.h"
+#include "dtmframework/foundation/BaseException.h"
+#include "dtmframework/foundation/XMLLoader.h"
+#include "dtmframework/foundation/XmlUtilities.h"
+#include "platform/fdt/ControlInterfaces.h"
+#include "platform/win32/FilePaths.h"
+#include "platform/win32/Synchronization.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+using namespace Testing;
+
+namespace {
+
+const wchar_t* const kDeviceType =
+    L"<fdt:DtmDeviceType xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\" manufacturerId=\"107\" deviceTypeId=\"233\" "
+    L"dtmDevTypeID=\"ZELK_HART_PELTO\" dtmDevTypeIDVersion=\"1\"><fdt:VersionInformation name=\"PELTO 3000\" "
+    L"vendor=\"Zelk Instruments\" version=\"1.0.0\" date=\"2024-03-01\"/><fdt:BusCategories><fdt:BusCategory "
+    L"busCategory=\"036D1498-387B-11D4-86E1-00E0987270B9\" busCategoryName=\"HART\"><fdt:CommunicationTypeEntry "
+    L"communicationType=\"required\"/></fdt:BusCategory></fdt:BusCategories></fdt:DtmDeviceType>";
+
+constexpr LONG kPublishTag = 7;
+constexpr LONG kPrepareOnline = 10;
+
+// A control that records the notifications it receives.
+class RecordingControl : public platform::ComObject<IDtmActiveXControl, IUpdateUI> {
+public:
+    HRESULT Init(BSTR, BSTR, IDtm*, VARIANT_BOOL* result) override
+    {
+        *result = VARIANT_TRUE;
+        return S_OK;
+    }
+    HRESULT PrepareToRelease(VARIANT_BOOL* result) override
+    {
+        *result = VARIANT_TRUE;
+        return S_OK;
+    }
+    HRESULT UpdateUI(LONG code, VARIANT text) override
+    {
+        std::lock_guard lock(mutex_);
+        received.push_back(std::to_wstring(code) + L":" +
+                           (V_VT(&text) == VT_BSTR ? platform::ToWString(V_BSTR(&text)) : L""));
+        return S_OK;
+    }
+    std::vector<std::wstring> Received()
+    {
+        std::lock_guard lock(mutex_);
+        return received;
+    }
+
+protected:
+    void* FindBaseInterface(REFIID iid) override
+    {
+        return IsEqualIID(iid, IID_IDispatch) ? static_cast<IDtmActiveXControl*>(this) : nullptr;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::wstring> received;
+};
+
+// The core with the worker joints, the help viewer and the function manager of the test.
+class TestCore : public CDTMCoreImpl {
+public:
+    TestCore() { functions.Initialize(this, this, nullptr, this); }
+
+    CFunctionManager* GetFunctionManager() override { return &functions; }
+    bool Callback_IsDeviceTypeSupported(CDeviceType*) override { return supported; }
+    CComPtr<IChannelCollection> OnCreateChannelCollection() override { return nullptr; }
+    void AddChannel(const _bstr_t& name, IUnknown* channel) override
+    {
+        if (channel)
+            channels.push_back(name.wstr());
+    }
+    bool StartWorker() override { return workerStarts; }
+    bool PostWorkerRequestBack(LONG type) override
+    {
+        posted.push_back(type);
+        return true;
+    }
+    bool StartShutdownThread() override
+    {
+        ++shutdowns;
+        return true;
+    }
+    HWND ShowHtmlHelpContext(const _bstr_t& file, LONG context) override
+    {
+        help.push_back(file.wstr() + L"#" + std::to_wstring(context));
+        return context == helpContextWithWindow ? reinterpret_cast<HWND>(1) : nullptr;
+    }
+
+    CZelkPeltoDeviceModel* Model() { return m_pDeviceModel.get(); }
+    _bstr_t Tag() { return m_tag.GetValue(); }
+    void SetModuleFolder(const _bstr_t& folder) { m_moduleFolder = folder; }
+    LONG& IdentityCheckState() { return m_identityCheckState; }
+    DWORD MaxQueueItems() const { return m_maxWorkerQueueItems; }
+    bool PrintDataSet() const { return m_printDataSet; }
+    CSlaveAddressInfo& SlaveAddress() { return m_slaveAddressInfo; }
+    CHartAccessSynchron& HartAccess() { return m_hartAccess; }
+
+    CFunctionManagerImpl functions;
+    bool supported = true;
+    bool workerStarts = true;
+    std::vector<LONG> posted;
+    int shutdowns = 0;
+    std::vector<std::wstring> help;
+    LONG helpContextWithWindow = -1;
+    std::vector<std::wstring> channels;
+};
+
+class CoreCallbacksTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        platform::CreateComObject<FakeContainer>(&containerInterface);
+        container = static_cast<FakeContainer*>(containerInterface.p);
+        core = std::make_unique<TestCore>();
+        ASSERT_TRUE(core->Initialize(nullptr));
+    }
+    void TearDown() override
+    {
+        core->Terminate();
+        core.reset();
+        containerInterface = nullptr;
+        CoUninitialize();
+    }
+    // Environment and InitNew with this device's type.
+    void SetDeviceType()
+    {
+        VARIANT_BOOL result = VARIANT_FALSE;
+        ASSERT_EQ(core->_InitNew(), S_OK);
+        ASSERT_EQ(core->_Environment(_bstr_t(L"system-1"), containerInterface, &result), S_OK);
+        ASSERT_EQ(core->_InitNew(_bstr_t(kDeviceType), &result), S_OK);
+        deviceTypeAccepted = result == VARIANT_TRUE;
+    }
+    IVirtualMemory* DataSet(LONG id) { return core->Model()->GetParameters()->GetDataSet(id); }
+    BYTE PollingAddress(LONG dataSet)
+    {
+        return DataSet(dataSet)->GetPrimitiveParameter(STANDARD_HART_POLLING_ADDRESS)->GetValueWrapper()->GetUInt8();
+    }
+    _bstr_t Functions()
+    {
+        BSTR text = nullptr;
+        EXPECT_EQ(
+            core->_GetFunctions(
+                _bstr_t(L"<FDT xmlns='x-schema:FDTOperationPhaseSchema.xml' operationPhase='engineering'/>"), &text),
+            S_OK);
+        return _bstr_t(text, false);
+    }
+    _bstr_t Item(const wchar_t* name)
+    {
+        _variant_t value;
+        core->Callback_GetItem(_bstr_t(name), &value);
+        return V_VT(&value) == VT_EMPTY ? _bstr_t(L"<empty>") : static_cast<_bstr_t>(value);
+    }
+    std::vector<LogRecord> Errors()
+    {
+        std::vector<LogRecord> errors;
+        for (const LogRecord& record : logger.Records())
+            if (record.level == LOG_LEVEL_ERROR)
+                errors.push_back(record);
+        return errors;
+    }
+
+    ScopedCapturingLogger logger;
+    CComPtr<IFdtContainer> containerInterface;
+    FakeContainer* container = nullptr;
+    std::unique_ptr<TestCore> core;
+    bool deviceTypeAccepted = false;
+};
+
+// The test frame's FDT schemas in the process-wide loader.
+void LoadFrameSchemas()
+{
+    static const bool loaded = GetXMLLoader()->AddSchemasFromFolder(
+        _bstr_t((std::filesystem::path(__FILE__).parent_path() / "../../tools/testframe/schemas").wstring().c_str()),
+        false);
+    ASSERT_TRUE(loaded);
+}
+
+bool Contains(const _bstr_t& text, const wchar_t* part)
+{
+    return text.wstr().find(part) != std::wstring::npos;
+}
+
+} // namespace
+
+TEST_F(CoreCallbacksTest, AcceptedDeviceTypeSetsUpTheDeviceModelTagAndFunctions)
+{
+    SetDeviceType();
+    ASSERT_TRUE(deviceTypeAccepted);
+    ASSERT_NE(core->Model()->GetOperations(), nullptr) << "the device model is started";
+    EXPECT_EQ(core->Tag().wstr(), std::wstring(L"PELTO 3000"));
+    EXPECT_EQ(core->GetTag(), _bstr_t(L"PELTO 3000"));
+    EXPECT_EQ(PollingAddress(1), 0);
+    EXPECT_EQ(PollingAddress(2), 0);
+    EXPECT_FALSE(DataSet(2)->GetParameter(STANDARD_HART_POLLING_ADDRESS)->IsDeviceParameter());
+
+    const NotificationTargetList targets = DataSet(2)->GetNotificationTargets();
+    for (const wchar_t* control :
+         {L"ZELK_HART_PELTO_Observe.UICtrl", L"ZELK_HART_PELTO_Diagnosis.UICtrl", L"ZELK_HART_PELTO_Simulation.UICtrl"})
+        EXPECT_NE(std::find(targets.begin(), targets.end(), _bstr_t(control)), targets.end()) << control;
+
+    auto* hart = dynamic_cast<IHARTCommunication*>(core->Model()->GetCommunicationService());
+    ASSERT_NE(hart, nullptr);
+    EXPECT_FALSE(hart->GetReadAdditionalStatus());
+
+    auto* documentation = dynamic_cast<CDocumentationService*>(core->Model()->GetDocumentationService());
+    ASSERT_NE(documentation, nullptr);
+    ASSERT_NE(documentation->FindDocumentation(14), nullptr);
+    EXPECT_TRUE(documentation->FindDocumentation(14)->online);
+    ASSERT_NE(documentation->FindDocumentation(16), nullptr);
+    EXPECT_FALSE(documentation->FindDocumentation(16)->online);
+    ASSERT_NE(documentation->FindDocumentation(15), nullptr);
+    EXPECT_TRUE(documentation->FindDocumentation(15)->fixed);
+    EXPECT_EQ(core->Model()->GetUIService()->GetValueAgeLimit(), 10u);
+}
+
+TEST_F(CoreCallbacksTest, RefusedDeviceTypeSetsNothingUp)
+{
+    core->supported = false;
+    SetDeviceType();
+    EXPECT_FALSE(deviceTypeAccepted);
+    EXPECT_EQ(core->Model()->GetOperations(), nullptr);
+    EXPECT_EQ(core->functions.FindFunction(3), nullptr);
+    EXPECT_EQ(core->GetTag(), _bstr_t(L""));
+}
+
+TEST_F(CoreCallbacksTest, FunctionsDocumentOffersTheControlsDocumentsAndAboutButNeverThePrintLayouts)
+{
+    LoadFrameSchemas();
+    SetDeviceType();
+    const _bstr_t functions = Functions();
+    EXPECT_NO_THROW(GetXMLLoader()->Validate(L"functions", functions, true)) << functions.wstr();
+    EXPECT_ANY_THROW(GetXMLLoader()->Validate(
+        L"functions", _bstr_t(L"<FDT xmlns=\"x-schema:DTMFunctionsSchema.xml\"><Bogus/></FDT>"), true))
+        << "the schema is there to check";
+    CComPtr<IXMLDOMDocument2> document = GetXMLLoader()->LoadFromString(functions, false, nullptr);
+    ASSERT_NE(document, nullptr) << functions.wstr();
+    auto count = [&](const wchar_t* query) {
+        CComPtr<IXMLDOMNodeList> nodes;
+        document->selectNodes(_bstr_t(query), &nodes);
+        LONG length = 0;
+        if (nodes)
+            nodes->get_length(&length);
+        return length;
+    };
+    for (int id : {3, 11, 12, 13})
+        EXPECT_EQ(count((L"//StandardFunction[@functionId='" + std::to_wstring(id) + L"']").c_str()), 1) << id;
+    EXPECT_EQ(count(L"//Function[@functionId='10']"), 1);
+    EXPECT_EQ(count(L"//Function[@functionId='14']"), 0);
+    EXPECT_EQ(count(L"//Function[@functionId='16']"), 0);
+    EXPECT_EQ(count(L"//Document"), 2);
+    // Offline the online parameterization cannot be printed.
+    EXPECT_EQ(
+        CXMLUtilities::GetNodeValue(document, L"//StandardFunction[@functionId='3']/@printableStandardFunction", true),
+        _bstr_t(L"0"));
+    // The print layouts stay registered for the printing.
+    EXPECT_NE(core->functions.FindFunction(14), nullptr);
+    EXPECT_NE(core->functions.FindFunction(16), nullptr);
+}
+
+TEST_F(CoreCallbacksTest, FunctionInvocationOpensTheRegisteredControl)
+{
+    SetDeviceType();
+    VARIANT_BOOL result = VARIANT_FALSE;
+    const _bstr_t call = core->functions.GetFunctionCall(10, false, 0, 0);
+    BSTR progId = nullptr;
+    ASSERT_EQ(core->_GetActiveXProgId(call, &progId), S_OK);
+    EXPECT_EQ(_bstr_t(progId, false), _bstr_t(L"ZELK_HART_PELTO_About.UICtrl"));
+    ASSERT_EQ(core->_InvokeFunctionRequest(_bstr_t(L"invoke-1"), call, &result), S_OK);
+    bool handled = true;
+    EXPECT_FALSE(core->Callback_ExecuteFunction(10, L"invoke-1", L"", handled));
+    EXPECT_TRUE(handled) << "left alone";
+}
+
+TEST_F(CoreCallbacksTest, SetCommunicationAnswersFalseWhenTheWorkerDoesNotStart)
+{
+    SetDeviceType();
+    core->IdentityCheckState() = 1;
+    core->workerStarts = false;
+    EXPECT_FALSE(core->Callback_SetCommunication());
+    EXPECT_EQ(core->IdentityCheckState(), 0);
+    EXPECT_TRUE(core->posted.empty());
+    EXPECT_FALSE(Errors().empty());
+
+    core->workerStarts = true;
+    EXPECT_TRUE(core->Callback_SetCommunication());
+    EXPECT_TRUE(core->posted.empty()) << "no online control is open";
+}
+
+TEST_F(CoreCallbacksTest, SetCommunicationWithTheOnlineControlOpenQueuesOnePreparation)
+{
+    SetDeviceType();
+    CComPtr<IDtmActiveXControl> control;
+    platform::CreateComObject<RecordingControl>(&control);
+    core->GetUIManager()->RegisterControl(_bstr_t(L"ZELK_HART_PELTO_Online.UICtrl"), _bstr_t(L"online-1"), control);
+    EXPECT_TRUE(core->Callback_SetCommunication());
+    EXPECT_EQ(core->posted, (std::vector<LONG>{kPrepareOnline}));
+    core->GetUIManager()->UnregisterControl(_bstr_t(L"online-1"));
+}
+
+TEST_F(CoreCallbacksTest, ReleaseOfTheCommunicationIsHandedToTheShutDown)
+{
+    SetDeviceType();
+    bool eventFollows = false;
+    EXPECT_TRUE(core->Callback_PrepareToReleaseCommunication(eventFollows));
+    EXPECT_TRUE(eventFollows);
+    EXPECT_EQ(core->shutdowns, 1);
+}
+
+TEST_F(CoreCallbacksTest, ParameterDocumentTakesTagAndAddressAndRefusesOtherTagCharacters)
+{
+    SetDeviceType();
+    auto apply = [&](const wchar_t* tag, LONG address) {
+        std::unique_ptr<CDTMParameterDocument> document(CDTMParameterDocument::Create());
+        document->LoadTemplate(_bstr_t(CDTMParameterDocumentImpl::Template()));
+        document->SetTag(_bstr_t(tag));
+        CSlaveAddressInfo bus;
+        bus.SetSlaveAddress(address);
+        document->SetBusInformation(&bus);
+        return core->Callback_SetParameterDocument(document.get());
+    };
+    EXPECT_TRUE(apply(L"pt-101 a", 5)) << "lower-case letters are packed ASCII here";
+    EXPECT_EQ(core->Tag().wstr(), std::wstring(L"pt-101 a"));
+    EXPECT_EQ(PollingAddress(1), 5);
+    EXPECT_EQ(PollingAddress(2), 5);
+    EXPECT_FALSE(apply(L"pt-101 a", 5)) << "nothing changed";
+
+    for (const wchar_t* refused : {L"PT`101", L"PT{101", L"PT\u00e9"}) {
+        EXPECT_THROW(apply(refused, 7), CBaseException) << refused;
+        EXPECT_EQ(core->Tag().wstr(), std::wstring(L"pt-101 a"));
+        EXPECT_EQ(core->SlaveAddress().GetSlaveAddress(), 5);
+        EXPECT_EQ(PollingAddress(2), 5);
+    }
+}
+
+TEST_F(CoreCallbacksTest, LinkingTheAddressCommitsOnlyTheAddress)
+{
+    SetDeviceType();
+    CPrimitiveParameter* tag = DataSet(1)->GetPrimitiveParameter(STANDARD_HART_TAG);
+    DataSet(1)->GetBufferAdministration()->CreateWorkingCopy();
+    _bstr_t reason;
+    ASSERT_TRUE(tag->SetFromEngineeringValue(_bstr_t(L"EDITED"), reason));
+    core->SlaveAddress().SetSlaveAddress(9);
+    core->LinkSlaveAddressWithDeviceModel();
+    EXPECT_EQ(PollingAddress(1), 9);
+    EXPECT_TRUE(DataSet(1)->GetBufferAdministration()->HasChanges()) << "the tag edit is still unapplied";
+    EXPECT_TRUE(DataSet(1)->GetBufferAdministration()->RevertWorkingCopy());
+    EXPECT_EQ(PollingAddress(1), 9);
+    EXPECT_NE(tag->GetEngineeringValue(), _bstr_t(L"EDITED"));
+}
+
+TEST_F(CoreCallbacksTest, TagEditsPostOnePublishAndDeviceReadsTakeTheDevicesTag)
+{
+    SetDeviceType();
+    CPrimitiveParameter* offlineTag = DataSet(1)->GetPrimitiveParameter(STANDARD_HART_TAG);
+    _bstr_t reason;
+    ASSERT_TRUE(offlineTag->SetFromEngineeringValue(_bstr_t(L"DEVICE"), reason));
+    EXPECT_EQ(core->posted, (std::vector<LONG>{kPublishTag}));
+    EXPECT_EQ(core->Tag().wstr(), std::wstring(L"DEVICE"));
+    // The edit lands in the data set's working copy.
+    CValueWrapper* edited = offlineTag->GetValueWrapper();
+    const BYTE* working = DataSet(1)->GetBuffer(true)->GetData() + edited->GetPosition();
+    const std::vector<BYTE> deviceBytes(working, working + edited->GetSize());
+    ASSERT_TRUE(offlineTag->SetFromEngineeringValue(_bstr_t(L"DEVICE"), reason));
+    EXPECT_EQ(core->posted.size(), 1u) << "the same text posts nothing";
+    ASSERT_TRUE(offlineTag->SetFromEngineeringValue(_bstr_t(L"NEW TAG"), reason));
+    EXPECT_EQ(core->posted.size(), 2u);
+    EXPECT_EQ(core->Tag().wstr(), std::wstring(L"NEW TAG"));
+
+    // A tag read from the device is the DTM's tag; nothing goes back to the device.
+    DataSet(2)->GetPrimitiveParameter(STANDARD_HART_TAG)->SetData(deviceBytes.data());
+    EXPECT_EQ(core->Tag().wstr(), std::wstring(L"DEVICE"));
+    EXPECT_EQ(core->posted.size(), 2u);
+    // The offline data set's raw store is no device read.
+    DataSet(1)->GetPrimitiveParameter(STANDARD_HART_TAG)->SetData(deviceBytes.data());
+    EXPECT_EQ(core->posted.size(), 2u);
+}
+
+TEST_F(CoreCallbacksTest, GoingOnlineSetsTheConnectionStateInBothDataSets)
+{
+    SetDeviceType();
+    auto connection = [&](LONG dataSet) {
+        CPrimitiveParameter* parameter = DataSet(dataSet)->GetPrimitiveParameter(80015);
+        return parameter ? static_cast<int>(parameter->GetValueWrapper()->GetUInt8()) : -1;
+    };
+    ASSERT_GE(connection(1), 0) << "the connection-state parameter of the device";
+    core->OnStateChanged(DtmStateCommunicationSet, DtmStateOnline, L"");
+    EXPECT_EQ(connection(1), 1);
+    EXPECT_EQ(connection(2), 1);
+    core->OnStateChanged(DtmStateOnline, DtmStateConfigured, L"");
+    EXPECT_EQ(connection(1), 0);
+    EXPECT_EQ(connection(2), 0);
+}
+
+TEST_F(CoreCallbacksTest, ItemsAnswerTheirValuesAndUnknownNamesStayEmpty)
+{
+    SetDeviceType();
+    GetLanguageSupport().AddText(L"ID_CATEGORY_OF_DEVICE", L"Pressure");
+    EXPECT_EQ(Item(L"DeviceCategory"), _bstr_t(L"Pressure"));
+    EXPECT_EQ(Item(L"Manufacturer"), _bstr_t(L"Zelk Instruments"));
+    EXPECT_EQ(Item(L"OfflineUIIcons"), _bstr_t(L"<UILayoutDescription><NavigationArea/></UILayoutDescription>"));
+    EXPECT_EQ(Item(L"NoSuchItem"), _bstr_t(L"<empty>"));
+    EXPECT_EQ(Item(L"deviceCategory"), _bstr_t(L"<empty>")) << "names are compared exactly";
+
+    _variant_t interval;
+    core->Callback_GetItem(_bstr_t(L"CyclicTimeInterval"), &interval);
+    EXPECT_EQ(V_VT(&interval), VT_UINT);
+    EXPECT_EQ(interval.uintVal, 10000u);
+    core->Callback_GetItem(_bstr_t(L"CyclicDashboardTimeInterval"), &interval);
+    EXPECT_EQ(interval.uintVal, 5000u);
+
+    // Identified: no check; mismatch: a check, and the state starts over.
+    const struct {
+        LONG state;
+        const wchar_t* answer;
+        LONG after;
+    } cases[] = {{1, L"0", 1}, {0, L"1", 0}, {2, L"1", 0}};
+    for (const auto& c : cases) {
+        core->IdentityCheckState() = c.state;
+        EXPECT_EQ(Item(L"IsIdentityCheckNeeded"), _bstr_t(c.answer)) << c.state;
+        EXPECT_EQ(core->IdentityCheckState(), c.after) << c.state;
+    }
+    core->Callback_SetCommunication();
+    EXPECT_EQ(Item(L"IsConsistencyUploadNeeded"), _bstr_t(L"1"));
+}
+
+TEST_F(CoreCallbacksTest, ItemsSetTheirValuesAndRefuseBadValuesAndUnknownNames)
+{
+    SetDeviceType();
+    EXPECT_TRUE(core->Callback_SetItem(_bstr_t(L"MaxNumberOfWorkerQueueItems"), _variant_t(L"35")));
+    EXPECT_EQ(core->MaxQueueItems(), 35u);
+    for (const wchar_t* bad : {L"", L"-3", L"x12", L"99999999999"}) {
+        EXPECT_ANY_THROW(core->Callback_SetItem(_bstr_t(L"MaxNumberOfWorkerQueueItems"), _variant_t(bad))) << bad;
+        EXPECT_EQ(core->MaxQueueItems(), 35u) << bad;
+    }
+
+    auto* documentation = dynamic_cast<CDocumentationService*>(core->Model()->GetDocumentationService());
+    ASSERT_NE(documentation, nullptr);
+    EXPECT_TRUE(core->Callback_SetItem(_bstr_t(L"PrintRequest"), _variant_t(L"14")));
+    EXPECT_TRUE(documentation->IsPrintingRequested(14));
+    EXPECT_TRUE(core->Callback_SetItem(_bstr_t(L"PrintRequestDataSet"), _variant_t(L"")));
+    EXPECT_TRUE(core->PrintDataSet());
+    EXPECT_TRUE(documentation->IsPrintingRequested(3));
+
+    try {
+        core->Callback_SetItem(_bstr_t(L"NoSuchItem"), _variant_t(L"1"));
+        ADD_FAILURE() << "an unknown item is refused";
+    } catch (const CBaseException& error) {
+        EXPECT_EQ(error.GetErrorCode(), 524);
+    }
+
+    try {
+        core->Callback_SetItem(_bstr_t(L"XML_IMPORT"), _variant_t(L"/nonexistent/device-data.xml"));
+        ADD_FAILURE() << "a missing file is refused";
+    } catch (const CBaseException& error) {
+        EXPECT_EQ(error.GetErrorCode(), 526);
+    }
+}
+
+TEST_F(CoreCallbacksTest, ShowHelpOpensOnlyWithPrivateDialogsAndFallsBackToContextZero)
+{
+    SetDeviceType();
+    core->SetModuleFolder(L"/opt/dtm/");
+    GetLanguageSupport().AddText(L"DTM_ONLINE_HELP", L"Help\\Pelto.chm");
+    _variant_t context(static_cast<SHORT>(42));
+
+    core->CanOpenPrivateDialog(false);
+    EXPECT_TRUE(core->Callback_SetItem(_bstr_t(L"ShowHelp"), context));
+    EXPECT_TRUE(core->help.empty());
+
+    core->CanOpenPrivateDialog(true);
+    core->helpContextWithWindow = 0;
+    EXPECT_TRUE(core->Callback_SetItem(_bstr_t(L"ShowHelp"), context));
+    ASSERT_EQ(core->help.size(), 2u);
+    EXPECT_TRUE(Contains(_bstr_t(core->help[0].c_str()), L"Pelto.chm#42"));
+    EXPECT_TRUE(Contains(_bstr_t(core->help[1].c_str()), L"Pelto.chm#0"));
+
+    core->helpContextWithWindow = -1;
+    EXPECT_FALSE(core->Callback_SetItem(_bstr_t(L"ShowHelp"), context));
+}
+
+namespace {
+
+// A language file beside a library folder of the test.
+class LanguageFile {
+public:
+    explicit LanguageFile(std::initializer_list<const wchar_t*> lcids)
+    {
+        folder = std::filesystem::temp_directory_path() / ("zelk-core-language-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder / "NLS");
+        std::wofstream out(folder / "NLS" / "Language.xml");
+        out << L"<languages>";
+        for (const wchar_t* lcid : lcids)
+            out << L"<language lcid=\"" << lcid << L"\"/>";
+        out << L"</languages>";
+    }
+    ~LanguageFile() { std::filesystem::remove_all(folder); }
+    _bstr_t Path() const { return _bstr_t((folder / "NLS" / "Language.xml").wstring().c_str()); }
+
+    std::filesystem::path folder;
+};
+
+} // namespace
+
+TEST_F(CoreCallbacksTest, FindLanguageTakesTheLcidItsPrimaryLanguageOrEnglish)
+{
+    const struct {
+        std::initializer_list<const wchar_t*> listed;
+        const wchar_t* answer;
+        bool found;
+    } cases[] = {{{L"2055", L"7", L"9"}, L"2055", true}, {{L"7", L"9"}, L"7", true}, {{L"9"}, L"9", false}};
+    for (const auto& c : cases) {
+        LanguageFile file(c.listed);
+        bool found = !c.found;
+        EXPECT_EQ(core->FindLanguage(file.Path(), L"2055", found), _bstr_t(c.answer));
+        EXPECT_EQ(found, c.found);
+    }
+    LanguageFile file({L"9"});
+    bool found = true;
+    EXPECT_EQ(core->FindLanguage(file.Path(), L"9' or '1'='1", found), _bstr_t(L"9"));
+    EXPECT_FALSE(found) << "only a decimal LCID is looked for";
+    found = true;
+    EXPECT_EQ(core->FindLanguage(L"/nonexistent/Language.xml", L"1031", found), _bstr_t(L"9"));
+    EXPECT_TRUE(found) << "left as it was";
+}
+
+namespace {
+
+// The language file of the DTM beside the code of the test, with English and German texts.
+class InstalledLanguageFile {
+public:
+    InstalledLanguageFile()
+    {
+        folder = std::filesystem::path(platform::ToSystemPath(GetModuleDirectory().wstr())) / "NLS";
+        std::filesystem::create_directories(folder);
+        std::wofstream out(folder / "Language.xml");
+        out << L"<texts><languages><language lcid=\"9\" code=\"en\"/><language lcid=\"1031\" code=\"de\"/>"
+               L"</languages><text key=\"GREETING\"><locale code=\"en\">Hello</locale><locale code=\"de\">Hallo"
+               L"</locale></text></texts>";
+    }
+    ~InstalledLanguageFile() { std::filesystem::remove_all(folder); }
+
+    std::filesystem::path folder;
+};
+
+// Serves the thread's apartment until the condition holds or five seconds passed.
+template <class Condition> bool PumpUntil(Condition condition, int rounds = 250)
+{
+    HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    bool met = condition();
+    for (int i = 0; i < rounds && !met; ++i) {
+        DWORD index = 0;
+        CoWaitForMultipleHandles(0, 20, 1, &never, &index);
+        met = condition();
+    }
+    CloseHandle(never);
+    return met;
+}
+
+} // namespace
+
+TEST_F(CoreCallbacksTest, LanguageChangeReachesEveryRegisteredControlOnce)
+{
+    InstalledLanguageFile file;
+    SetDeviceType();
+    RecordingControl* controls[2] = {};
+    CComPtr<IDtmActiveXControl> references[2];
+    for (int i = 0; i < 2; ++i) {
+        platform::CreateComObject<RecordingControl>(&references[i]);
+        controls[i] = static_cast<RecordingControl*>(references[i].p);
+        core->GetUIManager()->RegisterControl(
+            _bstr_t(i == 0 ? L"ZELK_HART_PELTO_Online.UICtrl" : L"PELTOOffline.UICtrl"),
+            _bstr_t(i == 0 ? L"c-1" : L"c-2"), references[i]);
+    }
+    const std::wstring changed = L"1:<DTMInfo languageChanged='1'/>";
+
+    try {
+        core->Callback_SetLanguage(_bstr_t(L"1031"));
+    } catch (const CBaseException& error) {
+        FAIL() << error.GetErrorCode() << " " << error.GetMessage().wstr() << " " << file.folder;
+    }
+    EXPECT_EQ(GetLanguageSupport().GetLanguageId(), _bstr_t(L"1031"));
+    EXPECT_EQ(GetLanguageText(L"GREETING"), _bstr_t(L"Hallo"));
+    for (RecordingControl* control : controls)
+        EXPECT_TRUE(PumpUntil([&] { return control->Received().size() == 1; }));
+
+    // The language that is current already sends nothing.
+    core->Callback_SetLanguage(_bstr_t(L"1031"));
+    PumpUntil([] { return false; }, 15);
+    for (RecordingControl* control : controls)
+        EXPECT_EQ(control->Received(), (std::vector<std::wstring>{changed}));
+
+    // Neither the LCID nor its primary language is listed: English is taken, and the call fails.
+    try {
+        core->Callback_SetLanguage(_bstr_t(L"2055"));
+        ADD_FAILURE() << "an unsupported language is refused";
+    } catch (const CBaseException& error) {
+        EXPECT_EQ(error.GetErrorCode(), 557);
+    }
+    EXPECT_EQ(GetLanguageSupport().GetLanguageId(), _bstr_t(L"9"));
+    EXPECT_EQ(GetLanguageText(L"GREETING"), _bstr_t(L"Hello"));
+    for (RecordingControl* control : controls)
+        EXPECT_TRUE(PumpUntil([&] { return control->Received().size() == 2; }));
+
+    // 1033 is English by its primary language, which is current already.
+    core->Callback_SetLanguage(_bstr_t(L"1033"));
+    PumpUntil([] { return false; }, 15);
+    for (RecordingControl* control : controls)
+        EXPECT_EQ(control->Received(), (std::vector<std::wstring>{changed, changed}));
+    core->GetUIManager()->UnregisterControl(_bstr_t(L"c-1"));
+    core->GetUIManager()->UnregisterControl(_bstr_t(L"c-2"));
+}
+
+TEST_F(CoreCallbacksTest, CommittingTheOfflineEditsTakesTheTagAndMarksTheDataSet)
+{
+    SetDeviceType();
+    EXPECT_FALSE(core->RevertEditBuffer(1)) << "nothing to drop";
+    core->CommitEditBuffer(1);
+    EXPECT_EQ(core->GetDataSetState(), 0) << "no edits: nothing but the commit";
+
+    _bstr_t reason;
+    ASSERT_TRUE(DataSet(1)->GetPrimitiveParameter(STANDARD_HART_TAG)->SetFromEngineeringValue(L"EDITED", reason));
+    core->CommitEditBuffer(1);
+    EXPECT_EQ(core->Tag().wstr(), std::wstring(L"EDITED"));
+    EXPECT_EQ(core->GetDataSetState(), 1);
+    EXPECT_FALSE(DataSet(1)->GetBufferAdministration()->HasChanges());
+
+    ASSERT_TRUE(DataSet(1)->GetPrimitiveParameter(STANDARD_HART_TAG)->SetFromEngineeringValue(L"DROPPED", reason));
+    EXPECT_TRUE(core->RevertEditBuffer(1));
+    EXPECT_EQ(DataSet(1)->GetPrimitiveParameter(STANDARD_HART_TAG)->GetEngineeringValue(), _bstr_t(L"EDITED"));
+}
+
+TEST_F(CoreCallbacksTest, ProcessChannelsAreOfferedForTheStatusAndPrimaryValue)
+{
+    SetDeviceType();
+    EXPECT_EQ(core->channels.size(), 12u);
+}

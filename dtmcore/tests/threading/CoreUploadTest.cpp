@@ -1,0 +1,242 @@
+// Upload, download and identity check of the core against the simulated transmitter.
+#include "dtmcore/tests/CoreWorkerTestSupport.h"
+
+namespace {
+
+using core_test::CoreFixture;
+using core_test::Notification;
+
+constexpr const wchar_t* Online = L"ZELK_HART_PELTO_Online.UICtrl";
+
+class CoreUploadTest : public CoreFixture {
+protected:
+    // The offline values that an upload fills and a failed one must leave alone.
+    std::vector<std::wstring> OfflineValues() { return {Value(1, 417), Value(1, 4), Value(1, 303)}; }
+    size_t Count(const std::wstring& event)
+    {
+        const auto events = m_log.Events();
+        return static_cast<size_t>(std::count(events.begin(), events.end(), event));
+    }
+};
+
+TEST_F(CoreUploadTest, AnUploadFillsBothDataSetsAndEndsInTheOrderOfTheRoad)
+{
+    ASSERT_TRUE(Upload(L"up-1"));
+    ASSERT_TRUE(m_log.WaitFor(L"unlock"));
+
+    EXPECT_EQ(Value(1, 417), L"PT001234567");
+    EXPECT_EQ(Value(2, 417), L"PT001234567") << "the online data set takes the uploaded data";
+    EXPECT_EQ(Value(2, 4), L"UNIT-7");
+    EXPECT_EQ(m_core.IdentityCheckState(), 1);
+    EXPECT_TRUE(m_core.Model().GetOnlineConsistencyService()->IsConsistent());
+
+    const long accepted = m_log.IndexOf(Notification(L"*", 501, L""));
+    const long lock = m_log.IndexOf(L"lock");
+    const long loaded = m_log.IndexOf(L"dataSetState 3");
+    const long success = m_log.IndexOf(Notification(L"*", 503, L"Success"));
+    const long closing = m_log.IndexOf(L"progress Uploading 100 hidden", success);
+    const long finished = m_log.IndexOf(L"uploadFinished up-1 1");
+    const long unlock = m_log.IndexOf(L"unlock");
+    EXPECT_EQ(accepted, 0);
+    EXPECT_LT(accepted, lock);
+    EXPECT_LT(lock, loaded);
+    EXPECT_LT(loaded, success);
+    EXPECT_LT(success, closing);
+    EXPECT_LT(closing, finished);
+    EXPECT_LT(finished, unlock);
+    EXPECT_EQ(m_log.With(L"uploadFinished").size(), 1u);
+    EXPECT_TRUE(m_log.With(L"error").empty());
+}
+
+TEST_F(CoreUploadTest, RefusedOrdersQueueNothingAndAnswerFalse)
+{
+    m_core.m_stateAllows = false;
+    EXPECT_FALSE(Upload(L"up-1"));
+    EXPECT_FALSE(Download(L"down-1"));
+    EXPECT_TRUE(m_log.Events().empty());
+    EXPECT_FALSE(m_core.IsWorkerRunning()) << "a refused upload does not start the worker";
+    const auto records = m_logger.Records();
+    EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                            [](const Testing::LogRecord& record) { return record.level == LOG_LEVEL_ERROR; }),
+              2);
+
+    // The user keeps unapplied edits: the download is neither queued nor notified.
+    m_core.m_stateAllows = true;
+    IVirtualMemory* offline = m_core.Model().GetParameters()->GetDataSet(1);
+    offline->GetBufferAdministration()->CreateWorkingCopy();
+    _bstr_t message;
+    ASSERT_TRUE(offline->GetPrimitiveParameter(4)->SetFromEngineeringValue(L"EDITED", message));
+    ASSERT_TRUE(offline->GetBufferAdministration()->HasChanges());
+    m_core.m_dialogAnswer = CUserDialog::ResultCancel;
+    EXPECT_FALSE(Download(L"down-2"));
+    EXPECT_TRUE(m_log.With(L"notify").empty());
+    EXPECT_EQ(m_core.QueuedCount(), 0);
+}
+
+TEST_F(CoreUploadTest, AFailedUploadLeavesTheOfflineDataAsItWas)
+{
+    const auto before = OfflineValues();
+    m_device.TimeOut(1000, 140); // the device stops answering in the middle of the list
+    m_device.SetExchangeTimeout(1);
+
+    ASSERT_TRUE(Upload(L"up-1"));
+    ASSERT_TRUE(m_log.WaitFor(L"unlock"));
+
+    EXPECT_EQ(OfflineValues(), before);
+    const auto errors = m_log.With(L"error");
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.back(), L"error Upload failed.");
+    EXPECT_EQ(Count(Notification(L"*", 503, L"Failed")), 1u);
+    EXPECT_EQ(m_log.With(L"uploadFinished"), std::vector<std::wstring>{L"uploadFinished up-1 0"});
+    EXPECT_TRUE(m_log.With(L"dataSetState").empty()) << "never allDataLoaded";
+    EXPECT_EQ(m_core.IdentityCheckState(), 0);
+}
+
+TEST_F(CoreUploadTest, ARefusedLockBringsBothMessagesAndNoUnlock)
+{
+    m_core.m_grantLock = false;
+    ASSERT_TRUE(Upload(L"up-1"));
+    ASSERT_TRUE(m_log.WaitFor(L"uploadFinished"));
+    m_core.StopWorker();
+
+    EXPECT_EQ(m_log.With(L"error"),
+              (std::vector<std::wstring>{L"error Upload: data set not locked.", L"error Upload failed."}));
+    EXPECT_EQ(Count(Notification(L"*", 503, L"Failed")), 1u);
+    EXPECT_EQ(m_log.With(L"progress"), std::vector<std::wstring>{L"progress Uploading 100 hidden"});
+    EXPECT_EQ(m_log.With(L"uploadFinished"), std::vector<std::wstring>{L"uploadFinished up-1 0"});
+    EXPECT_EQ(Count(L"unlock"), 0u);
+    EXPECT_TRUE(m_device.Requests().empty());
+}
+
+TEST_F(CoreUploadTest, ACancelStopsTheRunningUploadAndItsOrderStillFinishes)
+{
+    const auto before = OfflineValues();
+    int reports = 0;
+    m_core.m_onProgress = [&](const std::wstring&, SHORT percent) {
+        // On the worker, between two commands, as the frame's cancel would arrive.
+        if (percent > 0 && percent < 100 && ++reports == 5) {
+            EXPECT_TRUE(Cancel(L"other")) << "another id cancels nothing";
+            EXPECT_TRUE(Cancel(L"up-1"));
+        }
+    };
+    ASSERT_TRUE(Upload(L"up-1"));
+    ASSERT_TRUE(m_log.WaitFor(L"unlock"));
+
+    EXPECT_EQ(OfflineValues(), before);
+    EXPECT_EQ(Count(Notification(L"*", 503, L"Canceled")), 2u) << "at the cancel and at the end";
+    EXPECT_EQ(Count(Notification(L"*", 503, L"Success")), 0u);
+    EXPECT_EQ(m_log.With(L"uploadFinished"), std::vector<std::wstring>{L"uploadFinished up-1 0"});
+    EXPECT_TRUE(m_log.With(L"error").empty());
+    EXPECT_TRUE(m_log.With(L"dataSetState").empty());
+    EXPECT_GE(m_log.IndexOf(L"progress Uploading 100 hidden"), 0);
+
+    // Nothing is armed afterwards: the next upload runs to its end.
+    m_core.m_onProgress = nullptr;
+    m_log.Clear();
+    EXPECT_TRUE(Cancel(L"up-1"));
+    EXPECT_TRUE(m_log.Events().empty()) << "a cancel of an ended order does nothing";
+    ASSERT_TRUE(Upload(L"up-2"));
+    ASSERT_TRUE(m_log.WaitFor(L"unlock"));
+    EXPECT_EQ(m_log.With(L"uploadFinished"), std::vector<std::wstring>{L"uploadFinished up-2 1"});
+}
+
+TEST_F(CoreUploadTest, ASecondOrderIsRefusedWhileTheFirstRuns)
+{
+    bool asked = false;
+    bool second = true;
+    bool download = true;
+    m_core.m_onProgress = [&](const std::wstring&, SHORT percent) {
+        if (!asked && percent > 0) {
+            asked = true;
+            second = Upload(L"up-2");
+            download = Download(L"down-1");
+        }
+    };
+    ASSERT_TRUE(Upload(L"up-1"));
+    ASSERT_TRUE(m_log.WaitFor(L"unlock"));
+    m_core.StopWorker();
+
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(second);
+    EXPECT_FALSE(download);
+    EXPECT_EQ(m_log.With(L"uploadFinished"), std::vector<std::wstring>{L"uploadFinished up-1 1"});
+    EXPECT_TRUE(m_log.With(L"downloadFinished").empty());
+    EXPECT_EQ(Count(Notification(L"*", 501, L"")), 1u);
+}
+
+TEST_F(CoreUploadTest, TheDownloadOfThisDeviceEndsNotSupportedWithNothingWritten)
+{
+    ASSERT_TRUE(Download(L"down-1"));
+    ASSERT_TRUE(m_log.WaitFor(L"downloadFinished"));
+    m_core.StopWorker();
+
+    EXPECT_EQ(m_log.Events(),
+              (std::vector<std::wstring>{Notification(L"*", 500, L""), L"error Download is not supported.",
+                                         Notification(L"*", 502, L"Error"), L"progress Downloading 100 hidden",
+                                         L"downloadFinished down-1 0"}));
+    EXPECT_TRUE(m_device.Requests().empty());
+    // The order is over: the next one is accepted.
+    EXPECT_TRUE(Upload(L"up-1")) << "the worker is started again";
+}
+
+TEST_F(CoreUploadTest, TheOnlinePreparationChecksTheIdentityOnce)
+{
+    auto prepare = [&] {
+        m_log.Clear();
+        m_core.StartWorker();
+        ASSERT_TRUE(m_core.PostRequest(new CommandRequest(CommandRequestType::PrepareOnline, L"")));
+        ASSERT_TRUE(m_log.WaitFor(L"functionFinished"));
+    };
+    prepare();
+    EXPECT_EQ(m_core.IdentityCheckState(), 1);
+    EXPECT_EQ(m_log.IndexOf(Notification(Online, 150, L"")), 0);
+    EXPECT_GT(m_log.IndexOf(Notification(Online, 151, L"1")), 0);
+    EXPECT_GT(m_log.IndexOf(Notification(L"*", 142, L"success")), m_log.IndexOf(Notification(Online, 151, L"1")))
+        << "the online data were read after the check";
+    EXPECT_TRUE(m_core.Model().GetOnlineConsistencyService()->IsConsistent());
+    EXPECT_EQ(Value(2, 417), L"PT001234567");
+
+    m_device.ClearRequests();
+    prepare();
+    EXPECT_TRUE(m_device.Requests().empty()) << "identified and consistent: nothing to read";
+    EXPECT_TRUE(m_log.With(L"notify").empty());
+}
+
+TEST_F(CoreUploadTest, AnotherDeviceFailsTheCheckAndTheConnectionIsClosed)
+{
+    m_image.SetField("device_type", {0x6B, 0x01});
+    m_core.StartWorker();
+    ASSERT_TRUE(m_core.PostRequest(new CommandRequest(CommandRequestType::PrepareOnline, L"")));
+    ASSERT_TRUE(m_log.WaitFor(L"functionFinished"));
+
+    EXPECT_EQ(m_core.IdentityCheckState(), 2);
+    EXPECT_GE(m_log.IndexOf(Notification(Online, 151, L"2")), 0);
+    const auto dialogs = m_log.With(L"dialog");
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_NE(dialogs[0].find(L"Device identity"), std::wstring::npos);
+    EXPECT_NE(dialogs[0].find(L"Expected"), std::wstring::npos) << dialogs[0];
+    EXPECT_EQ(m_device.AbortCount(), 1u) << "the simulated device has no provider to disconnect through";
+    EXPECT_FALSE(m_core.Model().GetOnlineConsistencyService()->IsConsistent());
+
+    // State 2 checks no more until it is reset.
+    m_device.ClearRequests();
+    m_log.Clear();
+    ASSERT_TRUE(m_core.PostRequest(new CommandRequest(CommandRequestType::PrepareOnline, L"")));
+    ASSERT_TRUE(m_log.WaitFor(L"functionFinished"));
+    EXPECT_TRUE(m_device.Requests().empty());
+    EXPECT_EQ(m_core.IdentityCheckState(), 2);
+}
+
+TEST_F(CoreUploadTest, ASingleCommandRunsOnTheCallersThread)
+{
+    m_core.ExecuteCommandSynchron(3, 13, 0);
+    EXPECT_TRUE(m_device.Requests().empty()) << "kind 3 does nothing";
+    m_core.ExecuteCommandSynchron(1, 13, 0);
+    ASSERT_EQ(m_device.Commands(), std::vector<int>{13});
+    m_device.TimeOut(10, 13);
+    m_device.SetExchangeTimeout(1);
+    m_core.ExecuteCommandSynchron(1, 13, 0); // a failure goes no further
+    EXPECT_FALSE(m_core.IsWorkerRunning());
+}
+
+} // namespace
