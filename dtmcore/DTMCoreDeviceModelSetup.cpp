@@ -52,8 +52,10 @@ void CDTMCoreImpl::InitializeDeviceModel(CDeviceType* deviceType)
     model->InitializeFromBaseLibrary(this, &m_hartAccess, CDeviceModelBase::kMenuBuildingUIService, deviceType,
                                      _bstr_t(kOfflineControl), _bstr_t(kOnlineControl));
 
-    if (IUIService* ui = model->GetUIService())
+    if (IUIService* ui = model->GetUIService()) {
+        ui->SetBrandingManager(&m_brandingManager);
         ui->SetValueAgeLimit(kValueAgeLimitSeconds);
+    }
 
     IVirtualMemory* online = model->GetParameters()->GetDataSet(2);
     for (const wchar_t* control : {kObserveControl, kDiagnosisControl, kSimulationControl})
@@ -71,6 +73,9 @@ void CDTMCoreImpl::InitializeDeviceModel(CDeviceType* deviceType)
 
     if (CParameterBase* address = online->LookupParameter(STANDARD_HART_POLLING_ADDRESS))
         address->SetDeviceParameter(false);
+
+    if (deviceType)
+        m_brandingManager.SetDefaultDeviceTypeName(deviceType->GetVerInfo_Name());
 
     if (auto* exportService = dynamic_cast<CHARTExportService*>(model->GetExportService())) {
         for (const ProcessChannel& channel : kProcessChannels)

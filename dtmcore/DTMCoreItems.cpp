@@ -67,10 +67,16 @@ void CDTMCoreImpl::Callback_GetItem(const _bstr_t& name, VARIANT* value)
         return;
     VariantClear(value);
     const std::wstring item = name.wstr();
-    if (item == L"OfflineUIIcons") {
+    if (item == L"CompanyLogoPath") {
+        SetText(value, m_brandingManager.GetCompanyLogoPath());
+    } else if (item == L"OfflineUIIcons") {
         auto* builder = dynamic_cast<CMenuBuilder*>(m_pDeviceModel ? m_pDeviceModel->GetUIService() : nullptr);
         SetText(value,
                 builder ? builder->BuildNavigationStatusXml(1, _bstr_t(L"PELTOOffline.UICtrl"), 0) : _bstr_t(L""));
+    } else if (item == L"CompanyHomePageURL") {
+        SetText(value, m_brandingManager.GetCompanyHomePageURL());
+    } else if (item == L"DeviceImagePath") {
+        SetText(value, m_brandingManager.GetDevicePicturePath(m_deviceTypeName));
     } else if (item == L"ABOUT_VIEW_URL") {
         SetText(value, MakeModuleRelativePathAbsolute(GetLanguageText(L"ABOUT_FILE")));
     } else if (item == L"DeviceCategory") {
@@ -78,6 +84,8 @@ void CDTMCoreImpl::Callback_GetItem(const _bstr_t& name, VARIANT* value)
     } else if (item == L"Manufacturer") {
         CDeviceType* deviceType = GetDeviceType();
         SetText(value, deviceType ? deviceType->GetVerInfo_Vendor() : _bstr_t(L""));
+    } else if (item == L"DTMVersion") {
+        SetText(value, m_brandingManager.GetDTMVersion());
     } else if (item == L"IsIdentityCheckNeeded") {
         const bool identified = m_identityCheckState == 1;
         if (m_identityCheckState == 2)

@@ -66,10 +66,9 @@ void CHARTDeviceModel::InitializeFromBaseLibrary(CDTMBase* dtmBase, CHartAccessS
         throw CBaseException(FRAMEWORK_LOCATION(L"CHARTDeviceModel::InitializeFromBaseLibrary"), 512,
                              _bstr_t(L"pDTMBase is NULL"));
     }
-    // The function manager is not reached through the DTM base; the bundle holds none.
     auto interfaces = std::make_unique<CHartBaseLibraryInterfaces>(
         dtmBase, dtmBase->GetUIManager(), GetModuleFolderPath(GetFrameworkModule()), dtmBase->GetDeviceType(), dtmBase,
-        nullptr, dtmBase, dtmBase->GetPersistenceManager(), hartAccess);
+        dtmBase->GetFunctionManager(), dtmBase, dtmBase->GetPersistenceManager(), hartAccess);
     InitializeFromBundle(dtmBase, std::move(interfaces), dtmBase, uiServiceKind, offlineControlProgId,
                          onlineControlProgId);
 }

@@ -14,15 +14,21 @@ class IOperations;
 class IParameters;
 class IReservedService;
 
+class CBrandingManager;
+
 class IUIService {
 public:
     virtual ~IUIService() = default;
     // Values read from the device count as current up to this age (seconds).
     virtual void SetValueAgeLimit(DWORD seconds) { m_valueAgeLimit = seconds; }
     DWORD GetValueAgeLimit() const { return m_valueAgeLimit; }
+    // The DTM's branding data, from which the layouts take the device's pictures; not owned.
+    void SetBrandingManager(CBrandingManager* branding) { m_pBrandingManager = branding; }
+    CBrandingManager* GetBrandingManager() const { return m_pBrandingManager; }
 
 private:
     DWORD m_valueAgeLimit = 0;
+    CBrandingManager* m_pBrandingManager = nullptr;
 };
 
 class IMenuBuilder {

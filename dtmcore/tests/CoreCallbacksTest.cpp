@@ -116,6 +116,7 @@ public:
     DWORD MaxQueueItems() const { return m_maxWorkerQueueItems; }
     bool PrintDataSet() const { return m_printDataSet; }
     CSlaveAddressInfo& SlaveAddress() { return m_slaveAddressInfo; }
+    CBrandingManager& Branding() { return m_brandingManager; }
     CHartAccessSynchron& HartAccess() { return m_hartAccess; }
 
     CFunctionManagerImpl functions;
@@ -445,6 +446,23 @@ TEST_F(CoreCallbacksTest, ItemsAnswerTheirValuesAndUnknownNamesStayEmpty)
     }
     core->Callback_SetCommunication();
     EXPECT_EQ(Item(L"IsConsistencyUploadNeeded"), _bstr_t(L"1"));
+}
+
+TEST_F(CoreCallbacksTest, BrandingItemsAnswerFromTheBrandingFile)
+{
+    const std::filesystem::path file = std::filesystem::path(ZELK_DTM_FILES) / "XML" / "DTMInfo.xml";
+    ASSERT_TRUE(core->Branding().Initialize(_bstr_t(file.wstring().c_str())));
+    SetDeviceType();
+    ASSERT_TRUE(deviceTypeAccepted);
+
+    const std::wstring logo = Item(L"CompanyLogoPath").wstr();
+    EXPECT_NE(logo.find(L"ZelkLogo.png"), std::wstring::npos) << logo;
+    EXPECT_EQ(Item(L"CompanyHomePageURL"), _bstr_t(L"https://www.zelk.example/pelto"));
+    EXPECT_EQ(Item(L"DTMVersion"), _bstr_t(L"1.0.0.0"));
+    // The frame's device type "PELTO 3000" has no picture entry of its own.
+    EXPECT_EQ(Item(L"DeviceImagePath"), _bstr_t(L""));
+    EXPECT_EQ(core->Branding().GetDefaultDeviceTypeName(), _bstr_t(L"PELTO 3000"));
+    EXPECT_EQ(core->Model()->GetUIService()->GetBrandingManager(), &core->Branding());
 }
 
 TEST_F(CoreCallbacksTest, ItemsSetTheirValuesAndRefuseBadValuesAndUnknownNames)
