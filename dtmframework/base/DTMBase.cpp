@@ -158,7 +158,7 @@ bool CDTMBase::InitializeImpl(HMODULE module)
         if (!language.length())
             language = L"1033";
         Callback_SetLanguage(language);
-        m_pImpl->SetLanguage(language);
+        m_pImpl->SetCurrentLanguage(language);
     } catch (...) {
         LogCaught(__LINE__);
     }
@@ -864,13 +864,13 @@ CUserInfo* CDTMBase::GetUserInfo()
     m_pImpl->call
 #define FORWARD_VALUE(call, fallback) return m_pImpl ? m_pImpl->call : (fallback)
 
-void CDTMBase::SignalParameterChanged(const _bstr_t& parameters)
+void CDTMBase::SignalParameterChanged()
 {
-    FORWARD_VOID(SignalParameterChanged(parameters));
+    FORWARD_VOID(SignalParameterChanged());
 }
-void CDTMBase::SignalSaveRequest()
+bool CDTMBase::SignalSaveRequest()
 {
-    FORWARD_VOID(SignalSaveRequest());
+    FORWARD_VALUE(SignalSaveRequest(), false);
 }
 void CDTMBase::SignalFunctionChanged()
 {
@@ -892,9 +892,9 @@ void CDTMBase::SignalScanResponse(const _bstr_t& invokeId, const _bstr_t& respon
 {
     FORWARD_VOID(SignalScanResponse(invokeId, response));
 }
-void CDTMBase::SignalError(const _bstr_t& text)
+void CDTMBase::SignalError(const _bstr_t& message)
 {
-    FORWARD_VOID(SignalError(text));
+    FORWARD_VOID(SignalError(message));
 }
 void CDTMBase::SignalOnlineStateChanged(bool online)
 {
@@ -904,9 +904,9 @@ void CDTMBase::SignalPreparedToReleaseCommunication()
 {
     FORWARD_VOID(SignalPreparedToReleaseCommunication());
 }
-void CDTMBase::SignalProgress(const _bstr_t& text, SHORT percent, bool show)
+void CDTMBase::SignalProgress(const _bstr_t& title, SHORT percentage, bool show)
 {
-    FORWARD_VOID(SignalProgress(text, percent, show));
+    FORWARD_VOID(SignalProgress(title, percentage, show));
 }
 void CDTMBase::SignalUploadFinished(const _bstr_t& invokeId, bool success)
 {
@@ -916,25 +916,25 @@ void CDTMBase::SignalDownloadFinished(const _bstr_t& invokeId, bool success)
 {
     FORWARD_VOID(SignalDownloadFinished(invokeId, success));
 }
-void CDTMBase::SignalPrint(const _bstr_t& functionCall)
+void CDTMBase::SignalPrint(LONG functionId, bool checkPrintable)
 {
-    FORWARD_VOID(SignalPrint(functionCall));
+    FORWARD_VOID(SignalPrint(functionId, checkPrintable));
 }
-bool CDTMBase::SignalAuditTrailTransaction(bool begin)
+bool CDTMBase::SignalAuditTrailTransaction(bool start)
 {
-    FORWARD_VALUE(SignalAuditTrailTransaction(begin), false);
+    FORWARD_VALUE(SignalAuditTrailTransaction(start), false);
 }
-void CDTMBase::SignalAuditTrailEvent(const _bstr_t& event)
+void CDTMBase::SignalAuditTrailEvent(const _bstr_t& document)
 {
-    FORWARD_VOID(SignalAuditTrailEvent(event));
+    FORWARD_VOID(SignalAuditTrailEvent(document));
 }
 void CDTMBase::SignalExplorerRequest1(const _bstr_t& first, const _bstr_t& second)
 {
     FORWARD_VOID(SignalExplorerRequest1(first, second));
 }
-void CDTMBase::SignalExplorerRequest2(const _bstr_t& first, const _bstr_t& second)
+void CDTMBase::SignalExplorerRequest4(const _bstr_t& first, const _bstr_t& second)
 {
-    FORWARD_VOID(SignalExplorerRequest2(first, second));
+    FORWARD_VOID(SignalExplorerRequest4(first, second));
 }
 void CDTMBase::SignalExplorerRequest3(const _bstr_t& first, const _bstr_t& second)
 {
@@ -980,17 +980,17 @@ LONG CDTMBase::ShowUserMessage(const _bstr_t& userMessage)
     FORWARD_VALUE(ShowUserMessage(userMessage), 0);
 }
 
-void CDTMBase::SetState(DtmState state, bool force, const _bstr_t& text)
+void CDTMBase::SetState(DtmState state, bool force, const _bstr_t& changeText)
 {
-    FORWARD_VOID(SetState(state, force, text));
+    FORWARD_VOID(SetState(state, force, changeText));
 }
-void CDTMBase::SetDataSetState(LONG state)
+void CDTMBase::SetDataSetState(LONG dataSetState)
 {
-    FORWARD_VOID(SetDataSetState(state));
+    FORWARD_VOID(SetDataSetState(dataSetState));
 }
-void CDTMBase::ReportCommunicationActivity(LONG mode)
+void CDTMBase::SetIsCommunicating(CommunicationActivity mode)
 {
-    FORWARD_VOID(ReportCommunicationActivity(mode));
+    FORWARD_VOID(SetIsCommunicating(mode));
 }
 void CDTMBase::SetIsCommunicating(bool communicating)
 {
@@ -1011,9 +1011,9 @@ void CDTMBase::VerifyCondition(FdtCondition condition)
                              L"CDTMBaseImpl");
     m_pImpl->VerifyCondition(condition);
 }
-void CDTMBase::VerifyCondition(DtmTrigger trigger)
+void CDTMBase::VerifyCondition(DtmTrigger call)
 {
-    Verify(trigger);
+    Verify(call);
 }
 bool CDTMBase::IsBusy()
 {
@@ -1063,13 +1063,13 @@ void CDTMBase::SetIsModifiedInDevice(bool modified)
 {
     FORWARD_VOID(SetIsModifiedInDevice(modified));
 }
-bool CDTMBase::IsModifiedInDevice()
+bool CDTMBase::GetIsModifiedInDevice()
 {
-    FORWARD_VALUE(IsModifiedInDevice(), false);
+    FORWARD_VALUE(GetIsModifiedInDevice(), false);
 }
-_bstr_t CDTMBase::GetLanguage()
+_bstr_t CDTMBase::GetCurrentLanguage()
 {
-    FORWARD_VALUE(GetLanguage(), _bstr_t(L""));
+    FORWARD_VALUE(GetCurrentLanguage(), _bstr_t(L""));
 }
 
 CComPtr<IFdtCommunication> CDTMBase::GetFdtCommunication()

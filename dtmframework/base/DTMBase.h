@@ -31,24 +31,24 @@ public:
     ~CDTMBase() override;
 
     // IDTMNotification, forwarded.
-    void SignalParameterChanged(const _bstr_t& parameters) override;
-    void SignalSaveRequest() override;
+    void SignalParameterChanged() override;
+    bool SignalSaveRequest() override;
     void SignalFunctionChanged() override;
     void SignalFunctionFinished(const _bstr_t& invokeId, bool success) override;
     void SingalApplicationClosed(const _bstr_t& invokeId) override;
     void SignalPreparedToRelease() override;
     void SignalScanResponse(const _bstr_t& invokeId, const _bstr_t& response) override;
-    void SignalError(const _bstr_t& text) override;
+    void SignalError(const _bstr_t& message) override;
     void SignalOnlineStateChanged(bool online) override;
     void SignalPreparedToReleaseCommunication() override;
-    void SignalProgress(const _bstr_t& text, SHORT percent, bool show) override;
+    void SignalProgress(const _bstr_t& title, SHORT percentage, bool show) override;
     void SignalUploadFinished(const _bstr_t& invokeId, bool success) override;
     void SignalDownloadFinished(const _bstr_t& invokeId, bool success) override;
-    void SignalPrint(const _bstr_t& functionCall) override;
-    bool SignalAuditTrailTransaction(bool begin) override;
-    void SignalAuditTrailEvent(const _bstr_t& event) override;
+    void SignalPrint(LONG functionId, bool checkPrintable) override;
+    bool SignalAuditTrailTransaction(bool start) override;
+    void SignalAuditTrailEvent(const _bstr_t& document) override;
     void SignalExplorerRequest1(const _bstr_t& first, const _bstr_t& second) override;
-    void SignalExplorerRequest2(const _bstr_t& first, const _bstr_t& second) override;
+    void SignalExplorerRequest4(const _bstr_t& first, const _bstr_t& second) override;
     void SignalExplorerRequest3(const _bstr_t& first, const _bstr_t& second) override;
 
     // With an outer object the release runs through the message decoupler (strategy 1).
@@ -122,14 +122,14 @@ public:
     LONG ShowUserMessage(const _bstr_t& userMessage) override;
 
     // IDTMStatus, forwarded; GetTag and GetVersionInfo answer through the callbacks.
-    void SetState(DtmState state, bool force, const _bstr_t& text) override;
-    void SetDataSetState(LONG state) override;
-    void ReportCommunicationActivity(LONG mode) override;
+    void SetState(DtmState state, bool force, const _bstr_t& changeText) override;
+    void SetDataSetState(LONG dataSetState) override;
+    void SetIsCommunicating(CommunicationActivity mode) override;
     void SetIsCommunicating(bool communicating) override;
     DtmState GetState() override;
     LONG GetDataSetState() override;
     void VerifyCondition(FdtCondition condition) override;
-    void VerifyCondition(DtmTrigger trigger) override;
+    void VerifyCondition(DtmTrigger call) override;
     bool IsBusy() override;
     void SetBusy(bool busy) override;
     _bstr_t GetTag() override;
@@ -141,8 +141,8 @@ public:
     _bstr_t GetStatusText() override;
     void SetStatusText(const _bstr_t& text) override;
     void SetIsModifiedInDevice(bool modified) override;
-    bool IsModifiedInDevice() override;
-    _bstr_t GetLanguage() override;
+    bool GetIsModifiedInDevice() override;
+    _bstr_t GetCurrentLanguage() override;
 
     // IFdtInterfaceAccess, forwarded.
     CComPtr<IFdtCommunication> GetFdtCommunication() override;

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr FrameworkErrorCode OperationRejected = 525;
 constexpr const wchar_t* SourceUnit = L"DTMBaseImpl";
 
 // The initialised DTM bases of the process; the lock also keeps the release of the process-wide
@@ -275,7 +274,7 @@ void CDTMBaseImpl::SetFdtVersion(LONG version)
     m_pVersionExtender = std::move(extender);
 }
 
-void CDTMBaseImpl::SetLanguage(const _bstr_t& languageId)
+void CDTMBaseImpl::SetCurrentLanguage(const _bstr_t& languageId)
 {
     std::lock_guard lock(m_fieldLock);
     m_language = _bstr_t(languageId.c_str());
@@ -313,99 +312,8 @@ template <class I> CComPtr<I> CDTMBaseImpl::QueryContainer()
     return result;
 }
 
-// IDTMNotification
-
-void CDTMBaseImpl::SignalSaveRequest()
-{
-    try {
-        if (CComPtr<IFdtContainer> container = GetFdtContainer()) {
-            VARIANT_BOOL accepted = VARIANT_FALSE;
-            const _bstr_t systemTag = GetSystemTag();
-            container->SaveRequest(systemTag.GetBSTR(), &accepted);
-        }
-    } catch (...) {
-        ::LogCurrentException(CatchLocation(__LINE__), GetTag());
-    }
-}
-
-void CDTMBaseImpl::SignalFunctionChanged()
-{
-    try {
-        if (CComPtr<IDtmEvents> events = GetDtmEvents()) {
-            const _bstr_t systemTag = GetSystemTag();
-            events->OnFunctionChanged(systemTag.GetBSTR());
-        }
-    } catch (...) {
-        ::LogCurrentException(CatchLocation(__LINE__), GetTag());
-    }
-}
-
-void CDTMBaseImpl::SingalApplicationClosed(const _bstr_t& invokeId)
-{
-    try {
-        if (CComPtr<IDtmEvents> events = GetDtmEvents())
-            events->OnApplicationClosed(invokeId.GetBSTR());
-    } catch (...) {
-        ::LogCurrentException(CatchLocation(__LINE__), GetTag());
-    }
-}
-
-void CDTMBaseImpl::SignalPreparedToRelease()
-{
-    HRESULT hr = E_FAIL;
-    try {
-        if (CComPtr<IDtmEvents> events = GetDtmEvents()) {
-            const _bstr_t systemTag = GetSystemTag();
-            hr = events->OnPreparedToRelease(systemTag.GetBSTR());
-        }
-    } catch (...) {
-        ::LogCurrentException(CatchLocation(__LINE__), GetTag());
-    }
-    if (FAILED(hr))
-        Log(LOG_LEVEL_WARNING, Location(L"CDTMBaseImpl::SignalPreparedToRelease", __LINE__),
-            L"OnPreparedToRelease failed!");
-}
-
-void CDTMBaseImpl::SignalError(const _bstr_t& text)
-{
-    HRESULT hr = S_OK;
-    try {
-        if (CComPtr<IDtmEvents> events = GetDtmEvents()) {
-            const _bstr_t systemTag = GetSystemTag();
-            hr = events->OnErrorMessage(systemTag.GetBSTR(), text.GetBSTR());
-        }
-    } catch (...) {
-        hr = E_FAIL;
-    }
-    if (FAILED(hr))
-        Log(LOG_LEVEL_WARNING, Location(L"CDTMBaseImpl::SignalError", __LINE__), L"OnErrorMessage failed!");
-}
-
-void CDTMBaseImpl::SignalPreparedToReleaseCommunication()
-{
-    try {
-        if (CComPtr<IDtmEvents> events = GetDtmEvents()) {
-            const _bstr_t systemTag = GetSystemTag();
-            if (FAILED(events->OnPreparedToReleaseCommunication(systemTag.GetBSTR())))
-                Log(LOG_LEVEL_WARNING, Location(L"CDTMBaseImpl::SignalPreparedToReleaseCommunication", __LINE__),
-                    L"OnPreparedToReleaseCommunication failed!");
-        }
-    } catch (...) {
-        ::LogCurrentException(CatchLocation(__LINE__), GetTag());
-    }
-}
-
-void CDTMBaseImpl::SignalProgress(const _bstr_t& text, SHORT percent, bool show)
-{
-    try {
-        if (CComPtr<IDtmEvents> events = GetDtmEvents()) {
-            const _bstr_t systemTag = GetSystemTag();
-            events->OnProgress(systemTag.GetBSTR(), text.GetBSTR(), percent, show ? VARIANT_TRUE : VARIANT_FALSE);
-        }
-    } catch (...) {
-        ::LogCurrentException(CatchLocation(__LINE__), GetTag());
-    }
-}
+// The explorer requests query the container in their own source file.
+template CComPtr<IExplorerContainer> CDTMBaseImpl::QueryContainer<IExplorerContainer>();
 
 // IContainerServices
 
@@ -544,19 +452,16 @@ void CDTMBaseImpl::UserDialog(_bstr_t& answer, const _bstr_t& userMessage)
     try {
         VerifyCondition(FdtConditionDialog);
         CComPtr<IFdtDialog> dialog = QueryContainer<IFdtDialog>();
-        if (!dialog) {
-            Log(LOG_LEVEL_WARNING, Location(L"CDTMBaseImpl::UserDialog", __LINE__), L"UserDialog failed!");
-            return;
-        }
         CComBSTR reply;
         const _bstr_t systemTag = GetSystemTag();
-        if (SUCCEEDED(dialog->UserDialog(systemTag.GetBSTR(), userMessage.GetBSTR(), &reply)))
+        if (dialog && SUCCEEDED(dialog->UserDialog(systemTag.GetBSTR(), userMessage.GetBSTR(), &reply))) {
             answer = _bstr_t(platform::ToWString(reply));
-        else
-            Log(LOG_LEVEL_WARNING, Location(L"CDTMBaseImpl::UserDialog", __LINE__), L"UserDialog failed!");
+            return;
+        }
+        Log(LOG_LEVEL_WARNING, Location(L"CDTMBaseImpl::UserDialog", __LINE__), L"UserDialog failed!");
     } catch (...) {
         answer = _bstr_t(L"");
-        Log(LOG_LEVEL_WARNING, Location(L"CDTMBaseImpl::UserDialog", __LINE__), L"UserDialog failed!");
+        ::LogCurrentException(CatchLocation(__LINE__), GetTag());
     }
 }
 
@@ -618,179 +523,4 @@ CComPtr<IDtmScanEvents> CDTMBaseImpl::GetDtmScanEvents()
 CComPtr<IDtmAuditTrailEvents> CDTMBaseImpl::GetDtmAuditTrailEvents()
 {
     return QueryContainer<IDtmAuditTrailEvents>();
-}
-
-// IDTMStatus
-
-void CDTMBaseImpl::SetState(DtmState state, bool force, const _bstr_t& text)
-{
-    if (m_stateMachine.GetState() == state)
-        return;
-    m_stateMachine.SetState(state, force, text);
-    RaiseDataSetEvent(1);
-}
-
-void CDTMBaseImpl::NotifyStatus(const wchar_t* attribute, const _bstr_t& value)
-{
-    std::wstring text = L"<DTMInfo ";
-    text += attribute;
-    text += L"='";
-    text += value.wstr();
-    text += L"' />";
-    m_pUIManager->NotifyAll(1, _bstr_t(text));
-}
-
-void CDTMBaseImpl::SetFlag(bool& flag, bool value, const wchar_t* attribute)
-{
-    {
-        CAutoLock lock(m_statusLock);
-        if (flag == value)
-            return;
-        flag = value;
-    }
-    NotifyStatus(attribute, value ? L"1" : L"0");
-}
-
-void CDTMBaseImpl::SetDataSetState(LONG state)
-{
-    {
-        CAutoLock lock(m_statusLock);
-        if (m_dataSetState == state)
-            return;
-        m_dataSetState = state;
-    }
-    NotifyStatus(L"dataSetState", FdtDataSetStateToText(state));
-}
-
-void CDTMBaseImpl::ReportCommunicationActivity(LONG mode)
-{
-    bool notify = false;
-    bool value = false;
-    {
-        CAutoLock lock(m_statusLock);
-        const DWORD now = GetTickCount();
-        if (mode == 1) {
-            notify = m_bCommunicating;
-            m_bCommunicating = false;
-        } else if (mode == 2) {
-            notify = !m_bCommunicating;
-            m_bCommunicating = true;
-        } else if (mode == 3) {
-            m_bCommunicating = true;
-            notify = now - m_lastActivityTick >= 100;
-        }
-        if (notify)
-            m_lastActivityTick = now;
-        value = m_bCommunicating;
-    }
-    if (notify)
-        NotifyStatus(L"isCommunicating", value ? L"1" : L"0");
-}
-
-void CDTMBaseImpl::SetIsCommunicating(bool communicating)
-{
-    SetFlag(m_bCommunicating, communicating, L"isCommunicating");
-}
-
-DtmState CDTMBaseImpl::GetState()
-{
-    return m_stateMachine.GetState();
-}
-
-LONG CDTMBaseImpl::GetDataSetState()
-{
-    CAutoLock lock(m_statusLock);
-    return m_dataSetState;
-}
-
-void CDTMBaseImpl::VerifyCondition(FdtCondition condition)
-{
-    if (std::shared_ptr<CFdtVersionExtenderBase> extender = GetVersionExtender())
-        extender->VerifyCondition(condition);
-}
-
-void CDTMBaseImpl::VerifyCondition(DtmTrigger trigger)
-{
-    if (m_stateMachine.IsTriggerAllowed(trigger))
-        return;
-    throw CBaseException(Location(L"CDTMBaseImpl::VerifyCondition", __LINE__), OperationRejected,
-                         CDTMStateMachine::GetTriggerName(trigger) + _bstr_t(L" [State:") +
-                             CDTMStateMachine::GetStateName(m_stateMachine.GetState()) + _bstr_t(L"]"));
-}
-
-bool CDTMBaseImpl::IsBusy()
-{
-    return m_bBusy;
-}
-
-void CDTMBaseImpl::SetBusy(bool busy)
-{
-    m_bBusy = busy;
-}
-
-_bstr_t CDTMBaseImpl::GetTag()
-{
-    return m_pCallback ? m_pCallback->Callback_GetTag() : _bstr_t(L"_tag_not_available");
-}
-
-_bstr_t CDTMBaseImpl::GetSystemTag()
-{
-    std::lock_guard lock(m_fieldLock);
-    return _bstr_t(m_systemTag.c_str());
-}
-
-_bstr_t CDTMBaseImpl::GetVersionInfo()
-{
-    return m_pCallback ? m_pCallback->Callback_GetVersionInfo() : _bstr_t(L"");
-}
-
-bool CDTMBaseImpl::IsPrivateDialogEnabled()
-{
-    return m_bPrivateDialogEnabled;
-}
-
-void CDTMBaseImpl::CanOpenPrivateDialog(bool enabled)
-{
-    if (m_bPrivateDialogEnabled.exchange(enabled) == enabled)
-        return;
-    NotifyStatus(L"isPrivateDialogEnabled", enabled ? L"1" : L"0");
-    SignalFunctionChanged();
-}
-
-LONG CDTMBaseImpl::GetFdtVersion()
-{
-    std::shared_ptr<CFdtVersionExtenderBase> extender = GetVersionExtender();
-    return extender ? extender->GetFdtVersion() : 0;
-}
-
-_bstr_t CDTMBaseImpl::GetStatusText()
-{
-    std::lock_guard lock(m_fieldLock);
-    return _bstr_t(m_statusText.c_str());
-}
-
-void CDTMBaseImpl::SetStatusText(const _bstr_t& text)
-{
-    {
-        std::lock_guard lock(m_fieldLock);
-        m_statusText = _bstr_t(text.c_str());
-    }
-    RaiseDataSetEvent(6);
-}
-
-void CDTMBaseImpl::SetIsModifiedInDevice(bool modified)
-{
-    SetFlag(m_bModifiedInDevice, modified, L"modifiedInDevice");
-}
-
-bool CDTMBaseImpl::IsModifiedInDevice()
-{
-    CAutoLock lock(m_statusLock);
-    return m_bModifiedInDevice;
-}
-
-_bstr_t CDTMBaseImpl::GetLanguage()
-{
-    std::lock_guard lock(m_fieldLock);
-    return _bstr_t(m_language.c_str());
 }

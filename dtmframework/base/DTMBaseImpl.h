@@ -83,7 +83,7 @@ public:
     void SetUserInfo(const _bstr_t& xml);
     void SetDeviceType(CDeviceType* deviceType);
     void SetFdtVersion(LONG version);
-    void SetLanguage(const _bstr_t& languageId);
+    void SetCurrentLanguage(const _bstr_t& languageId);
     // Which data-set events go to the customization callback (none after construction).
     void EnableDataSetEvent(LONG eventCode, bool enabled);
 
@@ -92,13 +92,25 @@ public:
     static LONG GetObtainedDTMCount();
 
     // IDTMNotification
-    void SignalSaveRequest() override;
+    void SignalParameterChanged() override;
+    bool SignalSaveRequest() override;
     void SignalFunctionChanged() override;
+    void SignalFunctionFinished(const _bstr_t& invokeId, bool success) override;
     void SingalApplicationClosed(const _bstr_t& invokeId) override;
     void SignalPreparedToRelease() override;
-    void SignalError(const _bstr_t& text) override;
+    void SignalScanResponse(const _bstr_t& invokeId, const _bstr_t& response) override;
+    void SignalError(const _bstr_t& message) override;
+    void SignalOnlineStateChanged(bool online) override;
     void SignalPreparedToReleaseCommunication() override;
-    void SignalProgress(const _bstr_t& text, SHORT percent, bool show) override;
+    void SignalProgress(const _bstr_t& title, SHORT percentage, bool show) override;
+    void SignalUploadFinished(const _bstr_t& invokeId, bool success) override;
+    void SignalDownloadFinished(const _bstr_t& invokeId, bool success) override;
+    void SignalPrint(LONG functionId, bool checkPrintable) override;
+    bool SignalAuditTrailTransaction(bool start) override;
+    void SignalAuditTrailEvent(const _bstr_t& document) override;
+    void SignalExplorerRequest1(const _bstr_t& first, const _bstr_t& second) override;
+    void SignalExplorerRequest4(const _bstr_t& first, const _bstr_t& second) override;
+    void SignalExplorerRequest3(const _bstr_t& first, const _bstr_t& second) override;
 
     // IContainerServices
     bool OpenActiveXRequest(const _bstr_t& functionCall) override;
@@ -119,14 +131,14 @@ public:
     CComPtr<IDtmAuditTrailEvents> GetDtmAuditTrailEvents() override;
 
     // IDTMStatus
-    void SetState(DtmState state, bool force, const _bstr_t& text) override;
-    void SetDataSetState(LONG state) override;
-    void ReportCommunicationActivity(LONG mode) override;
+    void SetState(DtmState state, bool force, const _bstr_t& changeText) override;
+    void SetDataSetState(LONG dataSetState) override;
+    void SetIsCommunicating(CommunicationActivity mode) override;
     void SetIsCommunicating(bool communicating) override;
     DtmState GetState() override;
     LONG GetDataSetState() override;
     void VerifyCondition(FdtCondition condition) override;
-    void VerifyCondition(DtmTrigger trigger) override;
+    void VerifyCondition(DtmTrigger call) override;
     bool IsBusy() override;
     void SetBusy(bool busy) override;
     _bstr_t GetTag() override;
@@ -138,8 +150,8 @@ public:
     _bstr_t GetStatusText() override;
     void SetStatusText(const _bstr_t& text) override;
     void SetIsModifiedInDevice(bool modified) override;
-    bool IsModifiedInDevice() override;
-    _bstr_t GetLanguage() override;
+    bool GetIsModifiedInDevice() override;
+    _bstr_t GetCurrentLanguage() override;
 
     // IDTMBaseAccess, for the DTM's parameter document.
     IDTMStatus* GetStatus() override { return this; }
@@ -153,7 +165,15 @@ private:
     void Log(LogLevel level, const _bstr_t& location, const _bstr_t& message, const _bstr_t& details = L"");
     void RaiseDataSetEvent(LONG eventCode);
     void NotifyStatus(const wchar_t* attribute, const _bstr_t& value);
-    void SetFlag(bool& flag, bool value, const wchar_t* attribute);
+    // Events to the frame: one record for a failed frame call, one for anything caught.
+    void LogFailedCall(const wchar_t* operation, int line, const wchar_t* frameMethod, HRESULT hr);
+    void LogCaught(int line);
+    template <class I, class Call>
+    void CallFrame(const CComPtr<I>& target, const wchar_t* operation, int line, const wchar_t* frameMethod,
+                   Call&& call);
+    void FinishTransfer(bool success);
+    void ExplorerRequest(HRESULT (IExplorerContainer::*request)(BSTR, BSTR), const _bstr_t& first,
+                         const _bstr_t& second, int line);
 
     IDTMBaseFactory& m_factory;
     CPersistenceManager m_persistenceManager;
@@ -180,13 +200,13 @@ private:
     IDTMBaseCallback* m_pCallback = nullptr;
     IDTMBaseCustomization* m_pCustomization = nullptr;
     LONG m_dataSetState = 0;
-    bool m_bCommunicating = false;
+    std::atomic<bool> m_bCommunicating{false};
     std::shared_ptr<CFdtVersionExtenderBase> m_pVersionExtender;
     bool m_bModifiedInDevice = false;
     IMessageDecoupler* m_pMessageDecoupler = nullptr;
     IChannelAdministration* m_pChannelAdministration = nullptr;
     std::vector<_bstr_t> m_channelNames;
-    DWORD m_lastActivityTick = 0;
+    std::atomic<DWORD> m_lastActivityTick{0};
     bool m_bInitialized = false;
     std::set<LONG> m_enabledDataSetEvents;
 

@@ -57,7 +57,7 @@ HRESULT CDTMBase::_SetLanguage(LONG languageId, VARIANT_BOOL* result)
         Verify(DtmTriggerSetLanguage);
         const _bstr_t language(std::to_wstring(languageId).c_str());
         Callback_SetLanguage(language);
-        Impl(DtmTriggerSetLanguage).SetLanguage(language);
+        Impl(DtmTriggerSetLanguage).SetCurrentLanguage(language);
         return true;
     });
 }
@@ -242,7 +242,7 @@ HRESULT CDTMBase::_GetDTMInfo(BSTR* dtmInfo)
         AddAttribute(element, L"name", name);
         AddAttribute(element, L"userLevel", userLevel);
         AddAttribute(element, L"isPrivateDialogEnabled", impl.IsPrivateDialogEnabled() ? L"1" : L"0");
-        AddAttribute(element, L"modifiedInDevice", impl.IsModifiedInDevice() ? L"1" : L"0");
+        AddAttribute(element, L"modifiedInDevice", impl.GetIsModifiedInDevice() ? L"1" : L"0");
         BSTR xml = nullptr;
         const HRESULT hr = element->get_xml(&xml);
         _bstr_t text(xml, false);

@@ -53,7 +53,7 @@ LONG CInternalPersistenceAdapter::GetDataSetState()
 bool CInternalPersistenceAdapter::IsModifiedInDevice()
 {
     CheckInitialized(m_pStatus, L"CInternalPersistenceAdapter::IsModifiedInDevice");
-    return m_pStatus->IsModifiedInDevice();
+    return m_pStatus->GetIsModifiedInDevice();
 }
 
 void CInternalPersistenceAdapter::SetModifiedInDevice(bool modified)

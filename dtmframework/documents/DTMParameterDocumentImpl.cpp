@@ -179,7 +179,7 @@ void CDTMParameterDocumentImpl::FillDeviceType()
 void CDTMParameterDocumentImpl::FillModifiedInDevice()
 {
     IDTMStatus* status = m_pOwner->GetStatus();
-    SetModifiedInDevice(status && status->IsModifiedInDevice());
+    SetModifiedInDevice(status && status->GetIsModifiedInDevice());
 }
 
 CComPtr<IXMLDOMNode> CDTMParameterDocumentImpl::CreateFdtElement(const wchar_t* name)

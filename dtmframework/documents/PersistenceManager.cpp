@@ -304,7 +304,7 @@ void CPersistenceManager::WriteToStream(IStream* stream, bool clearDirty)
                 m_bDirty = false;
         }
         if (wasDirty && clearDirty && m_pNotification)
-            m_pNotification->SignalParameterChanged(L"");
+            m_pNotification->SignalParameterChanged();
         Threading::CScopedLock guard(&m_lockGuard);
         if (m_bUnlockPending)
             ExecuteUnlock();

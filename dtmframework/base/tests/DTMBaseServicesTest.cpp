@@ -76,9 +76,9 @@ TEST_F(DTMBaseServicesTest, SetLanguageGivesTheDecimalIdToTheCallbackAndKeepsIt)
     ASSERT_EQ(dtm->_SetLanguage(1031, &result), S_OK);
     EXPECT_EQ(result, VARIANT_TRUE);
     EXPECT_EQ(dtm->languages.back(), L"1031");
-    EXPECT_EQ(dtm->GetLanguage(), _bstr_t(L"1031"));
+    EXPECT_EQ(dtm->GetCurrentLanguage(), _bstr_t(L"1031"));
     EXPECT_EQ(dtm->_SetLanguage(1033, nullptr), E_POINTER);
-    EXPECT_EQ(dtm->GetLanguage(), _bstr_t(L"1031"));
+    EXPECT_EQ(dtm->GetCurrentLanguage(), _bstr_t(L"1031"));
 }
 
 TEST_F(DTMBaseServicesTest, RefusedCallsAnswerFalseOrEmptyAndLogTheState)

@@ -95,7 +95,7 @@ public:
 
     LONG GetFdtVersion() override { return version; }
     LONG GetDataSetState() override { return dataSetState; }
-    bool IsModifiedInDevice() override { return modified; }
+    bool GetIsModifiedInDevice() override { return modified; }
     void SetIsModifiedInDevice(bool) override {}
     void SetDataSetState(LONG) override {}
     _bstr_t Callback_GetTag() override { return L"PT-101"; }

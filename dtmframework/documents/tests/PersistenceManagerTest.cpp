@@ -71,8 +71,12 @@ public:
 
 class Notification : public IDTMNotification {
 public:
-    void SignalParameterChanged(const _bstr_t&) override { ++parameterChanged; }
-    void SignalSaveRequest() override { ++saveRequests; }
+    void SignalParameterChanged() override { ++parameterChanged; }
+    bool SignalSaveRequest() override
+    {
+        ++saveRequests;
+        return true;
+    }
     void SignalError(const _bstr_t& text) override { errors.push_back(text.wstr()); }
     void SignalProgress(const _bstr_t&, SHORT, bool) override {}
     int parameterChanged = 0;
