@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,17 @@ inline std::wstring Lower(std::wstring text)
     for (wchar_t& c : text)
         c = static_cast<wchar_t>(std::towlower(c));
     return text;
+}
+
+// Gives the DTM a device type of its own, so that its data set can be written.
+inline void SetTestDeviceType(CDTMBaseImpl& impl)
+{
+    CDeviceType type(_bstr_t(L"<fdt:DtmDeviceType xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\" manufacturerId=\"33\" "
+                             L"deviceTypeId=\"9\" dtmDevTypeID=\"ZELK_HART_PELTO\" dtmDevTypeIDVersion=\"1\">"
+                             L"<fdt:VersionInformation name=\"ZELK PELTO\" vendor=\"Zelk\" version=\"1.0.0\" "
+                             L"date=\"2024-03-01\"/></fdt:DtmDeviceType>"),
+                     &impl);
+    impl.SetDeviceType(&type);
 }
 
 // The frame's side: container, events, dialog and ActiveX service.
@@ -144,16 +156,24 @@ public:
     void Initialize(IContainerServices*, IDTMNotification*, CPersistenceManager*) override { ++initialized; }
     void Terminate() override { ++terminated; }
     bool HasControls() override { return hasControls; }
-    void NotifyControl(const _bstr_t&, LONG, const _bstr_t&) override {}
+    void NotifyControl(const _bstr_t& progId, LONG code, const _bstr_t& text) override
+    {
+        std::lock_guard lock(mutex_);
+        controlNotifications.push_back(progId.wstr() + L":" + std::to_wstring(code) + L":" + text.wstr());
+    }
     void NotifyAll(LONG code, const _bstr_t& text) override
     {
         std::lock_guard lock(mutex_);
+        if (throwOnNotify)
+            throw std::runtime_error("notification refused");
         notifications.push_back(std::to_wstring(code) + L":" + text.wstr());
     }
     int initialized = 0;
     int terminated = 0;
     bool hasControls = false;
+    bool throwOnNotify = false;
     std::vector<std::wstring> notifications;
+    std::vector<std::wstring> controlNotifications; // "ProgID:code:text"
 
 private:
     std::mutex mutex_;
