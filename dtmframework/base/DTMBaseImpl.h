@@ -165,12 +165,17 @@ private:
     void Log(LogLevel level, const _bstr_t& location, const _bstr_t& message, const _bstr_t& details = L"");
     void RaiseDataSetEvent(LONG eventCode);
     void NotifyStatus(const wchar_t* attribute, const _bstr_t& value);
+    // Stores a field of the status lock; true when the value changed.
+    template <class T> bool StoreGuarded(T& field, T value);
     // Events to the frame: one record for a failed frame call, one for anything caught.
     void LogFailedCall(const wchar_t* operation, int line, const wchar_t* frameMethod, HRESULT hr);
     void LogCaught(int line);
     template <class I, class Call>
     void CallFrame(const CComPtr<I>& target, const wchar_t* operation, int line, const wchar_t* frameMethod,
                    Call&& call);
+    // The common form of the IDtmEvents events, inside the catch ladder.
+    template <class Call>
+    void RaiseDtmEvent(const wchar_t* operation, int line, const wchar_t* frameMethod, Call&& call);
     void FinishTransfer(bool success);
     void ExplorerRequest(HRESULT (IExplorerContainer::*request)(BSTR, BSTR), const _bstr_t& first,
                          const _bstr_t& second, int line);

@@ -64,16 +64,21 @@ void CDTMBaseImpl::CallFrame(const CComPtr<I>& target, const wchar_t* operation,
         LogFailedCall(operation, line, frameMethod, hr);
 }
 
-void CDTMBaseImpl::SignalParameterChanged()
+template <class Call>
+void CDTMBaseImpl::RaiseDtmEvent(const wchar_t* operation, int line, const wchar_t* frameMethod, Call&& call)
 {
     try {
-        const _bstr_t systemTag = GetSystemTag();
-        const _bstr_t none(L"");
-        CallFrame(GetDtmEvents(), L"CDTMBaseImpl::SignalParameterChanged", __LINE__, L"OnParameterChanged",
-                  [&](IDtmEvents* events) { return events->OnParameterChanged(systemTag.GetBSTR(), none.GetBSTR()); });
+        CallFrame(GetDtmEvents(), operation, line, frameMethod, call);
     } catch (...) {
-        LogCaught(__LINE__);
+        LogCaught(line);
     }
+}
+
+void CDTMBaseImpl::SignalParameterChanged()
+{
+    RaiseDtmEvent(L"CDTMBaseImpl::SignalParameterChanged", __LINE__, L"OnParameterChanged", [&](IDtmEvents* events) {
+        return events->OnParameterChanged(GetSystemTag().GetBSTR(), _bstr_t(L"").GetBSTR());
+    });
 }
 
 bool CDTMBaseImpl::SignalSaveRequest()
@@ -100,45 +105,27 @@ bool CDTMBaseImpl::SignalSaveRequest()
 
 void CDTMBaseImpl::SignalFunctionChanged()
 {
-    try {
-        const _bstr_t systemTag = GetSystemTag();
-        CallFrame(GetDtmEvents(), L"CDTMBaseImpl::SignalFunctionChanged", __LINE__, L"OnFunctionChanged",
-                  [&](IDtmEvents* events) { return events->OnFunctionChanged(systemTag.GetBSTR()); });
-    } catch (...) {
-        LogCaught(__LINE__);
-    }
+    RaiseDtmEvent(L"CDTMBaseImpl::SignalFunctionChanged", __LINE__, L"OnFunctionChanged",
+                  [&](IDtmEvents* events) { return events->OnFunctionChanged(GetSystemTag().GetBSTR()); });
 }
 
 void CDTMBaseImpl::SignalFunctionFinished(const _bstr_t& invokeId, bool success)
 {
-    try {
-        CallFrame(
-            GetDtmEvents(), L"CDTMBaseImpl::SignalFunctionFinished", __LINE__, L"OnInvokedFunctionFinished",
-            [&](IDtmEvents* events) { return events->OnInvokedFunctionFinished(invokeId.GetBSTR(), Flag(success)); });
-    } catch (...) {
-        LogCaught(__LINE__);
-    }
+    RaiseDtmEvent(
+        L"CDTMBaseImpl::SignalFunctionFinished", __LINE__, L"OnInvokedFunctionFinished",
+        [&](IDtmEvents* events) { return events->OnInvokedFunctionFinished(invokeId.GetBSTR(), Flag(success)); });
 }
 
 void CDTMBaseImpl::SingalApplicationClosed(const _bstr_t& invokeId)
 {
-    try {
-        CallFrame(GetDtmEvents(), L"CDTMBaseImpl::SingalApplicationClosed", __LINE__, L"OnApplicationClosed",
+    RaiseDtmEvent(L"CDTMBaseImpl::SingalApplicationClosed", __LINE__, L"OnApplicationClosed",
                   [&](IDtmEvents* events) { return events->OnApplicationClosed(invokeId.GetBSTR()); });
-    } catch (...) {
-        LogCaught(__LINE__);
-    }
 }
 
 void CDTMBaseImpl::SignalPreparedToRelease()
 {
-    try {
-        const _bstr_t systemTag = GetSystemTag();
-        CallFrame(GetDtmEvents(), L"CDTMBaseImpl::SignalPreparedToRelease", __LINE__, L"OnPreparedToRelease",
-                  [&](IDtmEvents* events) { return events->OnPreparedToRelease(systemTag.GetBSTR()); });
-    } catch (...) {
-        LogCaught(__LINE__);
-    }
+    RaiseDtmEvent(L"CDTMBaseImpl::SignalPreparedToRelease", __LINE__, L"OnPreparedToRelease",
+                  [&](IDtmEvents* events) { return events->OnPreparedToRelease(GetSystemTag().GetBSTR()); });
 }
 
 void CDTMBaseImpl::SignalScanResponse(const _bstr_t& invokeId, const _bstr_t& response)
@@ -177,48 +164,30 @@ void CDTMBaseImpl::SignalScanResponse(const _bstr_t& invokeId, const _bstr_t& re
 
 void CDTMBaseImpl::SignalError(const _bstr_t& message)
 {
-    try {
-        const _bstr_t systemTag = GetSystemTag();
-        CallFrame(GetDtmEvents(), L"CDTMBaseImpl::SignalError", __LINE__, L"OnErrorMessage",
-                  [&](IDtmEvents* events) { return events->OnErrorMessage(systemTag.GetBSTR(), message.GetBSTR()); });
-    } catch (...) {
-        LogCaught(__LINE__);
-    }
+    RaiseDtmEvent(L"CDTMBaseImpl::SignalError", __LINE__, L"OnErrorMessage", [&](IDtmEvents* events) {
+        return events->OnErrorMessage(GetSystemTag().GetBSTR(), message.GetBSTR());
+    });
 }
 
 void CDTMBaseImpl::SignalOnlineStateChanged(bool online)
 {
-    try {
-        const _bstr_t systemTag = GetSystemTag();
-        CallFrame(GetDtmEvents(), L"CDTMBaseImpl::SignalOnlineStateChanged", __LINE__, L"OnOnlineStateChanged",
-                  [&](IDtmEvents* events) { return events->OnOnlineStateChanged(systemTag.GetBSTR(), Flag(online)); });
-    } catch (...) {
-        LogCaught(__LINE__);
-    }
+    RaiseDtmEvent(
+        L"CDTMBaseImpl::SignalOnlineStateChanged", __LINE__, L"OnOnlineStateChanged",
+        [&](IDtmEvents* events) { return events->OnOnlineStateChanged(GetSystemTag().GetBSTR(), Flag(online)); });
 }
 
 void CDTMBaseImpl::SignalPreparedToReleaseCommunication()
 {
-    try {
-        const _bstr_t systemTag = GetSystemTag();
-        CallFrame(GetDtmEvents(), L"CDTMBaseImpl::SignalPreparedToReleaseCommunication", __LINE__,
-                  L"OnPreparedToReleaseCommunication",
-                  [&](IDtmEvents* events) { return events->OnPreparedToReleaseCommunication(systemTag.GetBSTR()); });
-    } catch (...) {
-        LogCaught(__LINE__);
-    }
+    RaiseDtmEvent(
+        L"CDTMBaseImpl::SignalPreparedToReleaseCommunication", __LINE__, L"OnPreparedToReleaseCommunication",
+        [&](IDtmEvents* events) { return events->OnPreparedToReleaseCommunication(GetSystemTag().GetBSTR()); });
 }
 
 void CDTMBaseImpl::SignalProgress(const _bstr_t& title, SHORT percentage, bool show)
 {
-    try {
-        const _bstr_t systemTag = GetSystemTag();
-        CallFrame(GetDtmEvents(), L"CDTMBaseImpl::SignalProgress", __LINE__, L"OnProgress", [&](IDtmEvents* events) {
-            return events->OnProgress(systemTag.GetBSTR(), title.GetBSTR(), percentage, Flag(show));
-        });
-    } catch (...) {
-        LogCaught(__LINE__);
-    }
+    RaiseDtmEvent(L"CDTMBaseImpl::SignalProgress", __LINE__, L"OnProgress", [&](IDtmEvents* events) {
+        return events->OnProgress(GetSystemTag().GetBSTR(), title.GetBSTR(), percentage, Flag(show));
+    });
 }
 
 // A successful transfer leaves the device and the data set alike and publishes the data set. The
@@ -235,23 +204,15 @@ void CDTMBaseImpl::FinishTransfer(bool success)
 void CDTMBaseImpl::SignalUploadFinished(const _bstr_t& invokeId, bool success)
 {
     FinishTransfer(success);
-    try {
-        CallFrame(GetDtmEvents(), L"CDTMBaseImpl::SignalUploadFinished", __LINE__, L"OnUploadFinished",
+    RaiseDtmEvent(L"CDTMBaseImpl::SignalUploadFinished", __LINE__, L"OnUploadFinished",
                   [&](IDtmEvents* events) { return events->OnUploadFinished(invokeId.GetBSTR(), Flag(success)); });
-    } catch (...) {
-        LogCaught(__LINE__);
-    }
 }
 
 void CDTMBaseImpl::SignalDownloadFinished(const _bstr_t& invokeId, bool success)
 {
     FinishTransfer(success);
-    try {
-        CallFrame(GetDtmEvents(), L"CDTMBaseImpl::SignalDownloadFinished", __LINE__, L"OnDownloadFinished",
+    RaiseDtmEvent(L"CDTMBaseImpl::SignalDownloadFinished", __LINE__, L"OnDownloadFinished",
                   [&](IDtmEvents* events) { return events->OnDownloadFinished(invokeId.GetBSTR(), Flag(success)); });
-    } catch (...) {
-        LogCaught(__LINE__);
-    }
 }
 
 void CDTMBaseImpl::SignalPrint(LONG functionId, bool checkPrintable)

@@ -41,6 +41,14 @@ template <class Body> void Rethrowing(const wchar_t* method, int line, Body&& bo
 
 } // namespace
 
+template <class T> bool CDTMBaseImpl::StoreGuarded(T& field, T value)
+{
+    CAutoLock lock(m_statusLock);
+    const bool changed = field != value;
+    field = value;
+    return changed;
+}
+
 void CDTMBaseImpl::NotifyStatus(const wchar_t* attribute, const _bstr_t& value)
 {
     std::wstring text = L"<DTMInfo ";
@@ -65,13 +73,7 @@ void CDTMBaseImpl::SetState(DtmState state, bool force, const _bstr_t& changeTex
 void CDTMBaseImpl::SetDataSetState(LONG dataSetState)
 {
     Rethrowing(L"CDTMBaseImpl::SetDataSetState", __LINE__, [&] {
-        bool changed = false;
-        {
-            CAutoLock lock(m_statusLock);
-            changed = m_dataSetState != dataSetState;
-            m_dataSetState = dataSetState;
-        }
-        if (!changed)
+        if (!StoreGuarded(m_dataSetState, dataSetState))
             return;
         // The broadcast is built outside the status lock, so it never waits for the UI manager.
         NotifyStatus(L"dataSetState", FdtDataSetStateToText(GetDataSetState()));
@@ -215,13 +217,7 @@ void CDTMBaseImpl::SetStatusText(const _bstr_t& text)
 void CDTMBaseImpl::SetIsModifiedInDevice(bool modified)
 {
     Rethrowing(L"CDTMBaseImpl::SetIsModifiedInDevice", __LINE__, [&] {
-        bool changed = false;
-        {
-            CAutoLock lock(m_statusLock);
-            changed = m_bModifiedInDevice != modified;
-            m_bModifiedInDevice = modified;
-        }
-        if (!changed)
+        if (!StoreGuarded(m_bModifiedInDevice, modified))
             return;
         NotifyStatus(L"modifiedInDevice", FlagText(modified));
         m_persistenceAdapter.SetDirty();
