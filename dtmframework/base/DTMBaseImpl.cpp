@@ -461,7 +461,7 @@ void CDTMBaseImpl::UserDialog(_bstr_t& answer, const _bstr_t& userMessage)
         Log(LOG_LEVEL_WARNING, Location(L"CDTMBaseImpl::UserDialog", __LINE__), L"UserDialog failed!");
     } catch (...) {
         answer = _bstr_t(L"");
-        ::LogCurrentException(CatchLocation(__LINE__), GetTag());
+        LogCaught(__LINE__);
     }
 }
 

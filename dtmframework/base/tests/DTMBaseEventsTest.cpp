@@ -275,7 +275,7 @@ TEST_F(DTMBaseEventsTest, AFailingPublishReachesTheCallerAndNoEventIsSent)
 TEST_F(DTMBaseEventsTest, PrintSendsTheFunctionCallOfTheFunctionOrNothingWhenItIsNotPrintable)
 {
     Environment();
-    CFunctionManager& functions = *Impl().GetFunctionManager();
+    CFunctionManager& functions = Impl().GetFunctionManager();
     functions.Initialize(&Impl(), &Impl(), &Impl().GetUIManager(), dtm.get());
     functions.AddFunction(3, L"", 2, true);
     functions.AddFunction(5, L"", 2, false);
