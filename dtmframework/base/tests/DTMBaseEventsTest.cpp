@@ -276,7 +276,6 @@ TEST_F(DTMBaseEventsTest, PrintSendsTheFunctionCallOfTheFunctionOrNothingWhenItI
 {
     Environment();
     CFunctionManager& functions = Impl().GetFunctionManager();
-    functions.Initialize(&Impl(), &Impl(), &Impl().GetUIManager(), dtm.get());
     functions.AddFunction(3, L"", 2, true);
     functions.AddFunction(5, L"", 2, false);
 
