@@ -246,7 +246,7 @@ void CDTMCoreImpl::ParameterChanged(LONG parameterId, LONG dataSetId)
         if (!tag)
             return;
         m_tag.SetValue(tag->GetEngineeringValue());
-        SignalParameterChanged(_bstr_t(L""));
+        SignalParameterChanged();
     }
     FRAMEWORK_CATCH_LOG_SOURCE(L"CDTMCoreImpl::ParameterChanged", GetTag())
 }

@@ -146,7 +146,7 @@ void CDTMCoreImpl::CommitEditBuffer(LONG uiKind)
         buffers->CommitWorkingCopy();
         if (tagChanged) {
             m_tag.SetValue(tag->GetEngineeringValue());
-            SignalParameterChanged(_bstr_t(L""));
+            SignalParameterChanged();
         }
         if (changed) {
             SetDataSetState(1);

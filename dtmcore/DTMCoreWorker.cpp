@@ -67,7 +67,7 @@ void CDTMCoreImpl::ProcessCommandRequest(CommandRequest* request)
             m_identityCheckState = 0;
             break;
         case CommandRequestType::PublishTag:
-            SignalParameterChanged(_bstr_t(L""));
+            SignalParameterChanged();
             // Lock and publish failures are logged there and go no further.
             LockPublishUnlockSequence();
             break;

@@ -145,7 +145,7 @@ public:
         if (m_onFunctionFinished)
             m_onFunctionFinished(invokeId.wstr());
     }
-    void SignalParameterChanged(const _bstr_t&) override { m_log.Add(L"parameterChanged"); }
+    void SignalParameterChanged() override { m_log.Add(L"parameterChanged"); }
     bool LockDataSet() override
     {
         m_log.Add(L"lock");

@@ -325,12 +325,14 @@ TEST(DTMLifeCycle, TheFrameWalksTheDtmFromCreationToConfiguredAndBackToRelease)
     frame.ReleaseDtm();
     EXPECT_TRUE(UnloadsAfterRelease(frame));
 
-    // What reached the frame, in order: the schema path asked by Environment, the frame's save,
-    // the data set locked and unlocked around the release's publication, and the announced end.
+    // What reached the frame, in order: the schema path asked by Environment, the changed tag of
+    // the new device type's data set, the frame's save, the data set locked and unlocked around
+    // the release's publication, and the announced end.
     const std::vector<FrameCall> calls = frame.Recorder().Calls();
-    EXPECT_EQ(Names(calls), (std::vector<std::wstring>{L"IFdtContainer::GetXMLSchemaPath", L"Frame::Save",
-                                                       L"IFdtContainer::LockDataSet", L"IFdtContainer::UnlockDataSet",
-                                                       L"IDtmEvents::OnPreparedToRelease"}))
+    EXPECT_EQ(Names(calls),
+              (std::vector<std::wstring>{L"IFdtContainer::GetXMLSchemaPath", L"IDtmEvents::OnParameterChanged",
+                                         L"Frame::Save", L"IFdtContainer::LockDataSet", L"IFdtContainer::UnlockDataSet",
+                                         L"IDtmEvents::OnPreparedToRelease"}))
         << platform::ToSystemPath(frame.Recorder().Format());
     for (const FrameCall& call : calls) {
         SCOPED_TRACE(platform::ToSystemPath(call.Name()));
