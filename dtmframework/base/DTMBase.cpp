@@ -966,6 +966,14 @@ bool CDTMBase::ReleaseDTMForSystemTag(const _bstr_t& systemTag)
 {
     FORWARD_VALUE(ReleaseDTMForSystemTag(systemTag), false);
 }
+bool CDTMBase::IsProtocolRequired(const _bstr_t& systemTag, const _bstr_t& protocolId)
+{
+    FORWARD_VALUE(IsProtocolRequired(systemTag, protocolId), false);
+}
+void CDTMBase::GetLinkedDTMs(const _bstr_t& systemTag, const _bstr_t& channelPath, std::vector<_bstr_t>& tags)
+{
+    FORWARD_VOID(GetLinkedDTMs(systemTag, channelPath, tags));
+}
 void CDTMBase::UserDialog(_bstr_t& answer, const _bstr_t& userMessage)
 {
     answer = _bstr_t(L"");
@@ -974,6 +982,25 @@ void CDTMBase::UserDialog(_bstr_t& answer, const _bstr_t& userMessage)
 CComPtr<IFdtContainer> CDTMBase::GetFdtContainer()
 {
     FORWARD_VALUE(GetFdtContainer(), nullptr);
+}
+// Without the implementation the DTM has no frame topology.
+void CDTMBase::GetChildren(const _bstr_t& channelName, std::vector<_bstr_t>& tags)
+{
+    if (!m_pImpl)
+        return IContainerServices::GetChildren(channelName, tags);
+    m_pImpl->GetChildren(channelName, tags);
+}
+void CDTMBase::DeleteChild(const _bstr_t& channelName, const _bstr_t& child)
+{
+    if (!m_pImpl)
+        return IContainerServices::DeleteChild(channelName, child);
+    m_pImpl->DeleteChild(channelName, child);
+}
+_bstr_t CDTMBase::CreateChild(const _bstr_t& channelName, const _bstr_t& childDescription)
+{
+    if (!m_pImpl)
+        return IContainerServices::CreateChild(channelName, childDescription);
+    return m_pImpl->CreateChild(channelName, childDescription);
 }
 LONG CDTMBase::ShowUserMessage(const _bstr_t& userMessage)
 {

@@ -117,8 +117,13 @@ public:
     bool UnlockDataSet() override;
     void GetDTMForSystemTag(CComPtr<IDtm>& result, const _bstr_t& systemTag) override;
     bool ReleaseDTMForSystemTag(const _bstr_t& systemTag) override;
+    bool IsProtocolRequired(const _bstr_t& systemTag, const _bstr_t& protocolId) override;
+    void GetLinkedDTMs(const _bstr_t& systemTag, const _bstr_t& channelPath, std::vector<_bstr_t>& tags) override;
     void UserDialog(_bstr_t& answer, const _bstr_t& userMessage) override;
     CComPtr<IFdtContainer> GetFdtContainer() override;
+    void GetChildren(const _bstr_t& channelName, std::vector<_bstr_t>& tags) override;
+    void DeleteChild(const _bstr_t& channelName, const _bstr_t& child) override;
+    _bstr_t CreateChild(const _bstr_t& channelName, const _bstr_t& childDescription) override;
     LONG ShowUserMessage(const _bstr_t& userMessage) override;
 
     // IDTMStatus, forwarded; GetTag and GetVersionInfo answer through the callbacks.

@@ -76,7 +76,7 @@ void CDTMBaseImpl::Initialize(IDTMBaseCallback* callback, IDTMBaseCustomization*
     m_pCustomization = customization;
     m_pMessageDecoupler = decoupler;
     m_pChannelAdministration = channels;
-    // The linked-DTM list is bound here, before the satellite server is registered.
+    m_linkedDTMList.Initialize(this);
     bool uiManagerStarted = false;
     try {
         SelfRegistration(module);
@@ -416,7 +416,8 @@ void CDTMBaseImpl::GetDTMForSystemTag(CComPtr<IDtm>& result, const _bstr_t& syst
         if (!topology)
             return;
         CComPtr<IDtm> dtm;
-        if (FAILED(topology->GetDtmForSystemTag(systemTag.GetBSTR(), &dtm))) {
+        // A DTM that is not handed out is not counted, so only what is given back is counted.
+        if (FAILED(topology->GetDtmForSystemTag(systemTag.GetBSTR(), &dtm)) || !dtm) {
             Log(LOG_LEVEL_WARNING, Location(L"CDTMBaseImpl::GetDTMForSystemTag", __LINE__), L"SystemTag not found!");
             return;
         }

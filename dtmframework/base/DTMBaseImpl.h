@@ -12,6 +12,7 @@
 #include "dtmframework/base/DTMStateMachine.h"
 #include "dtmframework/base/FdtInterfaceAccess.h"
 #include "dtmframework/base/InternalPersistenceAdapter.h"
+#include "dtmframework/base/LinkedDTMListImpl.h"
 #include "dtmframework/base/OnlineStateObserver.h"
 #include "dtmframework/base/UIManager.h"
 #include "dtmframework/documents/DTMParameterDocumentImpl.h"
@@ -68,6 +69,7 @@ public:
     CDTMParameterDocumentImpl& GetParameterDocument() { return m_parameterDocument; }
     CDTMStateMachine& GetStateMachine() { return m_stateMachine; }
     CUserInfo& GetUserInfo() { return m_userInfo; }
+    CLinkedDTMList& GetLinkedDTMList() { return m_linkedDTMList; }
     // The current extender; it stays alive while the caller holds it, also across SetFdtVersion.
     std::shared_ptr<CFdtVersionExtenderBase> GetVersionExtender();
 
@@ -119,8 +121,13 @@ public:
     bool UnlockDataSet() override;
     void GetDTMForSystemTag(CComPtr<IDtm>& result, const _bstr_t& systemTag) override;
     bool ReleaseDTMForSystemTag(const _bstr_t& systemTag) override;
+    bool IsProtocolRequired(const _bstr_t& systemTag, const _bstr_t& protocolId) override;
+    void GetLinkedDTMs(const _bstr_t& systemTag, const _bstr_t& channelPath, std::vector<_bstr_t>& tags) override;
     void UserDialog(_bstr_t& answer, const _bstr_t& userMessage) override;
     CComPtr<IFdtContainer> GetFdtContainer() override;
+    void GetChildren(const _bstr_t& channelName, std::vector<_bstr_t>& tags) override;
+    void DeleteChild(const _bstr_t& channelName, const _bstr_t& child) override;
+    _bstr_t CreateChild(const _bstr_t& channelName, const _bstr_t& childDescription) override;
     LONG ShowUserMessage(const _bstr_t& userMessage) override;
 
     // IFdtInterfaceAccess
@@ -218,4 +225,7 @@ private:
     // Life cycle: the DTM's functions and the reporter of the online state.
     CFunctionManagerImpl m_functionManager;
     COnlineStateObserver m_onlineStateObserver;
+
+    // The DTM's linked child DTMs, bound to these container services by Initialize.
+    CLinkedDTMListImpl m_linkedDTMList;
 };

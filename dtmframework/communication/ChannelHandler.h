@@ -19,7 +19,8 @@ public:
     // 539 when the container knows no DTM with the tag.
     virtual void LoadDTM() = 0;
     // The child's parameter document (asked for under the path "FDT", loaded with the prefix
-    // fdt bound); 540 when the child has no IDtmParameter; null when it answers none.
+    // fdt bound); 540 when the child has no IDtmParameter, 526 when it answers none or a text
+    // that does not load.
     virtual CComPtr<IXMLDOMDocument2> GetParameterDocument() = 0;
     // Gives the child back to the container (also done by the destructor).
     virtual void ReleaseDTM() = 0;

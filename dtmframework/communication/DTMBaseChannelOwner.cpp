@@ -1,60 +1,34 @@
 #include "dtmframework/communication/DTMBaseChannelOwner.h"
 
 #include "dtmframework/base/DTMBase.h"
+#include "dtmframework/documents/DTMParameterDocumentImpl.h"
 #include "dtmframework/documents/PersistenceManager.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/NamespaceManager.h"
-#include "dtmframework/foundation/XMLLoader.h"
-
-namespace {
-constexpr FrameworkErrorCode kDtmNotFound = 539;
-constexpr FrameworkErrorCode kInterfaceNotSupported = 540;
-} // namespace
 
 CChannelChildProxy::CChannelChildProxy(IContainerServices* container, const _bstr_t& systemTag)
-    : m_pContainer(container), m_systemTag(systemTag)
+    : m_proxy(container, systemTag)
 {
-}
-
-CChannelChildProxy::~CChannelChildProxy()
-{
-    try {
-        ReleaseDTM();
-    }
-    FRAMEWORK_CATCH_LOG(L"CChannelChildProxy::~CChannelChildProxy")
 }
 
 void CChannelChildProxy::LoadDTM()
 {
-    if (m_dtm)
-        return;
-    if (m_pContainer)
-        m_pContainer->GetDTMForSystemTag(m_dtm, m_systemTag);
-    if (!m_dtm)
-        throw CBaseException(FRAMEWORK_LOCATION(L"CChannelChildProxy::LoadDTM"), kDtmNotFound, m_systemTag);
+    m_proxy.LoadDTM();
 }
 
 CComPtr<IXMLDOMDocument2> CChannelChildProxy::GetParameterDocument()
 {
-    LoadDTM();
-    CComQIPtr<IDtmParameter> parameters(m_dtm.p);
-    if (!parameters)
-        throw CBaseException(FRAMEWORK_LOCATION(L"CChannelChildProxy::GetParameterDocument"), kInterfaceNotSupported,
-                             L"IDtmParameter");
-    BSTR text = nullptr;
-    if (FAILED(parameters->GetParameters(_bstr_t(L"FDT").GetBSTR(), &text)) || !text)
-        return nullptr;
-    const _bstr_t document(text, false);
-    return GetXMLLoader()->LoadFromString(document, false, &g_FdtCommonNamespaceManager);
+    CDTMParameterDocumentImpl document;
+    m_proxy.GetBusInformation(document);
+    CComPtr<IXMLDOMDocument2> dom = document.GetDocument();
+    // The channel's queries name the FDT data types with the prefix fdt.
+    g_FdtCommonNamespaceManager.ApplyTo(dom);
+    return dom;
 }
 
 void CChannelChildProxy::ReleaseDTM()
 {
-    if (!m_dtm)
-        return;
-    m_dtm = nullptr;
-    if (m_pContainer)
-        m_pContainer->ReleaseDTMForSystemTag(m_systemTag);
+    m_proxy.ReleaseDTM();
 }
 
 void CDTMBaseChannelOwner::VerifyCondition(DtmTrigger trigger)

@@ -2,29 +2,28 @@
 // sub-topology calls use for the duration of one call.
 #pragma once
 
+#include "dtmframework/base/DTMProxy.h"
 #include "dtmframework/communication/ChannelHandler.h"
 
 class CDTMBase;
 class IContainerServices;
-struct IDtm;
 
-// A child DTM of the container, by system tag; the destructor gives it back.
+// A child DTM of the container, by system tag, reached through the DTM proxy; the destructor
+// gives it back.
 class CChannelChildProxy : public IChannelChild {
 public:
     CChannelChildProxy(IContainerServices* container, const _bstr_t& systemTag);
-    ~CChannelChildProxy() override;
+    ~CChannelChildProxy() override = default;
     CChannelChildProxy(const CChannelChildProxy&) = delete;
     CChannelChildProxy& operator=(const CChannelChildProxy&) = delete;
 
-    _bstr_t GetSystemTag() override { return m_systemTag; }
+    _bstr_t GetSystemTag() override { return m_proxy.GetSystemTag(); }
     void LoadDTM() override;
     CComPtr<IXMLDOMDocument2> GetParameterDocument() override;
     void ReleaseDTM() override;
 
 private:
-    IContainerServices* m_pContainer;
-    _bstr_t m_systemTag;
-    CComPtr<IDtm> m_dtm;
+    CDTMProxy m_proxy;
 };
 
 class CDTMBaseChannelOwner : public IChannelOwner {

@@ -97,6 +97,11 @@ void CDTMParameterDocumentImpl::LoadTemplate(const _bstr_t& xml)
     Rethrowing(FRAMEWORK_LOCATION(L"CDTMParameterDocumentImpl::LoadTemplate"), [&] { Load(xml, false); });
 }
 
+void CDTMParameterDocumentImpl::LoadXML(const _bstr_t& xml)
+{
+    Rethrowing(FRAMEWORK_LOCATION(L"CDTMParameterDocumentImpl::LoadXML"), [&] { Load(xml, false); });
+}
+
 void CDTMParameterDocumentImpl::LoadTemplateFromFile(const _bstr_t& path)
 {
     Rethrowing(FRAMEWORK_LOCATION(L"CDTMParameterDocumentImpl::LoadTemplateFromFile"), [&] { Load(path, true); });

@@ -25,6 +25,9 @@ public:
     void SetBusInformation(CBusInformation* busInformation) override;
     void GetBusInformation(CBusInformation* busInformation) override;
     void LoadTemplate(const _bstr_t& xml) override;
+    // Replaces the document by the text (another DTM's document: no prefix bindings, so queries
+    // match names as written) and translates its text keys; 526 for an empty or malformed text.
+    void LoadXML(const _bstr_t& xml);
     void LoadTemplateFromFile(const _bstr_t& path) override;
     CComPtr<IXMLDOMDocument2> GetDocument() override;
     bool HasExportedVariables() override;
