@@ -2,6 +2,7 @@
 #pragma once
 
 #include "dtmframework/base/LinkedDTMList.h"
+#include "dtmframework/communication/BusInformation.h"
 
 #include <memory>
 #include <vector>
