@@ -77,6 +77,19 @@ _bstr_t ChannelPathOf(IFdtChannel* channel)
     return result;
 }
 
+// The topology service for an operation below one of the DTM's channels, after the condition
+// check, with the channel's path: 540 without the service, 582 without the channel.
+CComPtr<IFdtTopology> TopologyBelowChannel(CDTMBaseImpl& dtm, const _bstr_t& location, const _bstr_t& channelName,
+                                           _bstr_t& channelPath)
+{
+    dtm.VerifyCondition(FdtConditionTopology);
+    CComPtr<IFdtTopology> topology = QueryTopology(dtm.GetFdtContainer());
+    if (!topology)
+        throw CBaseException(location, InterfaceNotSupported, L"IFdtTopology");
+    channelPath = ChannelPathOf(FindChannelByName(dtm.GetChannelCollection(), channelName));
+    return topology;
+}
+
 // The rethrowing catch ladder: the failure leaves as a framework exception with the location.
 template <class Work> auto Rethrowing(const _bstr_t& location, Work work) -> decltype(work())
 {
@@ -180,11 +193,8 @@ void CDTMBaseImpl::GetChildren(const _bstr_t& channelName, std::vector<_bstr_t>&
 {
     const _bstr_t location = Location(L"CDTMBaseImpl::GetChildren", __LINE__);
     Rethrowing(location, [&] {
-        VerifyCondition(FdtConditionTopology);
-        CComPtr<IFdtTopology> topology = QueryTopology(GetFdtContainer());
-        if (!topology)
-            throw CBaseException(location, InterfaceNotSupported, L"IFdtTopology");
-        const _bstr_t channelPath = ChannelPathOf(FindChannelByName(GetChannelCollection(), channelName));
+        _bstr_t channelPath;
+        CComPtr<IFdtTopology> topology = TopologyBelowChannel(*this, location, channelName, channelPath);
         const _bstr_t systemTag = GetSystemTag();
         BSTR answer = nullptr;
         const HRESULT hr = topology->GetChildNodes(systemTag.GetBSTR(), channelPath.GetBSTR(), &answer);
@@ -202,11 +212,8 @@ void CDTMBaseImpl::DeleteChild(const _bstr_t& channelName, const _bstr_t& child)
 {
     const _bstr_t location = Location(L"CDTMBaseImpl::DeleteChild", __LINE__);
     Rethrowing(location, [&] {
-        VerifyCondition(FdtConditionTopology);
-        CComPtr<IFdtTopology> topology = QueryTopology(GetFdtContainer());
-        if (!topology)
-            throw CBaseException(location, InterfaceNotSupported, L"IFdtTopology");
-        const _bstr_t channelPath = ChannelPathOf(FindChannelByName(GetChannelCollection(), channelName));
+        _bstr_t channelPath;
+        CComPtr<IFdtTopology> topology = TopologyBelowChannel(*this, location, channelName, channelPath);
         VARIANT_BOOL deleted = VARIANT_FALSE;
         const HRESULT hr = topology->DeleteChild(child.GetBSTR(), channelPath.GetBSTR(), &deleted);
         if (FAILED(hr) || deleted != VARIANT_TRUE)
@@ -218,11 +225,8 @@ _bstr_t CDTMBaseImpl::CreateChild(const _bstr_t& channelName, const _bstr_t& chi
 {
     const _bstr_t location = Location(L"CDTMBaseImpl::CreateChild", __LINE__);
     return Rethrowing(location, [&] {
-        VerifyCondition(FdtConditionTopology);
-        CComPtr<IFdtTopology> topology = QueryTopology(GetFdtContainer());
-        if (!topology)
-            throw CBaseException(location, InterfaceNotSupported, L"IFdtTopology");
-        const _bstr_t channelPath = ChannelPathOf(FindChannelByName(GetChannelCollection(), channelName));
+        _bstr_t channelPath;
+        CComPtr<IFdtTopology> topology = TopologyBelowChannel(*this, location, channelName, channelPath);
         BSTR answer = nullptr;
         const HRESULT hr = topology->CreateChild(childDescription.GetBSTR(), channelPath.GetBSTR(), &answer);
         const _bstr_t created(answer, false);

@@ -165,8 +165,8 @@ public:
     std::map<std::wstring, int> released;
 };
 
-// The frame's container without a topology service.
-class PlainFrame : public platform::ComObject<IFdtContainer> {
+// The frame's container with the further interfaces listed; it grants what is asked.
+template <class... Others> class FrameContainer : public platform::ComObject<IFdtContainer, Others...> {
 public:
     HRESULT SaveRequest(BSTR, VARIANT_BOOL* accepted) override
     {
@@ -196,30 +196,13 @@ protected:
     }
 };
 
+// The frame's container without a topology service.
+using PlainFrame = FrameContainer<>;
+
 // The frame's container with its topology: DTMs by system tag, and answers the test sets. Every
 // topology call is recorded as "Method(argument,argument)".
-class TopologyFrame : public platform::ComObject<IFdtContainer, IFdtTopology> {
+class TopologyFrame : public FrameContainer<IFdtTopology> {
 public:
-    HRESULT SaveRequest(BSTR, VARIANT_BOOL* accepted) override
-    {
-        *accepted = VARIANT_TRUE;
-        return S_OK;
-    }
-    HRESULT GetXMLSchemaPath(BSTR, BSTR* path) override
-    {
-        *path = SysAllocString(L"");
-        return S_OK;
-    }
-    HRESULT LockDataSet(BSTR, VARIANT_BOOL* locked) override
-    {
-        *locked = VARIANT_TRUE;
-        return S_OK;
-    }
-    HRESULT UnlockDataSet(BSTR, VARIANT_BOOL* unlocked) override
-    {
-        *unlocked = VARIANT_TRUE;
-        return S_OK;
-    }
     HRESULT GetDtmForSystemTag(BSTR systemTag, IDtm** dtm) override
     {
         const std::wstring tag = platform::ToWString(systemTag);
@@ -276,12 +259,6 @@ public:
     VARIANT_BOOL deleted = VARIANT_TRUE;
     HRESULT deleteResult = S_OK;
     std::vector<std::wstring> calls;
-
-protected:
-    void* FindBaseInterface(REFIID iid) override
-    {
-        return IsEqualIID(iid, IID_IDispatch) ? static_cast<IFdtContainer*>(this) : nullptr;
-    }
 };
 
 // One channel of the DTM with its FDT channel path.
