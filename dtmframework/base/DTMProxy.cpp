@@ -6,6 +6,7 @@
 #include "dtmframework/foundation/BaseException.h"
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -45,8 +46,10 @@ void CDTMProxy::ReleaseDTM()
 {
     if (!m_pDTM)
         return;
-    // Forgotten first: whatever the frame answers, this DTM is given back once only.
-    m_pDTM = nullptr;
+    // Taken out of the proxy first, so that it is given back once only whatever the frame
+    // answers; the reference itself goes after the frame was told.
+    CComPtr<IDtm> held;
+    std::swap(held.p, m_pDTM.p);
     try {
         m_pContainerServices->ReleaseDTMForSystemTag(m_systemTag);
     } catch (...) {

@@ -8,6 +8,7 @@
 #include "platform/fdt/ChannelInterfaces.h"
 #include "platform/fdt/DtmInterfaces.h"
 #include "platform/fdt/FrameInterfaces.h"
+#include "platform/win32/Threads.h"
 
 #include <functional>
 #include <map>
@@ -206,7 +207,7 @@ public:
     HRESULT GetDtmForSystemTag(BSTR systemTag, IDtm** dtm) override
     {
         const std::wstring tag = platform::ToWString(systemTag);
-        calls.push_back(L"GetDtmForSystemTag(" + tag + L")");
+        Record(L"GetDtmForSystemTag(" + tag + L")");
         *dtm = nullptr;
         const auto found = dtms.find(tag);
         if (found == dtms.end())
@@ -216,28 +217,26 @@ public:
     }
     HRESULT GetChildNodes(BSTR systemTag, BSTR channelPath, BSTR* answer) override
     {
-        calls.push_back(L"GetChildNodes(" + platform::ToWString(systemTag) + L"," + platform::ToWString(channelPath) +
-                        L")");
+        Record(L"GetChildNodes(" + platform::ToWString(systemTag) + L"," + platform::ToWString(channelPath) + L")");
         *answer = SysAllocString(childNodes.c_str());
         return childNodesResult;
     }
     HRESULT CreateChild(BSTR description, BSTR channelPath, BSTR* answer) override
     {
-        calls.push_back(L"CreateChild(" + platform::ToWString(description) + L"," + platform::ToWString(channelPath) +
-                        L")");
+        Record(L"CreateChild(" + platform::ToWString(description) + L"," + platform::ToWString(channelPath) + L")");
         *answer = SysAllocString(created.c_str());
         return createResult;
     }
     HRESULT DeleteChild(BSTR child, BSTR channelPath, VARIANT_BOOL* result) override
     {
-        calls.push_back(L"DeleteChild(" + platform::ToWString(child) + L"," + platform::ToWString(channelPath) + L")");
+        Record(L"DeleteChild(" + platform::ToWString(child) + L"," + platform::ToWString(channelPath) + L")");
         *result = deleted;
         return deleteResult;
     }
     HRESULT ReleaseDtmForSystemTag(BSTR systemTag, VARIANT_BOOL* result) override
     {
         const std::wstring tag = platform::ToWString(systemTag);
-        calls.push_back(L"ReleaseDtmForSystemTag(" + tag + L")");
+        Record(L"ReleaseDtmForSystemTag(" + tag + L")");
         *result = dtms.count(tag) ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     }
@@ -259,6 +258,14 @@ public:
     VARIANT_BOOL deleted = VARIANT_TRUE;
     HRESULT deleteResult = S_OK;
     std::vector<std::wstring> calls;
+    std::vector<DWORD> threads; // the thread of each call
+
+private:
+    void Record(const std::wstring& call)
+    {
+        calls.push_back(call);
+        threads.push_back(GetCurrentThreadId());
+    }
 };
 
 // One channel of the DTM with its FDT channel path.
