@@ -12,6 +12,7 @@
 #include "platform/fdt/ChannelInterfaces.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -90,6 +91,26 @@ CComPtr<IFdtTopology> TopologyBelowChannel(CDTMBaseImpl& dtm, const _bstr_t& loc
     return topology;
 }
 
+// The values of the nodes that the query selects, in document order.
+std::vector<_bstr_t> SelectedValues(IXMLDOMDocument2* document, const wchar_t* query)
+{
+    CComPtr<IXMLDOMNodeList> selected;
+    if (FAILED(document->selectNodes(_bstr_t(query).GetBSTR(), &selected)))
+        _com_issue_error(E_FAIL);
+    LONG count = 0;
+    if (selected)
+        selected->get_length(&count);
+    std::vector<_bstr_t> values;
+    for (LONG i = 0; i < count; ++i) {
+        CComPtr<IXMLDOMNode> node;
+        selected->get_item(i, &node);
+        _variant_t value;
+        if (node && SUCCEEDED(node->get_nodeValue(&value)))
+            values.push_back(static_cast<_bstr_t>(value));
+    }
+    return values;
+}
+
 // The rethrowing catch ladder: the failure leaves as a framework exception with the location.
 template <class Work> auto Rethrowing(const _bstr_t& location, Work work) -> decltype(work())
 {
@@ -125,19 +146,11 @@ bool CDTMBaseImpl::IsProtocolRequired(const _bstr_t& systemTag, const _bstr_t& p
                 protocols->get_xml(&xml);
                 Log(LOG_LEVEL_LIBRARY_TRACE, Location(L"CDTMBaseImpl::IsProtocolRequired", __LINE__),
                     L"Required protocols of the child DTM", _bstr_t(xml, false));
-                CComPtr<IXMLDOMNodeList> categories;
-                if (FAILED(protocols->selectNodes(_bstr_t(L"//fdt:BusCategory/@busCategory").GetBSTR(), &categories)))
-                    _com_issue_error(E_FAIL);
-                LONG count = 0;
-                if (categories)
-                    categories->get_length(&count);
                 // The child's values are compared, never made part of a query.
-                for (LONG i = 0; i < count && !required; ++i) {
-                    CComPtr<IXMLDOMNode> category;
-                    categories->get_item(i, &category);
-                    _variant_t value;
-                    if (category && SUCCEEDED(category->get_nodeValue(&value)))
-                        required = CStringUtilities::Equals(static_cast<_bstr_t>(value), protocolId, true);
+                for (const _bstr_t& category : SelectedValues(protocols, L"//fdt:BusCategory/@busCategory")) {
+                    required = CStringUtilities::Equals(category, protocolId, true);
+                    if (required)
+                        break;
                 }
             }
         } else {
@@ -171,19 +184,8 @@ void CDTMBaseImpl::GetLinkedDTMs(const _bstr_t& systemTag, const _bstr_t& channe
         }
         CComPtr<IXMLDOMDocument2> document =
             GetXMLLoader()->LoadFromString(childNodes, true, &g_FdtCommonNamespaceManager);
-        CComPtr<IXMLDOMNodeList> selected;
-        if (FAILED(document->selectNodes(_bstr_t(SystemTagQuery).GetBSTR(), &selected)))
-            _com_issue_error(E_FAIL);
-        LONG count = 0;
-        if (selected)
-            selected->get_length(&count);
-        for (LONG i = 0; i < count; ++i) {
-            CComPtr<IXMLDOMNode> node;
-            selected->get_item(i, &node);
-            _variant_t value;
-            if (node && SUCCEEDED(node->get_nodeValue(&value)))
-                tags.push_back(static_cast<_bstr_t>(value));
-        }
+        for (const _bstr_t& tag : SelectedValues(document, SystemTagQuery))
+            tags.push_back(tag);
     } catch (...) {
         ::LogCurrentException(CatchLocation(__LINE__), GetTag());
     }
