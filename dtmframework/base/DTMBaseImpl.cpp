@@ -416,7 +416,7 @@ void CDTMBaseImpl::GetDTMForSystemTag(CComPtr<IDtm>& result, const _bstr_t& syst
         if (!topology)
             return;
         CComPtr<IDtm> dtm;
-        // A DTM that is not handed out is not counted, so only what is given back is counted.
+        // An answer without a DTM is "not found": only DTMs handed out are counted and given back.
         if (FAILED(topology->GetDtmForSystemTag(systemTag.GetBSTR(), &dtm)) || !dtm) {
             Log(LOG_LEVEL_WARNING, Location(L"CDTMBaseImpl::GetDTMForSystemTag", __LINE__), L"SystemTag not found!");
             return;

@@ -98,19 +98,21 @@ protected:
 // The three operations that raise, each with a first tag already in the list.
 struct RaisingOperation {
     const char* name;
-    std::function<void(CDTMBaseImpl&, const wchar_t* channel)> call;
+    std::function<void(IContainerServices&, const wchar_t* channel)> call;
 };
 
 std::vector<RaisingOperation> RaisingOperations()
 {
     return {
         {"GetChildren",
-         [](CDTMBaseImpl& impl, const wchar_t* channel) {
+         [](IContainerServices& impl, const wchar_t* channel) {
              std::vector<_bstr_t> tags;
              impl.GetChildren(channel, tags);
          }},
-        {"CreateChild", [](CDTMBaseImpl& impl, const wchar_t* channel) { impl.CreateChild(channel, L"<child/>"); }},
-        {"DeleteChild", [](CDTMBaseImpl& impl, const wchar_t* channel) { impl.DeleteChild(channel, L"child-1"); }},
+        {"CreateChild",
+         [](IContainerServices& impl, const wchar_t* channel) { impl.CreateChild(channel, L"<child/>"); }},
+        {"DeleteChild",
+         [](IContainerServices& impl, const wchar_t* channel) { impl.DeleteChild(channel, L"child-1"); }},
     };
 }
 
@@ -290,6 +292,22 @@ TEST_F(DTMBaseTopologyTest, TheOperationsAreForwardedByTheDtmBase)
     services.DeleteChild(L"HART", L"child-1");
     EXPECT_FALSE(services.IsProtocolRequired(L"nobody", kHart));
     EXPECT_EQ(frame->Count(L"DeleteChild"), 1u);
+}
+
+TEST(DTMBaseWithoutImplementation, HasNoTopology)
+{
+    Testing::ScopedCapturingLogger logger;
+    Testing::FakeFactory factory;
+    ChannelDtm dtm(factory); // not initialised
+    IContainerServices& services = dtm;
+    std::vector<_bstr_t> tags;
+    services.GetLinkedDTMs(L"me", L"DTM/HART", tags);
+    EXPECT_TRUE(tags.empty());
+    EXPECT_FALSE(services.IsProtocolRequired(L"child", kHart));
+    for (const RaisingOperation& operation : RaisingOperations()) {
+        SCOPED_TRACE(operation.name);
+        EXPECT_EQ(FailureOf([&] { operation.call(services, L"HART"); }).code, 540);
+    }
 }
 
 TEST_F(DTMBaseTopologyTest, IsProtocolRequiredComparesTheChildsRequiredBusCategories)
