@@ -17,7 +17,6 @@
 namespace {
 
 constexpr FrameworkErrorCode InterfaceNotSupported = 540;
-constexpr FrameworkErrorCode ChannelNotFound = 582;
 constexpr FrameworkErrorCode FrameRefused = 583;
 constexpr const wchar_t* SourceUnit = L"DTMBaseImpl";
 constexpr const wchar_t* SystemTagQuery = L"//DtmSystemTag/@systemTag";
@@ -50,24 +49,6 @@ CComPtr<IFdtTopology> QueryTopology(CComPtr<IFdtContainer> container)
     return topology;
 }
 
-// One of the DTM's channels by its name in the channel collection (582 when there is none; a
-// missing collection is a COM error E_POINTER).
-CComPtr<IFdtChannel> FindChannelByName(IChannelCollection* collection, const _bstr_t& channelName)
-{
-    if (!collection)
-        _com_issue_error(E_POINTER);
-    VARIANT key;
-    VariantInit(&key);
-    key.vt = VT_BSTR;
-    key.bstrVal = channelName.copy();
-    CComPtr<IFdtChannel> channel;
-    const HRESULT hr = collection->Item(key, &channel);
-    VariantClear(&key);
-    if (FAILED(hr) || !channel)
-        throw CBaseException(Location(L"CDTMBaseImpl::FindChannelByName", __LINE__), ChannelNotFound, L"");
-    return channel;
-}
-
 _bstr_t ChannelPathOf(IFdtChannel* channel)
 {
     BSTR path = nullptr;
@@ -87,7 +68,7 @@ CComPtr<IFdtTopology> TopologyBelowChannel(CDTMBaseImpl& dtm, const _bstr_t& loc
     CComPtr<IFdtTopology> topology = QueryTopology(dtm.GetFdtContainer());
     if (!topology)
         throw CBaseException(location, InterfaceNotSupported, L"IFdtTopology");
-    channelPath = ChannelPathOf(FindChannelByName(dtm.GetChannelCollection(), channelName));
+    channelPath = ChannelPathOf(dtm.FindChannelByName(channelName));
     return topology;
 }
 
