@@ -1,12 +1,13 @@
 #include "DeviceModel/parameters/ParameterBase.h"
 
 #include "DeviceModel/parameters/DataSetInterfaces.h"
+#include "DeviceModel/parameters/SharedTexts.h"
 
 #include <ctime>
 
 CParameterBase::CParameterBase(LONG kind, IVirtualMemory* owner, LONG id)
-    : m_name(L""), m_kind(kind), m_owner(owner), m_id(id), m_labelKey(L""), m_helpKey(L""),
-      m_timeStamp(CurrentTimeStamp())
+    : m_name(SharedTexts::Empty()), m_kind(kind), m_owner(owner), m_id(id), m_labelKey(SharedTexts::Empty()),
+      m_helpKey(SharedTexts::Empty()), m_timeStamp(CurrentTimeStamp())
 {
 }
 
@@ -17,14 +18,24 @@ _bstr_t CParameterBase::GetAdditionalDescription() const
 
 void CParameterBase::SetLabel(const _bstr_t& labelKey)
 {
-    m_labelKey = labelKey;
+    m_labelKey = SharedTexts::Share(labelKey);
     ReportAttributeChanged();
 }
 
 void CParameterBase::SetHelp(const _bstr_t& helpKey)
 {
-    m_helpKey = helpKey;
+    m_helpKey = SharedTexts::Share(helpKey);
     ReportAttributeChanged();
+}
+
+void CParameterBase::SetName(const _bstr_t& name)
+{
+    m_name = SharedTexts::Share(name);
+}
+
+void CParameterBase::SetLabelForContext(LONG context, const _bstr_t& label)
+{
+    m_contextLabels[context] = SharedTexts::Share(label);
 }
 
 _bstr_t CParameterBase::GetLabelForContext(LONG context) const

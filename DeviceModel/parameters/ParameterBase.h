@@ -76,7 +76,7 @@ public:
     bool IsDeviceParameter() const { return m_deviceParameter; }
     // The label of the context, or GetLabel when the context has none.
     _bstr_t GetLabelForContext(LONG context) const;
-    void SetLabelForContext(LONG context, const _bstr_t& label) { m_contextLabels[context] = label; }
+    void SetLabelForContext(LONG context, const _bstr_t& label);
     // The labels of the contexts that have one of their own, by context id.
     const std::map<LONG, _bstr_t>& GetContextLabels() const { return m_contextLabels; }
 
@@ -95,7 +95,7 @@ public:
     bool IsSecret() const { return m_secret; }
 
 protected:
-    void SetName(const _bstr_t& name) { m_name = name; }
+    void SetName(const _bstr_t& name);
     // Reports code 110 with the id to the owner when the notify flag is set.
     void ReportAttributeChanged();
 

@@ -1,13 +1,14 @@
 // One entry of an enumeration or a bit of a bit enumeration: its value, text keys and status class.
 #pragma once
 
+#include "DeviceModel/parameters/SharedTexts.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/Types.h"
 
 class CPossibleEnumValue {
 public:
     CPossibleEnumValue(DWORD value, const _bstr_t& descriptionKey, const _bstr_t& helpKey)
-        : m_value(value), m_helpKey(helpKey), m_descriptionKey(descriptionKey)
+        : m_value(value), m_helpKey(SharedTexts::Share(helpKey)), m_descriptionKey(SharedTexts::Share(descriptionKey))
     {
     }
     virtual ~CPossibleEnumValue() = default;

@@ -5,6 +5,7 @@
 #include "DeviceModel/parameters/Operations.h"
 #include "DeviceModel/parameters/ParameterObserver.h"
 #include "DeviceModel/parameters/ParameterValidator.h"
+#include "DeviceModel/parameters/SharedTexts.h"
 #include "DeviceModel/parameters/ValueWrapper.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/BaseException.h"
@@ -15,7 +16,8 @@
 #include <stdexcept>
 
 CPrimitiveParameter::CPrimitiveParameter(IVirtualMemory* owner, LONG id)
-    : CParameterBase(PARAMETER_KIND_PRIMITIVE, owner, id), m_constantUnit(L""), m_definitionText(L"")
+    : CParameterBase(PARAMETER_KIND_PRIMITIVE, owner, id), m_constantUnit(SharedTexts::Empty()),
+      m_definitionText(SharedTexts::Empty())
 {
 }
 
@@ -288,7 +290,7 @@ void CPrimitiveParameter::SetUnitParameter(CPrimitiveParameter* unitParameter)
 
 void CPrimitiveParameter::SetConstantUnit(const _bstr_t& unitKey)
 {
-    m_constantUnit = unitKey;
+    m_constantUnit = SharedTexts::Share(unitKey);
     ReportAttributeChanged();
 }
 
