@@ -6,8 +6,8 @@
 #include <ctime>
 
 CParameterBase::CParameterBase(LONG kind, IVirtualMemory* owner, LONG id)
-    : m_name(SharedTexts::Empty()), m_kind(kind), m_owner(owner), m_id(id), m_labelKey(SharedTexts::Empty()),
-      m_helpKey(SharedTexts::Empty()), m_timeStamp(CurrentTimeStamp())
+    : m_name(SharedTexts::Empty()), m_owner(owner), m_labelKey(SharedTexts::Empty()), m_helpKey(SharedTexts::Empty()),
+      m_timeStamp(CurrentTimeStamp()), m_kind(kind), m_id(id)
 {
 }
 
@@ -35,13 +35,23 @@ void CParameterBase::SetName(const _bstr_t& name)
 
 void CParameterBase::SetLabelForContext(LONG context, const _bstr_t& label)
 {
-    m_contextLabels[context] = SharedTexts::Share(label);
+    if (!m_contextLabels)
+        m_contextLabels = std::make_unique<std::map<LONG, _bstr_t>>();
+    (*m_contextLabels)[context] = SharedTexts::Share(label);
+}
+
+const std::map<LONG, _bstr_t>& CParameterBase::GetContextLabels() const
+{
+    static const std::map<LONG, _bstr_t>* const none = new std::map<LONG, _bstr_t>;
+    return m_contextLabels ? *m_contextLabels : *none;
 }
 
 _bstr_t CParameterBase::GetLabelForContext(LONG context) const
 {
-    const auto found = m_contextLabels.find(context);
-    return found != m_contextLabels.end() ? found->second : GetLabel();
+    if (!m_contextLabels)
+        return GetLabel();
+    const auto found = m_contextLabels->find(context);
+    return found != m_contextLabels->end() ? found->second : GetLabel();
 }
 
 LONGLONG CParameterBase::CurrentTimeStamp()
