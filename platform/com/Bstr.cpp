@@ -132,9 +132,7 @@ _bstr_t::Data* _bstr_t::Data::MakeInline(const wchar_t* text, std::size_t length
     static_assert(sizeof(Data) % alignof(Header) == 0, "the BSTR header follows the count");
     if (length > 0xFFFFFFF0u / sizeof(wchar_t))
         throw std::bad_alloc();
-    void* block = std::malloc(sizeof(Data) + InlineBlockSize(length));
-    if (!block)
-        throw std::bad_alloc();
+    void* block = ::operator new(sizeof(Data) + InlineBlockSize(length));
     auto* data = new (block) Data;
     auto* header = reinterpret_cast<Header*>(data + 1);
     header->bytes = static_cast<std::uint32_t>(length * sizeof(wchar_t));
@@ -150,18 +148,16 @@ _bstr_t::Data* _bstr_t::Data::MakeInline(const wchar_t* text, std::size_t length
 
 _bstr_t::Data* _bstr_t::Data::MakeHolding(BSTR text)
 {
-    void* block = std::malloc(sizeof(Data));
-    if (!block)
-        throw std::bad_alloc();
-    auto* data = new (block) Data;
+    auto* data = new (::operator new(sizeof(Data))) Data;
     data->text = text;
     return data;
 }
 
 void _bstr_t::Data::Free(Data* data) noexcept
 {
+    // Both kinds of block come from the plain operator new, whatever their size.
     data->~Data();
-    std::free(data);
+    ::operator delete(data);
 }
 
 _bstr_t::_bstr_t(const _bstr_t& other) noexcept : data_(other.data_)
