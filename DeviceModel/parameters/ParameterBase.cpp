@@ -42,8 +42,8 @@ void CParameterBase::SetLabelForContext(LONG context, const _bstr_t& label)
 
 const std::map<LONG, _bstr_t>& CParameterBase::GetContextLabels() const
 {
-    static const std::map<LONG, _bstr_t>* const none = new std::map<LONG, _bstr_t>;
-    return m_contextLabels ? *m_contextLabels : *none;
+    static const std::map<LONG, _bstr_t> none;
+    return m_contextLabels ? *m_contextLabels : none;
 }
 
 _bstr_t CParameterBase::GetLabelForContext(LONG context) const

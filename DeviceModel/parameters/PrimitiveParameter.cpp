@@ -31,8 +31,8 @@ CPrimitiveParameter::Links& CPrimitiveParameter::EditLinks()
 
 const CPrimitiveParameter::Links& CPrimitiveParameter::ReadLinks() const
 {
-    static const Links* const none = new Links;
-    return m_links ? *m_links : *none;
+    static const Links none;
+    return m_links ? *m_links : none;
 }
 
 void CPrimitiveParameter::SetData(const BYTE* bytes)

@@ -12,12 +12,12 @@ struct Store {
     std::unordered_map<std::wstring_view, _bstr_t> texts;
 };
 
-// Made once and kept to the end of the process, so that data sets released during the
-// process's exit may still use it.
+// Made on first use; released when the process ends or the library holding it is unloaded,
+// while every holder of a shared text keeps its own reference.
 Store& TheStore()
 {
-    static Store* const store = new Store;
-    return *store;
+    static Store store;
+    return store;
 }
 
 } // namespace
@@ -42,8 +42,8 @@ _bstr_t Share(const _bstr_t& text)
 
 const _bstr_t& Empty()
 {
-    static const _bstr_t* const empty = new _bstr_t(Share(_bstr_t(L"")));
-    return *empty;
+    static const _bstr_t empty = Share(_bstr_t(L""));
+    return empty;
 }
 
 } // namespace SharedTexts
