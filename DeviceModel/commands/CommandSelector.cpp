@@ -19,7 +19,7 @@ void CCommandSelector::AddCommandIdentifier(int parameterId, int commandNumber, 
 void CCommandSelector::AddPreparedCommandIdentifier(int parameterId, const CCommandIdentifier& identifier, bool write)
 {
     IdentifierMap& map = write ? m_writeMap : m_readMap;
-    map[parameterId].push_back(std::make_unique<CCommandIdentifier>(identifier));
+    map[parameterId].push_back(identifier);
 }
 
 CCommandIdentifier CCommandSelector::GetCommandIdentifierForParameter(int parameterId, bool write) const
@@ -27,7 +27,7 @@ CCommandIdentifier CCommandSelector::GetCommandIdentifierForParameter(int parame
     const IdentifierMap& map = write ? m_writeMap : m_readMap;
     auto it = map.find(parameterId);
     if (it != map.end() && !it->second.empty()) {
-        return *it->second.front();
+        return it->second.front();
     }
     if (m_pCommonServices && m_pCommonServices->GetLogger()) {
         wchar_t text[64];
@@ -45,13 +45,7 @@ CCommandIdentifier CCommandSelector::GetCommandIdentifierForParameter(int parame
 
 std::map<int, std::vector<CCommandIdentifier>> CCommandSelector::GetAllIdentifiers(bool write) const
 {
-    std::map<int, std::vector<CCommandIdentifier>> copy;
-    for (const auto& [parameterId, identifiers] : write ? m_writeMap : m_readMap) {
-        for (const auto& identifier : identifiers) {
-            copy[parameterId].push_back(*identifier);
-        }
-    }
-    return copy;
+    return write ? m_writeMap : m_readMap;
 }
 
 bool CCommandSelector::HasReadCommand(int parameterId) const

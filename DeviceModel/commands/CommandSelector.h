@@ -27,7 +27,8 @@ public:
     bool HasWriteCommand(int parameterId) const;
 
 private:
-    using IdentifierMap = std::map<int, std::vector<std::unique_ptr<CCommandIdentifier>>>;
+    // Held by value: a table registers thousands, one block each would double their cost.
+    using IdentifierMap = std::map<int, std::vector<CCommandIdentifier>>;
 
     IdentifierMap m_readMap;
     IdentifierMap m_writeMap;

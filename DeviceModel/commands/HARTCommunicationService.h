@@ -58,6 +58,8 @@ protected:
                                         bool& repeated);
 
 private:
+    // The ResponseCodeInfo document of notification 551.
+    _bstr_t ResponseCodeInfo(const CCommandIdentifier& identifier, int code, int type, const _bstr_t& description);
     void ExchangeCommand(CCommandIdentifier& identifier, const _bstr_t& request, CDataExchangeStatus& status);
     void HandleExchangeFailure(CCommandIdentifier& identifier, CBaseException& error);
     // Empties the optimizer's claims after an exchange whose reply is not taken apart.

@@ -80,27 +80,9 @@ void CHARTCommunicationService::ReportResponseCode(const CCommandIdentifier& ide
     }
 
     const _bstr_t description = GetLanguageText(entry->GetDescription());
-    CComPtr<IXMLDOMDocument2> document = GetXMLLoader()->LoadFromString(
-        _bstr_t(L"<ResponseCodeInfo commandNumber='' commandTransaction='' responseCode='' responseCodeType='' "
-                L"responseCodeDescription='' responseCodeHelp=''/>"),
-        true, &g_NullNamespaceManager);
-    CComPtr<IXMLDOMNode> node;
-    _bstr_t query(L"//ResponseCodeInfo");
-    document->selectSingleNode(query, &node);
-    const _bstr_t self(L".");
-    CXMLUtilities::SetAttributeValue(node, self, _bstr_t(L"commandNumber"),
-                                     CConversions::to_string(identifier.m_commandNumber));
-    CXMLUtilities::SetAttributeValue(node, self, _bstr_t(L"commandTransaction"),
-                                     CConversions::to_string(identifier.m_transactionNumber));
-    CXMLUtilities::SetAttributeValue(node, self, _bstr_t(L"responseCode"), CConversions::to_string(code));
-    CXMLUtilities::SetAttributeValue(node, self, _bstr_t(L"responseCodeType"),
-                                     CConversions::to_string(entry->GetType()));
-    CXMLUtilities::SetAttributeValue(node, self, _bstr_t(L"responseCodeDescription"), description);
-    BSTR xml = nullptr;
-    document->get_xml(&xml);
-    const _bstr_t text(xml, false);
-    if (m_pUIManager) {
-        m_pUIManager->NotifyAll(551, text);
+    // The report goes to the registered controls only: without one it is not built at all.
+    if (m_pUIManager && m_pUIManager->HasControls()) {
+        m_pUIManager->NotifyAll(551, ResponseCodeInfo(identifier, code, entry->GetType(), description));
     }
 
     if (code != 0) {
@@ -114,6 +96,29 @@ void CHARTCommunicationService::ReportResponseCode(const CCommandIdentifier& ide
         }
         LogDeviceModel(3, message, _bstr_t(L""));
     }
+}
+
+_bstr_t CHARTCommunicationService::ResponseCodeInfo(const CCommandIdentifier& identifier, int code, int type,
+                                                    const _bstr_t& description)
+{
+    CComPtr<IXMLDOMDocument2> document = GetXMLLoader()->LoadFromString(
+        _bstr_t(L"<ResponseCodeInfo commandNumber='' commandTransaction='' responseCode='' responseCodeType='' "
+                L"responseCodeDescription='' responseCodeHelp=''/>"),
+        true, &g_NullNamespaceManager);
+    CComPtr<IXMLDOMNode> node;
+    _bstr_t query(L"//ResponseCodeInfo");
+    document->selectSingleNode(query, &node);
+    const _bstr_t self(L".");
+    CXMLUtilities::SetAttributeValue(node, self, _bstr_t(L"commandNumber"),
+                                     CConversions::to_string(identifier.m_commandNumber));
+    CXMLUtilities::SetAttributeValue(node, self, _bstr_t(L"commandTransaction"),
+                                     CConversions::to_string(identifier.m_transactionNumber));
+    CXMLUtilities::SetAttributeValue(node, self, _bstr_t(L"responseCode"), CConversions::to_string(code));
+    CXMLUtilities::SetAttributeValue(node, self, _bstr_t(L"responseCodeType"), CConversions::to_string(type));
+    CXMLUtilities::SetAttributeValue(node, self, _bstr_t(L"responseCodeDescription"), description);
+    BSTR xml = nullptr;
+    document->get_xml(&xml);
+    return _bstr_t(xml, false);
 }
 
 void CHARTCommunicationService::ShowResponseCodeMessage(int type, const _bstr_t& message)

@@ -1,12 +1,14 @@
 // One device response code of a command: its type (class) and the text keys that describe it.
 #pragma once
 
+#include "DeviceModel/parameters/SharedTexts.h"
 #include "platform/com/Bstr.h"
 
 class CHARTResponseCode {
 public:
     CHARTResponseCode(int code, int type, const _bstr_t& descriptionKey, const _bstr_t& helpKey)
-        : m_type(type), m_code(code), m_description(descriptionKey), m_help(helpKey)
+        : m_type(type), m_code(code), m_description(SharedTexts::Share(descriptionKey)),
+          m_help(SharedTexts::Share(helpKey))
     {
     }
     virtual ~CHARTResponseCode() = default;

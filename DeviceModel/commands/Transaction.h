@@ -3,6 +3,7 @@
 #pragma once
 
 #include "DeviceModel/parameters/IndexPathEntry.h"
+#include "DeviceModel/parameters/SharedTexts.h"
 
 #include "platform/com/Bstr.h"
 #include "platform/com/Types.h"
@@ -60,7 +61,7 @@ public:
     bool HasReplyItems() const { return !m_replyItems.empty(); }
 
     _bstr_t GetDescriptionKey() const { return m_descriptionKey; }
-    void SetDescriptionKey(const _bstr_t& key) { m_descriptionKey = key; }
+    void SetDescriptionKey(const _bstr_t& key) { m_descriptionKey = SharedTexts::Share(key); }
 
 private:
     int m_transactionNumber;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "DeviceModel/parameters/IndexPathEntry.h"
+#include "DeviceModel/parameters/SharedTexts.h"
 #include "DeviceModel/parameters/StructuralParameter.h"
 
 #include <vector>
@@ -12,7 +13,8 @@ public:
     ArrayElement() = default;
     ArrayElement(LONG index, LONG parameterId, const _bstr_t& name, const _bstr_t& label, LONG kind,
                  const IndexPathEntry& reference)
-        : m_index(index), m_parameterId(parameterId), m_name(name), m_label(label), m_kind(kind), m_reference(reference)
+        : m_index(index), m_parameterId(parameterId), m_name(SharedTexts::Share(name)),
+          m_label(SharedTexts::Share(label)), m_kind(kind), m_reference(reference)
     {
     }
     virtual ~ArrayElement() = default;
@@ -22,8 +24,8 @@ public:
     LONG m_index = 0;
     // 0: no element.
     LONG m_parameterId = 0;
-    _bstr_t m_name{L""};
-    _bstr_t m_label{L""};
+    _bstr_t m_name{SharedTexts::Empty()};
+    _bstr_t m_label{SharedTexts::Empty()};
     // 1 plain element, 4 reference element (the parameter id names a collection).
     LONG m_kind = PARAMETER_KIND_PRIMITIVE;
     IndexPathEntry m_reference;

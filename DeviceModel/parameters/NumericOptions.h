@@ -2,6 +2,7 @@
 #pragma once
 
 #include "DeviceModel/parameters/NumericRange.h"
+#include "DeviceModel/parameters/SharedTexts.h"
 
 #include "platform/com/Bstr.h"
 
@@ -21,9 +22,9 @@ public:
     // printf-style formats; empty selects the built-in number formatting.
     const _bstr_t& GetDisplayFormat() const { return m_displayFormat; }
     _bstr_t& DisplayFormat() { return m_displayFormat; }
-    void SetDisplayFormat(const _bstr_t& format) { m_displayFormat = format; }
+    void SetDisplayFormat(const _bstr_t& format) { m_displayFormat = SharedTexts::Share(format); }
     const _bstr_t& GetEditFormat() const { return m_editFormat; }
-    void SetEditFormat(const _bstr_t& format) { m_editFormat = format; }
+    void SetEditFormat(const _bstr_t& format) { m_editFormat = SharedTexts::Share(format); }
 
     // The first range of the chain, null when every value is allowed.
     CNumericRange* GetRanges() const { return m_ranges; }
@@ -45,8 +46,8 @@ public:
     void SetDefaultValue(double value) { m_defaultValue = value; }
 
 private:
-    _bstr_t m_displayFormat{L""};
-    _bstr_t m_editFormat{L""};
+    _bstr_t m_displayFormat{SharedTexts::Empty()};
+    _bstr_t m_editFormat{SharedTexts::Empty()};
     CNumericRange* m_ranges = nullptr;
     double m_offset = 0.0;
     double m_scale = 1.0;

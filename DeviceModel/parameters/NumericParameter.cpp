@@ -1,6 +1,7 @@
 #include "DeviceModel/parameters/NumericParameter.h"
 
 #include "DeviceModel/parameters/NumberFormatting.h"
+#include "DeviceModel/parameters/SharedTexts.h"
 #include "DeviceModel/parameters/ValueWrapper.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/Conversions.h"
@@ -35,7 +36,8 @@ double RoundHalfAwayFromZero(double value)
     return std::trunc(value >= 0 ? value + 0.5 : value - 0.5);
 }
 
-CNumericParameter::CNumericParameter(IVirtualMemory* owner, LONG id) : CPrimitiveParameter(owner, id)
+CNumericParameter::CNumericParameter(IVirtualMemory* owner, LONG id)
+    : CPrimitiveParameter(owner, id), m_rejectedInput(SharedTexts::Empty())
 {
     SetByteOrder(0);
 }
@@ -322,7 +324,7 @@ bool CNumericParameter::ParseEngineeringText(const _bstr_t& text, _bstr_t& messa
         return false;
     }
     stored = engineering / GetScale() - GetOffset();
-    m_rejectedInput = _bstr_t(L"");
+    m_rejectedInput = SharedTexts::Empty();
     m_inputRejected = 0;
     return true;
 }

@@ -82,7 +82,7 @@ protected:
 
 private:
     std::unique_ptr<CNumericOptions> m_options;
-    _bstr_t m_rejectedInput{L""};
+    _bstr_t m_rejectedInput;
     BYTE m_inputRejected = 0;
 };
 

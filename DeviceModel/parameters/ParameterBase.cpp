@@ -1,12 +1,13 @@
 #include "DeviceModel/parameters/ParameterBase.h"
 
 #include "DeviceModel/parameters/DataSetInterfaces.h"
+#include "DeviceModel/parameters/SharedTexts.h"
 
 #include <ctime>
 
 CParameterBase::CParameterBase(LONG kind, IVirtualMemory* owner, LONG id)
-    : m_name(L""), m_kind(kind), m_owner(owner), m_id(id), m_labelKey(L""), m_helpKey(L""),
-      m_timeStamp(CurrentTimeStamp())
+    : m_name(SharedTexts::Empty()), m_owner(owner), m_labelKey(SharedTexts::Empty()), m_helpKey(SharedTexts::Empty()),
+      m_timeStamp(CurrentTimeStamp()), m_kind(kind), m_id(id)
 {
 }
 
@@ -17,20 +18,40 @@ _bstr_t CParameterBase::GetAdditionalDescription() const
 
 void CParameterBase::SetLabel(const _bstr_t& labelKey)
 {
-    m_labelKey = labelKey;
+    m_labelKey = SharedTexts::Share(labelKey);
     ReportAttributeChanged();
 }
 
 void CParameterBase::SetHelp(const _bstr_t& helpKey)
 {
-    m_helpKey = helpKey;
+    m_helpKey = SharedTexts::Share(helpKey);
     ReportAttributeChanged();
+}
+
+void CParameterBase::SetName(const _bstr_t& name)
+{
+    m_name = SharedTexts::Share(name);
+}
+
+void CParameterBase::SetLabelForContext(LONG context, const _bstr_t& label)
+{
+    if (!m_contextLabels)
+        m_contextLabels = std::make_unique<std::map<LONG, _bstr_t>>();
+    (*m_contextLabels)[context] = SharedTexts::Share(label);
+}
+
+const std::map<LONG, _bstr_t>& CParameterBase::GetContextLabels() const
+{
+    static const std::map<LONG, _bstr_t> none;
+    return m_contextLabels ? *m_contextLabels : none;
 }
 
 _bstr_t CParameterBase::GetLabelForContext(LONG context) const
 {
-    const auto found = m_contextLabels.find(context);
-    return found != m_contextLabels.end() ? found->second : GetLabel();
+    if (!m_contextLabels)
+        return GetLabel();
+    const auto found = m_contextLabels->find(context);
+    return found != m_contextLabels->end() ? found->second : GetLabel();
 }
 
 LONGLONG CParameterBase::CurrentTimeStamp()

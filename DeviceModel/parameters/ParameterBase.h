@@ -7,6 +7,7 @@
 #include "platform/com/Types.h"
 
 #include <map>
+#include <memory>
 
 class CValueWrapper;
 class IVirtualMemory;
@@ -76,9 +77,9 @@ public:
     bool IsDeviceParameter() const { return m_deviceParameter; }
     // The label of the context, or GetLabel when the context has none.
     _bstr_t GetLabelForContext(LONG context) const;
-    void SetLabelForContext(LONG context, const _bstr_t& label) { m_contextLabels[context] = label; }
+    void SetLabelForContext(LONG context, const _bstr_t& label);
     // The labels of the contexts that have one of their own, by context id.
-    const std::map<LONG, _bstr_t>& GetContextLabels() const { return m_contextLabels; }
+    const std::map<LONG, _bstr_t>& GetContextLabels() const;
 
     // Seconds since 1970 of the last stored value (or of the construction).
     LONGLONG GetTimeStamp() const { return m_timeStamp; }
@@ -95,20 +96,22 @@ public:
     bool IsSecret() const { return m_secret; }
 
 protected:
-    void SetName(const _bstr_t& name) { m_name = name; }
+    void SetName(const _bstr_t& name);
     // Reports code 110 with the id to the owner when the notify flag is set.
     void ReportAttributeChanged();
 
 private:
+    // Ordered by size so that a data set's many parameters waste no padding.
     _bstr_t m_name;
-    LONG m_kind;
     IVirtualMemory* m_owner;
+    _bstr_t m_labelKey;
+    _bstr_t m_helpKey;
+    // Few parameters have labels for contexts: made with the first.
+    std::unique_ptr<std::map<LONG, _bstr_t>> m_contextLabels;
+    LONGLONG m_timeStamp;
+    LONG m_kind;
     LONG m_id;
     bool m_deviceParameter = true;
-    _bstr_t m_labelKey;
-    std::map<LONG, _bstr_t> m_contextLabels;
-    _bstr_t m_helpKey;
-    LONGLONG m_timeStamp;
     bool m_notify = false;
     bool m_secret = false;
 };

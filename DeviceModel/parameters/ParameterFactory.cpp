@@ -10,6 +10,7 @@
 #include "DeviceModel/parameters/ImageParameter.h"
 #include "DeviceModel/parameters/IndexParameters.h"
 #include "DeviceModel/parameters/IntegerParameters.h"
+#include "DeviceModel/parameters/SharedTexts.h"
 #include "DeviceModel/parameters/StandardCollectionParameter.h"
 #include "DeviceModel/parameters/StringParameter.h"
 #include "dtmframework/foundation/CommonServices.h"
@@ -30,7 +31,7 @@ void CParameterFactory::Add(CParameterBase* parameter, LONG id)
 void CParameterFactory::Register(LONG id, const _bstr_t& name)
 {
     if (m_commonServices != nullptr && m_commonServices->GetLookup() != nullptr) {
-        m_commonServices->GetLookup()->Register(id, name);
+        m_commonServices->GetLookup()->Register(id, SharedTexts::Share(name));
     }
 }
 

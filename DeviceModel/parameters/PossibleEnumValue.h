@@ -1,16 +1,16 @@
 // One entry of an enumeration or a bit of a bit enumeration: its value, text keys and status class.
 #pragma once
 
+#include "DeviceModel/parameters/SharedTexts.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/Types.h"
 
 class CPossibleEnumValue {
 public:
     CPossibleEnumValue(DWORD value, const _bstr_t& descriptionKey, const _bstr_t& helpKey)
-        : m_value(value), m_helpKey(helpKey), m_descriptionKey(descriptionKey)
+        : m_helpKey(SharedTexts::Share(helpKey)), m_descriptionKey(SharedTexts::Share(descriptionKey)), m_value(value)
     {
     }
-    virtual ~CPossibleEnumValue() = default;
 
     DWORD GetValue() const { return m_value; }
     _bstr_t GetHelpKey() const { return m_helpKey; }
@@ -23,9 +23,9 @@ public:
     void SetDescriptionIsText(bool isText) { m_descriptionIsText = isText; }
 
 private:
-    DWORD m_value;
     _bstr_t m_helpKey;
     _bstr_t m_descriptionKey;
+    DWORD m_value;
     LONG m_statusClass = 0;
     bool m_descriptionIsText = false;
 };

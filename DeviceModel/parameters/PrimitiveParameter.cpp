@@ -5,6 +5,7 @@
 #include "DeviceModel/parameters/Operations.h"
 #include "DeviceModel/parameters/ParameterObserver.h"
 #include "DeviceModel/parameters/ParameterValidator.h"
+#include "DeviceModel/parameters/SharedTexts.h"
 #include "DeviceModel/parameters/ValueWrapper.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/BaseException.h"
@@ -15,11 +16,24 @@
 #include <stdexcept>
 
 CPrimitiveParameter::CPrimitiveParameter(IVirtualMemory* owner, LONG id)
-    : CParameterBase(PARAMETER_KIND_PRIMITIVE, owner, id), m_constantUnit(L""), m_definitionText(L"")
+    : CParameterBase(PARAMETER_KIND_PRIMITIVE, owner, id), m_constantUnit(SharedTexts::Empty())
 {
 }
 
 CPrimitiveParameter::~CPrimitiveParameter() = default;
+
+CPrimitiveParameter::Links& CPrimitiveParameter::EditLinks()
+{
+    if (!m_links)
+        m_links = std::make_unique<Links>();
+    return *m_links;
+}
+
+const CPrimitiveParameter::Links& CPrimitiveParameter::ReadLinks() const
+{
+    static const Links none;
+    return m_links ? *m_links : none;
+}
 
 void CPrimitiveParameter::SetData(const BYTE* bytes)
 {
@@ -74,7 +88,7 @@ BYTE* CPrimitiveParameter::GetRawData()
 void CPrimitiveParameter::AddUpdater(CUpdaterBase* updater)
 {
     if (updater != nullptr) {
-        m_updaters.emplace_back(updater);
+        EditLinks().updaters.emplace_back(updater);
     }
 }
 
@@ -89,7 +103,7 @@ UpdateScope CPrimitiveParameter::RunRules(bool firstEntryPoint)
         return 0;
     }
     UpdateScope largest = 0;
-    for (const auto& updater : m_updaters) {
+    for (const auto& updater : ReadLinks().updaters) {
         largest = std::max(largest, firstEntryPoint ? updater->OnParameterUpdated() : updater->OnParameterChanged());
     }
     return largest;
@@ -102,7 +116,7 @@ UpdateScope CPrimitiveParameter::RunUpdaters()
 
 void CPrimitiveParameter::InvalidateDependents()
 {
-    for (CPrimitiveParameter* dependent : m_dependents) {
+    for (CPrimitiveParameter* dependent : ReadLinks().dependents) {
         if (dependent != nullptr && dependent->IsDeviceParameter()) {
             dependent->SetValueUpToDate(false);
         }
@@ -117,7 +131,7 @@ LONG CPrimitiveParameter::OwnerDataSetId() const
 void CPrimitiveParameter::NotifyObservers(bool updated)
 {
     const LONG dataSetId = OwnerDataSetId();
-    for (IParameterObserver* observer : m_observers) {
+    for (IParameterObserver* observer : ReadLinks().observers) {
         if (updated) {
             observer->ParameterUpdated(GetId(), dataSetId);
         } else {
@@ -212,12 +226,13 @@ void CPrimitiveParameter::SetPreEditAction(LONG methodId, IOperations* operation
 
 void CPrimitiveParameter::RemoveDependentParameter(CPrimitiveParameter* dependent)
 {
-    std::erase(m_dependents, dependent);
+    if (m_links)
+        std::erase(m_links->dependents, dependent);
 }
 
 void CPrimitiveParameter::AddPostEditAction(LONG methodId, IOperations* operations)
 {
-    m_postEditActions.emplace_back(methodId, operations);
+    EditLinks().postEditActions.emplace_back(methodId, operations);
     m_postEditAction = methodId;
     m_operations = operations;
     ReportAttributeChanged();
@@ -252,7 +267,7 @@ bool CPrimitiveParameter::ExecutePostEditAction()
         target = FirstNotificationTarget();
     }
     FRAMEWORK_CATCH_LOG(L"CPrimitiveParameter::ExecutePostEditAction")
-    for (const auto& [methodId, operations] : m_postEditActions) {
+    for (const auto& [methodId, operations] : ReadLinks().postEditActions) {
         if (operations == nullptr || methodId == 0) {
             continue;
         }
@@ -288,7 +303,7 @@ void CPrimitiveParameter::SetUnitParameter(CPrimitiveParameter* unitParameter)
 
 void CPrimitiveParameter::SetConstantUnit(const _bstr_t& unitKey)
 {
-    m_constantUnit = unitKey;
+    m_constantUnit = SharedTexts::Share(unitKey);
     ReportAttributeChanged();
 }
 
@@ -300,12 +315,12 @@ void CPrimitiveParameter::SetDynamic(bool dynamic)
 
 void CPrimitiveParameter::AddDependentParameter(CPrimitiveParameter* dependent)
 {
-    m_dependents.push_back(dependent);
+    EditLinks().dependents.push_back(dependent);
 }
 
 void CPrimitiveParameter::AddObserver(IParameterObserver* observer)
 {
     if (observer != nullptr) {
-        m_observers.push_back(observer);
+        EditLinks().observers.push_back(observer);
     }
 }

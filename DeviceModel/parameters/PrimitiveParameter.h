@@ -5,6 +5,7 @@
 
 #include "DeviceModel/parameters/ParameterAction.h"
 #include "DeviceModel/parameters/ParameterBase.h"
+#include "DeviceModel/parameters/SharedTexts.h"
 #include "DeviceModel/parameters/UpdaterBase.h"
 #include "DeviceModel/parameters/ValueWrapper.h"
 
@@ -115,19 +116,19 @@ public:
     void SetValidationEnabled(bool enabled) { m_validationEnabled = enabled; }
     void SetAskValidatorAgain(bool ask) { m_askValidatorAgain = ask; }
     // A text and a value that belong to the generated definitions and the description builders.
-    void SetDefinitionText(const _bstr_t& text) { m_definitionText = text; }
-    _bstr_t GetDefinitionText() const { return m_definitionText; }
-    void SetDefinitionValue(LONG value) { m_definitionValue = value; }
-    LONG GetDefinitionValue() const { return m_definitionValue; }
+    void SetDefinitionText(const _bstr_t& text) { EditLinks().definitionText = text; }
+    _bstr_t GetDefinitionText() const { return ReadLinks().definitionText; }
+    void SetDefinitionValue(LONG value) { EditLinks().definitionValue = value; }
+    LONG GetDefinitionValue() const { return ReadLinks().definitionValue; }
 
-    bool HasUpdaters() const { return !m_updaters.empty(); }
-    const std::vector<std::unique_ptr<CUpdaterBase>>& GetUpdaters() const { return m_updaters; }
+    bool HasUpdaters() const { return !ReadLinks().updaters.empty(); }
+    const std::vector<std::unique_ptr<CUpdaterBase>>& GetUpdaters() const { return ReadLinks().updaters; }
     void AddDependentParameter(CPrimitiveParameter* dependent);
-    const std::vector<CPrimitiveParameter*>& GetDependentParameters() const { return m_dependents; }
+    const std::vector<CPrimitiveParameter*>& GetDependentParameters() const { return ReadLinks().dependents; }
     // Removes every occurrence of the dependent.
     void RemoveDependentParameter(CPrimitiveParameter* dependent);
     // The post-edit actions in the order added: method id and the method layer that runs it.
-    const std::vector<std::pair<LONG, IOperations*>>& GetPostEditActions() const { return m_postEditActions; }
+    const std::vector<std::pair<LONG, IOperations*>>& GetPostEditActions() const { return ReadLinks().postEditActions; }
     void AddObserver(IParameterObserver* observer);
     IOperations* GetOperations() const { return m_operations; }
 
@@ -148,38 +149,48 @@ protected:
     _bstr_t FirstNotificationTarget() const;
 
 private:
-    LONG m_valueType = 0;
+    // What few parameters have (rules, dependents, post-edit actions, observers, definition text
+    // and value), in a block made when the first of them is set.
+    struct Links {
+        std::vector<std::unique_ptr<CUpdaterBase>> updaters;
+        std::vector<std::pair<LONG, IOperations*>> postEditActions;
+        std::vector<CPrimitiveParameter*> dependents;
+        std::vector<IParameterObserver*> observers;
+        _bstr_t definitionText = SharedTexts::Empty();
+        LONG definitionValue = 0;
+    };
+    Links& EditLinks();
+    // The parameter's links, or an empty block shared by all that have none.
+    const Links& ReadLinks() const;
+
+    // Ordered by size so that a data set's many parameters waste no padding.
     std::unique_ptr<CValueWrapper> m_valueWrapper;
-    std::vector<std::unique_ptr<CUpdaterBase>> m_updaters;
     std::unique_ptr<IParameterValidator> m_validator;
-    bool m_updatersEnabled = true;
-    bool m_validationEnabled = true;
-    bool m_askValidatorAgain = false;
+    std::unique_ptr<Links> m_links;
+    _bstr_t m_constantUnit;
+    CPrimitiveParameter* m_unitParameter = nullptr;
+    IOperations* m_operations = nullptr;
+    LONG m_valueType = 0;
     LONG m_preEditAction = 0;
     LONG m_postEditAction = 0;
     LONG m_preReadAction = 0;
     LONG m_preWriteAction = 0;
     LONG m_postReadAction = 0;
     LONG m_postWriteAction = 0;
-    std::vector<std::pair<LONG, IOperations*>> m_postEditActions;
-    bool m_dynamic = false;
-    std::vector<CPrimitiveParameter*> m_dependents;
     LONG m_handling = PARAMETER_HANDLING_READ_WRITE;
-    bool m_visible = true;
-    _bstr_t m_constantUnit;
-    CPrimitiveParameter* m_unitParameter = nullptr;
     LONG m_signalType = 0;
-    IOperations* m_operations = nullptr;
-    bool m_valueUpToDate = true;
-    std::vector<IParameterObserver*> m_observers;
     LONG m_status = 0;
     LONG m_updateOrder = 0;
     LONG m_byteOrder = 1;
+    LONG m_parameterAlignment = 0;
+    bool m_updatersEnabled = true;
+    bool m_validationEnabled = true;
+    bool m_askValidatorAgain = false;
+    bool m_dynamic = false;
+    bool m_visible = true;
+    bool m_valueUpToDate = true;
     bool m_valid = true;
     bool m_showLowerLimit = true;
     bool m_showUpperLimit = true;
     bool m_simulated = false;
-    LONG m_parameterAlignment = 0;
-    _bstr_t m_definitionText;
-    LONG m_definitionValue = 0;
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "DeviceModel/parameters/IndexPathEntry.h"
+#include "DeviceModel/parameters/SharedTexts.h"
 #include "DeviceModel/parameters/StructuralParameter.h"
 
 #include <map>
@@ -13,7 +14,8 @@ public:
     public:
         Member() = default;
         Member(LONG parameterId, const _bstr_t& name, const _bstr_t& label, LONG kind, const IndexPathEntry& reference)
-            : m_parameterId(parameterId), m_name(name), m_label(label), m_kind(kind), m_reference(reference)
+            : m_parameterId(parameterId), m_name(SharedTexts::Share(name)), m_label(SharedTexts::Share(label)),
+              m_kind(kind), m_reference(reference)
         {
         }
         virtual ~Member() = default;
@@ -21,8 +23,8 @@ public:
         Member& operator=(const Member&) = default;
 
         LONG m_parameterId = 0;
-        _bstr_t m_name{L""};
-        _bstr_t m_label{L""};
+        _bstr_t m_name{SharedTexts::Empty()};
+        _bstr_t m_label{SharedTexts::Empty()};
         LONG m_kind = PARAMETER_KIND_PRIMITIVE;
         IndexPathEntry m_reference;
     };

@@ -8,26 +8,50 @@
 
 namespace {
 
-// The name up to its first zero character, as UTF-16 code units for ordinal comparison.
-std::u16string Key(const _bstr_t& name)
+constexpr char32_t kReplacement = 0xFFFD;
+
+// A character as the UTF-16 form of the name compares it.
+char32_t Comparable(wchar_t c)
+{
+    const char32_t value = static_cast<char32_t>(c);
+    return (value < 0xD800 || (value > 0xDFFF && value <= 0x10FFFF)) ? value : kReplacement;
+}
+
+// The name up to its first zero character.
+_bstr_t UpToZero(const _bstr_t& name)
 {
     const wchar_t* text = name.c_str();
-    return platform::ToUtf16(text, std::wcslen(text));
+    const std::size_t length = std::wcslen(text);
+    return (name.GetBSTR() && length == name.length()) ? name : _bstr_t(std::wstring(text, length));
 }
 
 } // namespace
+
+bool CLookupService::NameOrder::operator()(const _bstr_t& a, const _bstr_t& b) const noexcept
+{
+    const wchar_t* x = a.c_str();
+    const wchar_t* y = b.c_str();
+    for (;; ++x, ++y) {
+        const char32_t cx = *x ? Comparable(*x) : 0;
+        const char32_t cy = *y ? Comparable(*y) : 0;
+        if (cx != cy)
+            return cx < cy;
+        if (cx == 0)
+            return false;
+    }
+}
 
 _bstr_t CLookupService::GetNameForID(LONG id)
 {
     auto it = m_namesById.find(id);
     if (it != m_namesById.end())
-        return _bstr_t(it->second);
+        return it->second;
     return _bstr_t(L"No name for ") + _bstr_t(std::to_wstring(id));
 }
 
 LONG CLookupService::GetIDForName(const _bstr_t& name)
 {
-    auto it = m_idsByName.find(Key(name));
+    auto it = m_idsByName.find(name);
     if (it != m_idsByName.end())
         return it->second;
     throw CBaseException(FRAMEWORK_LOCATION(L"CLookupService::GetIDForName"),
@@ -36,13 +60,14 @@ LONG CLookupService::GetIDForName(const _bstr_t& name)
 
 void CLookupService::Register(LONG id, const _bstr_t& name)
 {
-    m_namesById.try_emplace(id, std::wstring(name.c_str()));
-    m_idsByName.try_emplace(Key(name), id);
+    const _bstr_t kept = UpToZero(name);
+    m_namesById.try_emplace(id, kept);
+    m_idsByName.try_emplace(kept, id);
 }
 
 void CLookupService::Unregister(const _bstr_t& name)
 {
-    auto it = m_idsByName.find(Key(name));
+    auto it = m_idsByName.find(name);
     if (it == m_idsByName.end())
         return;
     m_namesById.erase(it->second);
@@ -51,7 +76,7 @@ void CLookupService::Unregister(const _bstr_t& name)
 
 bool CLookupService::HasName(const _bstr_t& name)
 {
-    return m_idsByName.count(Key(name)) != 0;
+    return m_idsByName.count(name) != 0;
 }
 
 bool CLookupService::HasID(LONG id)
@@ -61,6 +86,6 @@ bool CLookupService::HasID(LONG id)
 
 LONG CLookupService::FindIDForName(const _bstr_t& name)
 {
-    auto it = m_idsByName.find(Key(name));
+    auto it = m_idsByName.find(name);
     return it == m_idsByName.end() ? 0 : it->second;
 }

@@ -36,6 +36,12 @@ public:
     LONG FindIDForName(const _bstr_t& name) override;
 
 private:
-    std::map<LONG, std::wstring> m_namesById;
-    std::map<std::u16string, LONG> m_idsByName;
+    // Orders names character by character up to the first zero, every character that UTF-16
+    // cannot carry counting as the replacement character.
+    struct NameOrder {
+        bool operator()(const _bstr_t& a, const _bstr_t& b) const noexcept;
+    };
+    // The maps keep the caller's text (a shared copy), not a copy of the characters of their own.
+    std::map<LONG, _bstr_t> m_namesById;
+    std::map<_bstr_t, LONG, NameOrder> m_idsByName;
 };

@@ -106,10 +106,58 @@ UINT SysStringByteLen(BSTR text)
 
 // ---- _bstr_t ----
 
+namespace {
+
+std::size_t InlineBlockSize(std::size_t length)
+{
+    return sizeof(Header) + (length + 1) * sizeof(wchar_t);
+}
+
+} // namespace
+
 _bstr_t::Data::~Data()
 {
-    SysFreeString(text);
+    if (!HoldsTextInline())
+        SysFreeString(text);
     delete narrow.load();
+}
+
+bool _bstr_t::Data::HoldsTextInline() const noexcept
+{
+    return text && HeaderOf(text) == reinterpret_cast<const Header*>(this + 1);
+}
+
+_bstr_t::Data* _bstr_t::Data::MakeInline(const wchar_t* text, std::size_t length)
+{
+    static_assert(sizeof(Data) % alignof(Header) == 0, "the BSTR header follows the count");
+    if (length > 0xFFFFFFF0u / sizeof(wchar_t))
+        throw std::bad_alloc();
+    void* block = ::operator new(sizeof(Data) + InlineBlockSize(length));
+    auto* data = new (block) Data;
+    auto* header = reinterpret_cast<Header*>(data + 1);
+    header->bytes = static_cast<std::uint32_t>(length * sizeof(wchar_t));
+    header->pad_ = 0;
+    data->text = reinterpret_cast<wchar_t*>(header + 1);
+    if (text && length)
+        std::wmemcpy(data->text, text, length);
+    else
+        std::wmemset(data->text, 0, length);
+    data->text[length] = 0;
+    return data;
+}
+
+_bstr_t::Data* _bstr_t::Data::MakeHolding(BSTR text)
+{
+    auto* data = new (::operator new(sizeof(Data))) Data;
+    data->text = text;
+    return data;
+}
+
+void _bstr_t::Data::Free(Data* data) noexcept
+{
+    // Both kinds of block come from the plain operator new, whatever their size.
+    data->~Data();
+    ::operator delete(data);
 }
 
 _bstr_t::_bstr_t(const _bstr_t& other) noexcept : data_(other.data_)
@@ -122,53 +170,33 @@ _bstr_t::_bstr_t(_bstr_t&& other) noexcept : data_(std::exchange(other.data_, nu
 
 _bstr_t::_bstr_t(const wchar_t* text)
 {
-    if (text) {
-        data_ = new Data;
-        data_->text = SysAllocString(text);
-        if (!data_->text) {
-            delete data_;
-            throw std::bad_alloc();
-        }
-    }
+    if (text)
+        data_ = Data::MakeInline(text, std::wcslen(text));
 }
 
 _bstr_t::_bstr_t(const char* utf8)
 {
     if (utf8) {
         const std::wstring w = platform::FromUtf8(utf8, std::strlen(utf8));
-        data_ = new Data;
-        data_->text = SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
-        if (!data_->text) {
-            delete data_;
-            throw std::bad_alloc();
-        }
+        data_ = Data::MakeInline(w.data(), w.size());
     }
 }
 
-_bstr_t::_bstr_t(const std::wstring& text)
-{
-    data_ = new Data;
-    data_->text = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-    if (!data_->text) {
-        delete data_;
-        throw std::bad_alloc();
-    }
-}
+_bstr_t::_bstr_t(const std::wstring& text) : data_(Data::MakeInline(text.data(), text.size())) {}
 
 _bstr_t::_bstr_t(BSTR text, bool copy)
 {
+    if (!text)
+        return;
     if (copy) {
-        if (text) {
-            data_ = new Data;
-            data_->text = SysAllocStringLen(text, SysStringLen(text));
-            if (!data_->text) {
-                delete data_;
-                throw std::bad_alloc();
-            }
+        data_ = Data::MakeInline(text, SysStringLen(text));
+    } else {
+        try {
+            data_ = Data::MakeHolding(text);
+        } catch (...) {
+            SysFreeString(text);
+            throw;
         }
-    } else if (text) {
-        data_ = new Data;
-        data_->text = text;
     }
 }
 
@@ -180,7 +208,7 @@ _bstr_t::~_bstr_t()
 void _bstr_t::Release() noexcept
 {
     if (data_ && data_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete data_;
+        Data::Free(data_);
     data_ = nullptr;
 }
 
@@ -220,14 +248,13 @@ _bstr_t _bstr_t::operator+(const _bstr_t& other) const
     const UINT b = other.length();
     if (!GetBSTR() && !other.GetBSTR())
         return _bstr_t();
-    BSTR s = SysAllocStringLen(nullptr, a + b);
-    if (!s)
-        throw std::bad_alloc();
+    _bstr_t sum;
+    sum.data_ = Data::MakeInline(nullptr, static_cast<std::size_t>(a) + b);
     if (a)
-        std::wmemcpy(s, GetBSTR(), a);
+        std::wmemcpy(sum.data_->text, GetBSTR(), a);
     if (b)
-        std::wmemcpy(s + a, other.GetBSTR(), b);
-    return _bstr_t(s, false);
+        std::wmemcpy(sum.data_->text + a, other.GetBSTR(), b);
+    return sum;
 }
 
 _bstr_t& _bstr_t::operator+=(const _bstr_t& other)
@@ -279,16 +306,17 @@ std::string _bstr_t::utf8() const
 BSTR* _bstr_t::GetAddress()
 {
     Release();
-    data_ = new Data;
+    data_ = Data::MakeHolding(nullptr);
     return &data_->text;
 }
 
 BSTR& _bstr_t::GetBSTR()
 {
     if (!data_)
-        data_ = new Data;
+        data_ = Data::MakeHolding(nullptr);
     else
         MakeUnique();
+    MoveTextOutOfLine();
     // The caller may replace the text: the UTF-8 form is made again when next asked for.
     delete data_->narrow.exchange(nullptr);
     return data_->text;
@@ -299,8 +327,18 @@ void _bstr_t::MakeUnique()
     if (data_ && data_->refs.load(std::memory_order_acquire) > 1) {
         _bstr_t copyOf(data_->text, true);
         if (!copyOf.data_)
-            copyOf.data_ = new Data;
+            copyOf.data_ = Data::MakeHolding(nullptr);
         *this = std::move(copyOf);
+    }
+}
+
+void _bstr_t::MoveTextOutOfLine()
+{
+    if (data_->HoldsTextInline()) {
+        BSTR own = SysAllocStringLen(data_->text, SysStringLen(data_->text));
+        if (!own)
+            throw std::bad_alloc();
+        data_->text = own;
     }
 }
 
@@ -326,6 +364,7 @@ BSTR _bstr_t::Detach()
     if (!data_)
         return nullptr;
     MakeUnique();
+    MoveTextOutOfLine();
     BSTR s = std::exchange(data_->text, nullptr);
     Release();
     return s;

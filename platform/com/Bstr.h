@@ -80,14 +80,24 @@ public:
     BSTR Detach();
 
 private:
+    // One block holds the count and, for texts the holder made itself, the BSTR after it; a BSTR
+    // taken over or written through GetAddress/GetBSTR lives in a block of its own.
     struct Data {
         BSTR text = nullptr;
         std::atomic<long> refs{1};
         std::atomic<std::string*> narrow{nullptr};
         ~Data();
+        bool HoldsTextInline() const noexcept;
+        // A new block with a copy of length characters of text (zeros for null text).
+        static Data* MakeInline(const wchar_t* text, std::size_t length);
+        // A new block holding the separately allocated text (may be null).
+        static Data* MakeHolding(BSTR text);
+        static void Free(Data* data) noexcept;
     };
     void Release() noexcept;
     void MakeUnique();
+    // Gives the text a block of its own, so that a caller may free or replace it.
+    void MoveTextOutOfLine();
 
     Data* data_ = nullptr;
 };

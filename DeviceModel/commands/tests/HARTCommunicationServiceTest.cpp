@@ -493,6 +493,21 @@ TEST_F(HARTCommunicationServiceTest, SuppressedReportsStillAnnounceCommunication
     EXPECT_TRUE(m_bench.m_ui.Texts(551).size() == 1u);
 }
 
+TEST_F(HARTCommunicationServiceTest, WithoutControlsTheResponseCodeReportIsLeftOutButTheUserIsStillTold)
+{
+    m_bench.m_ui.m_hasControls = false;
+    Device().SetAnswer(15, 0, SimAnswer::Hex(L"0190", 16));
+    Execute(15);
+    EXPECT_TRUE(m_bench.m_ui.Texts(551).empty());
+    ASSERT_EQ(m_bench.m_container.m_messages.size(), 1u) << "the response code's message still goes to the user";
+    EXPECT_NE(m_bench.m_container.m_messages[0].find(L"title=\"Response code\""), std::wstring::npos);
+
+    m_bench.m_ui.m_hasControls = true;
+    Execute(15);
+    ASSERT_EQ(m_bench.m_ui.Texts(551).size(), 1u);
+    EXPECT_NE(m_bench.m_ui.Texts(551)[0].find(L"responseCode=\"16\""), std::wstring::npos);
+}
+
 TEST_F(HARTCommunicationServiceTest, RepliesOfOtherLengths)
 {
     Device().ChangeReplyLength(2, 1, 15);

@@ -76,6 +76,8 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_notes.push_back({target.wstr(), code, text.wstr()});
     }
+    // Stands for a manager with controls registered, unless a test says there are none.
+    bool HasControls() override { return m_hasControls; }
     void NotifyAll(LONG code, const _bstr_t& text) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -106,6 +108,8 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_notes.clear();
     }
+
+    std::atomic<bool> m_hasControls{true};
 
 private:
     mutable std::mutex m_mutex;

@@ -69,3 +69,34 @@ TEST(Bstr, CComBstrOwnsAndAppends)
     *slot = SysAllocString(L"out");
     EXPECT_TRUE(empty == L"out");
 }
+
+TEST(Bstr, EveryWayOutOfAHolderGivesAnOwnBstr)
+{
+    // Texts the holder made keep their characters in its own block: what leaves the holder
+    // (Detach, a replaced slot) must still be a BSTR of its own that SysFreeString takes.
+    _bstr_t alone(L"alone");
+    BSTR detached = alone.Detach();
+    EXPECT_EQ(platform::ToWString(detached), L"alone");
+    SysFreeString(detached);
+
+    const _bstr_t original(std::wstring(L"shared"));
+    _bstr_t copy = original;
+    copy.GetBSTR()[0] = L'S';
+    EXPECT_EQ(copy, _bstr_t(L"Shared"));
+    EXPECT_EQ(original, _bstr_t(L"shared")) << "a write through one copy leaves the other";
+
+    _bstr_t other = original;
+    SysFreeString(*other.GetAddress());
+    *other.GetAddress() = SysAllocString(L"out");
+    EXPECT_EQ(other, _bstr_t(L"out"));
+    EXPECT_EQ(original, _bstr_t(L"shared"));
+
+    _bstr_t taken(SysAllocString(L"taken"), false);
+    _bstr_t sum = taken + original;
+    EXPECT_EQ(sum, _bstr_t(L"takenshared"));
+    EXPECT_EQ(sum.length(), 11u);
+    EXPECT_EQ(static_cast<const wchar_t*>(sum)[11], L'\0');
+    BSTR fromTaken = taken.Detach();
+    EXPECT_EQ(platform::ToWString(fromTaken), L"taken");
+    SysFreeString(fromTaken);
+}

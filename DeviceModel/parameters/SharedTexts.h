@@ -1,0 +1,16 @@
+// The constant texts of parameter definitions (names, text keys, help keys, units) held once per
+// process: every data set of every device model keeps a reference to the one copy instead of a
+// copy of its own. A shared text is never changed in place (a _bstr_t copies its text before a
+// write), its count is atomic and the store is locked, so data sets on any thread may share.
+#pragma once
+
+#include "platform/com/Bstr.h"
+
+namespace SharedTexts {
+
+// The stored text equal to text (stored now when it is new); a null text stays null.
+_bstr_t Share(const _bstr_t& text);
+// The empty (not null) text, shared.
+const _bstr_t& Empty();
+
+} // namespace SharedTexts
