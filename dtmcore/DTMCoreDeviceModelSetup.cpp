@@ -23,7 +23,6 @@ constexpr const wchar_t* kObserveControl = L"ZELK_HART_PELTO_Observe.UICtrl";
 constexpr const wchar_t* kDiagnosisControl = L"ZELK_HART_PELTO_Diagnosis.UICtrl";
 constexpr const wchar_t* kSimulationControl = L"ZELK_HART_PELTO_Simulation.UICtrl";
 constexpr const wchar_t* kAboutControl = L"ZELK_HART_PELTO_About.UICtrl";
-constexpr DWORD kValueAgeLimitSeconds = 10;
 
 // Availability of a function.
 constexpr LONG kWhileCommunicationSet = 0;

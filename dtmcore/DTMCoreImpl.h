@@ -23,6 +23,11 @@
 
 class CDTMCoreImpl : public CDTMBase, public IStateObserver, public IParameterObserver {
 public:
+    // Age up to which values read from the device count as current: usually, and while the online
+    // data are made consistent before online work.
+    static constexpr DWORD kValueAgeLimitSeconds = 10;
+    static constexpr DWORD kPreparationValueAgeLimitSeconds = 240;
+
     // Builds the members only: neither files nor the frame are touched.
     CDTMCoreImpl();
     CDTMCoreImpl(const CDTMCoreImpl&) = delete;

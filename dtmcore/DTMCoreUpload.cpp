@@ -5,6 +5,7 @@
 #include "DeviceModel/services/IdentificationService.h"
 #include "DeviceModel/services/OnlineConsistencyService.h"
 #include "DeviceModel/services/UploadService.h"
+#include "DeviceModel/uidescription/UIService.h"
 #include "dtmcore/DTMCoreImpl.h"
 #include "dtmcore/DtmSpecific/devicemodel/ZelkPeltoDownloadService.h"
 #include "dtmframework/base/DTMStateMachine.h"
@@ -337,10 +338,29 @@ void CDTMCoreImpl::PrepareOnlineAccess()
 {
     if (m_identityCheckState != 1 && m_identityCheckState != 2)
         HandleIdentityCheck();
-    IOnlineConsistencyService* consistency = m_pDeviceModel ? m_pDeviceModel->GetOnlineConsistencyService() : nullptr;
-    if (consistency && m_identityCheckState == 1 && !consistency->IsConsistent()) {
-        if (!consistency->CreateConsistentOnlineDataSet())
-            m_identityCheckState = 0;
+    {
+        // Values read up to 240 s ago count as current while the online data are made consistent;
+        // the usual limit returns however the reading ends.
+        IUIService* ui = m_pDeviceModel ? m_pDeviceModel->GetUIService() : nullptr;
+        struct AgeLimit {
+            IUIService* ui;
+            explicit AgeLimit(IUIService* service) : ui(service)
+            {
+                if (ui)
+                    ui->SetValueAgeLimit(kPreparationValueAgeLimitSeconds);
+            }
+            ~AgeLimit()
+            {
+                if (ui)
+                    ui->SetValueAgeLimit(kValueAgeLimitSeconds);
+            }
+        } ageLimit(ui);
+        IOnlineConsistencyService* consistency =
+            m_pDeviceModel ? m_pDeviceModel->GetOnlineConsistencyService() : nullptr;
+        if (consistency && m_identityCheckState == 1 && !consistency->IsConsistent()) {
+            if (!consistency->CreateConsistentOnlineDataSet())
+                m_identityCheckState = 0;
+        }
     }
     CAutoLock lock(m_editLock.Get());
     m_editSessionRunning = false;

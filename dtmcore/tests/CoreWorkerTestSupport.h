@@ -96,7 +96,15 @@ public:
     {
         m_log.Add(Notification(progId.wstr(), code, text.wstr()));
     }
-    void NotifyAll(LONG code, const _bstr_t& text) override { m_log.Add(Notification(L"*", code, text.wstr())); }
+    void NotifyAll(LONG code, const _bstr_t& text) override
+    {
+        m_log.Add(Notification(L"*", code, text.wstr()));
+        if (m_onNotifyAll)
+            m_onNotifyAll(code);
+    }
+
+    // Called with the code of every notification to all controls, on the sender's thread.
+    std::function<void(LONG)> m_onNotifyAll;
 
 private:
     EventLog& m_log;
@@ -133,6 +141,8 @@ public:
     void SignalUploadFinished(const _bstr_t& invokeId, bool success) override
     {
         m_log.Add(L"uploadFinished " + invokeId.wstr() + (success ? L" 1" : L" 0"));
+        if (m_onUploadFinished)
+            m_onUploadFinished();
     }
     void SignalDownloadFinished(const _bstr_t& invokeId, bool success) override
     {
@@ -203,6 +213,8 @@ public:
     // Called on the worker thread with every progress report and every finished function.
     std::function<void(const std::wstring&, SHORT)> m_onProgress;
     std::function<void(const std::wstring&)> m_onFunctionFinished;
+    // Called on the worker thread when an upload order has finished.
+    std::function<void()> m_onUploadFinished;
 
 protected:
     void NotifyAllControls(LONG code, const _bstr_t& text) override

@@ -91,9 +91,11 @@ TEST_F(CoreShutdownTest, NoOrderIsAcceptedWhileTheShutDownRuns)
         EXPECT_TRUE(m_core.StartShutdownThread());
     };
     m_core.m_onFunctionFinished = nullptr;
+    // The shut-down waits for the worker, which is still in the upload's finish: an order now meets
+    // the running shut-down.
+    m_core.m_onUploadFinished = [&] { accepted = Download(L"down-1"); };
     ASSERT_TRUE(Upload(L"up-1"));
     ASSERT_TRUE(m_log.WaitFor(L"uploadFinished"));
-    accepted = Download(L"down-1");
     ASSERT_TRUE(m_log.WaitFor(L"preparedToReleaseCommunication"));
     m_core.WaitForShutdownThread();
     EXPECT_FALSE(accepted);
