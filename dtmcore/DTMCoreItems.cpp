@@ -16,7 +16,14 @@
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/XMLLoader.h"
 
+#include "platform/win32/FilePaths.h"
+
 #include <cwctype>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -46,6 +53,69 @@ DWORD UnsignedValue(const VARIANT& value)
         throw std::invalid_argument("Input format is not valid");
     return CConversions::to_ulong(text.c_str(), 10);
 }
+
+// The language ids ("lcid" of every language of the languages list) that a language file offers,
+// read once per version of the file (its size and time of the last change): the file is large, and
+// every new instance looks its language up in it. A file whose version cannot be told is read on
+// every call; a file that does not load raises the loader's error.
+class LanguageIds {
+public:
+    using Ids = std::shared_ptr<const std::set<std::wstring>>;
+
+    template <class Load> static Ids Of(const _bstr_t& file, Load load)
+    {
+        const std::wstring key = file.wstr();
+        std::error_code error;
+        const std::filesystem::path path(platform::ToSystemPath(key));
+        const auto changed = std::filesystem::last_write_time(path, error);
+        const std::uintmax_t size = error ? 0 : std::filesystem::file_size(path, error);
+        const bool versioned = !error;
+        if (versioned) {
+            std::lock_guard<std::mutex> lock(s_lock);
+            const auto known = s_files.find(key);
+            if (known != s_files.end() && known->second.changed == changed && known->second.size == size)
+                return known->second.ids;
+        }
+        Ids ids = Read(load());
+        if (versioned) {
+            std::lock_guard<std::mutex> lock(s_lock);
+            s_files[key] = Version{changed, size, ids};
+        }
+        return ids;
+    }
+
+private:
+    struct Version {
+        std::filesystem::file_time_type changed;
+        std::uintmax_t size = 0;
+        Ids ids;
+    };
+
+    static Ids Read(IXMLDOMDocument2* document)
+    {
+        auto ids = std::make_shared<std::set<std::wstring>>();
+        CComPtr<IXMLDOMNodeList> languages;
+        LONG count = 0;
+        if (!document || document->selectNodes(_bstr_t(L"//languages/language"), &languages) != S_OK || !languages ||
+            FAILED(languages->get_length(&count)))
+            return ids;
+        for (LONG i = 0; i < count; ++i) {
+            CComPtr<IXMLDOMNode> node;
+            if (FAILED(languages->get_item(i, &node)) || !node)
+                continue;
+            CComQIPtr<IXMLDOMElement> language(node.p);
+            VARIANT lcid;
+            VariantInit(&lcid);
+            if (language && language->getAttribute(_bstr_t(L"lcid"), &lcid) == S_OK && V_VT(&lcid) == VT_BSTR)
+                ids->insert(V_BSTR(&lcid) ? std::wstring(V_BSTR(&lcid)) : std::wstring());
+            VariantClear(&lcid);
+        }
+        return ids;
+    }
+
+    static inline std::mutex s_lock;
+    static inline std::map<std::wstring, Version> s_files;
+};
 
 void SetText(VARIANT* value, const _bstr_t& text)
 {
@@ -192,19 +262,15 @@ void CDTMCoreImpl::Callback_SetLanguage(const _bstr_t& languageId)
 _bstr_t CDTMCoreImpl::FindLanguage(const _bstr_t& languageFile, const _bstr_t& lcid, bool& found)
 {
     try {
-        // The LCID goes into a query: only a decimal number is looked for.
+        // Only a decimal number is looked for.
         const std::wstring text = lcid.wstr();
         if (!IsDecimal(text)) {
             found = false;
             return _bstr_t(kEnglish);
         }
-        CComPtr<IXMLDOMDocument2> document = GetXMLLoader()->LoadFromFile(languageFile, false, &g_NullNamespaceManager);
-        auto exists = [&](const std::wstring& id) {
-            CComPtr<IXMLDOMNode> node;
-            const _bstr_t query = _bstr_t(L"//languages/language[@lcid='") + _bstr_t(id.c_str()) + L"']";
-            document->selectSingleNode(query, &node);
-            return node != nullptr;
-        };
+        const LanguageIds::Ids ids = LanguageIds::Of(
+            languageFile, [&] { return GetXMLLoader()->LoadFromFile(languageFile, false, &g_NullNamespaceManager); });
+        auto exists = [&](const std::wstring& id) { return ids->count(id) != 0; };
         if (exists(text)) {
             found = true;
             return lcid;
