@@ -1,13 +1,17 @@
 // Opening many devices: 1, 10 and 100 instances of the DTM in one process, each created by ProgID
 // on the frame's apartment thread, loaded from one saved stream (IPersistStreamInit::Load) and
 // given its environment (IDtm::Environment), as a frame opens a project. The stream is saved once
-// from an instance set up with this transmitter's device type (InitNew, Environment, IDtm::InitNew).
+// from an instance set up with this transmitter's device type (InitNew, Environment, IDtm::InitNew,
+// Config). One further instance stays open throughout, so that the library stays loaded and its
+// process-wide objects are not counted.
 //
 // Time: the creation, load and environment of all instances, divided by their number; the mean of
-// all runs. Memory: the heap the loaded instances hold (mallinfo2: bytes in use in all arenas plus
-// mmapped blocks, after minus before), divided by their number. Their release is not measured.
-// Next to them: one plain libxml2 parse (xmlReadMemory) of the device-model document that the
-// saved stream holds, in UTF-8, the mean of all runs; and the ratio of the two times.
+// all runs, also step by step. Memory: the heap the loaded instances hold (mallinfo2: bytes in use
+// in all arenas plus mmapped blocks, after minus before), divided by their number; and the threads
+// they added. Their release (Config, PrepareToRelease, its event, the last reference) is not
+// measured. Next to them: one plain libxml2 parse (xmlReadMemory) of the device-model document that
+// the saved stream holds, in UTF-8, the mean of all runs; and the ratio of the two times, printed as
+// the last lines.
 #include "dtmframework/documents/StorageHeader.h"
 #include "dtmframework/foundation/Repository.h"
 #include "dtmframework/foundation/StreamWrapper.h"
@@ -25,6 +29,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -36,6 +41,17 @@ namespace {
 constexpr const wchar_t* kProgId = L"ZELK_HART_PELTO.DTMCore";
 constexpr const wchar_t* kMaintenance =
     L"<FDT xmlns=\"x-schema:FDTUserInformationSchema.xml\"><UserInformation userLevel=\"maintenance\"/></FDT>";
+
+// The threads of the process.
+std::size_t ThreadCount()
+{
+    std::error_code error;
+    std::size_t count = 0;
+    for (std::filesystem::directory_iterator task("/proc/self/task", error), end; !error && task != end;
+         task.increment(error))
+        ++count;
+    return count;
+}
 
 std::size_t HeapInUse()
 {
@@ -266,6 +282,7 @@ struct Result {
     Steps steps;
     std::size_t runs = 0;
     std::size_t bytesPerInstance = 0;
+    double threadsPerInstance = 0.0;
     double MeanMs() const { return MeanMs(seconds); }
     double MeanMs(double sum) const { return runs ? sum / static_cast<double>(runs) * 1e3 : 0.0; }
 };
@@ -279,6 +296,7 @@ void BM_OpenDevices(benchmark::State& state)
     Result& figures = g_opening[count];
     for (auto _ : state) {
         Instances instances(*g_process.frame);
+        const std::size_t threadsBefore = ThreadCount();
         const std::size_t heapBefore = HeapInUse();
         const auto start = std::chrono::steady_clock::now();
         const Steps steps = instances.Open(count);
@@ -290,6 +308,8 @@ void BM_OpenDevices(benchmark::State& state)
         figures.steps.load += steps.load / count;
         figures.steps.environment += steps.environment / count;
         ++figures.runs;
+        figures.threadsPerInstance =
+            static_cast<double>(ThreadCount()) / count - static_cast<double>(threadsBefore) / count;
         figures.bytesPerInstance = heapAfter > heapBefore ? (heapAfter - heapBefore) / count : 0;
         state.PauseTiming();
         instances.Release();
@@ -344,9 +364,9 @@ int main(int argc, char** argv)
         std::printf("saved_stream_bytes=%zu document_bytes=%zu document_root=%s\n", g_process.saved.size(),
                     g_process.document.size(), g_process.documentRoot.c_str());
         for (const auto& [count, figures] : g_opening)
-            std::printf("instances=%d create_ms=%.3f load_ms=%.3f environment_ms=%.3f\n", count,
-                        figures.MeanMs(figures.steps.create), figures.MeanMs(figures.steps.load),
-                        figures.MeanMs(figures.steps.environment));
+            std::printf("instances=%d create_ms=%.3f load_ms=%.3f environment_ms=%.3f threads_per_instance=%.1f\n",
+                        count, figures.MeanMs(figures.steps.create), figures.MeanMs(figures.steps.load),
+                        figures.MeanMs(figures.steps.environment), figures.threadsPerInstance);
         for (const auto& [count, figures] : g_opening) {
             const double ratio = g_parse.MeanMs() > 0.0 ? figures.MeanMs() / g_parse.MeanMs() : 0.0;
             std::printf("instances=%d ms_per_instance=%.3f parse_ms=%.3f ratio=%.2f bytes_per_instance=%zu\n", count,
