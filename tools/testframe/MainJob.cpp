@@ -1,11 +1,13 @@
 #include "tools/testframe/MainJob.h"
 
 #include "platform/com/Activation.h"
+#include "platform/win32/Clock.h"
 #include "platform/win32/FilePaths.h"
 #include "platform/xml/XmlDom.h"
 #include "tools/simhart/PeltoDeviceImage.h"
 #include "tools/testframe/TestFrame.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <optional>
@@ -19,7 +21,8 @@ namespace {
 constexpr const wchar_t* kProgId = L"ZELK_HART_PELTO.DTMCore";
 constexpr const wchar_t* kMaintenance =
     L"<FDT xmlns=\"x-schema:FDTUserInformationSchema.xml\"><UserInformation userLevel=\"maintenance\"/></FDT>";
-constexpr unsigned kUploadTimeoutMs = 15000;
+constexpr unsigned kUploadTimeoutMs = 120000;
+constexpr int kBarWidth = 40;
 
 // A failed step: its name and why.
 struct StepFailure : std::runtime_error {
@@ -92,6 +95,26 @@ std::wstring FirstDeviceType(const std::wstring& information)
     return xml.wstr();
 }
 
+// The text of the first node the query selects; empty when none.
+std::wstring Select(IXMLDOMDocument2* document, const wchar_t* query)
+{
+    CComPtr<IXMLDOMNode> node;
+    if (document->selectSingleNode(_bstr_t(query), &node) != S_OK || !node)
+        return {};
+    _bstr_t text;
+    node->get_text(text.GetAddress());
+    return text.length() ? text.wstr() : std::wstring();
+}
+
+long Count(IXMLDOMDocument2* document, const wchar_t* query)
+{
+    CComPtr<IXMLDOMNodeList> nodes;
+    LONG length = 0;
+    if (SUCCEEDED(document->selectNodes(_bstr_t(query), &nodes)) && nodes)
+        nodes->get_length(&length);
+    return length;
+}
+
 void WriteFile(const std::filesystem::path& path, const std::string& bytes, const char* what)
 {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -113,6 +136,9 @@ private:
     void Start(CTestFrame& frame, bool load);
     std::wstring Text(CTestFrame& frame, const char* step, const std::function<HRESULT(IUnknown*, BSTR*)>& call);
     std::wstring Parameters(CTestFrame& frame);
+    void Print(const std::wstring& parameters);
+    static std::wstring InstalledPath(CTestFrame& frame);
+    static std::wstring Comparable(const std::wstring& document);
     void Upload(CTestFrame& frame);
     void Release(CTestFrame& frame, bool online);
 
@@ -175,6 +201,9 @@ void Job::Start(CTestFrame& frame, bool load)
     else
         Check("IPersistStreamInit::InitNew", frame.InitNewPersistence());
     CheckFlag("IDtm::Environment", [&](VARIANT_BOOL* result) { return frame.Environment(result); });
+    if (load)
+        CheckFlag<IDtm>(frame, "IDtm::Config of the second DTM",
+                        [](IDtm* dtm, VARIANT_BOOL* result) { return dtm->Config(_bstr_t(kMaintenance), result); });
 }
 
 void Job::Run()
@@ -191,28 +220,68 @@ void Job::Run()
     m_deviceType = FirstDeviceType(information);
     if (m_deviceType.empty())
         throw StepFailure("the DTM's information names no device type");
-    CheckFlag<IDtm>(frame, "IDtm::InitNew with the device type",
-                    [&](IDtm* dtm, VARIANT_BOOL* result) { return dtm->InitNew(_bstr_t(m_deviceType.c_str()), result); });
+    CheckFlag<IDtm>(frame, "IDtm::InitNew with the device type", [&](IDtm* dtm, VARIANT_BOOL* result) {
+        return dtm->InitNew(_bstr_t(m_deviceType.c_str()), result);
+    });
     CheckFlag<IDtm>(frame, "IDtm::Config",
                     [](IDtm* dtm, VARIANT_BOOL* result) { return dtm->Config(_bstr_t(kMaintenance), result); });
     CheckFlag("IDtm::SetCommunication", [&](VARIANT_BOOL* result) { return frame.SetCommunication(result); });
     frame.Thread().Drain();
+    std::fprintf(m_out, "DTM ZELK_HART_PELTO.DTMCore created, initialised with its device type, configured, "
+                        "communication set\n");
 
     Upload(frame);
     const std::wstring parameters = Parameters(frame);
     if (!m_options.parameterFile.empty())
         WriteFile(m_options.parameterFile, Narrow(parameters), "parameter document");
-    std::fputs(Narrow(parameters).c_str(), m_out);
+    Print(parameters);
+
     Check("IPersistStreamInit::Save", frame.Save());
+    const std::string saved = frame.SavedBytes();
     if (!m_options.instanceFile.empty())
-        WriteFile(m_options.instanceFile, frame.SavedBytes(), "saved instance");
+        WriteFile(m_options.instanceFile, saved, "saved instance");
+    std::fprintf(m_out, "saved the DTM instance (%zu bytes)%s%s\n", saved.size(),
+                 m_options.instanceFile.empty() ? "" : " to ", m_options.instanceFile.string().c_str());
     Release(frame, true);
 
     Start(frame, true);
     const std::wstring reloaded = Parameters(frame);
-    std::fputs(Narrow(reloaded).c_str(), m_out);
+    if (Comparable(reloaded) != Comparable(parameters))
+        throw StepFailure("the second DTM loaded from the saved instance holds other data than the first");
+    std::fprintf(m_out, "a second DTM loaded from the saved instance holds the same data\n");
     Release(frame, false);
-    std::fputs(Narrow(frame.Recorder().Format()).c_str(), m_out);
+    for (int attempt = 0; attempt < 500 && platform::IsLibraryLoaded(InstalledPath(frame)); ++attempt) {
+        frame.Thread().Run([] {
+            CoFreeUnusedLibraries();
+            return S_OK;
+        });
+        if (platform::IsLibraryLoaded(InstalledPath(frame)))
+            Sleep(10);
+    }
+    if (platform::IsLibraryLoaded(InstalledPath(frame)))
+        throw StepFailure("the DTM library did not unload after both DTMs were released");
+    std::fprintf(m_out, "both DTMs released, the DTM library unloaded\n");
+}
+
+std::wstring Job::InstalledPath(CTestFrame& frame)
+{
+    return platform::FromSystemPath(frame.Installation().InstalledDtm().string());
+}
+
+// The document without what says how its data were obtained (storage and data-set state).
+std::wstring Job::Comparable(const std::wstring& document)
+{
+    CComPtr<IXMLDOMDocument2> parsed = LoadDocument(document);
+    if (!parsed)
+        throw StepFailure("the DTM's parameter document is not well-formed XML");
+    CComPtr<IXMLDOMElement> root;
+    if (FAILED(parsed->get_documentElement(&root)) || !root)
+        throw StepFailure("the DTM's parameter document has no root element");
+    root->removeAttribute(_bstr_t(L"fdt:storageState"));
+    root->removeAttribute(_bstr_t(L"fdt:dataSetState"));
+    _bstr_t xml;
+    parsed->get_xml(xml.GetAddress());
+    return xml.wstr();
 }
 
 std::wstring Job::Parameters(CTestFrame& frame)
@@ -223,14 +292,69 @@ std::wstring Job::Parameters(CTestFrame& frame)
     });
 }
 
+void Job::Print(const std::wstring& parameters)
+{
+    CComPtr<IXMLDOMDocument2> document = LoadDocument(parameters);
+    if (!document)
+        throw StepFailure("the DTM's parameter document is not well-formed XML");
+    std::fprintf(m_out, "\nthe DTM's parameter document:\n");
+    const auto line = [&](const char* name, const std::wstring& value) {
+        std::fprintf(m_out, "  %-18s %s\n", name, value.empty() ? "(none)" : Narrow(value).c_str());
+    };
+    line("device type", Select(document, L"//fdt:DtmDeviceType/@deviceTypeInformation"));
+    line("manufacturer id", Select(document, L"//fdt:DtmDeviceType/@manufacturerId"));
+    line("device type id", Select(document, L"//fdt:DtmDeviceType/@deviceTypeId"));
+    line("tag", Select(document, L"//@fdt:tag"));
+    line("data set", Select(document, L"/FDT/@fdt:dataSetState"));
+    line("slave address", Select(document, L"//@slaveAddress"));
+    line("process channels", std::to_wstring(Count(document, L"//fdt:ChannelReference")));
+    std::fprintf(m_out, "\n");
+}
+
 void Job::Upload(CTestFrame& frame)
 {
     CheckFlag<IDtmOnlineParameter>(frame, "IDtmOnlineParameter::UploadRequest",
                                    [](IDtmOnlineParameter* dtm, VARIANT_BOOL* result) {
                                        return dtm->UploadRequest(_bstr_t(L"upload-1"), _bstr_t(L""), result);
                                    });
-    if (!frame.Recorder().WaitFor(L"IDtmEvents::OnUploadFinished", 1, kUploadTimeoutMs))
-        throw StepFailure("the upload did not finish");
+    // The bar follows the frame's progress events until the upload's end arrives.
+    const auto started = std::chrono::steady_clock::now();
+    int shown = -1;
+    for (;;) {
+        const bool finished = frame.Recorder().WaitFor(L"IDtmEvents::OnUploadFinished", 1, 50);
+        const std::vector<FrameCall> progress = frame.Recorder().CallsOf(L"IDtmEvents::OnProgress");
+        if (!progress.empty() && progress.back().arguments.size() == 4) {
+            const int percent = std::clamp(std::stoi(progress.back().arguments[2]), 0, 100);
+            if (percent != shown) {
+                shown = percent;
+                const int filled = percent * kBarWidth / 100;
+                std::fprintf(m_out, "\r%s [%s%s] %3d%%", Narrow(progress.back().arguments[1]).c_str(),
+                             std::string(static_cast<std::size_t>(filled), '#').c_str(),
+                             std::string(static_cast<std::size_t>(kBarWidth - filled), '.').c_str(), percent);
+                std::fflush(m_out);
+            }
+        }
+        if (finished)
+            break;
+        if (std::chrono::steady_clock::now() - started > std::chrono::milliseconds(kUploadTimeoutMs)) {
+            std::fprintf(m_out, "\n");
+            throw StepFailure("the upload did not finish within " + std::to_string(kUploadTimeoutMs / 1000) +
+                              " s (no IDtmEvents::OnUploadFinished)");
+        }
+    }
+    std::fprintf(m_out, "\n");
+    const FrameCall end = frame.Recorder().CallsOf(L"IDtmEvents::OnUploadFinished").front();
+    if (end.arguments.size() != 2 || end.arguments[1] != L"true") {
+        std::string reasons;
+        for (const FrameCall& message : frame.Recorder().CallsOf(L"IDtmEvents::OnErrorMessage"))
+            if (message.arguments.size() == 2)
+                reasons += (reasons.empty() ? "" : " ") + Narrow(message.arguments[1]);
+        throw StepFailure("the upload of the device's configuration failed" +
+                          (reasons.empty() ? std::string() : ": " + reasons));
+    }
+    const std::size_t commands = frame.Recorder().CallsOf(L"IFdtCommunication::TransactionRequest").size();
+    std::fprintf(m_out, "connected, identity checked (command 0), configuration uploaded with %zu HART commands\n",
+                 commands);
 }
 
 void Job::Release(CTestFrame& frame, bool online)
