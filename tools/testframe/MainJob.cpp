@@ -10,9 +10,10 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <optional>
+#include <functional>
 #include <stdexcept>
-#include <thread>
+#include <string>
+#include <vector>
 
 namespace testframe {
 
@@ -58,7 +59,8 @@ void CheckFlag(const char* step, const std::function<HRESULT(VARIANT_BOOL*)>& ca
     Check(step, hr, result);
 }
 
-template <class I> void CheckFlag(CTestFrame& frame, const char* step, const std::function<HRESULT(I*, VARIANT_BOOL*)>& call)
+template <class I>
+void CheckFlag(CTestFrame& frame, const char* step, const std::function<HRESULT(I*, VARIANT_BOOL*)>& call)
 {
     CheckFlag(step, [&](VARIANT_BOOL* result) { return frame.CallDtm<I>([&](I* dtm) { return call(dtm, result); }); });
 }
@@ -81,18 +83,6 @@ CComPtr<IXMLDOMDocument2> LoadDocument(const std::wstring& xml)
     if (FAILED(document->loadXML(_bstr_t(xml.c_str()), &loaded)) || loaded != VARIANT_TRUE)
         return nullptr;
     return document;
-}
-
-// The first device type of the DTM's information document; empty when it has none.
-std::wstring FirstDeviceType(const std::wstring& information)
-{
-    CComPtr<IXMLDOMDocument2> document = LoadDocument(information);
-    CComPtr<IXMLDOMNode> deviceType;
-    if (!document || document->selectSingleNode(_bstr_t(L"//fdt:DtmDeviceType"), &deviceType) != S_OK || !deviceType)
-        return {};
-    _bstr_t xml;
-    deviceType->get_xml(xml.GetAddress());
-    return xml.wstr();
 }
 
 // The text of the first node the query selects; empty when none.
@@ -374,6 +364,17 @@ void Job::Release(CTestFrame& frame, bool online)
 }
 
 } // namespace
+
+std::wstring FirstDeviceType(const std::wstring& information)
+{
+    CComPtr<IXMLDOMDocument2> document = LoadDocument(information);
+    CComPtr<IXMLDOMNode> deviceType;
+    if (!document || document->selectSingleNode(_bstr_t(L"//fdt:DtmDeviceType"), &deviceType) != S_OK || !deviceType)
+        return {};
+    _bstr_t xml;
+    deviceType->get_xml(xml.GetAddress());
+    return xml.wstr();
+}
 
 int RunMainJob(const MainJobOptions& options, std::FILE* out, std::FILE* err)
 {

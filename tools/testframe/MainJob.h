@@ -34,4 +34,8 @@ struct MainJobOptions {
 // Returns 0 on success, 1 when a step failed.
 int RunMainJob(const MainJobOptions& options, std::FILE* out, std::FILE* err);
 
+// The first device type (its fdt:DtmDeviceType element) of a DTM information document; empty when
+// it has none or the document does not load.
+std::wstring FirstDeviceType(const std::wstring& information);
+
 } // namespace testframe

@@ -4,7 +4,6 @@
 // call it made into the frame.
 #include "platform/com/Activation.h"
 #include "platform/win32/FilePaths.h"
-#include "platform/xml/XmlDom.h"
 #include "tools/testframe/MainJob.h"
 #include "tools/testframe/TestFrame.h"
 
@@ -68,24 +67,6 @@ void Step(const char* name, HRESULT hr, VARIANT_BOOL result)
                 result == VARIANT_TRUE    ? " (true)"
                 : result == VARIANT_FALSE ? " (false)"
                                           : "");
-}
-
-// The first device type of a DTM information document; empty when it has none.
-std::wstring FirstDeviceType(const std::wstring& information)
-{
-    CComPtr<IXMLDOMDocument2> document;
-    if (FAILED(platform::xml::CreateDOMDocument(&document)))
-        return {};
-    document->put_validateOnParse(VARIANT_FALSE);
-    VARIANT_BOOL loaded = VARIANT_FALSE;
-    if (FAILED(document->loadXML(_bstr_t(information.c_str()), &loaded)) || loaded != VARIANT_TRUE)
-        return {};
-    CComPtr<IXMLDOMNode> deviceType;
-    if (document->selectSingleNode(_bstr_t(L"//fdt:DtmDeviceType"), &deviceType) != S_OK || !deviceType)
-        return {};
-    _bstr_t xml;
-    deviceType->get_xml(xml.GetAddress());
-    return xml.wstr();
 }
 
 constexpr const wchar_t* kMaintenance =
@@ -220,7 +201,7 @@ int main(int argc, char** argv)
                 return answer;
             });
             Step("IDtmInformation::GetInformation", hr, -2);
-            deviceType = FirstDeviceType(information);
+            deviceType = testframe::FirstDeviceType(information);
             std::printf("device type %s\n", deviceType.empty() ? "(none)" : Narrow(deviceType).c_str());
         }
         result = VARIANT_FALSE;

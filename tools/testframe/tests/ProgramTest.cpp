@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -153,7 +153,8 @@ TEST(Program, TheMainJobUploadsPrintsSavesReloadsAndReleasesTheDtmOfThisDevice)
     EXPECT_NE(text.str().find("dataSetState=\"allDataLoaded\""), std::string::npos) << text.str();
     ASSERT_TRUE(std::filesystem::exists(instance));
     EXPECT_EQ(std::to_string(std::filesystem::file_size(instance)),
-              LineAfter(run.output, "saved the DTM instance (").substr(0, LineAfter(run.output, "saved the DTM instance (").find(' ')));
+              LineAfter(run.output, "saved the DTM instance (")
+                  .substr(0, LineAfter(run.output, "saved the DTM instance (").find(' ')));
     std::filesystem::remove_all(folder);
 }
 

@@ -290,8 +290,8 @@ TEST_F(GlobalInterfaceTableTest, AProxyHandedOnReachesItsObjectsHomeAsTheObjectI
             intoHome->Release();
 
         ICounter* elsewhere = nullptr;
-        EXPECT_EQ(platform::WrapInterfaceFor(proxy.p, __uuidof(ICounter), platform::CurrentApartment(),
-                                             thirdApartment, reinterpret_cast<void**>(&elsewhere)),
+        EXPECT_EQ(platform::WrapInterfaceFor(proxy.p, __uuidof(ICounter), platform::CurrentApartment(), thirdApartment,
+                                             reinterpret_cast<void**>(&elsewhere)),
                   S_OK);
         EXPECT_EQ(elsewhere, proxy.p);
         if (elsewhere)
