@@ -333,6 +333,7 @@ void Job::Upload(CTestFrame& frame)
         }
     }
     std::fprintf(m_out, "\n");
+    std::fflush(m_out);
     const FrameCall end = frame.Recorder().CallsOf(L"IDtmEvents::OnUploadFinished").front();
     if (end.arguments.size() != 2 || end.arguments[1] != L"true") {
         std::string reasons;

@@ -169,6 +169,7 @@ TEST(Program, EveryFailureOfTheMainJobNamesWhatFailedAndEndsWithStatusOne)
         {"--busy", "zelk-testframe: the upload of the device's configuration failed: "},
         {"--manufacturer 5", "zelk-testframe: the upload of the device's configuration failed: "},
         {"--device-type 7", "zelk-testframe: the upload of the device's configuration failed: "},
+        {"--revision 3", "zelk-testframe: the upload of the device's configuration failed: "},
         {"--parameters /nonexistent/folder/parameters.xml",
          "zelk-testframe: writing the parameter document to /nonexistent/folder/parameters.xml failed"},
         {"--instance /nonexistent/folder/instance.bin",
