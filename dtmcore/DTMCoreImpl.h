@@ -33,6 +33,9 @@ public:
     CDTMCoreImpl(const CDTMCoreImpl&) = delete;
     CDTMCoreImpl& operator=(const CDTMCoreImpl&) = delete;
     ~CDTMCoreImpl() override;
+    // The last release: the worker and the shut-down end first (serving this thread's apartment
+    // meanwhile, which their calls into the frame may need), then the base ends.
+    void Terminate() override;
 
     // The final construction step of the COM object: the module folder, the settings and the
     // base's initialisation (without message decoupler). False makes the creation fail.

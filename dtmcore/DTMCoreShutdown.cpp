@@ -49,6 +49,14 @@ bool CDTMCoreImpl::StartShutdownThread()
     return false;
 }
 
+void CDTMCoreImpl::Terminate()
+{
+    // An order the worker still finishes uses the base's implementation object.
+    WaitForShutdownThread();
+    m_workerQueue.Stop(true);
+    CDTMBase::Terminate();
+}
+
 void CDTMCoreImpl::WaitForShutdownThread()
 {
     for (;;) {

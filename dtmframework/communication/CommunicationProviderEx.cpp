@@ -232,11 +232,9 @@ CComPtr<IFdtCommunicationEvents> CCommunicationProviderEx::GetCallback()
 {
     if (m_proxyCookie == 0)
         return nullptr;
-    CComPtr<IUnknown> object = GetGIT().GetInterface<IUnknown>(m_proxyCookie);
-    CComPtr<IFdtCommunicationEvents> callback;
-    if (object)
-        object->QueryInterface(IID_IFdtCommunicationEvents, reinterpret_cast<void**>(&callback));
-    return callback;
+    // Asked by the interface it was registered with, so that a caller in another apartment gets the
+    // proxy of the events object's home and not the bare object.
+    return GetGIT().GetInterface<IFdtCommunicationEvents>(m_proxyCookie);
 }
 
 void CCommunicationProviderEx::Uninitialize()

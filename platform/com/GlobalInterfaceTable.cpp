@@ -168,6 +168,25 @@ bool HasInterfaceProxy(REFIID iid)
     return static_cast<bool>(Table().FindProxy(iid));
 }
 
+// A proxy that is handed on stands for an object of its manager's home: inside that home (or when
+// it is the multithreaded apartment) the object itself is used, elsewhere the proxy serves as it
+// is. A proxy wrapped again for the apartment that held it would send the object's calls there,
+// where nobody may be serving them. Takes over the reference on manager.
+HRESULT HandOnProxy(ProxyManager* manager, void* object, REFIID iid, const ApartmentRef& user, void** out)
+{
+    HRESULT hr = S_OK;
+    const ApartmentRef& home = manager->Home();
+    if (home == user || KindOf(home) == ApartmentKind::MultiThreaded) {
+        hr = IsAlive(home) ? CallInApartment(home, [&] { return manager->m_identity->QueryInterface(iid, out); })
+                           : RPC_E_DISCONNECTED;
+    } else {
+        static_cast<IUnknown*>(object)->AddRef();
+        *out = object;
+    }
+    manager->Release();
+    return hr;
+}
+
 HRESULT WrapInterface(void* object, REFIID iid, const ApartmentRef& home, void** out)
 {
     return WrapInterfaceFor(object, iid, home, CurrentApartment(), out);
@@ -191,18 +210,24 @@ HRESULT WrapInterfaceFor(void* object, REFIID iid, const ApartmentRef& home, con
         return RPC_E_DISCONNECTED;
     IUnknown* identity = nullptr;
     ProxyManager* manager = nullptr;
+    ProxyManager* handedOn = nullptr;
     InterfaceProxyBase* proxy = nullptr;
     // The proxy takes its reference on the object in home.
     HRESULT hr = CallInApartment(home, [&]() -> HRESULT {
         const HRESULT queried = unknown->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity));
         if (FAILED(queried))
             return queried;
+        handedOn = dynamic_cast<ProxyManager*>(identity);
+        if (handedOn)
+            return S_OK;
         manager = new ProxyManager(identity, home);
         proxy = factory(object, manager);
         return S_OK;
     });
     if (FAILED(hr))
         return hr;
+    if (handedOn)
+        return HandOnProxy(handedOn, object, iid, user, out);
     manager->AddRef();
     manager->m_proxies[iid] = proxy;
     *out = proxy->Interface();

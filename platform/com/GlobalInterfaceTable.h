@@ -54,7 +54,8 @@ bool HasInterfaceProxy(REFIID iid);
 // object. RPC_E_DISCONNECTED when home has ended.
 HRESULT WrapInterface(void* object, REFIID iid, const ApartmentRef& home, void** out);
 // The same for use in the apartment user instead of the caller's (an interface pointer that a
-// call carries into another apartment).
+// call carries into another apartment). A proxy of this layer is not wrapped again: it reaches its
+// object's own apartment as the object itself, any other as it is.
 HRESULT WrapInterfaceFor(void* object, REFIID iid, const ApartmentRef& home, const ApartmentRef& user, void** out);
 
 // The identity of the proxies of one object: one IUnknown, one proxy per interface id.
@@ -68,6 +69,7 @@ public:
 
 private:
     friend HRESULT WrapInterfaceFor(void*, REFIID, const ApartmentRef&, const ApartmentRef&, void**);
+    friend HRESULT HandOnProxy(ProxyManager*, void*, REFIID, const ApartmentRef&, void**);
     ProxyManager(IUnknown* identity, ApartmentRef home);
     ~ProxyManager() override;
 

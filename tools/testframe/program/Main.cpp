@@ -1,11 +1,15 @@
-// zelk-testframe: installs a DTM into a temporary folder, creates it by ProgID on the frame thread,
-// walks it through the first steps of its life cycle and prints every call it made into the frame.
+// zelk-testframe: by default the main job (the DTM of this device against the embedded simulated
+// transmitter, see MainJob.h); with --walk it installs a DTM into a temporary folder, creates it by
+// ProgID on the frame thread, walks it through the first steps of its life cycle and prints every
+// call it made into the frame.
 #include "platform/com/Activation.h"
 #include "platform/win32/FilePaths.h"
-#include "platform/xml/XmlDom.h"
+#include "tools/testframe/MainJob.h"
 #include "tools/testframe/TestFrame.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -13,15 +17,36 @@
 namespace {
 
 const char* const kUsage =
-    "Usage: zelk-testframe [--pelto | --dtm LIBRARY [--progid PROGID]] [--library LIBRARY]... [--keep]\n"
+    "Usage: zelk-testframe [--folder FOLDER] [--manufacturer ID] [--device-type ID] [--revision N]\n"
+    "                      [--serial N] [--silent | --busy] [--parameters FILE] [--instance FILE]\n"
+    "       zelk-testframe --walk [--pelto | --dtm LIBRARY [--progid PROGID]] [--library LIBRARY]... [--keep]\n"
     "\n"
-    "Plays an FDT frame for a DTM: installs into a fresh temporary folder (a registry file of its\n"
+    "Without --walk: installs the DTM of this device (libZELK_HART_PELTO.so with its files and the\n"
+    "outside COM classes) into a folder of its own, creates it by ProgID ZELK_HART_PELTO.DTMCore,\n"
+    "walks its life cycle (InitNew, Environment, InitNew with the device type, Config,\n"
+    "SetCommunication with the frame's channel to the embedded simulated transmitter), uploads the\n"
+    "device's configuration with a progress bar, prints what the DTM's parameter document says of\n"
+    "the device, saves the instance, loads it into a second instance, compares the two and releases\n"
+    "both. A failure prints what failed and ends with exit status 1 (2 for a wrong argument).\n"
+    "\n"
+    "  --folder FOLDER       install into FOLDER and keep it (default: a temporary folder, removed)\n"
+    "  --manufacturer ID     the simulated device's manufacturer id (default 107)\n"
+    "  --device-type ID      its device type (default 233)\n"
+    "  --revision N          its device revision (default 2)\n"
+    "  --serial N            its serial number, the device id of 0 to 16777215 (default 662316)\n"
+    "  --silent              the device does not answer (every exchange times out)\n"
+    "  --busy                the device stays busy (answers every command busy)\n"
+    "  --parameters FILE     write the DTM's parameter document to FILE\n"
+    "  --instance FILE       write the saved DTM instance to FILE\n"
+    "\n"
+    "With --walk, plays an FDT frame for a DTM: installs into a fresh temporary folder (a registry file of its\n"
     "own, the DTM's folder with settings, branding and language files, the XDR schema folder),\n"
     "registers the outside COM classes (communication-events proxy, satellite server) and the DTM\n"
     "library, creates the DTM by ProgID on the frame's single-threaded apartment, calls\n"
     "IPersistStreamInit::InitNew, IDtm::Environment, IDtm::InitNew and IDtm::PrepareToRelease, and\n"
     "prints every call the DTM made into the frame with its thread.\n"
     "\n"
+    "  --walk             this walk instead of the main job\n"
     "  --pelto            the DTM of this device (the build tree's libZELK_HART_PELTO.so with its own\n"
     "                     files, ProgID ZELK_HART_PELTO.DTMCore): also reads its information, calls\n"
     "                     IDtm::InitNew with its first device type, IDtm::Config and saves it\n"
@@ -44,31 +69,78 @@ void Step(const char* name, HRESULT hr, VARIANT_BOOL result)
                                           : "");
 }
 
-// The first device type of a DTM information document; empty when it has none.
-std::wstring FirstDeviceType(const std::wstring& information)
-{
-    CComPtr<IXMLDOMDocument2> document;
-    if (FAILED(platform::xml::CreateDOMDocument(&document)))
-        return {};
-    document->put_validateOnParse(VARIANT_FALSE);
-    VARIANT_BOOL loaded = VARIANT_FALSE;
-    if (FAILED(document->loadXML(_bstr_t(information.c_str()), &loaded)) || loaded != VARIANT_TRUE)
-        return {};
-    CComPtr<IXMLDOMNode> deviceType;
-    if (document->selectSingleNode(_bstr_t(L"//fdt:DtmDeviceType"), &deviceType) != S_OK || !deviceType)
-        return {};
-    _bstr_t xml;
-    deviceType->get_xml(xml.GetAddress());
-    return xml.wstr();
-}
-
 constexpr const wchar_t* kMaintenance =
     L"<FDT xmlns=\"x-schema:FDTUserInformationSchema.xml\"><UserInformation userLevel=\"maintenance\"/></FDT>";
+
+// A number of 0 to limit (decimal, or hexadecimal with 0x).
+bool ParseNumber(const char* text, unsigned long limit, unsigned long* value)
+{
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long parsed = std::strtoul(text, &end, 0);
+    if (errno != 0 || end == text || *end != '\0' || text[0] == '-' || parsed > limit)
+        return false;
+    *value = parsed;
+    return true;
+}
+
+int Wrong(const char* argument)
+{
+    std::fprintf(stderr, "zelk-testframe: unknown or incomplete argument '%s'\n\n%s", argument, kUsage);
+    return 2;
+}
+
+int MainJob(int argc, char** argv)
+{
+    testframe::MainJobOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        const bool hasValue = i + 1 < argc;
+        unsigned long number = 0;
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (argument == "--folder" && hasValue) {
+            options.folder = argv[++i];
+        } else if (argument == "--manufacturer" && hasValue && ParseNumber(argv[i + 1], 0xFFFF, &number)) {
+            options.manufacturer = static_cast<unsigned>(number);
+            ++i;
+        } else if (argument == "--device-type" && hasValue && ParseNumber(argv[i + 1], 0xFF, &number)) {
+            options.deviceType = static_cast<unsigned>(number);
+            ++i;
+        } else if (argument == "--revision" && hasValue && ParseNumber(argv[i + 1], 0xFF, &number)) {
+            options.revision = static_cast<unsigned>(number);
+            ++i;
+        } else if (argument == "--serial" && hasValue && ParseNumber(argv[i + 1], 0xFFFFFF, &number)) {
+            options.serial = number;
+            ++i;
+        } else if (argument == "--silent") {
+            options.silent = true;
+        } else if (argument == "--busy") {
+            options.busy = true;
+        } else if (argument == "--parameters" && hasValue) {
+            options.parameterFile = argv[++i];
+        } else if (argument == "--instance" && hasValue) {
+            options.instanceFile = argv[++i];
+        } else {
+            return Wrong(argv[i]);
+        }
+    }
+    if (options.silent && options.busy)
+        return Wrong("--busy");
+    return testframe::RunMainJob(options, stdout, stderr);
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    bool walk = false;
+    for (int i = 1; i < argc; ++i)
+        walk = walk || std::strcmp(argv[i], "--walk") == 0;
+    if (!walk)
+        return MainJob(argc, argv);
+
     testframe::InstallOptions options;
     options.dtmLibrary = ZELK_TESTDTM_LIBRARY;
     std::wstring progId = L"ZelkTest.TestDtm.1";
@@ -79,6 +151,7 @@ int main(int argc, char** argv)
         if (argument == "--help" || argument == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
+        } else if (argument == "--walk") {
         } else if (argument == "--pelto") {
             pelto = true;
         } else if (argument == "--dtm" && hasValue) {
@@ -90,8 +163,7 @@ int main(int argc, char** argv)
         } else if (argument == "--keep") {
             options.keep = true;
         } else {
-            std::fprintf(stderr, "zelk-testframe: unknown or incomplete argument '%s'\n\n%s", argv[i], kUsage);
-            return 2;
+            return Wrong(argv[i]);
         }
     }
 
@@ -129,7 +201,7 @@ int main(int argc, char** argv)
                 return answer;
             });
             Step("IDtmInformation::GetInformation", hr, -2);
-            deviceType = FirstDeviceType(information);
+            deviceType = testframe::FirstDeviceType(information);
             std::printf("device type %s\n", deviceType.empty() ? "(none)" : Narrow(deviceType).c_str());
         }
         result = VARIANT_FALSE;

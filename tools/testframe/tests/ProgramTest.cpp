@@ -1,9 +1,15 @@
 // The zelk-testframe program of the build tree.
+#include "tools/simhart/PeltoDeviceImage.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,7 +49,9 @@ TEST(Program, HelpSaysWhatItDoes)
     const ProgramRun run = Program("--help");
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.output.find("Usage: zelk-testframe"), std::string::npos);
-    EXPECT_NE(run.output.find("--progid"), std::string::npos);
+    for (const char* option : {"--progid", "--walk", "--folder", "--manufacturer", "--device-type", "--revision",
+                               "--serial", "--silent", "--busy", "--parameters", "--instance"})
+        EXPECT_NE(run.output.find(option), std::string::npos) << option;
 
     const ProgramRun wrong = Program("--no-such-option");
     EXPECT_NE(wrong.status, 0);
@@ -52,7 +60,7 @@ TEST(Program, HelpSaysWhatItDoes)
 
 TEST(Program, InstallsLoadsByProgIdAndPrintsTheCallsIntoTheFrame)
 {
-    const ProgramRun run = Program("");
+    const ProgramRun run = Program("--walk");
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string folder = LineAfter(run.output, "installed into ");
     ASSERT_FALSE(folder.empty()) << run.output;
@@ -66,7 +74,7 @@ TEST(Program, InstallsLoadsByProgIdAndPrintsTheCallsIntoTheFrame)
         EXPECT_NE(run.output.find("[" + frameThread + "] " + call), std::string::npos) << call << "\n" << run.output;
     }
 
-    const ProgramRun missing = Program("--progid No.Such.Class");
+    const ProgramRun missing = Program("--walk --progid No.Such.Class");
     EXPECT_NE(missing.status, 0);
     EXPECT_NE(missing.output.find("the class of No.Such.Class could not be created"), std::string::npos)
         << missing.output;
@@ -74,7 +82,7 @@ TEST(Program, InstallsLoadsByProgIdAndPrintsTheCallsIntoTheFrame)
 
 TEST(Program, DrivesTheDtmOfThisDeviceThroughItsLifeCycle)
 {
-    const ProgramRun run = Program("--pelto");
+    const ProgramRun run = Program("--walk --pelto");
     ASSERT_EQ(run.status, 0) << run.output;
     for (const char* step :
          {"CoCreateInstance                     -> 0x00000000", "IDtmInformation::GetInformation      -> 0x00000000",
@@ -91,4 +99,93 @@ TEST(Program, DrivesTheDtmOfThisDeviceThroughItsLifeCycle)
     EXPECT_NE(run.output.find("[" + frameThread + "] IDtmEvents::OnPreparedToRelease(DTM_1) -> 0x00000000"),
               std::string::npos)
         << run.output;
+}
+
+namespace {
+
+// A big-endian field of the simulated device's image as a number.
+unsigned long ImageNumber(const std::string& field)
+{
+    unsigned long value = 0;
+    for (BYTE byte : simhart::CPeltoDeviceImage().Field(field))
+        value = (value << 8) | byte;
+    return value;
+}
+
+std::string Trimmed(const std::string& text)
+{
+    const std::size_t end = text.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
+
+} // namespace
+
+TEST(Program, TheMainJobUploadsPrintsSavesReloadsAndReleasesTheDtmOfThisDevice)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("zelk-mainjob-test-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path parameters = folder / "parameters.xml";
+    const std::filesystem::path instance = folder / "instance.bin";
+
+    const ProgramRun run =
+        Program("--parameters \"" + parameters.string() + "\" --instance \"" + instance.string() + "\"");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(LineAfter(run.output, "installed into "))) << "the temporary folder stayed";
+    EXPECT_NE(run.output.find("] 100%"), std::string::npos) << "the progress bar reached its end\n" << run.output;
+    EXPECT_NE(run.output.find("connected, identity checked (command 0), configuration uploaded"), std::string::npos)
+        << run.output;
+
+    // What the DTM reports of the device it talked to, against the simulated device's own image.
+    const unsigned long expanded = ImageNumber("device_type");
+    EXPECT_EQ(Trimmed(LineAfter(run.output, "  manufacturer id    ")), std::to_string(ImageNumber("manufacturer_id")));
+    EXPECT_EQ(Trimmed(LineAfter(run.output, "  device type id     ")), std::to_string(expanded & 0xFF));
+    EXPECT_EQ(Trimmed(LineAfter(run.output, "  slave address      ")), std::to_string(ImageNumber("polling_address")));
+    EXPECT_EQ(Trimmed(LineAfter(run.output, "  data set           ")), "allDataLoaded");
+
+    EXPECT_NE(run.output.find("a second DTM loaded from the saved instance holds the same data"), std::string::npos);
+    EXPECT_NE(run.output.find("both DTMs released, the DTM library unloaded"), std::string::npos) << run.output;
+
+    std::ifstream document(parameters);
+    std::stringstream text;
+    text << document.rdbuf();
+    EXPECT_NE(text.str().find("dataSetState=\"allDataLoaded\""), std::string::npos) << text.str();
+    ASSERT_TRUE(std::filesystem::exists(instance));
+    EXPECT_EQ(std::to_string(std::filesystem::file_size(instance)),
+              LineAfter(run.output, "saved the DTM instance (")
+                  .substr(0, LineAfter(run.output, "saved the DTM instance (").find(' ')));
+    std::filesystem::remove_all(folder);
+}
+
+TEST(Program, EveryFailureOfTheMainJobNamesWhatFailedAndEndsWithStatusOne)
+{
+    struct Case {
+        const char* arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--silent", "zelk-testframe: the upload of the device's configuration failed: "},
+        {"--busy", "zelk-testframe: the upload of the device's configuration failed: "},
+        {"--manufacturer 5", "zelk-testframe: the upload of the device's configuration failed: "},
+        {"--device-type 7", "zelk-testframe: the upload of the device's configuration failed: "},
+        {"--revision 3", "zelk-testframe: the upload of the device's configuration failed: "},
+        {"--parameters /nonexistent/folder/parameters.xml",
+         "zelk-testframe: writing the parameter document to /nonexistent/folder/parameters.xml failed"},
+        {"--instance /nonexistent/folder/instance.bin",
+         "zelk-testframe: writing the saved instance to /nonexistent/folder/instance.bin failed"},
+    };
+    for (const Case& failure : cases) {
+        SCOPED_TRACE(failure.arguments);
+        const ProgramRun run = Program(failure.arguments);
+        EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status << "\n" << run.output;
+        EXPECT_NE(run.output.find(failure.message), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("both DTMs released"), std::string::npos);
+    }
+    for (const char* wrong : {"--serial 16777216", "--revision x", "--silent --busy", "--folder"}) {
+        SCOPED_TRACE(wrong);
+        const ProgramRun run = Program(wrong);
+        EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 2) << run.output;
+        EXPECT_NE(run.output.find("unknown or incomplete argument"), std::string::npos) << run.output;
+    }
 }

@@ -247,3 +247,62 @@ TEST_F(GlobalInterfaceTableTest, EntryOfAnEndedApartmentIsDisconnectedForProxied
 }
 
 } // namespace
+
+// A proxy that a call carries on is not wrapped for the apartment that held it: into its object's
+// home it arrives as the object itself, into a third apartment as the proxy that already serves it.
+TEST_F(GlobalInterfaceTableTest, AProxyHandedOnReachesItsObjectsHomeAsTheObjectItself)
+{
+    CCounter counter;
+    HANDLE registered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE finish = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    DWORD cookie = 0;
+    platform::ApartmentRef homeApartment;
+    std::thread home([&] {
+        CoInitialize(nullptr);
+        homeApartment = platform::CurrentApartment();
+        Table()->RegisterInterfaceInGlobal(static_cast<ICounter*>(&counter), __uuidof(ICounter), &cookie);
+        SetEvent(registered);
+        DWORD index;
+        CoWaitForMultipleHandles(0, INFINITE, 1, &finish, &index);
+        Table()->RevokeInterfaceFromGlobal(cookie);
+        CoUninitialize();
+    });
+    WaitForSingleObject(registered, INFINITE);
+    platform::ApartmentRef thirdApartment;
+    std::thread third([&] {
+        CoInitialize(nullptr);
+        thirdApartment = platform::CurrentApartment();
+        CoUninitialize();
+    });
+    third.join();
+    std::thread other([&] {
+        CoInitialize(nullptr);
+        CComPtr<ICounter> proxy;
+        ASSERT_EQ(Table()->GetInterfaceFromGlobal(cookie, __uuidof(ICounter), reinterpret_cast<void**>(&proxy)), S_OK);
+        ASSERT_NE(proxy.p, static_cast<ICounter*>(&counter));
+
+        ICounter* intoHome = nullptr;
+        EXPECT_EQ(platform::WrapInterfaceFor(proxy.p, __uuidof(ICounter), platform::CurrentApartment(), homeApartment,
+                                             reinterpret_cast<void**>(&intoHome)),
+                  S_OK);
+        EXPECT_EQ(intoHome, static_cast<ICounter*>(&counter));
+        if (intoHome)
+            intoHome->Release();
+
+        ICounter* elsewhere = nullptr;
+        EXPECT_EQ(platform::WrapInterfaceFor(proxy.p, __uuidof(ICounter), platform::CurrentApartment(), thirdApartment,
+                                             reinterpret_cast<void**>(&elsewhere)),
+                  S_OK);
+        EXPECT_EQ(elsewhere, proxy.p);
+        if (elsewhere)
+            elsewhere->Release();
+        proxy = nullptr;
+        CoUninitialize();
+    });
+    other.join();
+    SetEvent(finish);
+    home.join();
+    EXPECT_EQ(counter.references.load(), 1u);
+    CloseHandle(registered);
+    CloseHandle(finish);
+}
