@@ -39,10 +39,10 @@ Output (UTF-8):
         (in the order added), <PostEditAction method/> (method ids in the order added),
         <Updater class/> (update rules by class name, in the order attached)
     </Parameter>
-    <Record id name class> with <Member id kind parameter description help [index indexFromParameter]/>
+    <Record id name class> with <Member id kind parameter description help [referenceIndex referenceIndexFromParameter]/>
       by ascending member id (kind 1 plain, 4 reference)
     <IndexArray id name class elementSize> with <Element index kind parameter description help
-      [index indexFromParameter]/>
+      [referenceIndex referenceIndexFromParameter]/>
     <Image id name class path action label help deviceParameter/>
   </ParameterDump>
 )";

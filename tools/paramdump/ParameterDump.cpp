@@ -202,7 +202,8 @@ void DumpPrimitive(std::ostringstream& out, CPrimitiveParameter& parameter)
     }
 }
 
-// A record member or an array element: its key, kind, parameter and keys; a reference also its index.
+// A record member or an array element: its key, kind, parameter and keys; a reference also the index it
+// refers through.
 template <typename Link>
 void DumpLink(Element& parent, const char* tag, const char* keyName, LONG key, const Link& link)
 {
@@ -213,8 +214,8 @@ void DumpLink(Element& parent, const char* tag, const char* keyName, LONG key, c
         .Attribute("description", link.m_name)
         .Attribute("help", link.m_label);
     if (link.m_kind != PARAMETER_KIND_PRIMITIVE) {
-        child.Attribute("index", static_cast<long long>(link.m_reference.m_value))
-            .Attribute("indexFromParameter", static_cast<long long>(link.m_reference.m_fromParameter));
+        child.Attribute("referenceIndex", static_cast<long long>(link.m_reference.m_value))
+            .Attribute("referenceIndexFromParameter", static_cast<long long>(link.m_reference.m_fromParameter));
     }
 }
 

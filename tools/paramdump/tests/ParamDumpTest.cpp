@@ -6,6 +6,7 @@
 #include "tools/paramdump/ParameterDump.h"
 
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -58,6 +59,12 @@ TEST(ParamDump, DumpOfTheDefinitionMatchesTheTablesWrittenApart)
     const std::string actual = RunCommand({}, result);
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(actual == expected) << FirstDifference(expected, actual);
+
+    // The dump is well-formed XML: no element carries an attribute twice.
+    const xmlDocPtr document = xmlReadMemory(actual.data(), static_cast<int>(actual.size()), "dump.xml", nullptr,
+                                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    EXPECT_NE(document, nullptr) << "the dump does not parse as XML";
+    xmlFreeDoc(document);
 }
 
 TEST(ParamDump, HelpDescribesTheOutputAndWrongArgumentsAreRefused)
