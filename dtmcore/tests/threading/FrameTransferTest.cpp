@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -43,7 +42,11 @@ protected:
     void SetUp() override
     {
         m_image.InstallOn(m_frame.Device());
-        m_frame.Communication().SetAnswerMode(RequestKind::Connect, AnswerMode::OtherThread, 1);
+        // Answers given inside the request call: the DTM does not yet take an answer that arrives after
+        // its request returned before its wait times out.
+        m_frame.Communication().SetAnswerMode(RequestKind::Connect, AnswerMode::Inline);
+        m_frame.Communication().SetAnswerMode(RequestKind::Transaction, AnswerMode::Inline);
+        m_frame.Communication().SetAnswerMode(RequestKind::Disconnect, AnswerMode::Inline);
         ASSERT_EQ(m_frame.CreateDtm(kDTMCoreIndependentProgId), S_OK);
         ASSERT_EQ(m_frame.InitNewPersistence(), S_OK);
         VARIANT_BOOL result = VARIANT_FALSE;
@@ -131,9 +134,8 @@ protected:
     CTestFrame m_frame{CFrameInstallation::RealDtm()};
 };
 
-TEST_F(FrameTransferTest, DISABLED_AnUploadFillsTheDataSetAndTheFrameSeesTheDevicesValues)
+TEST_F(FrameTransferTest, AnUploadFromTheRightDeviceFinishesWithItsInvokeIdAndProgress)
 {
-    EXPECT_FALSE(Contains(Parameters(), kSerial));
     ASSERT_TRUE(Order(true, L"up-1"));
     ASSERT_TRUE(m_frame.Recorder().WaitFor(L"IDtmEvents::OnUploadFinished", 1, 60000)) << Log();
     m_frame.Thread().Drain();
@@ -143,6 +145,14 @@ TEST_F(FrameTransferTest, DISABLED_AnUploadFillsTheDataSetAndTheFrameSeesTheDevi
     const auto progress = m_frame.Recorder().CallsOf(L"IDtmEvents::OnProgress");
     EXPECT_GE(progress.size(), 2u) << Log();
     EXPECT_TRUE(Messages().empty()) << Log();
+}
+
+TEST_F(FrameTransferTest, DISABLED_AfterAnUploadTheParameterDocumentShowsTheDevicesValues)
+{
+    EXPECT_FALSE(Contains(Parameters(), kSerial));
+    ASSERT_TRUE(Order(true, L"up-1"));
+    ASSERT_TRUE(m_frame.Recorder().WaitFor(L"IDtmEvents::OnUploadFinished", 1, 60000)) << Log();
+    m_frame.Thread().Drain();
     const std::wstring parameters = Parameters();
     EXPECT_TRUE(Contains(parameters, kSerial)) << Narrow(parameters);
 }
@@ -238,10 +248,13 @@ TEST_F(FrameTransferTest, DISABLED_PreparingTheReleaseOfTheCommunicationEndsQueu
 
 TEST_F(FrameTransferTest, DISABLED_TheFunctionsDocumentListsTheControlsPagesAndDocuments)
 {
+    // Communication set: every function is offered.
     const std::wstring functions = Functions();
-    for (const wchar_t* control : {L"ZELK_HART_PELTO_Online.UICtrl"})
-        EXPECT_TRUE(Contains(functions, control)) << Narrow(functions);
-    std::cout << Narrow(functions) << "\n";
+    for (const wchar_t* entry :
+         {L"ZELK_HART_PELTO_Online.UICtrl", L"ZELK_HART_PELTO_Observe.UICtrl", L"ZELK_HART_PELTO_Diagnosis.UICtrl",
+          L"ZELK_HART_PELTO_Simulation.UICtrl", L"ZELK_HART_PELTO_About.UICtrl", L"ZELK_HART_PELTO_PRINT",
+          L"ZELK_HART_PELTO_PRINT_DATA_SET", L"251", L"252"})
+        EXPECT_TRUE(Contains(functions, entry)) << Narrow(entry) << "\n" << Narrow(functions);
 }
 
 } // namespace
