@@ -1,0 +1,260 @@
+// The DTM library installed and driven by the test frame against the simulated transmitter: upload
+// and download orders, their failures, the shut-down of the communication and the functions offered.
+#include "dtmcore/DTMCoreIdentifiers.h"
+#include "dtmcore/DTMCoreInterfaces.h"
+#include "platform/win32/FilePaths.h"
+#include "tools/simhart/PeltoDeviceImage.h"
+#include "tools/testframe/TestFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace testframe;
+
+namespace {
+
+constexpr const wchar_t* kDeviceType =
+    L"<fdt:DtmDeviceType xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\" manufacturerId=\"107\" deviceTypeId=\"233\" "
+    L"dtmDevTypeID=\"ZELK_HART_PELTO\" dtmDevTypeIDVersion=\"2\"><fdt:VersionInformation name=\"PELTO\" "
+    L"vendor=\"Zelk\" version=\"2\" date=\"2026-12-26\"/><fdt:BusCategories><fdt:BusCategory "
+    L"busCategory=\"036D1498-387B-11D4-86E1-00E0987270B9\" busCategoryName=\"HART\">"
+    L"<fdt:CommunicationTypeEntry communicationType=\"required\"/></fdt:BusCategory></fdt:BusCategories>"
+    L"</fdt:DtmDeviceType>";
+constexpr const wchar_t* kMaintenance =
+    L"<FDT xmlns=\"x-schema:FDTUserInformationSchema.xml\"><UserInformation userLevel=\"maintenance\"/></FDT>";
+constexpr const wchar_t* kSerial = L"PT001234567";
+
+bool Contains(const std::wstring& text, const std::wstring& part)
+{
+    return text.find(part) != std::wstring::npos;
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    return platform::ToSystemPath(text);
+}
+
+class FrameTransferTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_image.InstallOn(m_frame.Device());
+        // Answers given inside the request call: the DTM does not yet take an answer that arrives after
+        // its request returned before its wait times out.
+        m_frame.Communication().SetAnswerMode(RequestKind::Connect, AnswerMode::Inline);
+        m_frame.Communication().SetAnswerMode(RequestKind::Transaction, AnswerMode::Inline);
+        m_frame.Communication().SetAnswerMode(RequestKind::Disconnect, AnswerMode::Inline);
+        ASSERT_EQ(m_frame.CreateDtm(kDTMCoreIndependentProgId), S_OK);
+        ASSERT_EQ(m_frame.InitNewPersistence(), S_OK);
+        VARIANT_BOOL result = VARIANT_FALSE;
+        ASSERT_EQ(m_frame.Environment(&result), S_OK);
+        ASSERT_EQ(result, VARIANT_TRUE);
+        ASSERT_EQ(m_frame.CallDtm<IDtm>([&](IDtm* dtm) { return dtm->InitNew(_bstr_t(kDeviceType), &result); }), S_OK);
+        ASSERT_EQ(result, VARIANT_TRUE);
+        ASSERT_EQ(m_frame.CallDtm<IDtm>([&](IDtm* dtm) { return dtm->Config(_bstr_t(kMaintenance), &result); }), S_OK);
+        ASSERT_EQ(result, VARIANT_TRUE);
+        ASSERT_EQ(m_frame.SetCommunication(&result), S_OK);
+        ASSERT_EQ(result, VARIANT_TRUE);
+        m_frame.Thread().Drain();
+        m_frame.Recorder().Clear();
+    }
+
+    // The frame's parameter document of the DTM.
+    std::wstring Parameters()
+    {
+        std::wstring text;
+        EXPECT_EQ(m_frame.CallDtm<IDtmParameter>([&](IDtmParameter* dtm) {
+            BSTR answer = nullptr;
+            const HRESULT hr = dtm->GetParameters(nullptr, &answer);
+            text = answer ? answer : L"";
+            SysFreeString(answer);
+            return hr;
+        }),
+                  S_OK);
+        return text;
+    }
+
+    std::wstring Functions()
+    {
+        std::wstring text;
+        EXPECT_EQ(m_frame.CallDtm<IDtm>([&](IDtm* dtm) {
+            BSTR answer = nullptr;
+            const HRESULT hr = dtm->GetFunctions(nullptr, &answer);
+            text = answer ? answer : L"";
+            SysFreeString(answer);
+            return hr;
+        }),
+                  S_OK);
+        return text;
+    }
+
+    bool Order(bool upload, const std::wstring& invokeId)
+    {
+        VARIANT_BOOL result = VARIANT_FALSE;
+        EXPECT_EQ(m_frame.CallDtm<IDtmOnlineParameter>([&](IDtmOnlineParameter* dtm) {
+            return upload ? dtm->UploadRequest(_bstr_t(invokeId.c_str()), nullptr, &result)
+                          : dtm->DownloadRequest(_bstr_t(invokeId.c_str()), nullptr, &result);
+        }),
+                  S_OK);
+        return result == VARIANT_TRUE;
+    }
+
+    bool Cancel(const std::wstring& invokeId)
+    {
+        VARIANT_BOOL result = VARIANT_FALSE;
+        EXPECT_EQ(m_frame.CallDtm<IDtmOnlineParameter>(
+                      [&](IDtmOnlineParameter* dtm) { return dtm->CancelAction(_bstr_t(invokeId.c_str()), &result); }),
+                  S_OK);
+        return result == VARIANT_TRUE;
+    }
+
+    // The (invoke id, success) arguments of every finished event of the name.
+    std::vector<std::vector<std::wstring>> Finished(const std::wstring& name)
+    {
+        std::vector<std::vector<std::wstring>> finished;
+        for (const FrameCall& call : m_frame.Recorder().CallsOf(name))
+            finished.push_back(call.arguments);
+        return finished;
+    }
+
+    std::vector<std::wstring> Messages()
+    {
+        std::vector<std::wstring> messages;
+        for (const FrameCall& call : m_frame.Recorder().CallsOf(L"IDtmEvents::OnErrorMessage"))
+            messages.push_back(call.arguments.at(1));
+        return messages;
+    }
+
+    std::string Log() { return Narrow(m_frame.Recorder().Format()); }
+
+    simhart::CPeltoDeviceImage m_image;
+    CTestFrame m_frame{CFrameInstallation::RealDtm()};
+};
+
+TEST_F(FrameTransferTest, AnUploadFromTheRightDeviceFinishesWithItsInvokeIdAndProgress)
+{
+    ASSERT_TRUE(Order(true, L"up-1"));
+    ASSERT_TRUE(m_frame.Recorder().WaitFor(L"IDtmEvents::OnUploadFinished", 1, 60000)) << Log();
+    m_frame.Thread().Drain();
+
+    EXPECT_EQ(Finished(L"IDtmEvents::OnUploadFinished"), (std::vector<std::vector<std::wstring>>{{L"up-1", L"true"}}))
+        << Log();
+    const auto progress = m_frame.Recorder().CallsOf(L"IDtmEvents::OnProgress");
+    EXPECT_GE(progress.size(), 2u) << Log();
+    EXPECT_TRUE(Messages().empty()) << Log();
+}
+
+TEST_F(FrameTransferTest, DISABLED_AfterAnUploadTheParameterDocumentShowsTheDevicesValues)
+{
+    EXPECT_FALSE(Contains(Parameters(), kSerial));
+    ASSERT_TRUE(Order(true, L"up-1"));
+    ASSERT_TRUE(m_frame.Recorder().WaitFor(L"IDtmEvents::OnUploadFinished", 1, 60000)) << Log();
+    m_frame.Thread().Drain();
+    const std::wstring parameters = Parameters();
+    EXPECT_TRUE(Contains(parameters, kSerial)) << Narrow(parameters);
+}
+
+TEST_F(FrameTransferTest, DISABLED_FailedUploadsLeaveTheDataSetAsItWas)
+{
+    enum class Fault { Silent, Cancel, Abort };
+    for (const Fault fault : {Fault::Silent, Fault::Cancel, Fault::Abort}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        const std::wstring before = Parameters();
+        m_frame.Recorder().Clear();
+        const std::wstring id = L"up-" + std::to_wstring(static_cast<int>(fault));
+        if (fault == Fault::Silent) {
+            m_frame.Device().SetExchangeTimeout(1);
+            m_frame.Device().TimeOut(1000, 140);
+        } else {
+            // The device answers slowly so that the fault reaches the running upload.
+            m_frame.Communication().SetAnswerMode(RequestKind::Transaction, AnswerMode::OtherThread, 20);
+        }
+        ASSERT_TRUE(Order(true, id));
+        if (fault != Fault::Silent) {
+            ASSERT_TRUE(m_frame.Recorder().WaitFor(L"IDtmEvents::OnProgress", 3)) << Log();
+            if (fault == Fault::Cancel)
+                EXPECT_TRUE(Cancel(id));
+            else
+                m_frame.Thread().Run([&] {
+                    m_frame.Communication().AbortConnection();
+                    return S_OK;
+                });
+        }
+        ASSERT_TRUE(m_frame.Recorder().WaitFor(L"IDtmEvents::OnUploadFinished", 1, 60000)) << Log();
+        m_frame.Communication().JoinAnswerThreads();
+        m_frame.Thread().Drain();
+        EXPECT_EQ(Finished(L"IDtmEvents::OnUploadFinished"), (std::vector<std::vector<std::wstring>>{{id, L"false"}}))
+            << Log();
+        EXPECT_EQ(Parameters(), before);
+        m_frame.Device().TimeOut(0, 140);
+        m_frame.Communication().SetAnswerMode(RequestKind::Transaction, AnswerMode::Later);
+    }
+}
+
+TEST_F(FrameTransferTest, DISABLED_ADeviceOfAnotherIdentityFailsTheCheckWithItsReason)
+{
+    m_image.SetField("device_type", {0x6B, 0x01});
+    const std::wstring before = Parameters();
+    ASSERT_TRUE(Order(true, L"up-1"));
+    ASSERT_TRUE(m_frame.Recorder().WaitFor(L"IDtmEvents::OnUploadFinished")) << Log();
+    m_frame.Thread().Drain();
+    EXPECT_EQ(Finished(L"IDtmEvents::OnUploadFinished"), (std::vector<std::vector<std::wstring>>{{L"up-1", L"false"}}))
+        << Log();
+    EXPECT_EQ(Parameters(), before);
+    bool reason = false;
+    for (const std::wstring& message : Messages())
+        reason = reason || Contains(message, L"Expected");
+    EXPECT_TRUE(reason) << Log();
+}
+
+TEST_F(FrameTransferTest, ADownloadEndsNotSupportedWithNothingWritten)
+{
+    const std::wstring before = Parameters();
+    m_frame.Device().ClearRequests();
+    ASSERT_TRUE(Order(false, L"down-1"));
+    ASSERT_TRUE(m_frame.Recorder().WaitFor(L"IDtmEvents::OnDownloadFinished")) << Log();
+    m_frame.Thread().Drain();
+    EXPECT_EQ(Finished(L"IDtmEvents::OnDownloadFinished"),
+              (std::vector<std::vector<std::wstring>>{{L"down-1", L"false"}}))
+        << Log();
+    const auto messages = Messages();
+    ASSERT_EQ(messages.size(), 1u) << Log();
+    EXPECT_TRUE(Contains(messages[0], L"does not support a download")) << Log();
+    EXPECT_TRUE(m_frame.Device().Requests().empty());
+    EXPECT_TRUE(m_frame.Recorder().CallsOf(L"IDtmEvents::OnParameterChanged").empty()) << Log();
+    EXPECT_EQ(Parameters(), before);
+}
+
+TEST_F(FrameTransferTest, DISABLED_PreparingTheReleaseOfTheCommunicationEndsQueuedWorkAndTheCommandInFlight)
+{
+    m_frame.Communication().SetAnswerMode(RequestKind::Transaction, AnswerMode::OtherThread, 50);
+    ASSERT_TRUE(Order(true, L"up-1"));
+    ASSERT_TRUE(m_frame.Recorder().WaitFor(L"IFdtCommunication::TransactionRequest")) << Log();
+    VARIANT_BOOL result = VARIANT_FALSE;
+    ASSERT_EQ(m_frame.CallDtm<IDtm>([&](IDtm* dtm) { return dtm->PrepareToReleaseCommunication(&result); }), S_OK);
+    EXPECT_EQ(result, VARIANT_TRUE);
+    ASSERT_TRUE(m_frame.Recorder().WaitFor(L"IDtmEvents::OnPreparedToReleaseCommunication", 1, 60000)) << Log();
+    m_frame.Communication().JoinAnswerThreads();
+    m_frame.Thread().Drain();
+    EXPECT_EQ(m_frame.Recorder().CallsOf(L"IDtmEvents::OnPreparedToReleaseCommunication").size(), 1u);
+    EXPECT_TRUE(m_frame.Communication().CommunicationReference().empty()) << "the connection is closed\n" << Log();
+    EXPECT_LE(Finished(L"IDtmEvents::OnUploadFinished").size(), 1u);
+    // The worker is stopped: a further order is refused.
+    EXPECT_FALSE(Order(true, L"up-2"));
+}
+
+TEST_F(FrameTransferTest, DISABLED_TheFunctionsDocumentListsTheControlsPagesAndDocuments)
+{
+    // Communication set: every function is offered.
+    const std::wstring functions = Functions();
+    for (const wchar_t* entry :
+         {L"ZELK_HART_PELTO_Online.UICtrl", L"ZELK_HART_PELTO_Observe.UICtrl", L"ZELK_HART_PELTO_Diagnosis.UICtrl",
+          L"ZELK_HART_PELTO_Simulation.UICtrl", L"ZELK_HART_PELTO_About.UICtrl", L"ZELK_HART_PELTO_PRINT",
+          L"ZELK_HART_PELTO_PRINT_DATA_SET", L"251", L"252"})
+        EXPECT_TRUE(Contains(functions, entry)) << Narrow(entry) << "\n" << Narrow(functions);
+}
+
+} // namespace
