@@ -8,8 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <iterator>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace testframe;
@@ -42,8 +47,7 @@ protected:
     void SetUp() override
     {
         m_image.InstallOn(m_frame.Device());
-        // Answers given inside the request call: the DTM does not yet take an answer that arrives after
-        // its request returned before its wait times out.
+        // Answers given inside the request call unless a test asks for answers from another thread.
         m_frame.Communication().SetAnswerMode(RequestKind::Connect, AnswerMode::Inline);
         m_frame.Communication().SetAnswerMode(RequestKind::Transaction, AnswerMode::Inline);
         m_frame.Communication().SetAnswerMode(RequestKind::Disconnect, AnswerMode::Inline);
@@ -56,6 +60,13 @@ protected:
         ASSERT_EQ(result, VARIANT_TRUE);
         ASSERT_EQ(m_frame.CallDtm<IDtm>([&](IDtm* dtm) { return dtm->Config(_bstr_t(kMaintenance), &result); }), S_OK);
         ASSERT_EQ(result, VARIANT_TRUE);
+        if (m_openOnlineControl) {
+            // With the online control open, setting the communication queues the online preparation.
+            CComPtr<CFakeControl> control;
+            VARIANT_BOOL registered = VARIANT_FALSE;
+            ASSERT_EQ(m_frame.OpenControl(L"ZELK_HART_PELTO_Online.UICtrl", L"<call/>", &control.p, &registered), S_OK);
+            ASSERT_EQ(registered, VARIANT_TRUE);
+        }
         ASSERT_EQ(m_frame.SetCommunication(&result), S_OK);
         ASSERT_EQ(result, VARIANT_TRUE);
         m_frame.Thread().Drain();
@@ -82,7 +93,8 @@ protected:
         std::wstring text;
         EXPECT_EQ(m_frame.CallDtm<IDtm>([&](IDtm* dtm) {
             BSTR answer = nullptr;
-            const HRESULT hr = dtm->GetFunctions(nullptr, &answer);
+            const HRESULT hr = dtm->GetFunctions(
+                _bstr_t(L"<FDT xmlns='x-schema:FDTOperationPhaseSchema.xml' operationPhase='engineering'/>"), &answer);
             text = answer ? answer : L"";
             SysFreeString(answer);
             return hr;
@@ -132,6 +144,29 @@ protected:
 
     simhart::CPeltoDeviceImage m_image;
     CTestFrame m_frame{CFrameInstallation::RealDtm()};
+    bool m_openOnlineControl = false;
+};
+
+// The online control is open when the communication is set, so the DTM checks the device's identity.
+class FrameIdentityTest : public FrameTransferTest {
+protected:
+    void SetUp() override
+    {
+        m_openOnlineControl = true;
+        FrameTransferTest::SetUp();
+    }
+    // Whether the online control was told the notification with the text.
+    bool WaitForNotification(const std::wstring& code, const std::wstring& text)
+    {
+        for (int i = 0; i < 200; ++i) {
+            m_frame.Thread().Drain();
+            for (const FrameCall& call : m_frame.Recorder().CallsOf(L"IUpdateUI::UpdateUI"))
+                if (call.arguments.size() == 2 && call.arguments[0] == code && call.arguments[1] == text)
+                    return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return false;
+    }
 };
 
 TEST_F(FrameTransferTest, AnUploadFromTheRightDeviceFinishesWithItsInvokeIdAndProgress)
@@ -216,6 +251,60 @@ TEST_F(FrameTransferTest, PreparingTheReleaseOfTheCommunicationEndsQueuedWorkAnd
     EXPECT_EQ(m_frame.Recorder().CallsOf(L"IDtmEvents::OnPreparedToReleaseCommunication").size(), 1u);
     EXPECT_TRUE(m_frame.Communication().CommunicationReference().empty()) << "the connection is closed\n" << Log();
     EXPECT_LE(Finished(L"IDtmEvents::OnUploadFinished").size(), 1u);
+}
+
+TEST_F(FrameTransferTest, TheFunctionsDocumentOffersTheControlsTheAboutPageAndTheDocuments)
+{
+    const std::wstring functions = Functions();
+    std::vector<std::wstring> ids;
+    const std::wregex function(L"<(StandardFunction|Function)\\b[^>]*\\bfunctionId=[\"']([0-9]+)[\"']");
+    for (auto it = std::wsregex_iterator(functions.begin(), functions.end(), function); it != std::wsregex_iterator();
+         ++it)
+        ids.push_back((*it)[2].str());
+    for (const wchar_t* id : {L"3", L"11", L"12", L"13", L"10"})
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), std::wstring(id)), 1) << Narrow(id) << "\n" << Narrow(functions);
+    // The print layouts are printing functions, not offered to the user.
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), std::wstring(L"14")), 0) << Narrow(functions);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), std::wstring(L"16")), 0) << Narrow(functions);
+    const std::wregex document(L"<Document\\b");
+    EXPECT_EQ(std::distance(std::wsregex_iterator(functions.begin(), functions.end(), document), std::wsregex_iterator()),
+              2)
+        << Narrow(functions);
+}
+
+TEST_F(FrameIdentityTest, TheRightDeviceIsIdentifiedAndItsOnlineDataReadBeforeOnlineWork)
+{
+    EXPECT_TRUE(WaitForNotification(L"151", L"1")) << Log();
+    EXPECT_TRUE(m_frame.Recorder().CallsOf(L"IFdtDialog::UserDialog").empty()) << Log();
+    EXPECT_FALSE(m_frame.Communication().CommunicationReference().empty()) << "the connection stays open\n" << Log();
+    // Then the online data are read to make them consistent with the device.
+    EXPECT_TRUE(WaitForNotification(L"142", L"success")) << Log();
+}
+
+class FrameMismatchTest : public FrameIdentityTest {
+protected:
+    void SetUp() override
+    {
+        m_image.SetField("device_type", {0x6B, 0x01});
+        FrameIdentityTest::SetUp();
+    }
+};
+
+TEST_F(FrameMismatchTest, ADeviceOfAnotherIdentityFailsTheCheckWithItsReasonAndIsDisconnected)
+{
+    ASSERT_TRUE(WaitForNotification(L"151", L"2")) << Log();
+    ASSERT_TRUE(m_frame.Recorder().WaitFor(L"IFdtDialog::UserDialog")) << Log();
+    const std::vector<FrameCall> dialogs = m_frame.Recorder().CallsOf(L"IFdtDialog::UserDialog");
+    ASSERT_EQ(dialogs.size(), 1u) << Log();
+    EXPECT_TRUE(Contains(dialogs[0].arguments.at(1), L"messageStop")) << Log();
+    bool closed = false;
+    for (int i = 0; i < 200 && !closed; ++i) {
+        m_frame.Thread().Drain();
+        closed = m_frame.Communication().CommunicationReference().empty();
+        if (!closed)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    EXPECT_TRUE(closed) << "the connection is closed\n" << Log();
 }
 
 } // namespace
