@@ -119,6 +119,9 @@ public:
     void CloseConnection();
 
     // Upload, download and identity check on the worker thread.
+    // Puts an upload or download order at the front of the queue; when the worker no longer takes it,
+    // the order ends and the controls get the result code with the failure text.
+    bool PostOrderFirst(LONG type, const _bstr_t& invokeId, LONG resultCode, const wchar_t* failure);
     void HandleUpload(const CommandRequest& request);
     void HandleDownload(const CommandRequest& request);
     bool HandleIdentityCheck();

@@ -67,14 +67,8 @@ HRESULT CDTMCoreImpl::UploadRequest(BSTR invokeId, BSTR /*parameterPath*/, VARIA
         }
         upload->SetInvokeId(id);
         NotifyAllControls(NotifyUploadAccepted, L"");
-        auto request = std::make_unique<CommandRequest>(CommandRequestType::Upload, id);
-        if (!PostRequestFirst(request.get())) {
-            // The worker stopped meanwhile: the controls see the order end.
-            EndOrder(*request);
-            NotifyAllControls(NotifyUploadResult, L"Failed");
+        if (!PostOrderFirst(CommandRequestType::Upload, id, NotifyUploadResult, L"Failed"))
             return S_OK;
-        }
-        request.release();
         *result = VARIANT_TRUE;
     } catch (...) {
         ::LogCurrentException(FRAMEWORK_LOCATION(L"CDTMCoreImpl::UploadRequest"), GetTag());
@@ -117,13 +111,8 @@ HRESULT CDTMCoreImpl::DownloadRequest(BSTR invokeId, BSTR /*parameterPath*/, VAR
         download->SetInvokeId(id);
         StartWorker();
         NotifyAllControls(NotifyDownloadAccepted, L"");
-        auto request = std::make_unique<CommandRequest>(CommandRequestType::Download, id);
-        if (!PostRequestFirst(request.get())) {
-            EndOrder(*request);
-            NotifyAllControls(NotifyDownloadResult, L"Error");
+        if (!PostOrderFirst(CommandRequestType::Download, id, NotifyDownloadResult, L"Error"))
             return S_OK;
-        }
-        request.release();
         *result = VARIANT_TRUE;
     } catch (...) {
         ::LogCurrentException(FRAMEWORK_LOCATION(L"CDTMCoreImpl::DownloadRequest"), GetTag());
@@ -131,6 +120,19 @@ HRESULT CDTMCoreImpl::DownloadRequest(BSTR invokeId, BSTR /*parameterPath*/, VAR
             EndOrder(CommandRequest(CommandRequestType::Download, id));
     }
     return S_OK;
+}
+
+bool CDTMCoreImpl::PostOrderFirst(LONG type, const _bstr_t& invokeId, LONG resultCode, const wchar_t* failure)
+{
+    auto request = std::make_unique<CommandRequest>(type, invokeId);
+    if (!PostRequestFirst(request.get())) {
+        // The worker stopped meanwhile: the controls see the order end.
+        EndOrder(*request);
+        NotifyAllControls(resultCode, _bstr_t(failure));
+        return false;
+    }
+    request.release();
+    return true;
 }
 
 HRESULT CDTMCoreImpl::CancelAction(BSTR invokeId, VARIANT_BOOL* result)
