@@ -18,6 +18,7 @@
 #include "platform/fdt/DtmInterfaces.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -122,6 +123,9 @@ public:
     // Puts an upload or download order at the front of the queue; when the worker no longer takes it,
     // the order ends and the controls get the result code with the failure text.
     bool PostOrderFirst(LONG type, const _bstr_t& invokeId, LONG resultCode, const wchar_t* failure);
+    // Runs a transfer under the data-set lock (locked tells whether it was taken), marked as the running
+    // order so that a cancel reaches it; false when it failed, threw or did not run.
+    bool RunTransfer(const std::function<bool(bool&)>& perform, const wchar_t* location, bool& locked, bool& canceled);
     void HandleUpload(const CommandRequest& request);
     void HandleDownload(const CommandRequest& request);
     bool HandleIdentityCheck();

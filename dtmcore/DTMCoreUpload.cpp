@@ -14,6 +14,7 @@
 #include "dtmframework/foundation/AutoLock.h"
 #include "dtmframework/foundation/BaseException.h"
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -135,6 +136,31 @@ bool CDTMCoreImpl::PostOrderFirst(LONG type, const _bstr_t& invokeId, LONG resul
     return true;
 }
 
+bool CDTMCoreImpl::RunTransfer(const std::function<bool(bool&)>& perform, const wchar_t* location, bool& locked,
+                               bool& canceled)
+{
+    bool success = false;
+    try {
+        locked = LockDataSet();
+        if (locked && perform) {
+            {
+                std::lock_guard<std::mutex> lock(m_orderLock);
+                m_pendingOrderRunning = true;
+            }
+            success = perform(canceled);
+        }
+    } catch (...) {
+        ::LogCurrentException(FRAMEWORK_LOCATION(location), GetTag());
+        success = false;
+    }
+    {
+        // A cancel from now on finds nothing to stop.
+        std::lock_guard<std::mutex> lock(m_orderLock);
+        m_pendingOrderRunning = false;
+    }
+    return success;
+}
+
 HRESULT CDTMCoreImpl::CancelAction(BSTR invokeId, VARIANT_BOOL* result)
 {
     if (!result)
@@ -172,28 +198,14 @@ void CDTMCoreImpl::EndOrder(const CommandRequest& request)
 
 void CDTMCoreImpl::HandleUpload(const CommandRequest& request)
 {
-    bool success = false;
     bool locked = false;
     bool canceled = false;
-    try {
-        locked = LockDataSet();
-        IUploadService* upload = m_pDeviceModel ? m_pDeviceModel->GetUploadService() : nullptr;
-        if (locked && upload) {
-            {
-                std::lock_guard<std::mutex> lock(m_orderLock);
-                m_pendingOrderRunning = true;
-            }
-            success = upload->PerformUploadFromDevice(canceled);
-        }
-    } catch (...) {
-        ::LogCurrentException(FRAMEWORK_LOCATION(L"CDTMCoreImpl::HandleUpload"), GetTag());
-        success = false;
-    }
-    {
-        // A cancel from now on finds nothing to stop.
-        std::lock_guard<std::mutex> lock(m_orderLock);
-        m_pendingOrderRunning = false;
-    }
+    IUploadService* upload = m_pDeviceModel ? m_pDeviceModel->GetUploadService() : nullptr;
+    bool success = RunTransfer(upload ? std::function<bool(bool&)>([upload](bool& stopped) {
+                                   return upload->PerformUploadFromDevice(stopped);
+                               })
+                                      : nullptr,
+                               L"CDTMCoreImpl::HandleUpload", locked, canceled);
     const _bstr_t title = GetLanguageText(L"UPLOAD_SERVICE_PROGRESS");
     if (canceled) {
         success = false;
@@ -242,27 +254,14 @@ void CDTMCoreImpl::HandleDownload(const CommandRequest& request)
         SignalDownloadFinished(request.m_invokeId, false);
         return;
     }
-    bool success = false;
     bool locked = false;
     bool canceled = false;
-    try {
-        locked = LockDataSet();
-        IDownloadService* download = m_pDeviceModel->GetDownloadService();
-        if (locked && download) {
-            {
-                std::lock_guard<std::mutex> lock(m_orderLock);
-                m_pendingOrderRunning = true;
-            }
-            success = download->PerformDownloadToDevice(canceled);
-        }
-    } catch (...) {
-        ::LogCurrentException(FRAMEWORK_LOCATION(L"CDTMCoreImpl::HandleDownload"), GetTag());
-        success = false;
-    }
-    {
-        std::lock_guard<std::mutex> lock(m_orderLock);
-        m_pendingOrderRunning = false;
-    }
+    IDownloadService* download = m_pDeviceModel ? m_pDeviceModel->GetDownloadService() : nullptr;
+    bool success = RunTransfer(download ? std::function<bool(bool&)>([download](bool& stopped) {
+                                   return download->PerformDownloadToDevice(stopped);
+                               })
+                                        : nullptr,
+                               L"CDTMCoreImpl::HandleDownload", locked, canceled);
     if (success && !canceled) {
         try {
             TakeOfflineDataIntoOnlineDataSet();
