@@ -326,8 +326,15 @@ HRESULT NumberTo(const Number& n, VARTYPE vt, VARIANT& out)
     out.llVal = 0;
     switch (vt) {
     case VT_R4:
-        if (std::isfinite(real) && std::fabs(real) > std::numeric_limits<float>::max())
-            return DISP_E_OVERFLOW;
+        if (std::isfinite(real) && std::fabs(real) > std::numeric_limits<float>::max()) {
+            // Above the largest float but below the midpoint to the next power of two it rounds to the
+            // largest float, as the shortest text of the largest float does ("3.4028235e+38").
+            if (std::fabs(real) >= 0x1.ffffffp+127)
+                return DISP_E_OVERFLOW;
+            out.vt = VT_R4;
+            out.fltVal = real > 0 ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
+            return S_OK;
+        }
         out.vt = VT_R4;
         out.fltVal = static_cast<float>(real);
         return S_OK;

@@ -152,6 +152,9 @@ TEST(Variant, TextToValuesReadsBackWhatWasWritten)
         CComVariant(true),
         CComVariant(false),
         CComVariant(3.14159f),
+        CComVariant(std::numeric_limits<float>::max()),
+        CComVariant(-std::numeric_limits<float>::max()),
+        CComVariant(std::numeric_limits<float>::denorm_min()),
         CComVariant(1.0 / 3.0),
         CComVariant(5e-324),
         CComVariant(cy),
@@ -175,12 +178,13 @@ TEST(Variant, TextThatIsNoValueOfTheType)
         HRESULT expected;
     };
     const Case cases[] = {
-        {L"", VT_I4, DISP_E_TYPEMISMATCH},     {L"abc", VT_I4, DISP_E_TYPEMISMATCH},
-        {L"12x", VT_UI1, DISP_E_TYPEMISMATCH}, {L"256", VT_UI1, DISP_E_OVERFLOW},
-        {L"-1", VT_UI4, DISP_E_OVERFLOW},      {L"32768", VT_I2, DISP_E_OVERFLOW},
-        {L"1e400", VT_I8, DISP_E_OVERFLOW},    {L"yes", VT_BOOL, DISP_E_TYPEMISMATCH},
-        {L"1e39", VT_R4, DISP_E_OVERFLOW},     {L"2023-02-30", VT_DATE, DISP_E_TYPEMISMATCH},
-        {L"x", VT_CY, DISP_E_TYPEMISMATCH},    {L"1.5", VT_ERROR, DISP_E_TYPEMISMATCH},
+        {L"", VT_I4, DISP_E_TYPEMISMATCH},          {L"abc", VT_I4, DISP_E_TYPEMISMATCH},
+        {L"12x", VT_UI1, DISP_E_TYPEMISMATCH},      {L"256", VT_UI1, DISP_E_OVERFLOW},
+        {L"-1", VT_UI4, DISP_E_OVERFLOW},           {L"32768", VT_I2, DISP_E_OVERFLOW},
+        {L"1e400", VT_I8, DISP_E_OVERFLOW},         {L"yes", VT_BOOL, DISP_E_TYPEMISMATCH},
+        {L"1e39", VT_R4, DISP_E_OVERFLOW},          {L"2023-02-30", VT_DATE, DISP_E_TYPEMISMATCH},
+        {L"3.4028236e+38", VT_R4, DISP_E_OVERFLOW}, {L"x", VT_CY, DISP_E_TYPEMISMATCH},
+        {L"1.5", VT_ERROR, DISP_E_TYPEMISMATCH},
     };
     for (const Case& c : cases) {
         CComVariant out(5);
