@@ -2,13 +2,11 @@
 // Path texts keep their backslashes; a relative path is taken from the library's folder.
 #pragma once
 
+#include "dtmframework/foundation/ModuleRelativePath.h"
 #include "platform/com/Bstr.h"
 
 // The folder of the DTM library, with a trailing backslash.
 _bstr_t GetModuleDirectory();
-// A path that names a drive (":\") or is absolute on this system stays as it is; any other path
-// is combined with the folder of the DTM library.
-_bstr_t MakeModuleRelativePathAbsolute(const _bstr_t& path);
 // Creates the folder and every missing parent; true only when the folder was created now.
 bool CreateDirectoryTree(const _bstr_t& path);
 // The user's application-data folder without trailing backslash; empty when it is not known.
