@@ -87,6 +87,11 @@ public:
     // Seconds since 1970-01-01 00:00:00 UTC (0 when the clock cannot be read).
     static LONGLONG CurrentTimeStamp();
 
+    // A change of a bit of a bit enumeration goes to the device at once instead of waiting for
+    // the user's apply; off unless a definition asks.
+    void SetApplyImmediately(bool applyImmediately) { m_applyImmediately = applyImmediately; }
+    bool IsApplyImmediately() const { return m_applyImmediately; }
+
     // While set, attribute setters report code 110 to the owner; off unless a caller asks.
     void SetNotifyAttributeChanges(bool notify) { m_notify = notify; }
     bool GetNotifyAttributeChanges() const { return m_notify; }
@@ -114,4 +119,5 @@ private:
     bool m_deviceParameter = true;
     bool m_notify = false;
     bool m_secret = false;
+    bool m_applyImmediately = false;
 };

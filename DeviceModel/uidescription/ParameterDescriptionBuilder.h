@@ -7,6 +7,7 @@
 #include "platform/xml/XmlDom.h"
 
 class CParameterBase;
+class CPrimitiveParameter;
 class IVirtualMemory;
 
 // What kind of control shows a parameter.
@@ -78,6 +79,9 @@ public:
     ControlKind GetControlKind(LONG parameterId);
 
 private:
+    // The choices of the index array in the builder's data set, and the current index.
+    void AddIndexAttributes(IXMLDOMElement* controlData, CPrimitiveParameter& parameter);
+
     IVirtualMemory* m_dataSet;
     DWORD m_valueAgeLimit = DEFAULT_VALUE_AGE_LIMIT;
 };
