@@ -341,9 +341,11 @@ ParameterState CParameterDescriptionBuilder::CheckParameterState(CParameterBase*
         return state;
     const bool online = m_dataSet->IsOnline();
     if (parameter->IsDeviceParameter() && online) {
-        // Both stamps are whole seconds of UTC; a stamp from the future is never too old.
-        const LONGLONG age = CParameterBase::CurrentTimeStamp() - parameter->GetTimeStamp();
-        if (age > 0 && static_cast<ULONGLONG>(age) > m_valueAgeLimit)
+        // Both stamps are whole seconds of UTC; a stamp from the future is never too old. The
+        // age is taken unsigned so that no stamp can overflow it.
+        const LONGLONG now = CParameterBase::CurrentTimeStamp();
+        const LONGLONG stamp = parameter->GetTimeStamp();
+        if (now > stamp && static_cast<ULONGLONG>(now) - static_cast<ULONGLONG>(stamp) > m_valueAgeLimit)
             state.current = false;
     }
     CPrimitiveParameter* primitive = AsPrimitive(parameter);

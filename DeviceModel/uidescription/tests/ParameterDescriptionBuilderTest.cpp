@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -498,6 +499,13 @@ TEST_F(ParameterDescriptionTest, AvailabilityFollowsTheAgeTheUpToDateFlagAndTheH
                   c.handling == PARAMETER_HANDLING_WRITE ? L"" : parameter->GetEngineeringValue().wstr());
         EXPECT_FALSE(data.Has(L"refreshing"));
     }
+    // Stamps at the ends of their range.
+    CNumericParameter* extreme = Damping(online, 100);
+    CParameterDescriptionBuilder builder(&online);
+    extreme->SetTimeStamp(std::numeric_limits<LONGLONG>::min());
+    EXPECT_FALSE(builder.CheckParameterState(extreme).current);
+    extreme->SetTimeStamp(std::numeric_limits<LONGLONG>::max());
+    EXPECT_TRUE(builder.CheckParameterState(extreme).current);
 }
 
 TEST_F(ParameterDescriptionTest, TheHandlingAndTheEnabledFlagDecideWhetherTheControlIsEnabled)
