@@ -49,6 +49,13 @@ BSTR NewBSTR(const _bstr_t& text)
     return SysAllocString(text.c_str());
 }
 
+// OnPreparedToRelease from the calling thread once its message loop runs again.
+void AnnounceLater(IDtmEvents* events, const _bstr_t& systemTag, const _bstr_t& location)
+{
+    if (events && !CDeferredAnnouncement::Post(events, systemTag))
+        GetLogger().Log(LOG_LEVEL_ERROR, systemTag, location, L"OnPreparedToRelease cannot be announced", L"");
+}
+
 } // namespace
 
 struct CDTMBase::PreparedToReleaseThreadData {
@@ -176,7 +183,7 @@ bool CDTMBase::Initialize(HMODULE module, IUnknown* outer)
 {
     if (outer) {
         CreateMessageDecoupler();
-        m_spOuter = outer;
+        m_pOuter = outer;
         m_nReleaseStrategy = ReleaseDecoupled;
     }
     return InitializeImpl(module);
@@ -434,8 +441,22 @@ void CDTMBase::LockPublishUnlockSequence()
 
 void CDTMBase::PostDecoupledMessage()
 {
-    if (m_pMessageDecoupler)
-        m_pMessageDecoupler->PostDecoupledMessage(WM_DECOUPLER_CLOSE, 0, 0);
+    // The object must outlive the frame's last reference until its window has announced the end
+    // (AsynchronousReleaseDTM gives the reference back).
+    m_spOuter = m_pOuter;
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    if (m_pMessageDecoupler && m_pMessageDecoupler->PostDecoupledMessage(WM_DECOUPLER_CLOSE, 0, 0))
+        return;
+    const DWORD error = GetLastError();
+    ReleaseOuterObject();
+    // Without the window the release ends here; the frame still gets the announcement, after
+    // PrepareToRelease has returned, and the call reports the failure.
+    const _bstr_t location = Location(L"CDTMBase::PostDecoupledMessage", __LINE__);
+    CComPtr<IDtmEvents> events = m_pImpl ? m_pImpl->GetDtmEvents() : nullptr;
+    const _bstr_t systemTag = m_pImpl ? m_pImpl->GetSystemTag() : _bstr_t(L"");
+    Terminate();
+    AnnounceLater(events, systemTag, location);
+    throw CBaseException(location, _bstr_t(L"::PostMessage"), error);
 }
 
 void CDTMBase::AsynchronousReleaseDTM()
@@ -468,10 +489,7 @@ void CDTMBase::RunPreparedToReleaseStrategyThread()
 
     // When the release thread cannot carry the announcement, the frame still gets it, on this
     // thread once its message loop runs again, after PrepareToRelease has returned.
-    auto announceLater = [&] {
-        if (events && !CDeferredAnnouncement::Post(events, systemTag))
-            GetLogger().Log(LOG_LEVEL_ERROR, systemTag, location, L"OnPreparedToRelease cannot be announced", L"");
-    };
+    auto announceLater = [&] { AnnounceLater(events, systemTag, location); };
 
     // The frame's event interface travels to the release thread through the global interface
     // table, which hands the thread a pointer valid in its own apartment.

@@ -224,6 +224,10 @@ private:
 
     IDTMBaseFactory& m_factory;
     std::unique_ptr<CDTMBaseImpl> m_pImpl;
+    // The DTM's own COM identity given to Initialize, not counted: a counted reference from the
+    // start would keep the object alive for ever when the frame releases it without
+    // PrepareToRelease. m_spOuter counts it only while the decoupled release is under way.
+    IUnknown* m_pOuter = nullptr;
     CComPtr<IUnknown> m_spOuter;
     LONG m_nReleaseStrategy = ReleaseDirectly;
     std::unique_ptr<IMessageDecoupler> m_pMessageDecoupler;

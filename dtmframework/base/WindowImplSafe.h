@@ -1,9 +1,11 @@
 // A hidden window bound to a C++ object: the window procedure routes every message to the
 // object's message map, and the object's final message runs only after the outermost message of
 // the window has returned, so a window destroyed from inside one of its own messages is never
-// used after it has gone.
+// used after it has gone. The object holds its library's module lock, so that the library that
+// holds the window procedure stays loaded while the window may still receive messages.
 #pragma once
 
+#include "platform/com/ComModule.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/Window.h"
 
@@ -96,4 +98,5 @@ private:
     bool m_bDestroyed = false;
     WNDPROC m_pfnSuperWindowProc = &DefWindowProcW;
     HWND m_hWndDestroyed = nullptr;
+    platform::ModuleLock m_moduleLock;
 };

@@ -749,13 +749,24 @@ TEST_F(DTMBaseTest, DirectReleaseAnnouncesAtOncePublishesAndRefusesLaterCalls)
     EXPECT_EQ(result, VARIANT_TRUE);
 }
 
+// The references held on a COM object.
+ULONG References(IUnknown* object)
+{
+    object->AddRef();
+    return object->Release();
+}
+
 TEST_F(DTMBaseTest, DecoupledReleaseAnnouncesFromTheDecouplerWindow)
 {
     FakeFactory decoupledFactory;
     TestDtm decoupled(decoupledFactory);
-    CComPtr<IUnknown> outer = containerInterface.p; // any COM identity serves as the outer object
+    CComPtr<IFdtContainer> identity; // any COM identity serves as the outer object
+    platform::CreateComObject<FakeContainer>(&identity);
+    CComPtr<IUnknown> outer = identity.p;
+    const ULONG references = References(outer);
     ASSERT_TRUE(decoupled.Initialize(nullptr, outer));
     EXPECT_EQ(decoupled.GetReleaseStrategy(), CDTMBase::ReleaseDecoupled);
+    EXPECT_EQ(References(outer), references) << "the identity is counted only during the release";
     ASSERT_NE(decoupledFactory.decoupler, nullptr);
     VARIANT_BOOL result = VARIANT_FALSE;
     ASSERT_EQ(decoupled._InitNew(), S_OK);
@@ -771,11 +782,44 @@ TEST_F(DTMBaseTest, DecoupledReleaseAnnouncesFromTheDecouplerWindow)
     // Nothing published from NewEnabled, and nothing announced before the window runs.
     EXPECT_EQ(container->Count(L"LockDataSet"), 0u);
     EXPECT_EQ(container->Count(L"OnPreparedToRelease"), 0u);
+    EXPECT_EQ(References(outer), references + 1) << "the object outlives the frame's release";
     decoupledFactory.decoupler->Pump();
     EXPECT_EQ(container->Count(L"Close:invoke-1"), 1u);
     EXPECT_EQ(container->Count(L"OnPreparedToRelease"), 1u);
     EXPECT_EQ(decoupled.GetImpl(), nullptr);
+    EXPECT_EQ(References(outer), references);
     ExpectEveryCallRefused(decoupled, logger, containerInterface);
+}
+
+TEST_F(DTMBaseTest, DecoupledReleaseWhoseCloseCannotBePostedEndsAndAnnouncesLater)
+{
+    FakeFactory decoupledFactory;
+    TestDtm decoupled(decoupledFactory);
+    CComPtr<IFdtContainer> identity;
+    platform::CreateComObject<FakeContainer>(&identity);
+    CComPtr<IUnknown> outer = identity.p;
+    const ULONG references = References(outer);
+    ASSERT_TRUE(decoupled.Initialize(nullptr, outer));
+    VARIANT_BOOL result = VARIANT_TRUE;
+    ASSERT_EQ(decoupled._InitNew(), S_OK);
+    ASSERT_EQ(decoupled._Environment(_bstr_t(L"system-5"), containerInterface, &result), S_OK);
+    decoupledFactory.decoupler->refuse = true;
+    logger.Clear();
+    ASSERT_EQ(decoupled._PrepareToRelease(&result), S_OK);
+    EXPECT_EQ(result, VARIANT_FALSE) << "the failure is reported";
+    bool logged = false;
+    for (const LogRecord& record : logger.Records())
+        logged |= record.level == LOG_LEVEL_ERROR && record.details == L"::PostMessage";
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(decoupled.GetImpl(), nullptr) << "the release ended without the window";
+    EXPECT_EQ(References(outer), references);
+    EXPECT_EQ(container->Count(L"OnPreparedToRelease"), 0u) << "never inside PrepareToRelease";
+    HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    DWORD index = 0;
+    CoWaitForMultipleHandles(0, 0, 1, &never, &index);
+    CloseHandle(never);
+    EXPECT_EQ(container->Count(L"OnPreparedToRelease"), 1u);
+    EXPECT_EQ(container->lastSystemTag, L"system-5");
 }
 
 // Container services and version -----------------------------------------------------------

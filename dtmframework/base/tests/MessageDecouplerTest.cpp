@@ -45,6 +45,20 @@ TEST(MessageDecoupler, CloseReleasesOnceAndDeletesTheDecoupler)
     EXPECT_EQ(receiver.events.size(), 1u);
 }
 
+TEST(MessageDecoupler, HoldsItsLibraryWhileTheWindowLives)
+{
+    Receiver receiver;
+    const LONG locks = platform::ComModule::Instance().LockCount();
+    std::unique_ptr<IMessageDecoupler> poster = CMessageDecoupler::CreateForReceiver(&receiver);
+    ASSERT_NE(poster, nullptr);
+    EXPECT_EQ(platform::ComModule::Instance().LockCount(), locks + 1);
+    // Dropping the poster only queues the close: the window still lives, and so does the lock.
+    poster.reset();
+    EXPECT_EQ(platform::ComModule::Instance().LockCount(), locks + 1);
+    Threading::PumpMessages();
+    EXPECT_EQ(platform::ComModule::Instance().LockCount(), locks);
+}
+
 TEST(MessageDecoupler, InvokeHandsTheHolderToTheReceiverAndOtherMessagesPassBy)
 {
     Receiver receiver;
