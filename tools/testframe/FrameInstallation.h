@@ -74,6 +74,10 @@ public:
     static std::filesystem::path DtmFilesFolder();
     // The installation of the real DTM: its library with its own files instead of the frame's.
     static InstallOptions RealDtm();
+    // The decoupled test DTM of the build tree, whose release runs through its message decoupler,
+    // and its installation with the frame's default files.
+    static std::filesystem::path DecoupledDtmLibrary();
+    static InstallOptions DecoupledDtm();
     // The libraries of the outside COM classes of the build tree.
     static std::filesystem::path EventsProxyLibrary();
     static std::filesystem::path SatelliteLibrary();
