@@ -2,6 +2,7 @@
 // sets: the life cycle, refusals, persistence, parameter documents, information calls, the catch
 // ladder and the release.
 #include "dtmframework/base/tests/DTMBaseTestSupport.h"
+#include "dtmframework/foundation/MessageLoop.h"
 #include "dtmframework/foundation/XMLLoader.h"
 
 #include <gtest/gtest.h>
@@ -814,10 +815,7 @@ TEST_F(DTMBaseTest, DecoupledReleaseWhoseCloseCannotBePostedEndsAndAnnouncesLate
     EXPECT_EQ(decoupled.GetImpl(), nullptr) << "the release ended without the window";
     EXPECT_EQ(References(outer), references);
     EXPECT_EQ(container->Count(L"OnPreparedToRelease"), 0u) << "never inside PrepareToRelease";
-    HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    DWORD index = 0;
-    CoWaitForMultipleHandles(0, 0, 1, &never, &index);
-    CloseHandle(never);
+    Threading::PumpMessages();
     EXPECT_EQ(container->Count(L"OnPreparedToRelease"), 1u);
     EXPECT_EQ(container->lastSystemTag, L"system-5");
 }

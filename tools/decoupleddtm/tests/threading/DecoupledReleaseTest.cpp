@@ -55,8 +55,9 @@ std::vector<std::wstring> Names(const std::vector<FrameCall>& calls)
     return names;
 }
 
-// Creates the decoupled DTM, walks it to Configured through the frame and saves its data set.
-void CreateConfigured(CTestFrame& frame)
+// Creates the decoupled DTM, walks it to Configured through the frame and saves its data set;
+// module receives the load address of its library.
+void CreateConfigured(CTestFrame& frame, HMODULE& module)
 {
     ASSERT_EQ(frame.CreateDtm(kDecoupledDtmProgId), S_OK);
     ASSERT_EQ(frame.InitNewPersistence(), S_OK);
@@ -72,6 +73,8 @@ void CreateConfigured(CTestFrame& frame)
     frame.Thread().Drain();
     ASSERT_EQ(frame.Save(), S_OK);
     frame.Recorder().Clear();
+    module = LoadAddress(frame);
+    ASSERT_NE(module, nullptr);
 }
 
 } // namespace
@@ -83,12 +86,12 @@ TEST(DecoupledRelease, AnnouncedFromTheWindowAfterPrepareToReleaseAndTheLibraryU
     for (const bool releaseEarly : {true, false}) {
         SCOPED_TRACE(releaseEarly ? "released before the announcement" : "released after the announcement");
         CTestFrame frame(CFrameInstallation::DecoupledDtm());
-        ASSERT_NO_FATAL_FAILURE(CreateConfigured(frame));
-        const HMODULE module = LoadAddress(frame);
-        ASSERT_NE(module, nullptr);
+        HMODULE module = nullptr;
+        ASSERT_NO_FATAL_FAILURE(CreateConfigured(frame, module));
 
         VARIANT_BOOL result = VARIANT_FALSE;
         std::size_t announcedInside = 0;
+        std::size_t threadsInside = 0;
         bool loadedBeforePumping = false;
         ASSERT_EQ(frame.Thread().Run([&] {
             CComQIPtr<IDtm> dtm;
@@ -98,6 +101,8 @@ TEST(DecoupledRelease, AnnouncedFromTheWindowAfterPrepareToReleaseAndTheLibraryU
             });
             const HRESULT hr = dtm->PrepareToRelease(&result);
             announcedInside = frame.Recorder().CallsOf(kAnnouncement).size();
+            // No release thread waits for the frame: the announcement is left to the window.
+            threadsInside = platform::ThreadsRunningIn(module);
             dtm = nullptr;
             if (releaseEarly) {
                 frame.ReleaseDtm();
@@ -110,6 +115,7 @@ TEST(DecoupledRelease, AnnouncedFromTheWindowAfterPrepareToReleaseAndTheLibraryU
                   S_OK);
         EXPECT_EQ(result, VARIANT_TRUE);
         EXPECT_EQ(announcedInside, 0u) << "never inside PrepareToRelease";
+        EXPECT_EQ(threadsInside, 0u);
         EXPECT_EQ(loadedBeforePumping, releaseEarly);
 
         ASSERT_TRUE(frame.Recorder().WaitFor(kAnnouncement));
@@ -143,21 +149,22 @@ TEST(DecoupledRelease, ReleasedWithoutPrepareToReleaseTheLibraryUnloads)
     for (const bool sameStep : {false, true}) {
         SCOPED_TRACE(sameStep ? "freed in the release's step" : "freed in a later step");
         CTestFrame frame(CFrameInstallation::DecoupledDtm());
-        ASSERT_NO_FATAL_FAILURE(CreateConfigured(frame));
-        const HMODULE module = LoadAddress(frame);
-        ASSERT_NE(module, nullptr);
+        HMODULE module = nullptr;
+        ASSERT_NO_FATAL_FAILURE(CreateConfigured(frame, module));
 
-        bool unloadedInStep = false;
+        bool loadedInStep = false;
         frame.Thread().Run([&] {
             frame.ReleaseDtm();
             if (sameStep) {
                 CoFreeUnusedLibraries();
-                unloadedInStep = !platform::IsLibraryLoaded(InstalledPath(frame));
+                loadedInStep = platform::IsLibraryLoaded(InstalledPath(frame));
             }
             return S_OK;
         });
-        // The DTM's window may still have a message queued: its library stays until it has run.
-        EXPECT_FALSE(unloadedInStep);
+        if (sameStep) {
+            // The DTM's window still has its close queued: the library stays until it has run.
+            EXPECT_TRUE(loadedInStep);
+        }
         frame.Thread().Drain();
         EXPECT_EQ(platform::ThreadsRunningIn(module), 0u);
         FreeUnusedLibraries(frame);
