@@ -280,7 +280,7 @@ HRESULT CDTMCore::GetViewDataForControls(LONG uiKind, LONG option, BSTR controls
     return m_core.GetViewDataForControls(uiKind, option, controls, viewData);
 }
 
-HRESULT CDTMCore::GetParameterDescription(LONG uiKind, LONG reserved, LONG parameterId, LONG controlKind,
+HRESULT CDTMCore::GetParameterDescription(LONG uiKind, LONG reserved, LONG parameterId, LONG* controlKind,
                                           BSTR* controlData)
 {
     return m_core.GetParameterDescription(uiKind, reserved, parameterId, controlKind, controlData);

@@ -93,7 +93,7 @@ public:
     HRESULT GetLayoutDescription(BSTR progId, LONG uiKind, BSTR* layout) override;
     HRESULT GetViewData(BSTR progId, LONG uiKind, LONG viewId, BSTR* viewData) override;
     HRESULT GetViewDataForControls(LONG uiKind, LONG option, BSTR controls, BSTR* viewData) override;
-    HRESULT GetParameterDescription(LONG uiKind, LONG reserved, LONG parameterId, LONG controlKind,
+    HRESULT GetParameterDescription(LONG uiKind, LONG reserved, LONG parameterId, LONG* controlKind,
                                     BSTR* controlData) override;
     HRESULT SetEngineeringValue(LONG uiKind, LONG parameterId, BSTR value, BSTR* errorText) override;
     HRESULT RequestParameterRead(LONG uiKind, BSTR control, LONG parameterId, VARIANT_BOOL front,

@@ -173,13 +173,3 @@ void CDTMCoreImpl::ResetReadOptimizer()
     if (ICommunicationOptimizer* optimizer = communication ? communication->GetOptimizer() : nullptr)
         optimizer->Clear();
 }
-
-bool CDTMCoreImpl::IsOnlineUIKind(LONG uiKind)
-{
-    return uiKind == 0 || uiKind == 2;
-}
-
-LONG CDTMCoreImpl::UIKindToDataSource(LONG uiKind)
-{
-    return uiKind == 1 ? 1 : 2;
-}

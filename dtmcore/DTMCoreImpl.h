@@ -69,7 +69,8 @@ public:
     HRESULT GetLayoutDescription(BSTR progId, LONG uiKind, BSTR* layout);
     HRESULT GetViewData(BSTR progId, LONG uiKind, LONG viewId, BSTR* viewData);
     HRESULT GetViewDataForControls(LONG uiKind, LONG option, BSTR controls, BSTR* viewData);
-    HRESULT GetParameterDescription(LONG uiKind, LONG reserved, LONG parameterId, LONG controlKind, BSTR* controlData);
+    HRESULT GetParameterDescription(LONG uiKind, LONG reserved, LONG parameterId, LONG* controlKind,
+                                    BSTR* controlData);
     HRESULT SetEngineeringValue(LONG uiKind, LONG parameterId, BSTR value, BSTR* errorText);
     HRESULT RequestParameterRead(LONG uiKind, BSTR control, LONG parameterId, VARIANT_BOOL front, VARIANT_BOOL* posted);
     HRESULT RequestApplyData(LONG uiKind, BSTR applyData, LONG parameterId, BSTR value, VARIANT_BOOL front,
@@ -160,15 +161,23 @@ public:
     void CommitEditBuffer(LONG uiKind);
     bool RevertEditBuffer(LONG uiKind);
     void ResetReadOptimizer();
+    // True for the online parameterization user interfaces (UI kinds 0 and 2).
     static bool IsOnlineUIKind(LONG uiKind);
-    // The data set behind a control's UI kind: 1 offline (1), every other kind online (2).
+    // The data set behind a control's UI kind: 1 offline (1); 0, 2, 4 and 12 online (2); any other
+    // kind is taken as a data-set id itself.
     static LONG UIKindToDataSource(LONG uiKind);
+    // After a value was set for the offline control: its navigation status, sent with code 131 and kept.
+    void NotifyNavigationStatus(LONG uiKind, LONG parameterId);
 
 protected:
     // Applies tag, bus information and exported variables of the document; answers whether they changed.
     bool ApplyParameterDocument(CDTMParameterDocument* document);
     // The device model's data set, or null without device model.
     IVirtualMemory* DataSet(LONG dataSetId);
+    // The device model's UI service; throws while the device model has none.
+    IUIService& UIService();
+    // Posts at the front when front is VARIANT_TRUE, else at the back.
+    bool PostEditRequest(CommandRequest* request, VARIANT_BOOL front);
 
     CStringObject m_tag;
     CCommunicationProviderEx m_communicationProvider;

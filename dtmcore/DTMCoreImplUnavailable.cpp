@@ -1,7 +1,7 @@
 // The operations of the core's satellite and online interfaces that this version of the DTM does
 // not offer yet. Each refuses the call the way the operation refuses one: it writes one error
-// record and answers its refusal (E_FAIL for the parameter access, S_OK with a false result for
-// the orders and requests, the failure document for the documentation).
+// record and answers its refusal (E_FAIL for the method answers and user questions, S_OK with a
+// false result for the orders and requests, the failure document for the documentation).
 #include "dtmcore/DTMCoreImpl.h"
 
 #include "dtmframework/documents/Documentation.h"
@@ -45,69 +45,9 @@ HRESULT CDTMCoreImpl::_GetDocumentation(BSTR, BSTR* documentation)
     return S_OK;
 }
 
-HRESULT CDTMCoreImpl::GetLayoutDescription(BSTR, LONG, BSTR*)
-{
-    return RefuseWithFailure(*this, L"CDTMCoreImpl::GetLayoutDescription");
-}
-
-HRESULT CDTMCoreImpl::GetViewData(BSTR, LONG, LONG, BSTR*)
-{
-    return RefuseWithFailure(*this, L"CDTMCoreImpl::GetViewData");
-}
-
-HRESULT CDTMCoreImpl::GetViewDataForControls(LONG, LONG, BSTR, BSTR*)
-{
-    return RefuseWithFailure(*this, L"CDTMCoreImpl::GetViewDataForControls");
-}
-
-HRESULT CDTMCoreImpl::GetParameterDescription(LONG, LONG, LONG, LONG, BSTR*)
-{
-    return RefuseWithFailure(*this, L"CDTMCoreImpl::GetParameterDescription");
-}
-
-HRESULT CDTMCoreImpl::SetEngineeringValue(LONG, LONG, BSTR, BSTR*)
-{
-    return RefuseWithFailure(*this, L"CDTMCoreImpl::SetEngineeringValue");
-}
-
-HRESULT CDTMCoreImpl::RequestParameterRead(LONG, BSTR, LONG, VARIANT_BOOL, VARIANT_BOOL* posted)
-{
-    return RefuseWithFalse(*this, L"CDTMCoreImpl::RequestParameterRead", posted);
-}
-
-HRESULT CDTMCoreImpl::RequestApplyData(LONG, BSTR, LONG, BSTR, VARIANT_BOOL, VARIANT_BOOL* posted)
-{
-    return RefuseWithFalse(*this, L"CDTMCoreImpl::RequestApplyData", posted);
-}
-
-HRESULT CDTMCoreImpl::CancelParameterReads(BSTR, VARIANT_BOOL, VARIANT_BOOL* done)
-{
-    return RefuseWithFalse(*this, L"CDTMCoreImpl::CancelParameterReads", done);
-}
-
-HRESULT CDTMCoreImpl::CancelApplyData(BSTR, VARIANT_BOOL, VARIANT_BOOL* done)
-{
-    return RefuseWithFalse(*this, L"CDTMCoreImpl::CancelApplyData", done);
-}
-
 HRESULT CDTMCoreImpl::_ManageEditSession(LONG, LONG, BSTR, VARIANT_BOOL* result)
 {
     return RefuseWithFalse(*this, L"CDTMCoreImpl::_ManageEditSession", result);
-}
-
-HRESULT CDTMCoreImpl::GetDataSourceOfFunction(BSTR, LONG*)
-{
-    return RefuseWithFailure(*this, L"CDTMCoreImpl::GetDataSourceOfFunction");
-}
-
-HRESULT CDTMCoreImpl::GetMenuLayoutDescription(BSTR, LONG, LONG, BSTR*)
-{
-    return RefuseWithFailure(*this, L"CDTMCoreImpl::GetMenuLayoutDescription");
-}
-
-HRESULT CDTMCoreImpl::ParameterExists(LONG, LONG, VARIANT_BOOL*)
-{
-    return RefuseWithFailure(*this, L"CDTMCoreImpl::ParameterExists");
 }
 
 HRESULT CDTMCoreImpl::ExecuteMethodRequest(BSTR, BSTR, VARIANT_BOOL* posted)

@@ -15,7 +15,8 @@ struct IZelkParameterAccess : IDispatch {
     virtual HRESULT GetLayoutDescription(BSTR progId, LONG uiKind, BSTR* layout) = 0;
     virtual HRESULT GetViewData(BSTR progId, LONG uiKind, LONG viewId, BSTR* viewData) = 0;
     virtual HRESULT GetViewDataForControls(LONG uiKind, LONG option, BSTR controls, BSTR* viewData) = 0;
-    virtual HRESULT GetParameterDescription(LONG uiKind, LONG reserved, LONG parameterId, LONG controlKind,
+    // controlKind: the caller's 32-bit integer that receives the kind of control of the parameter.
+    virtual HRESULT GetParameterDescription(LONG uiKind, LONG reserved, LONG parameterId, LONG* controlKind,
                                             BSTR* controlData) = 0;
     virtual HRESULT SetEngineeringValue(LONG uiKind, LONG parameterId, BSTR value, BSTR* errorText) = 0;
     virtual HRESULT RequestParameterRead(LONG uiKind, BSTR control, LONG parameterId, VARIANT_BOOL front,

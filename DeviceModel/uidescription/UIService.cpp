@@ -4,8 +4,16 @@
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/XMLLoader.h"
 
+namespace {
+
+constexpr const wchar_t* kEmptyLayout = L"<UILayoutDescription />";
+
+} // namespace
+
 CUIService::CUIService(const UIServiceCollaborators& collaborators, const _bstr_t& layoutPath)
-    : m_collaborators(collaborators), m_layoutPath(layoutPath)
+    : CUIServiceBase(collaborators.parameters, collaborators.communication, collaborators.commonServices,
+                     collaborators.documentationService, collaborators.dtmBase, collaborators.operations),
+      m_collaborators(collaborators), m_layoutPath(layoutPath)
 {
     try {
         m_layoutLoaded = GetXMLLoader()->LoadFromFile(m_layoutPath, false, &g_NullNamespaceManager) != nullptr;
@@ -19,6 +27,38 @@ CUIService::CUIService(const UIServiceCollaborators& collaborators, const _bstr_
 }
 
 CUIService::~CUIService() = default;
+
+_bstr_t CUIService::GetLayoutDescription(CUserInfo*, const _bstr_t& progId, LONG)
+{
+    LogError(L"Error in CUIService::GetLayoutDescription - layouts from the layout file are not available", progId);
+    return _bstr_t(kEmptyLayout);
+}
+
+_bstr_t CUIService::GetMenuLayoutDescription(CUserInfo*, const _bstr_t& progId, LONG, LONG)
+{
+    LogError(L"Error in CUIService::GetMenuLayoutDescription - layouts from the layout file are not available",
+             progId);
+    return _bstr_t(kEmptyLayout);
+}
+
+CMenuBuilder::CMenuBuilder(const UIServiceCollaborators& collaborators)
+    : CUIServiceBase(collaborators.parameters, collaborators.communication, collaborators.commonServices,
+                     collaborators.documentationService, collaborators.dtmBase, collaborators.operations),
+      m_collaborators(collaborators)
+{
+}
+
+_bstr_t CMenuBuilder::GetLayoutDescription(CUserInfo*, const _bstr_t& progId, LONG)
+{
+    LogError(L"Error in CMenuBuilder::GetLayoutDescription - layouts from the menus are not available", progId);
+    return _bstr_t(kEmptyLayout);
+}
+
+_bstr_t CMenuBuilder::GetMenuLayoutDescription(CUserInfo*, const _bstr_t& progId, LONG, LONG)
+{
+    LogError(L"Error in CMenuBuilder::GetMenuLayoutDescription - layouts from the menus are not available", progId);
+    return _bstr_t(kEmptyLayout);
+}
 
 _bstr_t CMenuBuilder::BuildNavigationStatusXml(LONG /*dataSetId*/, const _bstr_t& /*progId*/, LONG /*parameterId*/)
 {

@@ -3,33 +3,9 @@
 // UI service and the builder the generated menus are built through.
 #pragma once
 
-#include "platform/com/Bstr.h"
-#include "platform/com/Types.h"
+#include "DeviceModel/uidescription/UIServiceBase.h"
 
-class CDTMBase;
-class ICommonServices;
-class ICommunication;
-class IDocumentationService;
-class IOperations;
-class IParameters;
 class IReservedService;
-
-class CBrandingManager;
-
-class IUIService {
-public:
-    virtual ~IUIService() = default;
-    // Values read from the device count as current up to this age (seconds).
-    virtual void SetValueAgeLimit(DWORD seconds) { m_valueAgeLimit = seconds; }
-    DWORD GetValueAgeLimit() const { return m_valueAgeLimit; }
-    // The DTM's branding data, from which the layouts take the device's pictures; not owned.
-    void SetBrandingManager(CBrandingManager* branding) { m_pBrandingManager = branding; }
-    CBrandingManager* GetBrandingManager() const { return m_pBrandingManager; }
-
-private:
-    DWORD m_valueAgeLimit = 0;
-    CBrandingManager* m_pBrandingManager = nullptr;
-};
 
 class IMenuBuilder {
 public:
@@ -48,7 +24,7 @@ struct UIServiceCollaborators {
 };
 
 // UI-service kind 0.
-class CUIService : public IUIService {
+class CUIService : public CUIServiceBase {
 public:
     // Loads the layout description of the path; a failed load is logged and the service stays
     // without a layout.
@@ -56,6 +32,12 @@ public:
     CUIService(const CUIService&) = delete;
     CUIService& operator=(const CUIService&) = delete;
     ~CUIService() override;
+
+    // Layouts are not read from the layout file in this version: both answer the empty layout
+    // description and log why.
+    _bstr_t GetLayoutDescription(CUserInfo* userInfo, const _bstr_t& progId, LONG dataSetId) override;
+    _bstr_t GetMenuLayoutDescription(CUserInfo* userInfo, const _bstr_t& progId, LONG dataSetId,
+                                     LONG viewId) override;
 
     bool HasLayout() const { return m_layoutLoaded; }
     const UIServiceCollaborators& GetCollaborators() const { return m_collaborators; }
@@ -67,12 +49,18 @@ private:
 };
 
 // UI-service kind 1.
-class CMenuBuilder : public IUIService, public IMenuBuilder {
+class CMenuBuilder : public CUIServiceBase, public IMenuBuilder {
 public:
-    explicit CMenuBuilder(const UIServiceCollaborators& collaborators) : m_collaborators(collaborators) {}
+    explicit CMenuBuilder(const UIServiceCollaborators& collaborators);
     CMenuBuilder(const CMenuBuilder&) = delete;
     CMenuBuilder& operator=(const CMenuBuilder&) = delete;
     ~CMenuBuilder() override = default;
+
+    // Layouts are not generated from the menus in this version: both answer the empty layout
+    // description and log why.
+    _bstr_t GetLayoutDescription(CUserInfo* userInfo, const _bstr_t& progId, LONG dataSetId) override;
+    _bstr_t GetMenuLayoutDescription(CUserInfo* userInfo, const _bstr_t& progId, LONG dataSetId,
+                                     LONG viewId) override;
 
     const UIServiceCollaborators& GetCollaborators() const { return m_collaborators; }
 

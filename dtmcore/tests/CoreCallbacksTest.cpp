@@ -235,7 +235,7 @@ TEST_F(CoreCallbacksTest, AcceptedDeviceTypeSetsUpTheDeviceModelTagAndFunctions)
     EXPECT_FALSE(documentation->FindDocumentation(16)->online);
     ASSERT_NE(documentation->FindDocumentation(15), nullptr);
     EXPECT_TRUE(documentation->FindDocumentation(15)->fixed);
-    EXPECT_EQ(core->Model()->GetUIService()->GetValueAgeLimit(), 10u);
+    EXPECT_EQ(dynamic_cast<CUIServiceBase&>(*core->Model()->GetUIService()).GetValueAgeLimit(), 10u);
 }
 
 TEST_F(CoreCallbacksTest, RefusedDeviceTypeSetsNothingUp)
@@ -462,7 +462,7 @@ TEST_F(CoreCallbacksTest, BrandingItemsAnswerFromTheBrandingFile)
     // The frame's device type "PELTO 3000" has no picture entry of its own.
     EXPECT_EQ(Item(L"DeviceImagePath"), _bstr_t(L""));
     EXPECT_EQ(core->Branding().GetDefaultDeviceTypeName(), _bstr_t(L"PELTO 3000"));
-    EXPECT_EQ(core->Model()->GetUIService()->GetBrandingManager(), &core->Branding());
+    EXPECT_EQ(dynamic_cast<CUIServiceBase&>(*core->Model()->GetUIService()).GetBrandingManager(), &core->Branding());
 }
 
 TEST_F(CoreCallbacksTest, ItemsSetTheirValuesAndRefuseBadValuesAndUnknownNames)

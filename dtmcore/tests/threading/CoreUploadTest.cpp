@@ -193,12 +193,12 @@ TEST_F(CoreUploadTest, TheOnlinePreparationChecksTheIdentityOnce)
     std::atomic<DWORD> ageLimitWhileReading{0};
     m_ui.m_onNotifyAll = [&](LONG code) {
         if (code == 142)
-            ageLimitWhileReading = m_core.Model().GetUIService()->GetValueAgeLimit();
+            ageLimitWhileReading = dynamic_cast<CUIServiceBase&>(*m_core.Model().GetUIService()).GetValueAgeLimit();
     };
     prepare();
     m_ui.m_onNotifyAll = nullptr;
     EXPECT_EQ(ageLimitWhileReading.load(), 240u) << "values up to 240 s old count while the online data are read";
-    EXPECT_EQ(m_core.Model().GetUIService()->GetValueAgeLimit(), 10u);
+    EXPECT_EQ(dynamic_cast<CUIServiceBase&>(*m_core.Model().GetUIService()).GetValueAgeLimit(), 10u);
     EXPECT_EQ(m_core.IdentityCheckState(), 1);
     EXPECT_EQ(m_log.IndexOf(Notification(Online, 150, L"")), 0);
     EXPECT_GT(m_log.IndexOf(Notification(Online, 151, L"1")), 0);

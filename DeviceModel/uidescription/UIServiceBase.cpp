@@ -1,0 +1,238 @@
+#include "DeviceModel/uidescription/UIServiceBase.h"
+
+#include "DeviceModel/parameters/DataSetInterfaces.h"
+#include "DeviceModel/parameters/PrimitiveParameter.h"
+#include "DeviceModel/uidescription/ParameterDescriptionBuilder.h"
+#include "dtmframework/base/LanguageSupport.h"
+#include "dtmframework/foundation/AutoLock.h"
+#include "dtmframework/foundation/BaseException.h"
+#include "dtmframework/foundation/CommonServices.h"
+#include "dtmframework/foundation/Conversions.h"
+#include "dtmframework/foundation/Logger.h"
+#include "dtmframework/foundation/NamespaceManager.h"
+#include "dtmframework/foundation/XMLLoader.h"
+#include "dtmframework/foundation/XmlUtilities.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr const wchar_t* kEmptyViewData = L"<ViewData />";
+constexpr const wchar_t* kEmptyControlData = L"<ControlData />";
+constexpr const wchar_t* kNoViewBuilder =
+    L"Error in CUIServiceBase::GetViewData - there is no view builder available";
+constexpr const wchar_t* kNoBuilder =
+    L"Error in CUIServiceBase::GetParameterDescription - there is no parameter description builder available";
+
+// Calls action for each node of the list, in document order.
+template <class Action>
+void ForEachNode(IXMLDOMNodeList* nodes, Action action)
+{
+    LONG count = 0;
+    if (!nodes || FAILED(nodes->get_length(&count)))
+        return;
+    for (LONG i = 0; i < count; ++i) {
+        CComPtr<IXMLDOMNode> node;
+        if (SUCCEEDED(nodes->get_item(i, &node)) && node)
+            action(node.p);
+    }
+}
+
+// The record of a failure that ends a pre-edit run: the process-wide logger, level 1.
+void LogPreEditFailure(const _bstr_t& location)
+{
+    const CBaseException error = CaptureCurrentException(location);
+    GetLogger().Log(LOG_LEVEL_ERROR, _bstr_t(L""), location, _bstr_t(L"Error in ExecutePreEditActions()"),
+                    error.GetMessage());
+}
+
+} // namespace
+
+CUIServiceBase::CUIServiceBase(IParameters* parameters, ICommunication* communication, ICommonServices* commonServices,
+                               IDocumentationService* documentationService, CDTMBase* dtm, IOperations* operations)
+    : m_pParameters(parameters), m_pCommunication(communication), m_pCommonServices(commonServices),
+      m_pDocumentationService(documentationService), m_pDtm(dtm), m_pOperations(operations)
+{
+    if (!m_pParameters)
+        return;
+    m_pParameterDescriptionBuilder =
+        std::make_unique<CParameterDescriptionBuilder>(m_pParameters->GetActiveDataSet());
+    m_pParameterDescriptionBuilder->SetValueAgeLimit(kDefaultValueAgeLimit);
+    m_pOfflineParameterDescriptionBuilder = std::make_unique<CParameterDescriptionBuilder>(m_pParameters->GetDataSet(1));
+    m_pOfflineParameterDescriptionBuilder->SetValueAgeLimit(kDefaultValueAgeLimit);
+}
+
+CUIServiceBase::~CUIServiceBase()
+{
+    m_pParameterDescriptionBuilder.reset();
+    m_pOfflineParameterDescriptionBuilder.reset();
+}
+
+void CUIServiceBase::LogError(const _bstr_t& message, const _bstr_t& details) const
+{
+    IDeviceModelLogger* logger = m_pCommonServices ? m_pCommonServices->GetLogger() : nullptr;
+    if (logger)
+        logger->Log(DeviceModelLogError, message, details);
+}
+
+_bstr_t CUIServiceBase::GetViewDataForControls(LONG, LONG, const _bstr_t&)
+{
+    // Served by the view builder only.
+    LogError(kNoViewBuilder);
+    return _bstr_t(kEmptyViewData);
+}
+
+_bstr_t CUIServiceBase::GetViewData(CUserInfo*, const _bstr_t&, LONG, LONG)
+{
+    LogError(kNoViewBuilder);
+    return _bstr_t(kEmptyViewData);
+}
+
+_bstr_t CUIServiceBase::GetParameterDescription(LONG dataSetId, LONG viewId, LONG parameterId, LONG* controlKind)
+{
+    if (!controlKind) {
+        LogError(L"Error in CUIServiceBase::GetParameterDescription - the pointer for ParameterType is NULL");
+        return _bstr_t(kEmptyControlData);
+    }
+    if (!m_pParameterDescriptionBuilder) {
+        LogError(kNoBuilder);
+        *controlKind = CONTROL_KIND_NOT_PRIMITIVE;
+        return _bstr_t(kEmptyControlData);
+    }
+    auto* custom = dynamic_cast<ICustomParameterDescriptionBuilder*>(m_pParameterDescriptionBuilder.get());
+    if (!custom) {
+        LogError(L"Error in CUIServiceBase::GetParameterDescription - there is no custom parameter description "
+                 L"builder available");
+        *controlKind = CONTROL_KIND_NOT_PRIMITIVE;
+        return _bstr_t(kEmptyControlData);
+    }
+    custom->SetDataSet(m_pParameters->GetDataSet(dataSetId));
+    ControlKind kind = CONTROL_KIND_UNKNOWN;
+    const _bstr_t description = custom->GetParameterDescriptionAndKind(viewId, parameterId, kind);
+    *controlKind = kind;
+    return description;
+}
+
+_bstr_t CUIServiceBase::GetParameterDescription(LONG dataSetId, LONG viewId, LONG parameterId)
+{
+    if (!m_pParameterDescriptionBuilder) {
+        LogError(kNoBuilder);
+        return _bstr_t(kEmptyControlData);
+    }
+    m_pParameterDescriptionBuilder->SetDataSet(m_pParameters->GetDataSet(dataSetId));
+    return m_pParameterDescriptionBuilder->GetParameterDescription(viewId, parameterId, true);
+}
+
+_bstr_t CUIServiceBase::SetEngineeringValue(LONG dataSetId, LONG parameterId, const _bstr_t& value)
+{
+    CAutoLock lock(m_pParameters ? m_pParameters->GetLock() : nullptr);
+    _bstr_t answer(L"");
+    try {
+        if (!m_pParameters)
+            throw std::logic_error("The UI service has no parameters");
+        CParameterBase* parameter = m_pParameters->GetDataSet(dataSetId)->GetParameter(parameterId);
+        if (!parameter) {
+            answer = GetLanguageText(L"UISERVICE_NONEXISTENT_PARAM");
+            LogError(answer, _bstr_t((L"ParameterID: " + std::to_wstring(parameterId)).c_str()));
+            return answer;
+        }
+        // The value wrappers address their data set's current buffer at every access, so the
+        // value lands in the buffer that is current now (working copy or main buffer).
+        _bstr_t message(L"");
+        if (!parameter->SetFromEngineeringValue(value, message))
+            answer = message.length() ? message : GetLanguageText(L"UISERVICE_UNKNOWN_FAIL");
+        return answer;
+    } catch (const std::invalid_argument&) {
+        answer = GetLanguageText(L"UISERVICE_NONEXISTENT_VIEW");
+    } catch (...) {
+        answer = GetLanguageText(L"UISERVICE_UNKNOWN_ERROR");
+    }
+    LogError(L"Error in CUIServiceBase::SetEngineeringValue - the value was not set", answer);
+    return answer;
+}
+
+void CUIServiceBase::SetParameterDescriptionBuilder(IParameterDescriptionBuilder* builder)
+{
+    m_pParameterDescriptionBuilder.reset();
+    // The view builder shares the ControlData builder; without one nothing would hand it on.
+    if (builder && m_pViewBuilder)
+        m_pParameterDescriptionBuilder.reset(builder);
+}
+
+void CUIServiceBase::ExecutePreEditActionOfTag(LONG dataSetId, const _bstr_t& tag)
+{
+    if (!m_pParameters)
+        throw std::logic_error("The UI service has no parameters");
+    const LONG parameterId = static_cast<LONG>(CConversions::to_ulong(tag.GetBSTR()));
+    CParameterBase* parameter = m_pParameters->GetDataSet(dataSetId)->GetParameter(parameterId);
+    if (auto* primitive = dynamic_cast<CPrimitiveParameter*>(parameter))
+        primitive->ExecutePreEditAction();
+}
+
+void CUIServiceBase::ExecutePreEditActions(LONG dataSetId, const _bstr_t& layout, LONG viewId)
+{
+    try {
+        CComPtr<IXMLDOMDocument2> document = GetXMLLoader()->LoadFromString(layout, false, &g_NullNamespaceManager);
+        const std::wstring query = L"//UILayoutDescription/ApplicationArea/GenericView[@viewId='" +
+                                   std::to_wstring(viewId) + L"']";
+        CComPtr<IXMLDOMNode> view;
+        if (document->selectSingleNode(_bstr_t(query.c_str()), &view) != S_OK || !view)
+            return;
+        CComPtr<IXMLDOMNodeList> tags;
+        view->selectNodes(_bstr_t(L".//@tag"), &tags);
+        ForEachNode(tags, [&](IXMLDOMNode* tag) {
+            try {
+                _bstr_t text;
+                tag->get_text(text.GetAddress());
+                ExecutePreEditActionOfTag(dataSetId, text);
+            } catch (...) {
+                // One unusable tag skips its control only.
+            }
+        });
+    } catch (...) {
+        LogPreEditFailure(FRAMEWORK_LOCATION(L"CUIServiceBase::ExecutePreEditActions"));
+    }
+}
+
+void CUIServiceBase::ExecutePreEditActions(LONG dataSetId, const _bstr_t& controlList)
+{
+    try {
+        CComPtr<IXMLDOMDocument2> document =
+            GetXMLLoader()->LoadFromString(controlList, true, &g_NullNamespaceManager);
+        CComPtr<IXMLDOMNodeList> controls;
+        document->selectNodes(_bstr_t(L"/ListOfControls/Control"), &controls);
+        ForEachNode(controls, [&](IXMLDOMNode* control) {
+            // A control without a tag attribute ends the whole run.
+            const _bstr_t tag = CXMLUtilities::GetAttributeValue(control, _bstr_t(L""), _bstr_t(L"tag"), true);
+            try {
+                ExecutePreEditActionOfTag(dataSetId, tag);
+            } catch (...) {
+                // An unusable tag skips its control only.
+            }
+        });
+    } catch (...) {
+        LogPreEditFailure(FRAMEWORK_LOCATION(L"CUIServiceBase::ExecutePreEditActions"));
+    }
+}
+
+void CUIServiceBase::ExecutePostEditAction(LONG dataSetId, LONG parameterId)
+{
+    if (!m_pParameters)
+        throw std::logic_error("The UI service has no parameters");
+    CParameterBase* parameter = m_pParameters->GetDataSet(dataSetId)->GetParameter(parameterId);
+    if (auto* primitive = dynamic_cast<CPrimitiveParameter*>(parameter))
+        primitive->ExecutePostEditAction();
+}
+
+void CUIServiceBase::SetValueAgeLimit(LONG seconds)
+{
+    if (m_pParameterDescriptionBuilder)
+        m_pParameterDescriptionBuilder->SetValueAgeLimit(static_cast<DWORD>(seconds));
+}
+
+DWORD CUIServiceBase::GetValueAgeLimit() const
+{
+    auto* builder = dynamic_cast<CParameterDescriptionBuilder*>(m_pParameterDescriptionBuilder.get());
+    return builder ? builder->GetValueAgeLimit() : 0;
+}

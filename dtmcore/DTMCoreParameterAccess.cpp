@@ -1,0 +1,358 @@
+// The parameter access of the DTM's controls: layout descriptions, view data and parameter
+// descriptions from the device model's UI service, edited values stored in a data set, and the
+// reads and writes a control orders, queued as edit-session requests for the worker thread.
+// Every method runs on the caller's thread; an escaping exception is logged and answers E_FAIL.
+#include "DeviceModel/commands/CommandAssembler.h"
+#include "DeviceModel/commands/CommandBasedCommunication.h"
+#include "DeviceModel/commands/CommandIdentifier.h"
+#include "DeviceModel/commands/Communication.h"
+#include "DeviceModel/commands/CommunicationOptimizer.h"
+#include "DeviceModel/commands/HARTCommunicationService.h"
+#include "DeviceModel/parameters/PrimitiveParameter.h"
+#include "DeviceModel/uidescription/UIService.h"
+#include "dtmcore/DTMCoreImpl.h"
+#include "dtmframework/foundation/AutoLock.h"
+#include "dtmframework/foundation/BaseException.h"
+#include "dtmframework/foundation/Conversions.h"
+#include "dtmframework/foundation/NamespaceManager.h"
+#include "dtmframework/foundation/XMLLoader.h"
+#include "dtmframework/foundation/XmlUtilities.h"
+
+#include <memory>
+
+namespace {
+
+constexpr const wchar_t* kOfflineControl = L"PELTOOffline.UICtrl";
+// The edit-session operations that a control's read and apply requests carry.
+constexpr LONG kReadOperation = 4;
+constexpr LONG kApplyOperation = 5;
+constexpr LONG kNotUpToDate = 100;
+constexpr LONG kNavigationStatus = 131;
+
+// Holds the HART communication service's lock, when the service is one, for its lifetime.
+class HartServiceLock {
+public:
+    explicit HartServiceLock(ICommunication* communication)
+        : m_service(dynamic_cast<CHARTCommunicationService*>(communication))
+    {
+        if (m_service)
+            m_service->Lock();
+    }
+    ~HartServiceLock()
+    {
+        if (m_service)
+            m_service->Unlock();
+    }
+    HartServiceLock(const HartServiceLock&) = delete;
+    HartServiceLock& operator=(const HartServiceLock&) = delete;
+
+private:
+    CHARTCommunicationService* m_service;
+};
+
+// The device model's parameter set; throws without device model.
+IParameters& ParametersOf(CZelkPeltoDeviceModel* model)
+{
+    IParameters* parameters = model ? model->GetParameters() : nullptr;
+    if (!parameters)
+        throw CBaseException(FRAMEWORK_LOCATION(L"CDTMCoreImpl::ParametersOf"), FrameworkError::ClassNotInitialized,
+                             _bstr_t(L"There is no device model"));
+    return *parameters;
+}
+
+bool IsConnectedState(DtmState state)
+{
+    return state == DtmStateCommunicationSet || state == DtmStateGoingOnline || state == DtmStateOnline ||
+           state == DtmStateGoingOffline;
+}
+
+// Hands a text to a BSTR out argument.
+void Answer(BSTR* out, const _bstr_t& text)
+{
+    *out = text.copy();
+}
+
+} // namespace
+
+// The catch ladder of every method: one error record with the method's location, E_FAIL.
+#define PARAMETER_ACCESS_CATCH(method)                                                                                 \
+    catch (...)                                                                                                        \
+    {                                                                                                                  \
+        LogCurrentException(FRAMEWORK_LOCATION(method), GetTag());                                                     \
+        return E_FAIL;                                                                                                 \
+    }
+
+bool CDTMCoreImpl::IsOnlineUIKind(LONG uiKind)
+{
+    return uiKind == 0 || uiKind == 2;
+}
+
+LONG CDTMCoreImpl::UIKindToDataSource(LONG uiKind)
+{
+    switch (uiKind) {
+    case 1:
+        return 1;
+    case 0:
+    case 2:
+    case 4:
+    case 12:
+        return 2;
+    default:
+        return uiKind;
+    }
+}
+
+IUIService& CDTMCoreImpl::UIService()
+{
+    IUIService* service = m_pDeviceModel ? m_pDeviceModel->GetUIService() : nullptr;
+    if (!service)
+        throw CBaseException(FRAMEWORK_LOCATION(L"CDTMCoreImpl::UIService"), FrameworkError::ClassNotInitialized,
+                             _bstr_t(L"The device model has no UI service"));
+    return *service;
+}
+
+bool CDTMCoreImpl::PostEditRequest(CommandRequest* request, VARIANT_BOOL front)
+{
+    return front == VARIANT_TRUE ? PostRequestFirst(request) : PostRequest(request);
+}
+
+HRESULT CDTMCoreImpl::GetLayoutDescription(BSTR progId, LONG uiKind, BSTR* layout)
+{
+    if (!layout)
+        return E_POINTER;
+    try {
+        Answer(layout, UIService().GetLayoutDescription(GetUserInfo(), _bstr_t(progId), UIKindToDataSource(uiKind)));
+        return S_OK;
+    }
+    PARAMETER_ACCESS_CATCH(L"CDTMCoreImpl::GetLayoutDescription")
+}
+
+HRESULT CDTMCoreImpl::GetViewData(BSTR progId, LONG uiKind, LONG viewId, BSTR* viewData)
+{
+    if (!viewData)
+        return E_POINTER;
+    try {
+        Answer(viewData,
+               UIService().GetViewData(GetUserInfo(), _bstr_t(progId), UIKindToDataSource(uiKind), viewId));
+        return S_OK;
+    }
+    PARAMETER_ACCESS_CATCH(L"CDTMCoreImpl::GetViewData")
+}
+
+HRESULT CDTMCoreImpl::GetViewDataForControls(LONG uiKind, LONG option, BSTR controls, BSTR* viewData)
+{
+    if (!viewData)
+        return E_POINTER;
+    try {
+        Answer(viewData, UIService().GetViewDataForControls(UIKindToDataSource(uiKind), option, _bstr_t(controls)));
+        return S_OK;
+    }
+    PARAMETER_ACCESS_CATCH(L"CDTMCoreImpl::GetViewDataForControls")
+}
+
+HRESULT CDTMCoreImpl::GetParameterDescription(LONG uiKind, LONG reserved, LONG parameterId, LONG* controlKind,
+                                              BSTR* controlData)
+{
+    if (!controlData)
+        return E_POINTER;
+    try {
+        Answer(controlData,
+               UIService().GetParameterDescription(UIKindToDataSource(uiKind), reserved, parameterId, controlKind));
+        return S_OK;
+    }
+    PARAMETER_ACCESS_CATCH(L"CDTMCoreImpl::GetParameterDescription")
+}
+
+HRESULT CDTMCoreImpl::SetEngineeringValue(LONG uiKind, LONG parameterId, BSTR value, BSTR* errorText)
+{
+    try {
+        const LONG dataSetId = UIKindToDataSource(uiKind);
+        IUIService& service = UIService();
+        // A UI kind that names no data set is the caller's error, not a rejected value.
+        ParametersOf(m_pDeviceModel.get()).GetDataSet(dataSetId);
+        const _bstr_t answer = service.SetEngineeringValue(dataSetId, parameterId, _bstr_t(value));
+        if (errorText)
+            Answer(errorText, answer);
+        NotifyNavigationStatus(uiKind, parameterId);
+        return S_OK;
+    }
+    PARAMETER_ACCESS_CATCH(L"CDTMCoreImpl::SetEngineeringValue")
+}
+
+void CDTMCoreImpl::NotifyNavigationStatus(LONG uiKind, LONG parameterId)
+{
+    if (UIKindToDataSource(uiKind) != 1)
+        return;
+    auto* builder = dynamic_cast<CMenuBuilder*>(m_pDeviceModel ? m_pDeviceModel->GetUIService() : nullptr);
+    if (!builder)
+        return;
+    m_lastNavigationStatus = builder->BuildNavigationStatusXml(1, _bstr_t(kOfflineControl), parameterId);
+    NotifyOneControl(_bstr_t(kOfflineControl), kNavigationStatus, m_lastNavigationStatus);
+}
+
+HRESULT CDTMCoreImpl::RequestParameterRead(LONG uiKind, BSTR control, LONG parameterId, VARIANT_BOOL front,
+                                           VARIANT_BOOL* posted)
+{
+    if (!posted)
+        return E_POINTER;
+    try {
+        // Reads always fill the online data set.
+        IVirtualMemory* online = ParametersOf(m_pDeviceModel.get()).GetDataSet(2);
+        CParameterBase* parameter = online->LookupParameter(parameterId);
+        if (!parameter || parameter->GetKind() == PARAMETER_KIND_IMAGE ||
+            !online->GetPrimitiveParameter(parameterId)->IsDeviceParameter()) {
+            *posted = VARIANT_FALSE;
+            return S_OK;
+        }
+        if (GetState() != DtmStateOnline) {
+            online->GetPrimitiveParameter(parameterId)->SetValueUpToDate(false);
+            online->Notify(kNotUpToDate, parameterId);
+            *posted = VARIANT_FALSE;
+            return S_OK;
+        }
+
+        auto request = std::make_unique<CommandRequest>(
+            CommandRequestType::ManageEditSession, uiKind, kReadOperation,
+            CConversions::to_string(static_cast<unsigned int>(parameterId)), _bstr_t(control), _bstr_t(L""));
+        ICommunication* communication = m_pDeviceModel->GetCommunicationService();
+        ICommunicationOptimizer* optimizer = communication ? communication->GetOptimizer() : nullptr;
+        bool needed = true;
+        bool queued = false;
+        if (optimizer) {
+            // The question, the posting and the record are one step against the worker's reads.
+            HartServiceLock lock(communication);
+            needed = optimizer->NeedsRead(parameterId);
+            if (needed) {
+                queued = PostEditRequest(request.get(), front);
+                if (queued)
+                    optimizer->AddPending(parameterId);
+            }
+        } else {
+            queued = PostEditRequest(request.get(), front);
+        }
+
+        if (!queued) {
+            // A refused read, or a connection gone meanwhile: the values of the parameter's read
+            // command show as not up to date.
+            if (needed || !IsConnectedState(GetState())) {
+                if (auto* commands = dynamic_cast<ICommandBasedCommunication*>(communication)) {
+                    const CCommandIdentifier identifier = commands->GetCommandIdentifierForParameterRead(parameterId);
+                    if (CCommandAssembler* assembler = commands->GetCommandAssembler())
+                        assembler->MarkCommandFailed(identifier);
+                }
+            }
+            *posted = VARIANT_FALSE;
+            return S_OK;
+        }
+        request.release();
+        {
+            CAutoLock lock(m_editLock.Get());
+            m_editSessionRunning = true;
+        }
+        *posted = VARIANT_TRUE;
+        return S_OK;
+    }
+    PARAMETER_ACCESS_CATCH(L"CDTMCoreImpl::RequestParameterRead")
+}
+
+HRESULT CDTMCoreImpl::RequestApplyData(LONG uiKind, BSTR applyData, LONG parameterId, BSTR value, VARIANT_BOOL front,
+                                       VARIANT_BOOL* posted)
+{
+    if (!posted)
+        return E_POINTER;
+    try {
+        auto request = std::make_unique<CommandRequest>(CommandRequestType::ManageEditSession, uiKind,
+                                                        kApplyOperation, _bstr_t(value), _bstr_t(applyData),
+                                                        _bstr_t(L""));
+        request->m_parameterId = parameterId;
+        IVirtualMemory* online = ParametersOf(m_pDeviceModel.get()).GetDataSet(2);
+        if (!online->GetPrimitiveParameter(parameterId)->IsDeviceParameter()) {
+            *posted = VARIANT_FALSE;
+            return S_OK;
+        }
+        // The values the parameter's read command brings are read again after the write.
+        ICommunication* communication = m_pDeviceModel->GetCommunicationService();
+        if (ICommunicationOptimizer* optimizer = communication ? communication->GetOptimizer() : nullptr)
+            optimizer->RemovePendingOfCommand(parameterId);
+        const bool queued = PostEditRequest(request.get(), front);
+        if (queued)
+            request.release();
+        *posted = queued ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    PARAMETER_ACCESS_CATCH(L"CDTMCoreImpl::RequestApplyData")
+}
+
+HRESULT CDTMCoreImpl::CancelParameterReads(BSTR control, VARIANT_BOOL all, VARIANT_BOOL* done)
+{
+    if (!done)
+        return E_POINTER;
+    try {
+        if (m_workerQueue.IsRunning()) {
+            m_workerQueue.RemoveIf(CManageEditSessionPredicate(kReadOperation, _bstr_t(control), all != VARIANT_FALSE));
+            ResetReadOptimizer();
+        }
+        *done = VARIANT_TRUE;
+        return S_OK;
+    }
+    PARAMETER_ACCESS_CATCH(L"CDTMCoreImpl::CancelParameterReads")
+}
+
+HRESULT CDTMCoreImpl::CancelApplyData(BSTR applyData, VARIANT_BOOL all, VARIANT_BOOL* done)
+{
+    if (!done)
+        return E_POINTER;
+    try {
+        if (m_workerQueue.IsRunning()) {
+            m_workerQueue.RemoveIf(
+                CManageEditSessionPredicate(kApplyOperation, _bstr_t(applyData), all != VARIANT_FALSE));
+            ResetReadOptimizer();
+        }
+        *done = VARIANT_TRUE;
+        return S_OK;
+    }
+    PARAMETER_ACCESS_CATCH(L"CDTMCoreImpl::CancelApplyData")
+}
+
+HRESULT CDTMCoreImpl::GetDataSourceOfFunction(BSTR functionCall, LONG* dataSource)
+{
+    if (!dataSource)
+        return E_POINTER;
+    try {
+        CNamespaceManager namespaces;
+        namespaces.AddNamespace(_bstr_t(L"func"), _bstr_t(L"x-schema:DTMFunctionsSchema.xml"));
+        CComPtr<IXMLDOMDocument2> document = GetXMLLoader()->LoadFromString(_bstr_t(functionCall), false, &namespaces);
+        const _bstr_t text = CXMLUtilities::GetNodeValue(document, _bstr_t(L"//@func:functionId"), false);
+        const LONG functionId = CConversions::to_long(text.GetBSTR());
+        if (functionId == 3)
+            *dataSource = 2;
+        else if (functionId == 2)
+            *dataSource = 1;
+        return S_OK;
+    }
+    PARAMETER_ACCESS_CATCH(L"CDTMCoreImpl::GetDataSourceOfFunction")
+}
+
+HRESULT CDTMCoreImpl::GetMenuLayoutDescription(BSTR progId, LONG uiKind, LONG viewId, BSTR* layout)
+{
+    if (!layout)
+        return E_POINTER;
+    try {
+        Answer(layout, UIService().GetMenuLayoutDescription(GetUserInfo(), _bstr_t(progId),
+                                                            UIKindToDataSource(uiKind), viewId));
+        return S_OK;
+    }
+    PARAMETER_ACCESS_CATCH(L"CDTMCoreImpl::GetMenuLayoutDescription")
+}
+
+HRESULT CDTMCoreImpl::ParameterExists(LONG uiKind, LONG parameterId, VARIANT_BOOL* exists)
+{
+    if (!exists)
+        return E_POINTER;
+    try {
+        IVirtualMemory* dataSet = ParametersOf(m_pDeviceModel.get()).GetDataSet(UIKindToDataSource(uiKind));
+        *exists = dataSet->HasParameter(parameterId) ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    PARAMETER_ACCESS_CATCH(L"CDTMCoreImpl::ParameterExists")
+}
