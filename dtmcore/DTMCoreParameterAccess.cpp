@@ -132,8 +132,7 @@ HRESULT CDTMCoreImpl::GetViewData(BSTR progId, LONG uiKind, LONG viewId, BSTR* v
     if (!viewData)
         return E_POINTER;
     try {
-        Answer(viewData,
-               UIService().GetViewData(GetUserInfo(), _bstr_t(progId), UIKindToDataSource(uiKind), viewId));
+        Answer(viewData, UIService().GetViewData(GetUserInfo(), _bstr_t(progId), UIKindToDataSource(uiKind), viewId));
         return S_OK;
     }
     PARAMETER_ACCESS_CATCH(L"CDTMCoreImpl::GetViewData")
@@ -211,9 +210,9 @@ HRESULT CDTMCoreImpl::RequestParameterRead(LONG uiKind, BSTR control, LONG param
             return S_OK;
         }
 
-        auto request = std::make_unique<CommandRequest>(
-            CommandRequestType::ManageEditSession, uiKind, kReadOperation,
-            CConversions::to_string(static_cast<unsigned int>(parameterId)), _bstr_t(control), _bstr_t(L""));
+        auto request = std::make_unique<CommandRequest>(CommandRequestType::ManageEditSession, uiKind, kReadOperation,
+                                                        CConversions::to_string(static_cast<unsigned int>(parameterId)),
+                                                        _bstr_t(control), _bstr_t(L""));
         ICommunication* communication = m_pDeviceModel->GetCommunicationService();
         ICommunicationOptimizer* optimizer = communication ? communication->GetOptimizer() : nullptr;
         bool needed = true;
@@ -261,9 +260,8 @@ HRESULT CDTMCoreImpl::RequestApplyData(LONG uiKind, BSTR applyData, LONG paramet
     if (!posted)
         return E_POINTER;
     try {
-        auto request = std::make_unique<CommandRequest>(CommandRequestType::ManageEditSession, uiKind,
-                                                        kApplyOperation, _bstr_t(value), _bstr_t(applyData),
-                                                        _bstr_t(L""));
+        auto request = std::make_unique<CommandRequest>(CommandRequestType::ManageEditSession, uiKind, kApplyOperation,
+                                                        _bstr_t(value), _bstr_t(applyData), _bstr_t(L""));
         request->m_parameterId = parameterId;
         IVirtualMemory* online = ParametersOf(m_pDeviceModel.get()).GetDataSet(2);
         if (!online->GetPrimitiveParameter(parameterId)->IsDeviceParameter()) {
@@ -338,8 +336,8 @@ HRESULT CDTMCoreImpl::GetMenuLayoutDescription(BSTR progId, LONG uiKind, LONG vi
     if (!layout)
         return E_POINTER;
     try {
-        Answer(layout, UIService().GetMenuLayoutDescription(GetUserInfo(), _bstr_t(progId),
-                                                            UIKindToDataSource(uiKind), viewId));
+        Answer(layout, UIService().GetMenuLayoutDescription(GetUserInfo(), _bstr_t(progId), UIKindToDataSource(uiKind),
+                                                            viewId));
         return S_OK;
     }
     PARAMETER_ACCESS_CATCH(L"CDTMCoreImpl::GetMenuLayoutDescription")

@@ -36,8 +36,7 @@ _bstr_t CUIService::GetLayoutDescription(CUserInfo*, const _bstr_t& progId, LONG
 
 _bstr_t CUIService::GetMenuLayoutDescription(CUserInfo*, const _bstr_t& progId, LONG, LONG)
 {
-    LogError(L"Error in CUIService::GetMenuLayoutDescription - layouts from the layout file are not available",
-             progId);
+    LogError(L"Error in CUIService::GetMenuLayoutDescription - layouts from the layout file are not available", progId);
     return _bstr_t(kEmptyLayout);
 }
 

@@ -36,8 +36,7 @@ public:
     // Layouts are not read from the layout file in this version: both answer the empty layout
     // description and log why.
     _bstr_t GetLayoutDescription(CUserInfo* userInfo, const _bstr_t& progId, LONG dataSetId) override;
-    _bstr_t GetMenuLayoutDescription(CUserInfo* userInfo, const _bstr_t& progId, LONG dataSetId,
-                                     LONG viewId) override;
+    _bstr_t GetMenuLayoutDescription(CUserInfo* userInfo, const _bstr_t& progId, LONG dataSetId, LONG viewId) override;
 
     bool HasLayout() const { return m_layoutLoaded; }
     const UIServiceCollaborators& GetCollaborators() const { return m_collaborators; }
@@ -59,8 +58,7 @@ public:
     // Layouts are not generated from the menus in this version: both answer the empty layout
     // description and log why.
     _bstr_t GetLayoutDescription(CUserInfo* userInfo, const _bstr_t& progId, LONG dataSetId) override;
-    _bstr_t GetMenuLayoutDescription(CUserInfo* userInfo, const _bstr_t& progId, LONG dataSetId,
-                                     LONG viewId) override;
+    _bstr_t GetMenuLayoutDescription(CUserInfo* userInfo, const _bstr_t& progId, LONG dataSetId, LONG viewId) override;
 
     const UIServiceCollaborators& GetCollaborators() const { return m_collaborators; }
 

@@ -20,14 +20,12 @@ namespace {
 
 constexpr const wchar_t* kEmptyViewData = L"<ViewData />";
 constexpr const wchar_t* kEmptyControlData = L"<ControlData />";
-constexpr const wchar_t* kNoViewBuilder =
-    L"Error in CUIServiceBase::GetViewData - there is no view builder available";
+constexpr const wchar_t* kNoViewBuilder = L"Error in CUIServiceBase::GetViewData - there is no view builder available";
 constexpr const wchar_t* kNoBuilder =
     L"Error in CUIServiceBase::GetParameterDescription - there is no parameter description builder available";
 
 // Calls action for each node of the list, in document order.
-template <class Action>
-void ForEachNode(IXMLDOMNodeList* nodes, Action action)
+template <class Action> void ForEachNode(IXMLDOMNodeList* nodes, Action action)
 {
     LONG count = 0;
     if (!nodes || FAILED(nodes->get_length(&count)))
@@ -56,10 +54,10 @@ CUIServiceBase::CUIServiceBase(IParameters* parameters, ICommunication* communic
 {
     if (!m_pParameters)
         return;
-    m_pParameterDescriptionBuilder =
-        std::make_unique<CParameterDescriptionBuilder>(m_pParameters->GetActiveDataSet());
+    m_pParameterDescriptionBuilder = std::make_unique<CParameterDescriptionBuilder>(m_pParameters->GetActiveDataSet());
     m_pParameterDescriptionBuilder->SetValueAgeLimit(kDefaultValueAgeLimit);
-    m_pOfflineParameterDescriptionBuilder = std::make_unique<CParameterDescriptionBuilder>(m_pParameters->GetDataSet(1));
+    m_pOfflineParameterDescriptionBuilder =
+        std::make_unique<CParameterDescriptionBuilder>(m_pParameters->GetDataSet(1));
     m_pOfflineParameterDescriptionBuilder->SetValueAgeLimit(kDefaultValueAgeLimit);
 }
 
@@ -174,8 +172,8 @@ void CUIServiceBase::ExecutePreEditActions(LONG dataSetId, const _bstr_t& layout
 {
     try {
         CComPtr<IXMLDOMDocument2> document = GetXMLLoader()->LoadFromString(layout, false, &g_NullNamespaceManager);
-        const std::wstring query = L"//UILayoutDescription/ApplicationArea/GenericView[@viewId='" +
-                                   std::to_wstring(viewId) + L"']";
+        const std::wstring query =
+            L"//UILayoutDescription/ApplicationArea/GenericView[@viewId='" + std::to_wstring(viewId) + L"']";
         CComPtr<IXMLDOMNode> view;
         if (document->selectSingleNode(_bstr_t(query.c_str()), &view) != S_OK || !view)
             return;
@@ -198,8 +196,7 @@ void CUIServiceBase::ExecutePreEditActions(LONG dataSetId, const _bstr_t& layout
 void CUIServiceBase::ExecutePreEditActions(LONG dataSetId, const _bstr_t& controlList)
 {
     try {
-        CComPtr<IXMLDOMDocument2> document =
-            GetXMLLoader()->LoadFromString(controlList, true, &g_NullNamespaceManager);
+        CComPtr<IXMLDOMDocument2> document = GetXMLLoader()->LoadFromString(controlList, true, &g_NullNamespaceManager);
         CComPtr<IXMLDOMNodeList> controls;
         document->selectNodes(_bstr_t(L"/ListOfControls/Control"), &controls);
         ForEachNode(controls, [&](IXMLDOMNode* control) {

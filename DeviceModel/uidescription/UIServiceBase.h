@@ -81,7 +81,10 @@ public:
     CBrandingManager* GetBrandingManager() const { return m_pBrandingManager; }
     // The ControlData builder's limit; 0 without builder.
     DWORD GetValueAgeLimit() const;
-    IParameterDescriptionBuilder* GetParameterDescriptionBuilder() const { return m_pParameterDescriptionBuilder.get(); }
+    IParameterDescriptionBuilder* GetParameterDescriptionBuilder() const
+    {
+        return m_pParameterDescriptionBuilder.get();
+    }
     IParameterDescriptionBuilder* GetOfflineParameterDescriptionBuilder() const
     {
         return m_pOfflineParameterDescriptionBuilder.get();

@@ -176,6 +176,7 @@ public:
         m_log.Add(L"dialog " + message.wstr());
         return m_dialogAnswer;
     }
+    DtmState GetState() override { return m_state; }
     void SetDataSetState(LONG state) override { m_log.Add(L"dataSetState " + std::to_wstring(state)); }
     LONG GetDataSetState() override { return 0; }
     void SetIsModifiedInDevice(bool) override {}
@@ -206,7 +207,11 @@ public:
         return m_workerQueue.RemoveIf(predicate);
     }
     void StopWorker() { m_workerQueue.Stop(false); }
+    bool EditSessionRunning() const { return m_editSessionRunning; }
+    const _bstr_t& LastNavigationStatus() const { return m_lastNavigationStatus; }
 
+    // The life-cycle state the core reports.
+    DtmState m_state = DtmStateUp;
     bool m_grantLock = true;
     bool m_stateAllows = true;
     LONG m_dialogAnswer = CUserDialog::ResultOk;
