@@ -1,5 +1,6 @@
 #include "tools/testframe/MainJob.h"
 
+#include "dtmcore/DTMCoreInterfaces.h"
 #include "platform/com/Activation.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/FilePaths.h"
@@ -24,6 +25,26 @@ constexpr const wchar_t* kMaintenance =
     L"<FDT xmlns=\"x-schema:FDTUserInformationSchema.xml\"><UserInformation userLevel=\"maintenance\"/></FDT>";
 constexpr unsigned kUploadTimeoutMs = 120000;
 constexpr int kBarWidth = 40;
+
+// The UI kinds with which the DTM's controls name a data set: the online parameterization (the
+// values read from the device) and the offline parameterization (the configuration).
+constexpr LONG kOnlineUIKind = 0;
+constexpr LONG kOfflineUIKind = 1;
+
+// The parameters of this device that a commissioning engineer checks, by their ids in the
+// device's parameter definitions.
+constexpr LONG kTag = -254;
+constexpr LONG kLongTag = 501;
+constexpr LONG kDescriptor = 511;
+constexpr LONG kDeviceId = 497;
+constexpr LONG kPrimaryVariableCode = 539;
+constexpr LONG kLowerRangeValue = 537;
+constexpr LONG kUpperRangeValue = 536;
+constexpr LONG kLoopCurrent = 531;
+constexpr LONG kDeviceStatus = -256;
+// The digital value of the device variable that the primary variable code selects (1 pressure,
+// 2 level, 3 volume); its unit comes with it.
+constexpr std::pair<LONG, LONG> kPrimaryVariables[] = {{1, 119}, {2, 140}, {3, 161}};
 
 // A failed step: its name and why.
 struct StepFailure : std::runtime_error {
@@ -114,6 +135,40 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes, cons
         throw StepFailure(std::string("writing the ") + what + " to " + path.string() + " failed");
 }
 
+// One parameter as the DTM's controls get it: its ControlData attributes.
+struct Description {
+    bool found = false;
+    bool available = false;
+    std::wstring value;
+    std::wstring unit;
+
+    // The value with its unit, or "not available".
+    std::wstring Text() const
+    {
+        if (!found || !available)
+            return L"not available";
+        return unit.empty() ? value : value + L" " + unit;
+    }
+    bool operator==(const Description& other) const = default;
+};
+
+// What the main job prints of the device, in print order.
+using DeviceValues = std::vector<std::pair<std::string, Description>>;
+
+// The attributes of a ControlData text; not found for the empty element.
+Description Describe(const std::wstring& controlData)
+{
+    Description description;
+    CComPtr<IXMLDOMDocument2> document = LoadDocument(controlData);
+    if (!document)
+        throw StepFailure("the DTM answered a parameter description that is not well-formed XML");
+    description.found = !Select(document, L"/ControlData/@tag").empty();
+    description.available = Select(document, L"/ControlData/@available") == L"1";
+    description.value = Select(document, L"/ControlData/@value");
+    description.unit = Select(document, L"/ControlData/@unit");
+    return description;
+}
+
 class Job {
 public:
     Job(const MainJobOptions& options, std::FILE* out) : m_options(options), m_out(out) {}
@@ -127,6 +182,8 @@ private:
     std::wstring Text(CTestFrame& frame, const char* step, const std::function<HRESULT(IUnknown*, BSTR*)>& call);
     std::wstring Parameters(CTestFrame& frame);
     void Print(const std::wstring& parameters);
+    DeviceValues ReadDeviceValues(CTestFrame& frame);
+    void Print(const DeviceValues& values);
     static std::wstring InstalledPath(CTestFrame& frame);
     static std::wstring Comparable(const std::wstring& document);
     void Upload(CTestFrame& frame);
@@ -225,6 +282,9 @@ void Job::Run()
     if (!m_options.parameterFile.empty())
         WriteFile(m_options.parameterFile, Narrow(parameters), "parameter document");
     Print(parameters);
+    const DeviceValues values = ReadDeviceValues(frame);
+    std::fprintf(m_out, "the device's values, as the DTM's controls read them:\n");
+    Print(values);
 
     Check("IPersistStreamInit::Save", frame.Save());
     const std::string saved = frame.SavedBytes();
@@ -238,6 +298,13 @@ void Job::Run()
     const std::wstring reloaded = Parameters(frame);
     if (Comparable(reloaded) != Comparable(parameters))
         throw StepFailure("the second DTM loaded from the saved instance holds other data than the first");
+    const DeviceValues reloadedValues = ReadDeviceValues(frame);
+    std::fprintf(m_out, "the second DTM's values:\n");
+    Print(reloadedValues);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (!(reloadedValues[i].second == values[i].second))
+            throw StepFailure("the second DTM loaded from the saved instance shows another " + values[i].first +
+                              " than the first");
     std::fprintf(m_out, "a second DTM loaded from the saved instance holds the same data\n");
     Release(frame, false);
     for (int attempt = 0; attempt < 500 && platform::IsLibraryLoaded(InstalledPath(frame)); ++attempt) {
@@ -298,6 +365,48 @@ void Job::Print(const std::wstring& parameters)
     line("data set", Select(document, L"/FDT/@fdt:dataSetState"));
     line("slave address", Select(document, L"//@slaveAddress"));
     line("process channels", std::to_wstring(Count(document, L"//fdt:ChannelReference")));
+    std::fprintf(m_out, "\n");
+}
+
+DeviceValues Job::ReadDeviceValues(CTestFrame& frame)
+{
+    const auto describe = [&](LONG uiKind, LONG id) {
+        std::wstring text;
+        const HRESULT hr = frame.CallDtm<IZelkParameterAccess>([&](IZelkParameterAccess* access) {
+            BSTR answer = nullptr;
+            LONG kind = 0;
+            const HRESULT result = access->GetParameterDescription(uiKind, 0, id, &kind, &answer);
+            text = answer ? answer : L"";
+            SysFreeString(answer);
+            return result;
+        });
+        Check(("IZelkParameterAccess::GetParameterDescription of parameter " + std::to_string(id)).c_str(), hr);
+        return Describe(text);
+    };
+    DeviceValues values;
+    // The configuration: the offline data set, which the upload filled.
+    values.emplace_back("tag", describe(kOfflineUIKind, kTag));
+    values.emplace_back("long tag", describe(kOfflineUIKind, kLongTag));
+    values.emplace_back("descriptor", describe(kOfflineUIKind, kDescriptor));
+    values.emplace_back("serial number", describe(kOfflineUIKind, kDeviceId));
+    values.emplace_back("lower range value", describe(kOfflineUIKind, kLowerRangeValue));
+    values.emplace_back("upper range value", describe(kOfflineUIKind, kUpperRangeValue));
+    // The process values: the online data set, which holds what was read from the device.
+    Description primary;
+    const Description code = describe(kOnlineUIKind, kPrimaryVariableCode);
+    for (const auto& [selection, id] : kPrimaryVariables)
+        if (code.found && code.available && code.value == std::to_wstring(selection))
+            primary = describe(kOnlineUIKind, id);
+    values.emplace_back("primary variable", primary);
+    values.emplace_back("loop current", describe(kOnlineUIKind, kLoopCurrent));
+    values.emplace_back("device status", describe(kOnlineUIKind, kDeviceStatus));
+    return values;
+}
+
+void Job::Print(const DeviceValues& values)
+{
+    for (const auto& [name, description] : values)
+        std::fprintf(m_out, "  %-18s %s\n", name.c_str(), Narrow(description.Text()).c_str());
     std::fprintf(m_out, "\n");
 }
 

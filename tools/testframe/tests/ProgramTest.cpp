@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -118,6 +121,61 @@ std::string Trimmed(const std::string& text)
     return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }
 
+// A big-endian IEEE single of the image.
+float ImageFloat(const std::string& field)
+{
+    const std::uint32_t bits = static_cast<std::uint32_t>(ImageNumber(field));
+    float value = 0;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
+// A field of the image as text: packed ASCII (four 6-bit characters in three bytes) or plain ASCII,
+// without the padding at its end.
+std::string ImageText(const std::string& field, bool packed)
+{
+    const std::vector<BYTE> bytes = simhart::CPeltoDeviceImage().Field(field);
+    std::string text;
+    if (!packed) {
+        for (BYTE byte : bytes)
+            if (byte != 0)
+                text += static_cast<char>(byte);
+    } else {
+        for (std::size_t bit = 0; bit + 6 <= bytes.size() * 8; bit += 6) {
+            unsigned code = 0;
+            for (std::size_t i = bit; i < bit + 6; ++i)
+                code = (code << 1) | ((bytes[i / 8] >> (7 - i % 8)) & 1u);
+            text += static_cast<char>(code < 32 ? code + 64 : code);
+        }
+    }
+    return Trimmed(text);
+}
+
+// The "name value" lines of the block that follows the heading, up to the next empty line.
+std::map<std::string, std::string> Block(const std::string& output, const std::string& heading)
+{
+    std::map<std::string, std::string> lines;
+    std::size_t at = output.find(heading + "\n");
+    if (at == std::string::npos)
+        return lines;
+    at += heading.size() + 1;
+    for (std::size_t end = output.find('\n', at); end != std::string::npos && end > at;
+         at = end + 1, end = output.find('\n', at)) {
+        const std::string line = output.substr(at, end - at);
+        if (line.size() < 21)
+            break;
+        lines[Trimmed(line.substr(2, 18))] = Trimmed(line.substr(21));
+    }
+    return lines;
+}
+
+// A printed "number unit" value: its number and its unit.
+std::pair<double, std::string> Quantity(const std::string& text)
+{
+    const std::size_t space = text.find(' ');
+    return {std::stod(text.substr(0, space)), space == std::string::npos ? "" : text.substr(space + 1)};
+}
+
 } // namespace
 
 TEST(Program, TheMainJobUploadsPrintsSavesReloadsAndReleasesTheDtmOfThisDevice)
@@ -143,6 +201,36 @@ TEST(Program, TheMainJobUploadsPrintsSavesReloadsAndReleasesTheDtmOfThisDevice)
     EXPECT_EQ(Trimmed(LineAfter(run.output, "  device type id     ")), std::to_string(expanded & 0xFF));
     EXPECT_EQ(Trimmed(LineAfter(run.output, "  slave address      ")), std::to_string(ImageNumber("polling_address")));
     EXPECT_EQ(Trimmed(LineAfter(run.output, "  data set           ")), "allDataLoaded");
+
+    // What the DTM's controls would show, against the image: the configuration from the data set
+    // the upload filled, the process values from the values read from the device.
+    const auto values = Block(run.output, "the device's values, as the DTM's controls read them:");
+    ASSERT_FALSE(values.empty()) << run.output;
+    EXPECT_EQ(values.at("tag"), ImageText("tag", true));
+    EXPECT_EQ(values.at("long tag"), ImageText("long_tag", false));
+    EXPECT_EQ(values.at("descriptor"), ImageText("descriptor", true));
+    EXPECT_EQ(values.at("serial number"), std::to_string(ImageNumber("device_id")));
+    // The image's primary variable is its pressure (code 1), in bar (HART unit code 7).
+    ASSERT_EQ(ImageNumber("pv_code"), 1u);
+    ASSERT_EQ(ImageNumber("dv1.unit"), 7u);
+    const struct {
+        const char* name;
+        float expected;
+        const char* unit;
+    } quantities[] = {
+        {"primary variable", ImageFloat("dv1.value"), "bar"},
+        {"lower range value", ImageFloat("lrv"), "bar"},
+        {"upper range value", ImageFloat("urv"), "bar"},
+        {"loop current", ImageFloat("loop_current"), "mA"},
+    };
+    for (const auto& quantity : quantities) {
+        SCOPED_TRACE(quantity.name);
+        const auto [number, unit] = Quantity(values.at(quantity.name));
+        EXPECT_NEAR(number, quantity.expected, 0.005);
+        EXPECT_EQ(unit, quantity.unit);
+    }
+    EXPECT_EQ(values.at("device status"), "0") << "the image answers every command with the status byte 0";
+    EXPECT_EQ(Block(run.output, "the second DTM's values:"), values) << run.output;
 
     EXPECT_NE(run.output.find("a second DTM loaded from the saved instance holds the same data"), std::string::npos);
     EXPECT_NE(run.output.find("both DTMs released, the DTM library unloaded"), std::string::npos) << run.output;
