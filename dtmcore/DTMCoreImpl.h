@@ -127,6 +127,8 @@ public:
     // Runs a transfer under the data-set lock (locked tells whether it was taken), marked as the running
     // order so that a cancel reaches it; false when it failed, threw or did not run.
     bool RunTransfer(const std::function<bool(bool&)>& perform, const wchar_t* location, bool& locked, bool& canceled);
+    // Gives back the data-set lock of a transfer.
+    void UnlockTransfer(const wchar_t* location);
     void HandleUpload(const CommandRequest& request);
     void HandleDownload(const CommandRequest& request);
     bool HandleIdentityCheck();
@@ -220,6 +222,8 @@ protected:
     virtual void NotifyOneControl(const _bstr_t& progId, LONG code, const _bstr_t& text);
     // The HART access on which the connection to the device is closed.
     virtual CHartAccessSynchron& GetHartAccess() { return m_hartAccess; }
+    // The persistence manager whose counted lock a transfer holds and into which it publishes.
+    virtual CPersistenceManager* GetTransferPersistence() { return GetPersistenceManager(); }
     // False when this device's download writes none of the offline data to the device.
     virtual bool IsDownloadSupported();
     // Handlers of requests that this DTM does not serve yet: logged and finished as refused.

@@ -11,6 +11,7 @@
 #include "dtmframework/base/DTMStateMachine.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/base/UserDialog.h"
+#include "dtmframework/documents/PersistenceManager.h"
 #include "dtmframework/foundation/AutoLock.h"
 #include "dtmframework/foundation/BaseException.h"
 
@@ -141,7 +142,9 @@ bool CDTMCoreImpl::RunTransfer(const std::function<bool(bool&)>& perform, const 
 {
     bool success = false;
     try {
-        locked = LockDataSet();
+        // The counted lock of the data set: the transfer publishes what it read under it.
+        CPersistenceManager* persistence = GetTransferPersistence();
+        locked = persistence && persistence->LockDataSet();
         if (locked && perform) {
             {
                 std::lock_guard<std::mutex> lock(m_orderLock);
@@ -159,6 +162,15 @@ bool CDTMCoreImpl::RunTransfer(const std::function<bool(bool&)>& perform, const 
         m_pendingOrderRunning = false;
     }
     return success;
+}
+
+void CDTMCoreImpl::UnlockTransfer(const wchar_t* location)
+{
+    try {
+        if (CPersistenceManager* persistence = GetTransferPersistence())
+            persistence->UnlockDataSet();
+    }
+    FRAMEWORK_CATCH_LOG_SOURCE(location, GetTag())
 }
 
 HRESULT CDTMCoreImpl::CancelAction(BSTR invokeId, VARIANT_BOOL* result)
@@ -231,7 +243,7 @@ void CDTMCoreImpl::HandleUpload(const CommandRequest& request)
     EndOrder(request);
     SignalUploadFinished(request.m_invokeId, success);
     if (locked)
-        UnlockDataSet();
+        UnlockTransfer(L"CDTMCoreImpl::HandleUpload");
 }
 
 bool CDTMCoreImpl::IsDownloadSupported()
@@ -285,7 +297,7 @@ void CDTMCoreImpl::HandleDownload(const CommandRequest& request)
     EndOrder(request);
     SignalDownloadFinished(request.m_invokeId, success);
     if (locked)
-        UnlockDataSet();
+        UnlockTransfer(L"CDTMCoreImpl::HandleDownload");
 }
 
 void CDTMCoreImpl::TakeOfflineDataIntoOnlineDataSet()

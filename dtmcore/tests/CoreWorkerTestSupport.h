@@ -231,6 +231,11 @@ protected:
         m_log.Add(Notification(progId.wstr(), code, text.wstr()));
     }
     CHartAccessSynchron& GetHartAccess() override { return m_device; }
+    CPersistenceManager* GetTransferPersistence() override { return m_pTransferPersistence; }
+
+public:
+    // The manager whose counted lock the transfers take; its frame lock is the logged one above.
+    CPersistenceManager* m_pTransferPersistence = nullptr;
 
 private:
     EventLog& m_log;
@@ -264,6 +269,11 @@ protected:
         AddCoreTexts();
         m_image.InstallOn(m_device);
         m_core.SetUpDeviceModel(m_ui, m_persistence, m_channels);
+        // The transfers lock the data set through the manager, which asks the logged frame lock;
+        // its publishing is logged only, so the data set stays clean.
+        m_persistence.Initialize(&m_core, &m_core, &m_core, nullptr, nullptr);
+        m_persistence.ResetDirty();
+        m_core.m_pTransferPersistence = &m_persistence;
         m_device.ClearRequests();
         m_log.Clear();
         m_logger.Clear();

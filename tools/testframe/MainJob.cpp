@@ -325,7 +325,7 @@ std::wstring Job::InstalledPath(CTestFrame& frame)
     return platform::FromSystemPath(frame.Installation().InstalledDtm().string());
 }
 
-// The document without what says how its data were obtained (storage and data-set state).
+// The document without what says whether its data were saved (the storage state).
 std::wstring Job::Comparable(const std::wstring& document)
 {
     CComPtr<IXMLDOMDocument2> parsed = LoadDocument(document);
@@ -335,7 +335,6 @@ std::wstring Job::Comparable(const std::wstring& document)
     if (FAILED(parsed->get_documentElement(&root)) || !root)
         throw StepFailure("the DTM's parameter document has no root element");
     root->removeAttribute(_bstr_t(L"fdt:storageState"));
-    root->removeAttribute(_bstr_t(L"fdt:dataSetState"));
     _bstr_t xml;
     parsed->get_xml(xml.GetAddress());
     return xml.wstr();

@@ -142,6 +142,51 @@ protected:
 
     std::string Log() { return Narrow(m_frame.Recorder().Format()); }
 
+    bool Call(const std::function<HRESULT(IDtm*, VARIANT_BOOL*)>& call)
+    {
+        VARIANT_BOOL result = VARIANT_FALSE;
+        EXPECT_EQ(m_frame.CallDtm<IDtm>([&](IDtm* dtm) { return call(dtm, &result); }), S_OK);
+        return result == VARIANT_TRUE;
+    }
+
+    // Ends the communication and releases the DTM, as a frame closes a project.
+    void ReleaseOnlineDtm()
+    {
+        ASSERT_TRUE(Call([](IDtm* dtm, VARIANT_BOOL* result) { return dtm->PrepareToReleaseCommunication(result); }));
+        ASSERT_TRUE(m_frame.Recorder().WaitFor(L"IDtmEvents::OnPreparedToReleaseCommunication", 1, 60000)) << Log();
+        ASSERT_TRUE(Call([](IDtm* dtm, VARIANT_BOOL* result) { return dtm->ReleaseCommunication(result); }));
+        const std::size_t released = m_frame.Recorder().CallsOf(L"IDtmEvents::OnPreparedToRelease").size();
+        ASSERT_TRUE(Call([](IDtm* dtm, VARIANT_BOOL* result) { return dtm->PrepareToRelease(result); }));
+        ASSERT_TRUE(m_frame.Recorder().WaitFor(L"IDtmEvents::OnPreparedToRelease", released + 1, 30000)) << Log();
+        m_frame.Thread().Drain();
+        m_frame.ReleaseDtm();
+    }
+
+    // A second DTM loaded from what the frame saved, configured as the first.
+    void LoadSecondDtm()
+    {
+        ASSERT_EQ(m_frame.CreateDtm(kDTMCoreIndependentProgId), S_OK);
+        ASSERT_EQ(m_frame.Load(), S_OK);
+        VARIANT_BOOL result = VARIANT_FALSE;
+        ASSERT_EQ(m_frame.Environment(&result), S_OK);
+        ASSERT_EQ(result, VARIANT_TRUE);
+        ASSERT_TRUE(Call([](IDtm* dtm, VARIANT_BOOL* done) { return dtm->Config(_bstr_t(kMaintenance), done); }));
+    }
+
+    // The value of an attribute of the parameter document's root; empty when it has none.
+    static std::wstring RootAttribute(const std::wstring& document, const std::wstring& name)
+    {
+        std::wsmatch found;
+        const std::wregex attribute(L"<FDT\\b[^>]*\\s" + name + L"=\"([^\"]*)\"");
+        return std::regex_search(document, found, attribute) ? found[1].str() : std::wstring();
+    }
+
+    // The document without the attribute that tells whether its data were saved.
+    static std::wstring WithoutStorageState(const std::wstring& document)
+    {
+        return std::regex_replace(document, std::wregex(L" fdt:storageState=\"[^\"]*\""), L"");
+    }
+
     simhart::CPeltoDeviceImage m_image;
     CTestFrame m_frame{CFrameInstallation::RealDtm()};
     bool m_openOnlineControl = false;
@@ -213,7 +258,8 @@ TEST_F(FrameTransferTest, FailedUploadsLeaveTheDataSetAsItWas)
         m_frame.Thread().Drain();
         EXPECT_EQ(Finished(L"IDtmEvents::OnUploadFinished"), (std::vector<std::vector<std::wstring>>{{id, L"false"}}))
             << Log();
-        EXPECT_EQ(Parameters(), before);
+        // The frame may have saved the published data set meanwhile: only its storage state changes.
+        EXPECT_EQ(WithoutStorageState(Parameters()), WithoutStorageState(before));
         m_frame.Device().TimeOut(0, 140);
         m_frame.Communication().SetAnswerMode(RequestKind::Transaction, AnswerMode::Later);
     }
@@ -253,6 +299,24 @@ TEST_F(FrameTransferTest, PreparingTheReleaseOfTheCommunicationEndsQueuedWorkAnd
     EXPECT_LE(Finished(L"IDtmEvents::OnUploadFinished").size(), 1u);
 }
 
+TEST_F(FrameTransferTest, WhatAnUploadReadIsSavedAndASecondDtmLoadsItWithItsDataSetState)
+{
+    ASSERT_TRUE(Order(true, L"up-1"));
+    ASSERT_TRUE(m_frame.Recorder().WaitFor(L"IDtmEvents::OnUploadFinished", 1, 60000)) << Log();
+    m_frame.Thread().Drain();
+    const std::wstring uploaded = Parameters();
+    ASSERT_EQ(RootAttribute(uploaded, L"fdt:dataSetState"), L"allDataLoaded") << Narrow(uploaded);
+    // The upload asked the frame to save what it read.
+    EXPECT_FALSE(m_frame.Recorder().CallsOf(L"IFdtContainer::SaveRequest").empty()) << Log();
+    ASSERT_EQ(m_frame.Save(), S_OK);
+    ReleaseOnlineDtm();
+
+    LoadSecondDtm();
+    const std::wstring loaded = Parameters();
+    EXPECT_EQ(RootAttribute(loaded, L"fdt:dataSetState"), L"allDataLoaded") << Narrow(loaded);
+    EXPECT_EQ(WithoutStorageState(loaded), WithoutStorageState(uploaded));
+}
+
 TEST_F(FrameTransferTest, TheFunctionsDocumentOffersTheControlsTheAboutPageAndTheDocuments)
 {
     const std::wstring functions = Functions();
@@ -267,8 +331,8 @@ TEST_F(FrameTransferTest, TheFunctionsDocumentOffersTheControlsTheAboutPageAndTh
     EXPECT_EQ(std::count(ids.begin(), ids.end(), std::wstring(L"14")), 0) << Narrow(functions);
     EXPECT_EQ(std::count(ids.begin(), ids.end(), std::wstring(L"16")), 0) << Narrow(functions);
     const std::wregex document(L"<Document\\b");
-    EXPECT_EQ(std::distance(std::wsregex_iterator(functions.begin(), functions.end(), document), std::wsregex_iterator()),
-              2)
+    EXPECT_EQ(
+        std::distance(std::wsregex_iterator(functions.begin(), functions.end(), document), std::wsregex_iterator()), 2)
         << Narrow(functions);
 }
 
