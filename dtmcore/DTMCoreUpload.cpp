@@ -233,6 +233,10 @@ void CDTMCoreImpl::HandleUpload(const CommandRequest& request)
             NotifyAllControls(NotifyUploadResult, L"Success");
             try {
                 TakeOfflineDataIntoOnlineDataSet();
+                // The upload service published before the online data set took the uploaded
+                // values; the saved data set holds them too.
+                if (CPersistenceManager* persistence = GetTransferPersistence())
+                    persistence->Publish(false, true);
                 m_identityCheckState = 1;
             }
             FRAMEWORK_CATCH_LOG_SOURCE(L"CDTMCoreImpl::HandleUpload", GetTag())
