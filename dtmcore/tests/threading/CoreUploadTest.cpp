@@ -37,6 +37,8 @@ TEST_F(CoreUploadTest, AnUploadFillsBothDataSetsAndEndsInTheOrderOfTheRoad)
     const long lock = m_log.IndexOf(L"lock");
     const long loaded = m_log.IndexOf(L"dataSetState 3");
     const long success = m_log.IndexOf(Notification(L"*", 503, L"Success"));
+    // The data set is published again once the online data set holds the uploaded values.
+    const long published = m_log.IndexOf(L"publish", success);
     const long closing = m_log.IndexOf(L"progress Uploading 100 hidden", success);
     const long finished = m_log.IndexOf(L"uploadFinished up-1 1");
     const long unlock = m_log.IndexOf(L"unlock");
@@ -44,6 +46,8 @@ TEST_F(CoreUploadTest, AnUploadFillsBothDataSetsAndEndsInTheOrderOfTheRoad)
     EXPECT_LT(accepted, lock);
     EXPECT_LT(lock, loaded);
     EXPECT_LT(loaded, success);
+    EXPECT_LT(success, published);
+    EXPECT_LT(published, closing);
     EXPECT_LT(success, closing);
     EXPECT_LT(closing, finished);
     EXPECT_LT(finished, unlock);
