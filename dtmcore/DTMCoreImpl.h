@@ -69,8 +69,7 @@ public:
     HRESULT GetLayoutDescription(BSTR progId, LONG uiKind, BSTR* layout);
     HRESULT GetViewData(BSTR progId, LONG uiKind, LONG viewId, BSTR* viewData);
     HRESULT GetViewDataForControls(LONG uiKind, LONG option, BSTR controls, BSTR* viewData);
-    HRESULT GetParameterDescription(LONG uiKind, LONG reserved, LONG parameterId, LONG* controlKind,
-                                    BSTR* controlData);
+    HRESULT GetParameterDescription(LONG uiKind, LONG reserved, LONG parameterId, LONG* controlKind, BSTR* controlData);
     HRESULT SetEngineeringValue(LONG uiKind, LONG parameterId, BSTR value, BSTR* errorText);
     HRESULT RequestParameterRead(LONG uiKind, BSTR control, LONG parameterId, VARIANT_BOOL front, VARIANT_BOOL* posted);
     HRESULT RequestApplyData(LONG uiKind, BSTR applyData, LONG parameterId, BSTR value, VARIANT_BOOL front,
@@ -180,6 +179,9 @@ protected:
     IUIService& UIService();
     // Posts at the front when front is VARIANT_TRUE, else at the back.
     bool PostEditRequest(CommandRequest* request, VARIANT_BOOL front);
+    // Removes the queued edit-session requests of the operation (all, or those with the filter
+    // text) and resets the read optimizer; nothing while the worker does not run.
+    void CancelQueuedEditRequests(LONG operation, const _bstr_t& filterText, VARIANT_BOOL all);
 
     CStringObject m_tag;
     CCommunicationProviderEx m_communicationProvider;

@@ -66,10 +66,20 @@ bool IsConnectedState(DtmState state)
            state == DtmStateGoingOffline;
 }
 
-// Hands a text to a BSTR out argument.
-void Answer(BSTR* out, const _bstr_t& text)
+// The frame of the methods that answer a text: a null out argument is E_POINTER; an escaping
+// exception is logged with the method's location and answers E_FAIL, the out argument untouched.
+template <class Produce> HRESULT AnswerText(CDTMCoreImpl& core, const wchar_t* method, BSTR* out, Produce produce)
 {
-    *out = text.copy();
+    if (!out)
+        return E_POINTER;
+    try {
+        const _bstr_t text = produce();
+        *out = text.copy();
+        return S_OK;
+    } catch (...) {
+        LogCurrentException(FRAMEWORK_LOCATION(method), core.GetTag());
+        return E_FAIL;
+    }
 }
 
 } // namespace
@@ -118,48 +128,31 @@ bool CDTMCoreImpl::PostEditRequest(CommandRequest* request, VARIANT_BOOL front)
 
 HRESULT CDTMCoreImpl::GetLayoutDescription(BSTR progId, LONG uiKind, BSTR* layout)
 {
-    if (!layout)
-        return E_POINTER;
-    try {
-        Answer(layout, UIService().GetLayoutDescription(GetUserInfo(), _bstr_t(progId), UIKindToDataSource(uiKind)));
-        return S_OK;
-    }
-    PARAMETER_ACCESS_CATCH(L"CDTMCoreImpl::GetLayoutDescription")
+    return AnswerText(*this, L"CDTMCoreImpl::GetLayoutDescription", layout, [&] {
+        return UIService().GetLayoutDescription(GetUserInfo(), _bstr_t(progId), UIKindToDataSource(uiKind));
+    });
 }
 
 HRESULT CDTMCoreImpl::GetViewData(BSTR progId, LONG uiKind, LONG viewId, BSTR* viewData)
 {
-    if (!viewData)
-        return E_POINTER;
-    try {
-        Answer(viewData, UIService().GetViewData(GetUserInfo(), _bstr_t(progId), UIKindToDataSource(uiKind), viewId));
-        return S_OK;
-    }
-    PARAMETER_ACCESS_CATCH(L"CDTMCoreImpl::GetViewData")
+    return AnswerText(*this, L"CDTMCoreImpl::GetViewData", viewData, [&] {
+        return UIService().GetViewData(GetUserInfo(), _bstr_t(progId), UIKindToDataSource(uiKind), viewId);
+    });
 }
 
 HRESULT CDTMCoreImpl::GetViewDataForControls(LONG uiKind, LONG option, BSTR controls, BSTR* viewData)
 {
-    if (!viewData)
-        return E_POINTER;
-    try {
-        Answer(viewData, UIService().GetViewDataForControls(UIKindToDataSource(uiKind), option, _bstr_t(controls)));
-        return S_OK;
-    }
-    PARAMETER_ACCESS_CATCH(L"CDTMCoreImpl::GetViewDataForControls")
+    return AnswerText(*this, L"CDTMCoreImpl::GetViewDataForControls", viewData, [&] {
+        return UIService().GetViewDataForControls(UIKindToDataSource(uiKind), option, _bstr_t(controls));
+    });
 }
 
 HRESULT CDTMCoreImpl::GetParameterDescription(LONG uiKind, LONG reserved, LONG parameterId, LONG* controlKind,
                                               BSTR* controlData)
 {
-    if (!controlData)
-        return E_POINTER;
-    try {
-        Answer(controlData,
-               UIService().GetParameterDescription(UIKindToDataSource(uiKind), reserved, parameterId, controlKind));
-        return S_OK;
-    }
-    PARAMETER_ACCESS_CATCH(L"CDTMCoreImpl::GetParameterDescription")
+    return AnswerText(*this, L"CDTMCoreImpl::GetParameterDescription", controlData, [&] {
+        return UIService().GetParameterDescription(UIKindToDataSource(uiKind), reserved, parameterId, controlKind);
+    });
 }
 
 HRESULT CDTMCoreImpl::SetEngineeringValue(LONG uiKind, LONG parameterId, BSTR value, BSTR* errorText)
@@ -171,7 +164,7 @@ HRESULT CDTMCoreImpl::SetEngineeringValue(LONG uiKind, LONG parameterId, BSTR va
         ParametersOf(m_pDeviceModel.get()).GetDataSet(dataSetId);
         const _bstr_t answer = service.SetEngineeringValue(dataSetId, parameterId, _bstr_t(value));
         if (errorText)
-            Answer(errorText, answer);
+            *errorText = answer.copy();
         NotifyNavigationStatus(uiKind, parameterId);
         return S_OK;
     }
@@ -281,15 +274,20 @@ HRESULT CDTMCoreImpl::RequestApplyData(LONG uiKind, BSTR applyData, LONG paramet
     PARAMETER_ACCESS_CATCH(L"CDTMCoreImpl::RequestApplyData")
 }
 
+void CDTMCoreImpl::CancelQueuedEditRequests(LONG operation, const _bstr_t& filterText, VARIANT_BOOL all)
+{
+    if (!m_workerQueue.IsRunning())
+        return;
+    m_workerQueue.RemoveIf(CManageEditSessionPredicate(operation, filterText, all != VARIANT_FALSE));
+    ResetReadOptimizer();
+}
+
 HRESULT CDTMCoreImpl::CancelParameterReads(BSTR control, VARIANT_BOOL all, VARIANT_BOOL* done)
 {
     if (!done)
         return E_POINTER;
     try {
-        if (m_workerQueue.IsRunning()) {
-            m_workerQueue.RemoveIf(CManageEditSessionPredicate(kReadOperation, _bstr_t(control), all != VARIANT_FALSE));
-            ResetReadOptimizer();
-        }
+        CancelQueuedEditRequests(kReadOperation, _bstr_t(control), all);
         *done = VARIANT_TRUE;
         return S_OK;
     }
@@ -301,11 +299,7 @@ HRESULT CDTMCoreImpl::CancelApplyData(BSTR applyData, VARIANT_BOOL all, VARIANT_
     if (!done)
         return E_POINTER;
     try {
-        if (m_workerQueue.IsRunning()) {
-            m_workerQueue.RemoveIf(
-                CManageEditSessionPredicate(kApplyOperation, _bstr_t(applyData), all != VARIANT_FALSE));
-            ResetReadOptimizer();
-        }
+        CancelQueuedEditRequests(kApplyOperation, _bstr_t(applyData), all);
         *done = VARIANT_TRUE;
         return S_OK;
     }
@@ -333,14 +327,9 @@ HRESULT CDTMCoreImpl::GetDataSourceOfFunction(BSTR functionCall, LONG* dataSourc
 
 HRESULT CDTMCoreImpl::GetMenuLayoutDescription(BSTR progId, LONG uiKind, LONG viewId, BSTR* layout)
 {
-    if (!layout)
-        return E_POINTER;
-    try {
-        Answer(layout, UIService().GetMenuLayoutDescription(GetUserInfo(), _bstr_t(progId), UIKindToDataSource(uiKind),
-                                                            viewId));
-        return S_OK;
-    }
-    PARAMETER_ACCESS_CATCH(L"CDTMCoreImpl::GetMenuLayoutDescription")
+    return AnswerText(*this, L"CDTMCoreImpl::GetMenuLayoutDescription", layout, [&] {
+        return UIService().GetMenuLayoutDescription(GetUserInfo(), _bstr_t(progId), UIKindToDataSource(uiKind), viewId);
+    });
 }
 
 HRESULT CDTMCoreImpl::ParameterExists(LONG uiKind, LONG parameterId, VARIANT_BOOL* exists)

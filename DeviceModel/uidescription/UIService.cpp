@@ -4,12 +4,6 @@
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/XMLLoader.h"
 
-namespace {
-
-constexpr const wchar_t* kEmptyLayout = L"<UILayoutDescription />";
-
-} // namespace
-
 CUIService::CUIService(const UIServiceCollaborators& collaborators, const _bstr_t& layoutPath)
     : CUIServiceBase(collaborators.parameters, collaborators.communication, collaborators.commonServices,
                      collaborators.documentationService, collaborators.dtmBase, collaborators.operations),
@@ -30,14 +24,14 @@ CUIService::~CUIService() = default;
 
 _bstr_t CUIService::GetLayoutDescription(CUserInfo*, const _bstr_t& progId, LONG)
 {
-    LogError(L"Error in CUIService::GetLayoutDescription - layouts from the layout file are not available", progId);
-    return _bstr_t(kEmptyLayout);
+    return EmptyLayout(L"Error in CUIService::GetLayoutDescription - layouts from the layout file are not available",
+                       progId);
 }
 
 _bstr_t CUIService::GetMenuLayoutDescription(CUserInfo*, const _bstr_t& progId, LONG, LONG)
 {
-    LogError(L"Error in CUIService::GetMenuLayoutDescription - layouts from the layout file are not available", progId);
-    return _bstr_t(kEmptyLayout);
+    return EmptyLayout(
+        L"Error in CUIService::GetMenuLayoutDescription - layouts from the layout file are not available", progId);
 }
 
 CMenuBuilder::CMenuBuilder(const UIServiceCollaborators& collaborators)
@@ -49,14 +43,14 @@ CMenuBuilder::CMenuBuilder(const UIServiceCollaborators& collaborators)
 
 _bstr_t CMenuBuilder::GetLayoutDescription(CUserInfo*, const _bstr_t& progId, LONG)
 {
-    LogError(L"Error in CMenuBuilder::GetLayoutDescription - layouts from the menus are not available", progId);
-    return _bstr_t(kEmptyLayout);
+    return EmptyLayout(L"Error in CMenuBuilder::GetLayoutDescription - layouts from the menus are not available",
+                       progId);
 }
 
 _bstr_t CMenuBuilder::GetMenuLayoutDescription(CUserInfo*, const _bstr_t& progId, LONG, LONG)
 {
-    LogError(L"Error in CMenuBuilder::GetMenuLayoutDescription - layouts from the menus are not available", progId);
-    return _bstr_t(kEmptyLayout);
+    return EmptyLayout(L"Error in CMenuBuilder::GetMenuLayoutDescription - layouts from the menus are not available",
+                       progId);
 }
 
 _bstr_t CMenuBuilder::BuildNavigationStatusXml(LONG /*dataSetId*/, const _bstr_t& /*progId*/, LONG /*parameterId*/)

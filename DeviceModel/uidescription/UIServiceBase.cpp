@@ -74,6 +74,12 @@ void CUIServiceBase::LogError(const _bstr_t& message, const _bstr_t& details) co
         logger->Log(DeviceModelLogError, message, details);
 }
 
+_bstr_t CUIServiceBase::EmptyLayout(const wchar_t* message, const _bstr_t& progId) const
+{
+    LogError(message, progId);
+    return _bstr_t(L"<UILayoutDescription />");
+}
+
 _bstr_t CUIServiceBase::GetViewDataForControls(LONG, LONG, const _bstr_t&)
 {
     // Served by the view builder only.

@@ -94,6 +94,8 @@ public:
 protected:
     // An error record (level 0, error) through the common services' logger, when there is one.
     void LogError(const _bstr_t& message, const _bstr_t& details = _bstr_t(L"")) const;
+    // The answer of a layout request that cannot be served: logged with the ProgID as details.
+    _bstr_t EmptyLayout(const wchar_t* message, const _bstr_t& progId) const;
     IParameters* GetParameters() const { return m_pParameters; }
     ICommunication* GetCommunication() const { return m_pCommunication; }
     ICommonServices* GetCommonServices() const { return m_pCommonServices; }

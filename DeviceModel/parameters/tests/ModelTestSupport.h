@@ -5,6 +5,7 @@
 
 #include "DeviceModel/methods/Method.h"
 #include "DeviceModel/parameters/BinaryBuffer.h"
+#include "DeviceModel/parameters/Operations.h"
 #include "DeviceModel/parameters/ParameterObserver.h"
 #include "DeviceModel/parameters/UpdaterBase.h"
 #include "DeviceModel/parameters/VirtualMemory.h"
@@ -147,6 +148,26 @@ private:
     LONG m_id;
     std::wstring m_name;
     std::function<void()> m_body;
+};
+
+// A method layer that records the methods it is asked to run; every other call answers false.
+class RecordingOperations : public IOperations {
+public:
+    bool CallMethod(MethodId methodId, const _bstr_t&) override
+    {
+        called.push_back(methodId);
+        return true;
+    }
+    bool CallMethodByName(const _bstr_t&, const _bstr_t&) override { return false; }
+    bool Cancel() override { return false; }
+    bool CanCancelDirectly() const override { return false; }
+    bool Response(const _bstr_t&) override { return false; }
+    IMethod* GetMethod(MethodId) const override { return nullptr; }
+    IMethod* GetMethodByName(const _bstr_t&) const override { return nullptr; }
+    bool IsMethodRunning() const override { return false; }
+    bool HasMethod(const _bstr_t&) const override { return false; }
+
+    std::vector<MethodId> called;
 };
 
 // The texts of the model's message keys, with placeholders where the model fills them in.

@@ -1,10 +1,8 @@
-// A parameter set with an online and an offline data set for the UI service's tests, a float
-// parameter whose conversion the test scripts, and a method layer that records the methods run.
+// A parameter set with an online and an offline data set for the UI service's tests and a float
+// parameter whose conversion the test scripts.
 #pragma once
 
-#include "DeviceModel/methods/Method.h"
 #include "DeviceModel/parameters/FloatParameter.h"
-#include "DeviceModel/parameters/Operations.h"
 #include "DeviceModel/parameters/Parameters.h"
 #include "DeviceModel/parameters/VirtualMemory.h"
 #include "DeviceModel/parameters/tests/ModelTestSupport.h"
@@ -45,25 +43,7 @@ public:
     std::function<void()> onConvert;
 };
 
-// Records every method it is asked to run.
-class RecordingOperations : public IOperations {
-public:
-    bool CallMethod(MethodId methodId, const _bstr_t&) override
-    {
-        called.push_back(methodId);
-        return true;
-    }
-    bool CallMethodByName(const _bstr_t&, const _bstr_t&) override { return false; }
-    bool Cancel() override { return false; }
-    bool CanCancelDirectly() const override { return false; }
-    bool Response(const _bstr_t&) override { return false; }
-    IMethod* GetMethod(MethodId) const override { return nullptr; }
-    IMethod* GetMethodByName(const _bstr_t&) const override { return nullptr; }
-    bool IsMethodRunning() const override { return false; }
-    bool HasMethod(const _bstr_t&) const override { return false; }
-
-    std::vector<LONG> called;
-};
+using model_test::RecordingOperations;
 
 // Data set 2 (online, active) and 1 (offline); the scripted float 130 in both.
 class TwoDataSets {

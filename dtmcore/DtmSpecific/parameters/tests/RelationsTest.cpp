@@ -3,6 +3,7 @@
 #include "DeviceModel/parameters/IndexParameter.h"
 #include "DeviceModel/parameters/Operations.h"
 #include "DeviceModel/parameters/StandardCollectionParameter.h"
+#include "DeviceModel/parameters/tests/ModelTestSupport.h"
 #include "dtmcore/DtmSpecific/parameters/DeviceParameterTables.h"
 #include "dtmcore/DtmSpecific/parameters/SelectedVariable.h"
 #include "dtmcore/DtmSpecific/parameters/tests/DeviceModelPasses.h"
@@ -16,28 +17,9 @@
 
 using definitions_test::CreateStandardHartParameters;
 using definitions_test::FilledDataSet;
+using model_test::RecordingOperations;
 
 namespace {
-
-// Records the methods it is asked to run.
-class RecordingOperations : public IOperations {
-public:
-    bool CallMethod(MethodId methodId, const _bstr_t&) override
-    {
-        called.push_back(methodId);
-        return true;
-    }
-    bool CallMethodByName(const _bstr_t&, const _bstr_t&) override { return false; }
-    bool Cancel() override { return false; }
-    bool CanCancelDirectly() const override { return false; }
-    bool Response(const _bstr_t&) override { return false; }
-    IMethod* GetMethod(MethodId) const override { return nullptr; }
-    IMethod* GetMethodByName(const _bstr_t&) const override { return nullptr; }
-    bool IsMethodRunning() const override { return false; }
-    bool HasMethod(const _bstr_t&) const override { return false; }
-
-    std::vector<MethodId> called;
-};
 
 std::vector<LONG> DependentIds(IVirtualMemory& dataSet, LONG id)
 {
