@@ -20,14 +20,20 @@ constexpr LONG kPercentRange = 534;
 // A BSTR out argument that starts with a text of the caller's, as the controls' wrappers pass it.
 class OutText {
 public:
-    OutText() : m_text(SysAllocString(L"untouched")) {}
-    ~OutText() { SysFreeString(m_text); }
+    OutText() : m_initial(SysAllocString(L"untouched")), m_text(m_initial) {}
+    ~OutText()
+    {
+        if (m_text != m_initial)
+            SysFreeString(m_text);
+        SysFreeString(m_initial);
+    }
     OutText(const OutText&) = delete;
     OutText& operator=(const OutText&) = delete;
     BSTR* operator&() { return &m_text; }
     std::wstring Text() const { return m_text ? m_text : L""; }
 
 private:
+    BSTR m_initial;
     BSTR m_text;
 };
 

@@ -48,7 +48,12 @@ protected:
         m_core.PostRequest(new CommandRequest(CommandRequestType::PrepareOnline, _bstr_t(L"gate")));
         m_log.WaitFor(L"functionFinished gate");
     }
-    ~CoreParameterAccessQueueTest() override { m_release.set_value(); }
+    ~CoreParameterAccessQueueTest() override
+    {
+        // The worker leaves the gate and ends before the gate goes.
+        m_release.set_value();
+        m_core.StopWorker();
+    }
 
     CPrimitiveParameter& Online(LONG id)
     {
