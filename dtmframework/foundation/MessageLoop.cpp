@@ -12,35 +12,60 @@ bool IsUserInput(UINT message)
     return (message >= 0x0100 && message <= 0x0109) || (message >= 0x0200 && message <= 0x020D);
 }
 
-} // namespace
-
-void PumpMessages()
+// Handles every waiting message; a WM_QUIT is not dispatched (that would lose it) but taken aside
+// for the thread's own message loop: true, with its exit code.
+bool PumpKeepingQuit(int& quitCode)
 {
+    bool quit = false;
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            quit = true;
+            quitCode = static_cast<int>(msg.wParam);
+            continue;
+        }
         if (IsUserInput(msg.message))
             continue; // the user cannot type or click into the thread's windows while it waits
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+    return quit;
+}
+
+} // namespace
+
+void PumpMessages()
+{
+    int quitCode = 0;
+    if (PumpKeepingQuit(quitCode))
+        PostQuitMessage(quitCode);
 }
 
 DWORD WaitForObjectsWithMessageLoop(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds)
 {
     const DWORD start = GetTickCount();
     DWORD remaining = milliseconds;
+    bool quit = false;
+    int quitCode = 0;
+    DWORD result;
     for (;;) {
-        DWORD result = MsgWaitForMultipleObjects(count, handles, waitAll, remaining, 0x04FF);
+        result = MsgWaitForMultipleObjects(count, handles, waitAll, remaining, 0x04FF);
         if (result != WAIT_OBJECT_0 + count)
-            return result;
-        PumpMessages();
+            break;
+        quit = PumpKeepingQuit(quitCode) || quit;
         if (milliseconds == INFINITE)
             continue;
         DWORD elapsed = GetTickCount() - start; // unsigned: the tick count may wrap
-        if (elapsed >= milliseconds)
-            return WAIT_TIMEOUT;
+        if (elapsed >= milliseconds) {
+            result = WAIT_TIMEOUT;
+            break;
+        }
         remaining = milliseconds - elapsed;
     }
+    // A quit that came while waiting ends the thread's own loop once the wait is over.
+    if (quit)
+        PostQuitMessage(quitCode);
+    return result;
 }
 
 bool WaitForObjectWithMessageLoop(HANDLE handle, DWORD milliseconds)

@@ -6,12 +6,13 @@
 namespace Threading {
 
 // Removes and handles every waiting message of the calling thread. Keyboard (0x0100-0x0109) and
-// mouse (0x0200-0x020D) input is removed and dropped; everything else, WM_QUIT included, is
-// translated and dispatched.
+// mouse (0x0200-0x020D) input is removed and dropped; everything else is translated and
+// dispatched, except WM_QUIT, which is posted again so that the thread's own loop still ends.
 void PumpMessages();
 
 // As WaitForMultipleObjects, pumping messages meanwhile: WAIT_OBJECT_0 + i, WAIT_ABANDONED_0 + i,
-// WAIT_FAILED, or WAIT_TIMEOUT when the time is up.
+// WAIT_FAILED, or WAIT_TIMEOUT when the time is up. A WM_QUIT that arrives meanwhile is posted again
+// when the wait ends.
 DWORD WaitForObjectsWithMessageLoop(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds);
 // True only when the handle was signalled (not abandoned, not timed out, no failure).
 bool WaitForObjectWithMessageLoop(HANDLE handle, DWORD milliseconds);

@@ -89,6 +89,38 @@ TEST_F(MessageLoopTest, PumpingWaitHandlesMessagesPostedWhileItWaits)
     EXPECT_FALSE(PeekMessageW(&msg, window, 0, 0, PM_REMOVE)); // the click and the key are gone
 }
 
+TEST_F(MessageLoopTest, AQuitTakenByAPumpStillEndsTheThreadsOwnLoop)
+{
+    // A quit posted to the thread, met by a pump or a pumping wait, is not lost: the thread's own
+    // message loop still gets it after them, with its code, and the other messages are handled.
+    PostMessageW(window, WM_USER + 5, 0, 0);
+    PostThreadMessageW(GetCurrentThreadId(), WM_QUIT, 7, 0);
+    Threading::PumpMessages();
+    Threading::PumpMessages();
+    EXPECT_EQ(dispatched, (std::vector<UINT>{WM_USER + 5}));
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_EQ(msg.wParam, 7u);
+
+    Threading::CEvent done(true, false);
+    HANDLE handle = done.GetHandle();
+    g_setOnMessage = handle;
+    const DWORD waiting = GetCurrentThreadId();
+    std::thread poster([&] {
+        ASSERT_TRUE(platform::WaitForWaitersForTesting(handle, 1));
+        PostThreadMessageW(waiting, WM_QUIT, 3, 0);
+        PostMessageW(window, kSetEventMessage, 0, 0);
+    });
+    EXPECT_EQ(Threading::WaitForObjectsWithMessageLoop(1, &handle, false, INFINITE), WAIT_OBJECT_0);
+    poster.join();
+    g_setOnMessage = nullptr;
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_EQ(msg.wParam, 3u);
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
 TEST_F(MessageLoopTest, PumpingWaitReturnsTheSignalledIndex)
 {
     Threading::CEvent first(true, false);
