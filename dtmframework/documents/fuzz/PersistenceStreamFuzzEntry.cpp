@@ -9,8 +9,10 @@
 #include "dtmframework/documents/PersistenceManager.h"
 #include "dtmframework/documents/StorageHeader.h"
 #include "dtmframework/foundation/BaseException.h"
+#include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/StreamWrapper.h"
 #include "dtmframework/foundation/StringObject.h"
+#include "dtmframework/foundation/XMLLoader.h"
 
 namespace documents::fuzz {
 
@@ -31,6 +33,17 @@ public:
     bool modified = false;
 };
 
+// The device model's text: it refuses a text that is not XML and keeps its value then.
+class DeviceModelText : public CStringObject {
+public:
+    void ReadFromXML(const _bstr_t& text) override
+    {
+        if (text.length() != 0 && !GetXMLLoader()->LoadFromString(text, false, &g_NullNamespaceManager))
+            throw CBaseException(L"DeviceModelText", 526, text);
+        CStringObject::ReadFromXML(text);
+    }
+};
+
 // A DTM as the persistence manager sees it: the base's adapter over its device type and status,
 // and the components the DTM core registers once a device type is accepted.
 class Dtm : public IDTMBaseCallback, public IContainerServices, public IDTMNotification {
@@ -42,8 +55,10 @@ public:
     }
 
     bool Callback_IsDeviceTypeSupported(CDeviceType* type) override { return type->GetVerInfo_Name() == L"PELTO"; }
-    void Callback_DeviceTypeSet(CDeviceType*) override
+    void Callback_DeviceTypeSet(CDeviceType* type) override
     {
+        tag.SetValue(type->GetVerInfo_Name());
+        busInformation.SetSlaveAddress(0);
         manager.AddComponent(&tag);
         manager.AddComponent(&busInformation);
         manager.AddComponent(&deviceModel);
@@ -98,7 +113,7 @@ public:
     CPersistenceManager manager;
     CStringObject tag;
     CSlaveAddressInfo busInformation;
-    CStringObject deviceModel;
+    DeviceModelText deviceModel;
 };
 
 // The data set of a DTM that was configured and saved before the input is loaded over it.
@@ -138,8 +153,8 @@ std::string PersistenceStreamFuzzEntry(const std::uint8_t* data, std::size_t siz
 
     Dtm fresh;
     if (!fresh.Load(input)) {
-        if (fresh.tag.GetValue().length() || fresh.deviceModel.GetValue().length() ||
-            fresh.manager.GetRepository().GetCount() || !fresh.Saved().empty())
+        if (fresh.deviceModel.GetValue().length() || fresh.manager.GetRepository().GetCount() ||
+            fresh.status.dataSetState != 0 || fresh.status.modified || !fresh.Saved().empty())
             return "a refused stream left values in a new DTM";
         return {};
     }

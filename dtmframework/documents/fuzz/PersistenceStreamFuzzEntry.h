@@ -13,8 +13,8 @@ namespace documents::fuzz {
 // Properties: loaded into a DTM that holds a data set, a refused stream raises a framework error
 // and leaves every value, the repository, the dirty flag and the bytes of the next save as they
 // were, and a loaded stream saves exactly the bytes that were read; loaded into a new DTM, a
-// refused stream leaves no component value and nothing to save, and the saved bytes of a loaded
-// stream load into another new DTM with the same values.
+// refused stream leaves no device model text, repository item, state or flag and nothing to
+// save, and the saved bytes of a loaded stream load into another new DTM with the same values.
 std::string PersistenceStreamFuzzEntry(const std::uint8_t* data, std::size_t size);
 
 } // namespace documents::fuzz
