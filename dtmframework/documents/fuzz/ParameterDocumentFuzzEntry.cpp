@@ -104,9 +104,12 @@ std::string ParameterDocumentFuzzEntry(const std::uint8_t* data, std::size_t siz
         return "the tag reads back as " + reloaded.GetTag().utf8();
     if (reloaded.GetDataSetState() != state)
         return "the data-set state reads back as " + std::to_string(reloaded.GetDataSetState());
-    // The flag is created when missing; a document that does not declare the fdt prefix is not
-    // one of the DTM's own, so the flag is only read back, not written and loaded again.
-    if (Runs([&] { document.SetModifiedInDevice(true); }) && !document.GetModifiedInDevice())
+    // The flag is created on the FDT element when missing; a document that does not declare the
+    // fdt prefix is not one of the DTM's own, so the flag is only read back, not written and
+    // loaded again.
+    CComPtr<IXMLDOMNode> root;
+    document.GetDocument()->selectSingleNode(_bstr_t(L"//FDT").GetBSTR(), &root);
+    if (Runs([&] { document.SetModifiedInDevice(true); }) && root && !document.GetModifiedInDevice())
         return "the modification flag written reads back false";
     return {};
 }
