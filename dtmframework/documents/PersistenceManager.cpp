@@ -458,19 +458,27 @@ void CPersistenceManager::ApplyDataSet(const DataSet& dataSet, CDeviceType& devi
         }
     } catch (...) {
         const CBaseException error = CaptureCurrentException(location);
-        try {
-            for (std::size_t i = 0; i <= applied && i < previousTexts.size(); ++i)
-                m_components[i]->ReadFromXML(previousTexts[i]);
-            m_repository = previousRepository;
-            m_pAdapter->SetModifiedInDevice(previousModified);
-            m_pAdapter->SetDataSetState(previousState);
-            if (previousDeviceType.length() != 0) {
+        // Each part is put back on its own: a part that cannot take its old value back (a bus
+        // information without address writes a text that does not read) is logged and keeps
+        // the others from staying at the refused stream's values.
+        const auto restore = [](const auto& step) {
+            try {
+                step();
+            }
+            FRAMEWORK_CATCH_LOG(L"CPersistenceManager::ApplyDataSet")
+        };
+        for (std::size_t i = 0; i <= applied && i < previousTexts.size(); ++i)
+            restore([&] { m_components[i]->ReadFromXML(previousTexts[i]); });
+        restore([&] { m_repository = previousRepository; });
+        restore([&] { m_pAdapter->SetModifiedInDevice(previousModified); });
+        restore([&] { m_pAdapter->SetDataSetState(previousState); });
+        if (previousDeviceType.length() != 0) {
+            restore([&] {
                 CDeviceType previous;
                 previous.ReadFromXML(previousDeviceType);
                 m_pAdapter->TakeDeviceType(&previous);
-            }
+            });
         }
-        FRAMEWORK_CATCH_LOG(L"CPersistenceManager::ApplyDataSet")
         // The restored values count as changed, so the next publish writes them again.
         m_pAdapter->SetDirty();
         throw error;

@@ -224,6 +224,18 @@ private:
             Append(parent, NODE_TEXT, reinterpret_cast<const char*>(entity->content), 0);
     }
 
+    // Entity expansion can leave a text that is empty, or white space only; judged once its
+    // parts are merged, such a text is no node, as it would be without the entity.
+    void DropEmptyTexts(Node* element)
+    {
+        for (Node* child = element->first; child;) {
+            Node* next = child->next;
+            if (child->type == NODE_TEXT && (child->value.empty() || (!preserve_ && IsBlank(child->value.c_str()))))
+                Unlink(child);
+            child = next;
+        }
+    }
+
     Node* Append(Node* parent, DOMNodeType type, const char* value, int line)
     {
         // Entity expansion may put text next to text: keep it one node, as it reads.
@@ -271,12 +283,12 @@ private:
             }
             InsertBefore(parent, element, nullptr);
             Children(x->children, element, depth);
+            DropEmptyTexts(element);
             break;
         }
         case XML_TEXT_NODE: {
+            // White space is judged when the element's texts are complete (DropEmptyTexts).
             const char* text = reinterpret_cast<const char*>(x->content);
-            if (!preserve_ && IsBlank(text))
-                return;
             if (!Spend(text ? std::strlen(text) : 0))
                 return;
             Append(parent, NODE_TEXT, text, static_cast<int>(x->line));

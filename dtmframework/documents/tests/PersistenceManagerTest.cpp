@@ -1,6 +1,7 @@
 // The data set in the frame's stream: counted locks, publishing, the byte layout of every format
 // version, and damaged streams that must leave the DTM as it was.
 #include "dtmframework/documents/PersistenceManager.h"
+#include "dtmframework/HART/SlaveAddressInfo.h"
 #include "dtmframework/base/ContainerServices.h"
 #include "dtmframework/base/DTMBaseCallback.h"
 #include "dtmframework/base/InternalPersistenceAdapter.h"
@@ -494,6 +495,26 @@ TEST_F(PersistenceTest, RefusedComponentTextRestoresEveryValue)
     EXPECT_FALSE(adapter.modified);
     EXPECT_EQ(0u, manager.GetRepository().GetCount());
     EXPECT_EQ(good, Saved());
+}
+
+TEST_F(PersistenceTest, APartThatCannotTakeItsValueBackLeavesTheOthersRestored)
+{
+    const std::string good = CurrentStream({"t", "b", "d"}, 1, 0, Bytes().U32(0).data);
+    manager.Load(StreamOf(good));
+    // A bus information without address writes an empty address, which does not read back.
+    CSlaveAddressInfo bus;
+    manager.AddComponent(&bus);
+    const std::string refused =
+        CurrentStream({"u", "c", "e", "<BusInformation><SlaveAddress slaveAddress='-1'/></BusInformation>"}, 2, 1,
+                      Bytes().U32(1).Str("k").U16(3).U32(1).data);
+    CapturingLogger logger;
+    EXPECT_NE(0, CatchFramework([&] { manager.Load(StreamOf(refused)); }).GetErrorCode());
+    EXPECT_EQ((std::vector<std::wstring>{L"t", L"b", L"d"}), Values());
+    EXPECT_EQ(1, adapter.dataSetState);
+    EXPECT_FALSE(adapter.modified);
+    EXPECT_EQ(0u, manager.GetRepository().GetCount());
+    EXPECT_EQ(good, Saved());
+    EXPECT_FALSE(logger.Errors().empty()) << "the part that kept the refused value is logged";
 }
 
 TEST_F(PersistenceTest, RefusedDeviceTypeAndZombie)

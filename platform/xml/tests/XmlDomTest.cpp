@@ -596,6 +596,33 @@ TEST(XmlSafety, ExternalEntitiesAndDtdsAreNeverResolved)
     }
 }
 
+TEST(XmlSafety, EntitiesThatExpandToNoTextLeaveNoTextNode)
+{
+    const std::wstring declarations = L"<!DOCTYPE r [<!ENTITY none ''><!ENTITY blank ' '><!ENTITY x 'x'>]>";
+    struct Case {
+        const wchar_t* body;
+        bool preserve;
+        const wchar_t* xml;
+    } cases[] = {
+        {L"<r>&none;</r>", false, L"<r/>"},          {L"<r>&none;</r>", true, L"<r/>"},
+        {L"<r>&blank;</r>", false, L"<r/>"},         {L"<r>&blank;</r>", true, L"<r> </r>"},
+        {L"<r>&blank;&x;</r>", false, L"<r> x</r>"}, {L"<r><a/>&none;<b/></r>", false, L"<r><a/><b/></r>"},
+    };
+    for (const Case& c : cases) {
+        CComPtr<IXMLDOMDocument2> doc = NewDocument();
+        doc->put_preserveWhiteSpace(c.preserve ? VARIANT_TRUE : VARIANT_FALSE);
+        VARIANT_BOOL ok = VARIANT_FALSE;
+        ASSERT_EQ(S_OK, doc->loadXML(CComBSTR((declarations + c.body).c_str()), &ok)) << c.body;
+        const std::wstring xml = Xml(Root(doc));
+        EXPECT_EQ(c.xml, xml) << c.body;
+        // The markup loads again into the same markup.
+        CComPtr<IXMLDOMDocument2> again = NewDocument();
+        again->put_preserveWhiteSpace(c.preserve ? VARIANT_TRUE : VARIANT_FALSE);
+        ASSERT_EQ(S_OK, again->loadXML(CComBSTR(xml.c_str()), &ok)) << c.body;
+        EXPECT_EQ(xml, Xml(Root(again))) << c.body;
+    }
+}
+
 TEST(XmlSafety, NestedEntityExpansionIsRefused)
 {
     std::wstring bomb = L"<!DOCTYPE a [<!ENTITY e0 'aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa'>";

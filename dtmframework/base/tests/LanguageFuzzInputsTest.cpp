@@ -1,0 +1,13 @@
+#include "dtmframework/base/fuzz/LanguageBinaryFuzzEntry.h"
+#include "dtmframework/base/fuzz/LanguageXmlFuzzEntry.h"
+#include "tools/fuzzing/KeptInputs.h"
+
+TEST(LanguageFuzzInputs, XmlLanguageFilesHoldTheirProperties)
+{
+    fuzzing::ExpectKeptInputsHold(base::fuzz::LanguageXmlFuzzEntry, ZELK_FUZZ_CORPUS, "LanguageXml");
+}
+
+TEST(LanguageFuzzInputs, BinaryLanguageFilesHoldTheirProperties)
+{
+    fuzzing::ExpectKeptInputsHold(base::fuzz::LanguageBinaryFuzzEntry, ZELK_FUZZ_CORPUS, "LanguageBinary");
+}
