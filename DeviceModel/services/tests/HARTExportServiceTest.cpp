@@ -38,10 +38,16 @@ protected:
         read->AddResponseCode(new CHARTResponseCode(0, 0, L"rc_success", L""));
         read->AddResponseCode(new CHARTResponseCode(5, 3, L"rc_too_large", L""));
         m_bench.m_service.GetCommandAssembler()->AddCommand(read, 9);
+        AddWriteCommand(m_bench);
+    }
+
+    // Command 79 writes parameter 300.
+    static void AddWriteCommand(ServicesTestBench& bench)
+    {
         auto* write = new CHARTCommand(79);
         write->AddTransaction(1);
         write->AddRequestItem(300, 1, 0, -1, 0);
-        m_bench.m_service.GetCommandAssembler()->AddCommand(write, 79);
+        bench.m_service.GetCommandAssembler()->AddCommand(write, 79);
     }
 
     CComPtr<IXMLDOMDocument2> Load(const std::wstring& xml)
@@ -182,10 +188,7 @@ TEST_F(HARTExportServiceTest, ModelsWithOtherCommandsOrTextsGetDocumentsOfTheirO
     read->AddReplyItem(300, 1, 0, -1, 0);
     read->AddResponseCode(new CHARTResponseCode(0, 0, L"rc_success", L""));
     otherBench.m_service.GetCommandAssembler()->AddCommand(read, 9);
-    auto* write = new CHARTCommand(79);
-    write->AddTransaction(1);
-    write->AddRequestItem(300, 1, 0, -1, 0);
-    otherBench.m_service.GetCommandAssembler()->AddCommand(write, 79);
+    AddWriteCommand(otherBench);
     RecordingChannels otherChannels;
     CHARTExportService other{&otherBench.m_common, &otherBench.m_parameters, &otherChannels, &otherBench.m_service};
     CComPtr<IXMLDOMDocument2> document =
