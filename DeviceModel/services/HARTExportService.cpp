@@ -18,6 +18,8 @@
 #include "platform/fdt/ChannelInterfaces.h"
 
 #include <cwchar>
+#include <mutex>
+#include <unordered_map>
 
 namespace {
 
@@ -52,6 +54,54 @@ CComPtr<IXMLDOMElement> NewNamespacedElement(IXMLDOMDocument2* document, const w
                                &node));
     CComQIPtr<IXMLDOMElement> element(node);
     return CComPtr<IXMLDOMElement>(element.p);
+}
+
+// The channel documents built so far in the process, by their content. Instances on any thread
+// share it; the texts it hands out are never changed in place.
+class DocumentStore {
+public:
+    bool Find(const std::wstring& content, _bstr_t& document)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const auto found = m_documents.find(content);
+        if (found == m_documents.end())
+            return false;
+        document = found->second;
+        return true;
+    }
+    void Keep(std::wstring content, const _bstr_t& document)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        // A bound against contents that never repeat, such as texts changed again and again.
+        if (m_documents.size() >= kLimit)
+            m_documents.clear();
+        m_documents.emplace(std::move(content), document);
+    }
+
+private:
+    static constexpr std::size_t kLimit = 1024;
+    std::mutex m_lock;
+    std::unordered_map<std::wstring, _bstr_t> m_documents;
+};
+
+DocumentStore& Documents()
+{
+    static DocumentStore store;
+    return store;
+}
+
+// Appends one field with its length, so that no two contents run together alike.
+void AppendField(std::wstring& content, const wchar_t* text)
+{
+    const std::size_t length = text != nullptr ? std::wcslen(text) : 0;
+    content += std::to_wstring(length);
+    content += L':';
+    content.append(text != nullptr ? text : L"", length);
+}
+
+void AppendField(std::wstring& content, long long number)
+{
+    AppendField(content, std::to_wstring(number).c_str());
 }
 
 } // namespace
@@ -123,6 +173,57 @@ _bstr_t CHARTExportService::BuildChannelParameterDocument(const CCommandIdentifi
     if (HasNumbers(writeCommand)) {
         RequireTransaction(writeCommand);
     }
+    const _bstr_t signalType = GetSignalType(parameter);
+    std::wstring content = DocumentContent(readCommand, writeCommand, parameter, signalType);
+    _bstr_t document;
+    if (Documents().Find(content, document)) {
+        return document;
+    }
+    document = BuildDocument(readCommand, writeCommand, parameter, signalType);
+    Documents().Keep(std::move(content), document);
+    return document;
+}
+
+std::wstring CHARTExportService::DocumentContent(const CCommandIdentifier& readCommand,
+                                                 const CCommandIdentifier& writeCommand, CPrimitiveParameter* parameter,
+                                                 const _bstr_t& signalType) const
+{
+    std::wstring content;
+    AppendField(content, parameter->GetName().c_str());
+    AppendField(content, parameter->GetValueType());
+    AppendField(content, signalType.c_str());
+    for (const CCommandIdentifier* identifier : {&readCommand, &writeCommand}) {
+        if (!HasNumbers(*identifier)) {
+            AppendField(content, L"none");
+            continue;
+        }
+        AppendField(content, identifier->m_commandNumber);
+        AppendField(content, identifier->m_transactionNumber);
+        for (const bool reply : {false, true}) {
+            bool empty = false;
+            const std::vector<ItemEntry> items = ItemEntries(*identifier, reply, empty);
+            AppendField(content, empty ? L"no items" : L"items");
+            for (const ItemEntry& item : items) {
+                AppendField(content, item.constant ? item.byte : -1);
+                AppendField(content, item.channelId.c_str());
+            }
+            AppendField(content, static_cast<long long>(items.size()));
+        }
+        bool empty = false;
+        const std::vector<std::pair<int, _bstr_t>> codes = CodeEntries(identifier->m_commandNumber, empty);
+        AppendField(content, empty ? L"no codes" : L"codes");
+        for (const auto& [code, text] : codes) {
+            AppendField(content, code);
+            AppendField(content, text.c_str());
+        }
+        AppendField(content, static_cast<long long>(codes.size()));
+    }
+    return content;
+}
+
+_bstr_t CHARTExportService::BuildDocument(const CCommandIdentifier& readCommand, const CCommandIdentifier& writeCommand,
+                                          CPrimitiveParameter* parameter, const _bstr_t& signalType)
+{
     CComPtr<IXMLDOMDocument2> document =
         GetXMLLoader()->LoadFromString(_bstr_t(kTemplate), false, &g_NullNamespaceManager);
     SetChannelAttributes(document, parameter, readCommand, writeCommand);
@@ -136,7 +237,7 @@ _bstr_t CHARTExportService::BuildChannelParameterDocument(const CCommandIdentifi
         AddReplyParameters(writeCommand, document, L"//WriteCommand/Reply");
         AddResponseCodes(document, L"//WriteCommand/ResponseCodes", writeCommand.m_commandNumber);
     }
-    CXMLUtilities::SetNodeValue(document, L"/FDT/FDTChannel/@fdt:signalType", GetSignalType(parameter));
+    CXMLUtilities::SetNodeValue(document, L"/FDT/FDTChannel/@fdt:signalType", signalType);
     CComBSTR xml;
     Check(document->get_xml(&xml));
     return _bstr_t(xml);
@@ -185,25 +286,17 @@ void CHARTExportService::AddReplyParameters(const CCommandIdentifier& identifier
     AddItems(identifier, document, query, true);
 }
 
-void CHARTExportService::AddItems(const CCommandIdentifier& identifier, IXMLDOMDocument2* document,
-                                  const wchar_t* query, bool reply)
+std::vector<CHARTExportService::ItemEntry> CHARTExportService::ItemEntries(const CCommandIdentifier& identifier,
+                                                                           bool reply, bool& empty) const
 {
     const CTransaction& transaction = RequireTransaction(identifier);
-    CComPtr<IXMLDOMNode> target = Select(document, query);
     const TransactionItemRefs items = reply ? transaction.GetReplyItems() : transaction.GetRequestItems();
-    if (items.empty()) {
-        CXMLUtilities::RemoveXMLElement(target);
-        return;
-    }
+    empty = items.empty();
+    std::vector<ItemEntry> entries;
     IVirtualMemory* dataSet = m_pParameters->GetActiveDataSet();
     for (const CTransactionItem* item : items) {
         if (item->m_kind == CTransactionItem::Constant) {
-            CComPtr<IXMLDOMElement> element = NewNamespacedElement(document, L"CommandParameters", kChannelNamespace);
-            CXMLUtilities::SetAttributeValue(element, L".", L"byteLength", L"1");
-            wchar_t hex[3];
-            std::swprintf(hex, 3, L"%02X", static_cast<unsigned int>(item->m_constant));
-            CXMLUtilities::SetAttributeValue(element, L".", L"fdt:binData", hex);
-            CXMLUtilities::AppendChild(target, element, false, false);
+            entries.push_back({true, item->m_constant, _bstr_t()});
             continue;
         }
         if (dataSet == nullptr || !dataSet->HasParameter(item->m_id)) {
@@ -213,25 +306,65 @@ void CHARTExportService::AddItems(const CCommandIdentifier& identifier, IXMLDOMD
         if (parameter == nullptr || parameter->GetKind() != 1) {
             continue;
         }
+        entries.push_back({false, 0, ChannelId(parameter)});
+    }
+    return entries;
+}
+
+std::vector<std::pair<int, _bstr_t>> CHARTExportService::CodeEntries(int commandNumber, bool& empty) const
+{
+    auto* command = dynamic_cast<CHARTCommand*>(
+        m_pCommandAssembler != nullptr ? m_pCommandAssembler->GetCommand(commandNumber) : nullptr);
+    std::vector<std::pair<int, _bstr_t>> entries;
+    empty = command == nullptr || command->GetResponseCodes().empty();
+    if (empty) {
+        return entries;
+    }
+    for (const auto& [code, responseCode] : command->GetResponseCodes()) {
+        entries.emplace_back(code, GetLanguageText(responseCode->GetDescription()));
+    }
+    return entries;
+}
+
+void CHARTExportService::AddItems(const CCommandIdentifier& identifier, IXMLDOMDocument2* document,
+                                  const wchar_t* query, bool reply)
+{
+    bool empty = false;
+    const std::vector<ItemEntry> entries = ItemEntries(identifier, reply, empty);
+    CComPtr<IXMLDOMNode> target = Select(document, query);
+    if (empty) {
+        CXMLUtilities::RemoveXMLElement(target);
+        return;
+    }
+    for (const ItemEntry& entry : entries) {
+        if (entry.constant) {
+            CComPtr<IXMLDOMElement> element = NewNamespacedElement(document, L"CommandParameters", kChannelNamespace);
+            CXMLUtilities::SetAttributeValue(element, L".", L"byteLength", L"1");
+            wchar_t hex[3];
+            std::swprintf(hex, 3, L"%02X", static_cast<unsigned int>(entry.byte));
+            CXMLUtilities::SetAttributeValue(element, L".", L"fdt:binData", hex);
+            CXMLUtilities::AppendChild(target, element, false, false);
+            continue;
+        }
         CComPtr<IXMLDOMElement> element = NewNamespacedElement(document, L"fdt:ChannelReference", kDataTypesNamespace);
-        CXMLUtilities::SetAttributeValue(element, L".", L"idref", ChannelId(parameter));
+        CXMLUtilities::SetAttributeValue(element, L".", L"idref", entry.channelId);
         CXMLUtilities::AppendChild(target, element, false, false);
     }
 }
 
 void CHARTExportService::AddResponseCodes(IXMLDOMDocument2* document, const wchar_t* query, int commandNumber)
 {
-    auto* command = dynamic_cast<CHARTCommand*>(
-        m_pCommandAssembler != nullptr ? m_pCommandAssembler->GetCommand(commandNumber) : nullptr);
+    bool empty = false;
+    const std::vector<std::pair<int, _bstr_t>> entries = CodeEntries(commandNumber, empty);
     CComPtr<IXMLDOMNode> target = Select(document, query);
-    if (command == nullptr || command->GetResponseCodes().empty()) {
+    if (empty) {
         CXMLUtilities::RemoveXMLElement(target);
         return;
     }
-    for (const auto& [code, responseCode] : command->GetResponseCodes()) {
+    for (const auto& [code, text] : entries) {
         CComPtr<IXMLDOMElement> element = NewNamespacedElement(document, L"fdt:EnumeratorEntry", kDataTypesNamespace);
         CXMLUtilities::SetAttributeValue(element, L".", L"index", CConversions::to_string(code));
-        CXMLUtilities::SetAttributeValue(element, L".", L"name", GetLanguageText(responseCode->GetDescription()));
+        CXMLUtilities::SetAttributeValue(element, L".", L"name", text);
         CXMLUtilities::AppendChild(target, element, false, false);
     }
 }

@@ -6,6 +6,10 @@
 #include "DeviceModel/commands/CommandIdentifier.h"
 #include "DeviceModel/services/ExportServiceBase.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 class CCommandAssembler;
 class CTransaction;
 class ICommandBasedCommunication;
@@ -32,7 +36,8 @@ public:
                            const CCommandIdentifier& writeCommand);
 
     // The channel parameter document of the parameter; raises for a command or transaction that the
-    // command table does not hold.
+    // command table does not hold. A document is built once per process for the same content (names,
+    // types, items, response codes and their texts) and handed out again for it.
     _bstr_t BuildChannelParameterDocument(const CCommandIdentifier& readCommand, const CCommandIdentifier& writeCommand,
                                           CPrimitiveParameter* parameter);
 
@@ -49,6 +54,21 @@ protected:
     _bstr_t GetSignalType(CPrimitiveParameter* parameter);
 
 private:
+    // What a request or reply contributes: a constant byte or the channel id of a parameter.
+    struct ItemEntry {
+        bool constant;
+        BYTE byte;
+        _bstr_t channelId;
+    };
+    // The entries of one side of the transaction; empty is set when the side has no items at all.
+    std::vector<ItemEntry> ItemEntries(const CCommandIdentifier& identifier, bool reply, bool& empty) const;
+    // The response codes of the command with their texts; empty is set when it has none.
+    std::vector<std::pair<int, _bstr_t>> CodeEntries(int commandNumber, bool& empty) const;
+    // Everything the document of the parameter is made of, written out without ambiguity.
+    std::wstring DocumentContent(const CCommandIdentifier& readCommand, const CCommandIdentifier& writeCommand,
+                                 CPrimitiveParameter* parameter, const _bstr_t& signalType) const;
+    _bstr_t BuildDocument(const CCommandIdentifier& readCommand, const CCommandIdentifier& writeCommand,
+                          CPrimitiveParameter* parameter, const _bstr_t& signalType);
     void AddItems(const CCommandIdentifier& identifier, IXMLDOMDocument2* document, const wchar_t* query, bool reply);
     // The transaction the identifier names; raises when the command table has no such command or
     // transaction.

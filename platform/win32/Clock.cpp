@@ -24,8 +24,10 @@ void Clock::Sleep(DWORD milliseconds)
 {
     std::unique_lock<std::mutex> lock(kernel::Lock());
     const std::uint64_t deadline = milliseconds == 0xFFFFFFFFu ? kForever : Now() + milliseconds;
+    std::condition_variable condition;
+    kernel::BlockedScope blocked(condition);
     while (deadline == kForever || Now() < deadline)
-        WaitUntil(lock, kernel::Condition(), deadline);
+        WaitUntil(lock, condition, deadline);
 }
 
 std::uint64_t SystemClock::Now()
@@ -57,7 +59,7 @@ void ManualClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_v
         return;
     }
     auto it = m_deadlines.insert(deadline);
-    kernel::NotifyAll(); // a test waiting for timed waiters sees this one
+    kernel::NotifyWatchers();
     cv.wait(lock);
     m_deadlines.erase(it);
 }
@@ -79,14 +81,14 @@ void ManualClock::Advance(std::uint64_t milliseconds)
 {
     std::lock_guard<std::mutex> lock(kernel::Lock());
     __atomic_store_n(&m_now, m_now + milliseconds, __ATOMIC_RELEASE);
-    kernel::NotifyAll();
+    kernel::NotifyAllLocked();
 }
 
 void ManualClock::Set(std::uint64_t now)
 {
     std::lock_guard<std::mutex> lock(kernel::Lock());
     __atomic_store_n(&m_now, now, __ATOMIC_RELEASE);
-    kernel::NotifyAll();
+    kernel::NotifyAllLocked();
 }
 
 bool ManualClock::AdvanceToNextDeadline()
@@ -97,7 +99,7 @@ bool ManualClock::AdvanceToNextDeadline()
     std::uint64_t next = *m_deadlines.begin();
     if (next > m_now)
         __atomic_store_n(&m_now, next, __ATOMIC_RELEASE);
-    kernel::NotifyAll();
+    kernel::NotifyAllLocked();
     return true;
 }
 
@@ -110,7 +112,7 @@ std::size_t ManualClock::TimedWaiters()
 bool ManualClock::WaitForTimedWaiters(std::size_t count, std::chrono::milliseconds realTimeout)
 {
     std::unique_lock<std::mutex> lock(kernel::Lock());
-    return kernel::Condition().wait_for(lock, realTimeout, [&] { return m_deadlines.size() >= count; });
+    return kernel::WatchCondition().wait_for(lock, realTimeout, [&] { return m_deadlines.size() >= count; });
 }
 
 void ManualClock::SetSleepAdvancesClock(bool on)
@@ -132,7 +134,7 @@ std::shared_ptr<Clock> SetClockForTesting(std::shared_ptr<Clock> clock)
     std::lock_guard<std::mutex> lock(kernel::Lock());
     std::shared_ptr<Clock> previous = Current();
     Current() = std::move(clock);
-    kernel::NotifyAll();
+    kernel::NotifyAllLocked();
     return previous;
 }
 

@@ -11,6 +11,7 @@
 #include <limits>
 #include <map>
 #include <thread>
+#include <unordered_map>
 
 namespace platform::kernel {
 
@@ -18,7 +19,9 @@ namespace {
 
 struct State {
     std::mutex lock;
-    std::condition_variable condition;
+    std::condition_variable watchers;
+    // The condition of each blocked thread (in Wait or Sleep); a thread blocks in one at a time.
+    std::unordered_map<DWORD, std::condition_variable*> blockedThreads;
     std::map<std::uintptr_t, std::shared_ptr<Object>> handles;
     std::uintptr_t nextHandle = 0x100;
     std::vector<ThreadExitHandler> exitHandlers;
@@ -44,6 +47,7 @@ struct ThreadRecord {
     }
 };
 thread_local ThreadRecord t_thread;
+thread_local std::size_t t_wakeUps = 0;
 
 } // namespace
 
@@ -53,6 +57,7 @@ struct Waiter {
     DWORD tid = 0;
     bool done = false;
     DWORD result = WAIT_FAILED;
+    std::condition_variable condition;
 };
 
 std::mutex& Lock()
@@ -60,14 +65,38 @@ std::mutex& Lock()
     return S().lock;
 }
 
-std::condition_variable& Condition()
+std::condition_variable& WatchCondition()
 {
-    return S().condition;
+    return S().watchers;
 }
 
-void NotifyAll()
+void NotifyWatchers()
 {
-    S().condition.notify_all();
+    S().watchers.notify_all();
+}
+
+BlockedScope::BlockedScope(std::condition_variable& condition) : m_thread(GetCurrentThreadId())
+{
+    S().blockedThreads[m_thread] = &condition;
+}
+
+BlockedScope::~BlockedScope()
+{
+    S().blockedThreads.erase(m_thread);
+}
+
+void NotifyThreadLocked(DWORD tid)
+{
+    auto it = S().blockedThreads.find(tid);
+    if (it != S().blockedThreads.end())
+        it->second->notify_all();
+}
+
+void NotifyAllLocked()
+{
+    for (auto& [tid, condition] : S().blockedThreads)
+        condition->notify_all();
+    NotifyWatchers();
 }
 
 HANDLE Insert(std::shared_ptr<Object> object)
@@ -129,7 +158,6 @@ void Deregister(Waiter& waiter)
 void Signalled(Object& object)
 {
     std::vector<Waiter*> queue(object.waiters.begin(), object.waiters.end());
-    bool woke = false;
     for (Waiter* w : queue) {
         if (w->done || !object.Available(w->tid))
             continue;
@@ -138,11 +166,10 @@ void Signalled(Object& object)
             w->done = true;
             w->result = result;
             Deregister(*w);
-            woke = true;
+            // Under the kernel lock: the waiter cannot return and take its condition away before.
+            w->condition.notify_all();
         }
     }
-    if (woke)
-        NotifyAll();
 }
 
 DWORD Wait(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds, const std::function<bool()>& wake,
@@ -184,10 +211,11 @@ DWORD Wait(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds,
         if (std::find(o->waiters.begin(), o->waiters.end(), &waiter) == o->waiters.end())
             o->waiters.push_back(&waiter);
     ++S().blocked;
-    NotifyAll(); // tests that watch for waiters see this one
+    NotifyWatchers();
     struct Unblock {
         ~Unblock() { --S().blocked; }
     } unblock;
+    BlockedScope blocked(waiter.condition);
     for (;;) {
         if (waiter.done)
             return waiter.result;
@@ -199,13 +227,19 @@ DWORD Wait(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds,
             Deregister(waiter);
             return WAIT_TIMEOUT;
         }
-        clock->WaitUntil(lock, S().condition, wakeAt ? std::min(deadline, wakeAt()) : deadline);
+        clock->WaitUntil(lock, waiter.condition, wakeAt ? std::min(deadline, wakeAt()) : deadline);
+        ++t_wakeUps;
     }
 }
 
 std::size_t BlockedThreadsLocked()
 {
     return S().blocked;
+}
+
+std::size_t WakeUpsOfThisThread()
+{
+    return t_wakeUps;
 }
 
 void AddThreadExitHandler(ThreadExitHandler handler)
@@ -243,7 +277,6 @@ void RunThreadExit()
         mutex->abandoned = true;
         Signalled(*mutex);
     }
-    NotifyAll();
 }
 
 void AssignCurrentThreadId(DWORD id)

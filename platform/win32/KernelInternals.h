@@ -14,9 +14,31 @@
 
 namespace platform::kernel {
 
-// One lock guards every kernel object, queue and window; one condition wakes all waiters.
+// One lock guards every kernel object, queue and window.
 std::mutex& Lock();
-std::condition_variable& Condition();
+// The condition of those that watch the waits from outside (the testing functions): notified when
+// a thread begins to wait, a timed waiter appears or the clock changes. No wait blocks on it.
+std::condition_variable& WatchCondition();
+void NotifyWatchers();
+
+// Each blocked thread waits on a condition of its own, so that a change wakes only the threads it
+// concerns. The thread registers it for the time it blocks (kernel lock held through its life).
+class BlockedScope {
+public:
+    explicit BlockedScope(std::condition_variable& condition);
+    ~BlockedScope();
+    BlockedScope(const BlockedScope&) = delete;
+    BlockedScope& operator=(const BlockedScope&) = delete;
+
+private:
+    DWORD m_thread;
+};
+
+// Wakes thread tid, when it is blocked, so that it checks its wait again: for changes that a wake
+// condition of its wait reads, such as its message queue (kernel lock held).
+void NotifyThreadLocked(DWORD tid);
+// Wakes every blocked thread: for changes of the clock (kernel lock held).
+void NotifyAllLocked();
 
 struct Waiter;
 
@@ -92,7 +114,8 @@ bool Remove(HANDLE handle);
 void Signalled(Object& object);
 
 // The wait engine. wake, when given, is checked under the kernel lock while waiting; when it
-// answers true the wait ends with WAIT_OBJECT_0 + count. wakeAt, when given, tells (kernel lock
+// answers true the wait ends with WAIT_OBJECT_0 + count. Whoever changes what wake reads calls
+// NotifyThreadLocked for the waiting thread. wakeAt, when given, tells (kernel lock
 // held) the clock time at which wake may turn true without a notification, so that the wait looks
 // again then. Takes the kernel lock itself.
 DWORD Wait(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds, const std::function<bool()>& wake = {},
@@ -100,9 +123,8 @@ DWORD Wait(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds,
 
 // Threads blocked in Wait (kernel lock held).
 std::size_t BlockedThreadsLocked();
-
-// Wakes all waiters so that they check their conditions again (kernel lock held or not).
-void NotifyAll();
+// The times the calling thread has woken while blocked in Wait.
+std::size_t WakeUpsOfThisThread();
 
 // Work to run when a thread ends (kernel lock NOT held when they run): registered once per area.
 using ThreadExitHandler = void (*)(DWORD threadId);

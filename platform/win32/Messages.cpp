@@ -111,7 +111,7 @@ bool PushLocked(DWORD tid, Item item)
     if (it == Queues().end())
         return false;
     it->second.items.push_back(std::move(item));
-    NotifyAll();
+    NotifyThreadLocked(tid);
     return true;
 }
 
@@ -261,7 +261,7 @@ void PostQuitMessage(int exitCode)
     Queue& q = Queues()[tid];
     q.quit = true;
     q.quitCode = exitCode;
-    NotifyAll();
+    NotifyThreadLocked(tid);
 }
 
 BOOL PeekMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UINT flags)

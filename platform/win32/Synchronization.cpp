@@ -136,7 +136,7 @@ std::size_t WaiterCountForTesting(HANDLE handle)
 bool WaitForWaitersForTesting(HANDLE handle, std::size_t count, std::chrono::milliseconds realTimeout)
 {
     std::unique_lock<std::mutex> lock(Lock());
-    return Condition().wait_for(lock, realTimeout, [&] {
+    return WatchCondition().wait_for(lock, realTimeout, [&] {
         auto object = Lookup(handle);
         return object && object->waiters.size() >= count;
     });
@@ -151,7 +151,12 @@ std::size_t BlockedThreadsForTesting()
 bool WaitForBlockedThreadsForTesting(std::size_t count, std::chrono::milliseconds realTimeout)
 {
     std::unique_lock<std::mutex> lock(Lock());
-    return Condition().wait_for(lock, realTimeout, [&] { return BlockedThreadsLocked() >= count; });
+    return WatchCondition().wait_for(lock, realTimeout, [&] { return BlockedThreadsLocked() >= count; });
+}
+
+std::size_t WakeUpsForTesting()
+{
+    return WakeUpsOfThisThread();
 }
 
 } // namespace platform

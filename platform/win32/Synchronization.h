@@ -43,4 +43,7 @@ std::size_t BlockedThreadsForTesting();
 // kernel objects or a message queue (Sleep is not counted).
 bool WaitForBlockedThreadsForTesting(std::size_t count,
                                      std::chrono::milliseconds realTimeout = std::chrono::milliseconds(10000));
+// The times the calling thread has woken while blocked in a wait on kernel objects or a message
+// queue: a wait that blocks wakes once when nothing else disturbs it.
+std::size_t WakeUpsForTesting();
 } // namespace platform

@@ -86,7 +86,7 @@ void RunThread(std::shared_ptr<ThreadObject> record, _beginthreadex_proc_type st
         record->exitCode = exitCode;
         record->ended = true;
         Signalled(*record);
-        NotifyAll();
+        NotifyWatchers();
     }
     if (release)
         FreeLibrary(release);

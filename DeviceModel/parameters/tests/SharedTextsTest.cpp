@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace model_test;
 
 namespace {
@@ -35,6 +38,20 @@ TEST(SharedTexts, EqualTextsShareOneCopyThatAWriterDoesNotChange)
     EXPECT_EQ(Chars(SharedTexts::Share(_bstr_t())), nullptr);
     ASSERT_NE(Chars(SharedTexts::Empty()), nullptr);
     EXPECT_EQ(SharedTexts::Empty().length(), 0u);
+}
+
+// Many distinct texts make the store grow several times; each is found again as its one copy.
+TEST(SharedTexts, TextsStoredBeforeTheStoreGrowsAreFoundAgainAsTheirCopy)
+{
+    std::vector<_bstr_t> first;
+    for (int i = 0; i < 20000; ++i)
+        first.push_back(SharedTexts::Share(_bstr_t((L"SharedTextsTest_many_" + std::to_wstring(i)).c_str())));
+    for (int i = 0; i < 20000; ++i) {
+        const std::wstring text = L"SharedTextsTest_many_" + std::to_wstring(i);
+        const _bstr_t again = SharedTexts::Share(_bstr_t(text.c_str()));
+        ASSERT_EQ(Chars(again), Chars(first[i])) << i;
+        ASSERT_EQ(again.wstr(), text);
+    }
 }
 
 TEST(SharedTexts, TwoDataSetsShareTheirDefinitionTextsAndStayIndependent)

@@ -38,10 +38,16 @@ protected:
         read->AddResponseCode(new CHARTResponseCode(0, 0, L"rc_success", L""));
         read->AddResponseCode(new CHARTResponseCode(5, 3, L"rc_too_large", L""));
         m_bench.m_service.GetCommandAssembler()->AddCommand(read, 9);
+        AddWriteCommand(m_bench);
+    }
+
+    // Command 79 writes parameter 300.
+    static void AddWriteCommand(ServicesTestBench& bench)
+    {
         auto* write = new CHARTCommand(79);
         write->AddTransaction(1);
         write->AddRequestItem(300, 1, 0, -1, 0);
-        m_bench.m_service.GetCommandAssembler()->AddCommand(write, 79);
+        bench.m_service.GetCommandAssembler()->AddCommand(write, 79);
     }
 
     CComPtr<IXMLDOMDocument2> Load(const std::wstring& xml)
@@ -161,6 +167,45 @@ TEST_F(HARTExportServiceTest, RefusesAChannelWhoseCommandOrTransactionIsMissingO
     }
     EXPECT_TRUE(m_channels.m_added.empty());
     EXPECT_EQ(m_channels.m_created, 0);
+}
+
+// Documents are kept for the process by what they are made of: another model whose command has
+// other items and codes, or a changed response-code text, gets a document of its own, and the
+// first model then gets its own document again.
+TEST_F(HARTExportServiceTest, ModelsWithOtherCommandsOrTextsGetDocumentsOfTheirOwn)
+{
+    CPrimitiveParameter* totalizer = m_bench.m_online.GetPrimitiveParameter(300);
+    const auto build = [&] {
+        return m_service.BuildChannelParameterDocument(CCommandIdentifier(9, 1), CCommandIdentifier(79, 1), totalizer)
+            .wstr();
+    };
+    const std::wstring first = build();
+
+    ServicesTestBench otherBench;
+    CParameterFactory(&otherBench.m_online, &otherBench.m_common).CreateNumericParameter(300, L"totalizer", 13);
+    auto* read = new CHARTCommand(9);
+    read->AddTransaction(1);
+    read->AddReplyItem(300, 1, 0, -1, 0);
+    read->AddResponseCode(new CHARTResponseCode(0, 0, L"rc_success", L""));
+    otherBench.m_service.GetCommandAssembler()->AddCommand(read, 9);
+    AddWriteCommand(otherBench);
+    RecordingChannels otherChannels;
+    CHARTExportService other{&otherBench.m_common, &otherBench.m_parameters, &otherChannels, &otherBench.m_service};
+    CComPtr<IXMLDOMDocument2> document =
+        Load(other
+                 .BuildChannelParameterDocument(CCommandIdentifier(9, 1), CCommandIdentifier(79, 1),
+                                                otherBench.m_online.GetPrimitiveParameter(300))
+                 .wstr());
+    EXPECT_EQ(Count(document, L"//ReadCommand/Request"), 0);
+    EXPECT_EQ(Count(document, L"//ReadCommand/Reply/fdt:ChannelReference"), 1);
+    EXPECT_EQ(Count(document, L"//ReadCommand/ResponseCodes/fdt:EnumeratorEntry"), 1);
+
+    GetLanguageSupport().AddText(L"rc_busy", L"Occupied");
+    document = Load(build());
+    EXPECT_EQ(Attribute(document, L"//ReadCommand/ResponseCodes/fdt:EnumeratorEntry[2]", L"name"), L"Occupied");
+    EXPECT_EQ(Count(document, L"//ReadCommand/Request/CommandParameters"), 1);
+    GetLanguageSupport().AddText(L"rc_busy", L"Busy");
+    EXPECT_EQ(build(), first);
 }
 
 TEST(HARTChannelDataTypeTest, FollowsTheValueType)

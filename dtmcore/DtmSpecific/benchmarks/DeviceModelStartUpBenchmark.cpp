@@ -2,7 +2,8 @@
 // HART command table and the services, as the DTM builds them when the device type is set; and,
 // to see where it goes, one data set with all its parameters and the command table alone.
 //
-// Time: the construction and start-up of the model (its release is not timed), the mean of all runs.
+// Time: the construction and start-up of the model (its release is not timed), the mean of all runs;
+// beside it the processor time of the thread, which a loaded machine disturbs less.
 // Memory: the heap the started model holds, measured with the C library's allocator statistics
 // (bytes in use in the arenas plus mmapped blocks, mallinfo2) before the start-up and after it,
 // which counts every allocation, also the XML library's; the number of allocations of the start-up
@@ -26,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <new>
 
 namespace {
@@ -55,8 +57,16 @@ std::size_t HeapInUse()
     return info.uordblks + info.hblkhd;
 }
 
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 struct Figures {
     double seconds = 0.0;
+    double cpuSeconds = 0.0;
     std::size_t bytes = 0;
     std::size_t allocations = 0;
     LONG offlineParameters = 0;
@@ -75,9 +85,11 @@ template <class Build> Figures Measure(Build build)
     Figures figures;
     const std::size_t heapBefore = HeapInUse();
     const std::size_t allocationsBefore = g_allocations.load();
+    const double cpuStart = ThreadCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     auto built = build();
     figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    figures.cpuSeconds = ThreadCpuSeconds() - cpuStart;
     figures.allocations = g_allocations.load() - allocationsBefore;
     figures.bytes = HeapInUse() - heapBefore;
     return figures;
@@ -129,14 +141,18 @@ struct CommandTable {
 struct Result {
     Figures last;
     double seconds = 0.0;
+    double cpuSeconds = 0.0;
     std::size_t runs = 0;
     void Add(const Figures& figures)
     {
         last = figures;
         seconds += figures.seconds;
+        cpuSeconds += figures.cpuSeconds;
         ++runs;
     }
-    double MeanMs() const { return runs ? seconds / static_cast<double>(runs) * 1e3 : 0.0; }
+    double MeanMs() const { return MeanMs(seconds); }
+    double MeanCpuMs() const { return MeanMs(cpuSeconds); }
+    double MeanMs(double sum) const { return runs ? sum / static_cast<double>(runs) * 1e3 : 0.0; }
 };
 
 Result g_startUp;
@@ -266,11 +282,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "this allocator keeps no statistics: the heap figures below mean nothing\n");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("data_set_ms=%.3f data_set_heap_bytes=%zu\n", g_dataSet.MeanMs(), g_dataSet.last.bytes);
-    std::printf("command_table_ms=%.3f command_table_heap_bytes=%zu\n", g_commandTable.MeanMs(),
-                g_commandTable.last.bytes);
+    std::printf("data_set_ms=%.3f data_set_cpu_ms=%.3f data_set_heap_bytes=%zu\n", g_dataSet.MeanMs(),
+                g_dataSet.MeanCpuMs(), g_dataSet.last.bytes);
+    std::printf("command_table_ms=%.3f command_table_cpu_ms=%.3f command_table_heap_bytes=%zu\n",
+                g_commandTable.MeanMs(), g_commandTable.MeanCpuMs(), g_commandTable.last.bytes);
     std::printf("offline_parameters=%ld online_parameters=%ld\n", static_cast<long>(g_startUp.last.offlineParameters),
                 static_cast<long>(g_startUp.last.onlineParameters));
+    std::printf("startup_cpu_ms=%.3f\n", g_startUp.MeanCpuMs());
     std::printf("startup_ms=%.3f heap_bytes=%zu allocations=%zu\n", g_startUp.MeanMs(), g_startUp.last.bytes,
                 g_startUp.last.allocations);
     if (SUCCEEDED(com))

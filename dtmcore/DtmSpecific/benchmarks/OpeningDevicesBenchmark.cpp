@@ -6,7 +6,9 @@
 // process-wide objects are not counted.
 //
 // Time: the creation, load and environment of all instances, divided by their number; the mean of
-// all runs, also step by step. Memory: the heap the loaded instances hold (mallinfo2: bytes in use
+// all runs, also step by step. Beside it the processor time, which a loaded machine disturbs less:
+// of the frame thread that opens the instances, and of the whole process (the threads that the
+// instances wake included). Memory: the heap the loaded instances hold (mallinfo2: bytes in use
 // in all arenas plus mmapped blocks, after minus before), divided by their number; and the threads
 // they added. Their release (Config, PrepareToRelease, its event, the last reference) is not
 // measured. Next to them: one plain libxml2 parse (xmlReadMemory) of the device-model document that
@@ -29,6 +31,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -51,6 +54,13 @@ std::size_t ThreadCount()
          task.increment(error))
         ++count;
     return count;
+}
+
+double CpuSeconds(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 std::size_t HeapInUse()
@@ -176,6 +186,8 @@ struct Steps {
     double create = 0.0;
     double load = 0.0;
     double environment = 0.0;
+    double frameCpu = 0.0;
+    double processCpu = 0.0;
 };
 
 // Instances of the DTM that live on the frame thread.
@@ -191,7 +203,14 @@ public:
     Steps Open(int count)
     {
         Steps steps;
+        const double processStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const HRESULT hr = m_frame.Thread().Run([&]() -> HRESULT {
+            const double frameStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+            struct FrameCpu {
+                double start;
+                double& sum;
+                ~FrameCpu() { sum += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start; }
+            } frameCpu{frameStart, steps.frameCpu};
             CLSID clsid{};
             HRESULT result = CLSIDFromProgID(kProgId, &clsid);
             for (int i = 0; SUCCEEDED(result) && i < count; ++i) {
@@ -232,6 +251,7 @@ public:
             return result;
         });
         m_frame.Thread().Drain();
+        steps.processCpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart;
         Require(SUCCEEDED(hr), "an instance could not be created, loaded or given its environment");
         return steps;
     }
@@ -307,6 +327,8 @@ void BM_OpenDevices(benchmark::State& state)
         figures.steps.create += steps.create / count;
         figures.steps.load += steps.load / count;
         figures.steps.environment += steps.environment / count;
+        figures.steps.frameCpu += steps.frameCpu / count;
+        figures.steps.processCpu += steps.processCpu / count;
         ++figures.runs;
         figures.threadsPerInstance =
             static_cast<double>(ThreadCount()) / count - static_cast<double>(threadsBefore) / count;
@@ -364,9 +386,11 @@ int main(int argc, char** argv)
         std::printf("saved_stream_bytes=%zu document_bytes=%zu document_root=%s\n", g_process.saved.size(),
                     g_process.document.size(), g_process.documentRoot.c_str());
         for (const auto& [count, figures] : g_opening)
-            std::printf("instances=%d create_ms=%.3f load_ms=%.3f environment_ms=%.3f threads_per_instance=%.1f\n",
+            std::printf("instances=%d create_ms=%.3f load_ms=%.3f environment_ms=%.3f frame_cpu_ms=%.3f "
+                        "process_cpu_ms=%.3f threads_per_instance=%.1f\n",
                         count, figures.MeanMs(figures.steps.create), figures.MeanMs(figures.steps.load),
-                        figures.MeanMs(figures.steps.environment), figures.threadsPerInstance);
+                        figures.MeanMs(figures.steps.environment), figures.MeanMs(figures.steps.frameCpu),
+                        figures.MeanMs(figures.steps.processCpu), figures.threadsPerInstance);
         for (const auto& [count, figures] : g_opening) {
             const double ratio = g_parse.MeanMs() > 0.0 ? figures.MeanMs() / g_parse.MeanMs() : 0.0;
             std::printf("instances=%d ms_per_instance=%.3f parse_ms=%.3f ratio=%.2f bytes_per_instance=%zu\n", count,

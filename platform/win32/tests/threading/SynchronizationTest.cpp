@@ -2,6 +2,7 @@
 #include "platform/win32/Synchronization.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/ErrorMessages.h"
+#include "platform/win32/Messages.h"
 #include "platform/win32/Threads.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +148,46 @@ TEST_F(SynchronizationTest, WaitersOfAnAutoResetEventAreReleasedInArrivalOrder)
         t.join();
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
     CloseHandle(event);
+}
+
+// Threads blocked each on an event of its own, every other one in a message wait as well, are
+// released one at a time: each wakes exactly once, since a signal or a posted message reaches only
+// the thread that waits for it, and another thread beginning to wait disturbs none.
+TEST_F(SynchronizationTest, ASignalOrAPostedMessageWakesOnlyTheThreadThatWaitsForIt)
+{
+    constexpr int kThreads = 6;
+    std::vector<HANDLE> events;
+    for (int i = 0; i < kThreads; ++i)
+        events.push_back(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    std::vector<std::atomic<DWORD>> ids(kThreads);
+    std::vector<DWORD> results(kThreads, 0xDEAD);
+    std::vector<std::size_t> wakeUps(kThreads, 0);
+    const auto byMessage = [](int i) { return i % 2 == 1; };
+    const std::size_t blockedBefore = platform::BlockedThreadsForTesting();
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            ids[i] = GetCurrentThreadId();
+            const std::size_t before = platform::WakeUpsForTesting();
+            results[i] = byMessage(i) ? MsgWaitForMultipleObjects(1, &events[i], FALSE, INFINITE, QS_POSTMESSAGE)
+                                      : WaitForSingleObject(events[i], INFINITE);
+            wakeUps[i] = platform::WakeUpsForTesting() - before;
+        });
+        EXPECT_TRUE(platform::WaitForBlockedThreadsForTesting(blockedBefore + i + 1));
+    }
+    for (int i = 0; i < kThreads; ++i) {
+        if (byMessage(i))
+            EXPECT_TRUE(PostThreadMessageW(ids[i], WM_USER, 0, 0));
+        else
+            EXPECT_TRUE(SetEvent(events[i]));
+        threads[i].join();
+    }
+    for (int i = 0; i < kThreads; ++i) {
+        EXPECT_EQ(results[i], byMessage(i) ? WAIT_OBJECT_0 + 1 : WAIT_OBJECT_0) << "thread " << i;
+        EXPECT_EQ(wakeUps[i], 1u) << "thread " << i;
+    }
+    for (HANDLE event : events)
+        CloseHandle(event);
 }
 
 TEST_F(SynchronizationTest, MutexIsRecursiveForItsOwnerOnly)
