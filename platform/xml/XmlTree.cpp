@@ -403,7 +403,9 @@ bool ParseDocument(Document& doc, const std::string& bytes, const std::string& u
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     xmlDocPtr source = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()),
                                          url.empty() ? nullptr : url.c_str(), encoding, options);
-    bool ok = source && ctxt->wellFormed && ctxt->nsWellFormed;
+    // Any error refuses the document: markup expanded from an entity reports its errors without
+    // clearing the well-formed flags.
+    bool ok = source && ctxt->wellFormed && ctxt->nsWellFormed && !collector.have;
     if (ok) {
         Converter converter(doc, source, doc.preserveWhiteSpace, bytes.size() * 8 + (1u << 20));
         converter.Children(source->children, doc.root, 0);

@@ -640,6 +640,26 @@ TEST(XmlSafety, NestedEntityExpansionIsRefused)
     EXPECT_EQ(VARIANT_FALSE, ok);
 }
 
+TEST(XmlSafety, MarkupInAnEntityIsJudgedAsIfWrittenInPlace)
+{
+    // A name that is no qualified name is refused in place; inside an entity's text too, so that
+    // no loaded document serialises to markup that does not load again.
+    const wchar_t* const texts[] = {
+        L"<r><::r/></r>",
+        L"<!DOCTYPE r [<!ENTITY e 'e<::r/>x'>]><r>&e;</r>",
+    };
+    for (const wchar_t* text : texts) {
+        CComPtr<IXMLDOMDocument2> doc = NewDocument();
+        VARIANT_BOOL ok = VARIANT_TRUE;
+        EXPECT_EQ(S_FALSE, doc->loadXML(CComBSTR(text), &ok)) << text;
+        EXPECT_EQ(VARIANT_FALSE, ok) << text;
+    }
+    CComPtr<IXMLDOMDocument2> doc = NewDocument();
+    VARIANT_BOOL ok = VARIANT_FALSE;
+    ASSERT_EQ(S_OK, doc->loadXML(CComBSTR(L"<!DOCTYPE r [<!ENTITY e 'e<a:b xmlns:a=\"u\"/>x'>]><r>&e;</r>"), &ok));
+    EXPECT_EQ(L"<r>e<a:b xmlns:a=\"u\"/>x</r>", Xml(Root(doc)));
+}
+
 TEST(XmlCreation, FailingCreationIsReported)
 {
     platform::xml::Testing::SetCreationFails(true);
