@@ -28,7 +28,6 @@ constexpr int kBarWidth = 40;
 
 // The UI kinds with which the DTM's controls name a data set: the online parameterization (the
 // values read from the device) and the offline parameterization (the configuration).
-constexpr LONG kOnlineUIKind = 0;
 constexpr LONG kOfflineUIKind = 1;
 
 // The parameters of this device that a commissioning engineer checks, by their ids in the
@@ -383,22 +382,23 @@ DeviceValues Job::ReadDeviceValues(CTestFrame& frame)
         return Describe(text);
     };
     DeviceValues values;
-    // The configuration: the offline data set, which the upload filled.
+    // Everything from the offline data set, which the upload filled: it holds the values as the
+    // device answered them. The online data set counts a value as current only for seconds after
+    // it was received, so what it shows would depend on how fast this job runs.
     values.emplace_back("tag", describe(kOfflineUIKind, kTag));
     values.emplace_back("long tag", describe(kOfflineUIKind, kLongTag));
     values.emplace_back("descriptor", describe(kOfflineUIKind, kDescriptor));
     values.emplace_back("serial number", describe(kOfflineUIKind, kDeviceId));
     values.emplace_back("lower range value", describe(kOfflineUIKind, kLowerRangeValue));
     values.emplace_back("upper range value", describe(kOfflineUIKind, kUpperRangeValue));
-    // The process values: the online data set, which holds what was read from the device.
     Description primary;
-    const Description code = describe(kOnlineUIKind, kPrimaryVariableCode);
+    const Description code = describe(kOfflineUIKind, kPrimaryVariableCode);
     for (const auto& [selection, id] : kPrimaryVariables)
         if (code.found && code.available && code.value == std::to_wstring(selection))
-            primary = describe(kOnlineUIKind, id);
+            primary = describe(kOfflineUIKind, id);
     values.emplace_back("primary variable", primary);
-    values.emplace_back("loop current", describe(kOnlineUIKind, kLoopCurrent));
-    values.emplace_back("device status", describe(kOnlineUIKind, kDeviceStatus));
+    values.emplace_back("loop current", describe(kOfflineUIKind, kLoopCurrent));
+    values.emplace_back("device status", describe(kOfflineUIKind, kDeviceStatus));
     return values;
 }
 
