@@ -13,6 +13,7 @@
 #include "dtmframework/documents/DTMParameterDocument.h"
 #include "dtmframework/documents/DTMParameterDocumentImpl.h"
 #include "dtmframework/documents/DeviceType.h"
+#include "dtmframework/foundation/AutoLock.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Logger.h"
 #include "dtmframework/foundation/XmlUtilities.h"
@@ -226,11 +227,17 @@ void CDTMCoreImpl::OnStateChanged(DtmState, DtmState current, const _bstr_t&)
     if (current == DtmStateExistingCreated)
         LinkSlaveAddressWithDeviceModel();
     const BYTE connected = current == DtmStateOnline ? 1 : 0;
-    for (LONG dataSetId : {2L, 1L}) {
-        IVirtualMemory* dataSet = DataSet(dataSetId);
-        CPrimitiveParameter* parameter = dataSet ? dataSet->GetPrimitiveParameter(kConnectionStateParameter) : nullptr;
-        if (parameter && parameter->GetValueWrapper())
-            parameter->GetValueWrapper()->SetUInt8(connected);
+    {
+        // The worker writes the same value buffers meanwhile, under the parameter set's lock.
+        IParameters* parameters = m_pDeviceModel ? m_pDeviceModel->GetParameters() : nullptr;
+        CAutoLock lock(parameters ? parameters->GetLock() : nullptr);
+        for (LONG dataSetId : {2L, 1L}) {
+            IVirtualMemory* dataSet = DataSet(dataSetId);
+            CPrimitiveParameter* parameter =
+                dataSet ? dataSet->GetPrimitiveParameter(kConnectionStateParameter) : nullptr;
+            if (parameter && parameter->GetValueWrapper())
+                parameter->GetValueWrapper()->SetUInt8(connected);
+        }
     }
     SignalFunctionChanged();
 }
@@ -269,4 +276,3 @@ void CDTMCoreImpl::ParameterUpdated(LONG parameterId, LONG dataSetId)
     }
     FRAMEWORK_CATCH_LOG_SOURCE(L"CDTMCoreImpl::ParameterUpdated", GetTag())
 }
-
