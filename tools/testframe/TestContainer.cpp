@@ -55,7 +55,7 @@ void CTestContainer::SetSaveAnswer(SaveAnswer answer)
     m_saveAnswer = answer;
 }
 
-void CTestContainer::SetSaveHandler(std::function<void()> save)
+void CTestContainer::SetSaveHandler(std::function<HRESULT()> save)
 {
     std::lock_guard<std::mutex> lock(m_lock);
     m_save = std::move(save);
@@ -100,7 +100,7 @@ void CTestContainer::SetControlHandlers(
 void CTestContainer::Clear()
 {
     std::map<std::wstring, CComPtr<IDtm>> topology;
-    std::function<void()> save;
+    std::function<HRESULT()> save;
     std::function<void(const std::wstring&, const std::wstring&)> open;
     std::function<void(const std::wstring&)> close;
     std::map<std::wstring, FrameScript> scripts;
@@ -194,19 +194,23 @@ HRESULT CTestContainer::SaveRequest(BSTR systemTag, VARIANT_BOOL* accepted)
         ~InProgress() { --count; }
     } inProgress(m_saveRequestsInProgress);
     const FrameAnswer answer = Answer(IID_IFdtContainer, kContainer, L"SaveRequest", {ArgumentText(systemTag)}, [this] {
-        std::lock_guard<std::mutex> lock(m_lock);
-        switch (m_saveAnswer) {
-        case SaveAnswer::Refuse:
-            return FrameAnswer{S_OK, VARIANT_FALSE, {}};
-        case SaveAnswer::Fail:
-            return FrameAnswer{E_FAIL, VARIANT_FALSE, {}};
-        case SaveAnswer::Accept:
-            break;
+        std::function<HRESULT()> save;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            switch (m_saveAnswer) {
+            case SaveAnswer::Refuse:
+                return FrameAnswer{S_OK, VARIANT_FALSE, {}};
+            case SaveAnswer::Fail:
+                return FrameAnswer{E_FAIL, VARIANT_FALSE, {}};
+            case SaveAnswer::Accept:
+                break;
+            }
+            save = m_save;
         }
-        // The frame saves once the request has returned, never inside it.
-        if (m_save)
-            m_post(m_save);
-        return FrameAnswer{};
+        // The frame saves while the DTM waits for the answer: a DTM that asks while it is being
+        // released can be saved only then. The answer is the save's own.
+        const HRESULT saved = save ? save() : S_OK;
+        return SUCCEEDED(saved) ? FrameAnswer{} : FrameAnswer{saved, VARIANT_FALSE, {}};
     });
     return PutFlag(answer, accepted);
 }

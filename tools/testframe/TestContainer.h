@@ -34,7 +34,7 @@ struct FrameAnswer {
 using FrameScript = std::function<FrameAnswer(const FrameCall& call)>;
 
 enum class SaveAnswer {
-    Accept, // VARIANT_TRUE; the frame saves the DTM afterwards, from its message loop
+    Accept, // the frame saves the DTM inside the request: VARIANT_TRUE, or the failed save's HRESULT
     Refuse, // VARIANT_FALSE
     Fail,   // E_FAIL
 };
@@ -43,8 +43,7 @@ class CTestContainer
     : public platform::ComObject<IFdtContainer, IDtmEvents, IDtmEvents2, IFdtDialog, IFdtActiveX, IFdtTopology,
                                  IDtmAuditTrailEvents, IDtmScanEvents, IExplorerContainer> {
 public:
-    // post queues work for the frame thread (the save after an accepted save request, the opening
-    // and closing of controls).
+    // post queues work for the frame thread (the opening and closing of controls).
     CTestContainer(std::shared_ptr<CCallRecorder> recorder, std::function<void(std::function<void()>)> post);
 
     // --- behaviour, may be changed from any thread ---------------------------------------------
@@ -52,8 +51,9 @@ public:
     // name: "Interface::Method"; an empty script removes it.
     void SetScript(const std::wstring& name, FrameScript script);
     void SetSaveAnswer(SaveAnswer answer);
-    // What the frame does after it accepted a save request (run on the frame thread).
-    void SetSaveHandler(std::function<void()> save);
+    // How the frame saves the DTM on an accepted save request (run inside the request, on the
+    // frame thread); a failure HRESULT fails the request.
+    void SetSaveHandler(std::function<HRESULT()> save);
     // The answers of IFdtDialog::UserDialog, one per call, in order; without one the call fails.
     void AddDialogAnswer(const std::wstring& answer, HRESULT result = S_OK);
     std::size_t PendingDialogAnswers() const;
@@ -137,7 +137,7 @@ private:
     std::map<GUID, Behaviour> m_behaviours;
     std::map<std::wstring, FrameScript> m_scripts;
     SaveAnswer m_saveAnswer = SaveAnswer::Accept;
-    std::function<void()> m_save;
+    std::function<HRESULT()> m_save;
     std::deque<FrameAnswer> m_dialogAnswers;
     std::wstring m_schemaPath;
     std::map<std::wstring, CComPtr<IDtm>> m_topology;

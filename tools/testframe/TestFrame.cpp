@@ -16,7 +16,7 @@ CTestFrame::CTestFrame(const InstallOptions& options, std::wstring systemTag)
     m_container =
         new CTestContainer(m_recorder, [thread](std::function<void()> work) { thread->Post(std::move(work)); });
     m_container->SetXmlSchemaPath(m_installation.SchemaPathText());
-    m_container->SetSaveHandler([this] { Save(); });
+    m_container->SetSaveHandler([this] { return Save(); });
     m_container->SetControlHandlers(
         [this](const std::wstring&, const std::wstring& functionCall) {
             OpenControl(ControlProgId(functionCall), functionCall, nullptr);

@@ -152,9 +152,20 @@ protected:
     // Ends the communication and releases the DTM, as a frame closes a project.
     void ReleaseOnlineDtm()
     {
+        EndCommunication();
+        ReleaseDtm();
+    }
+
+    // The DTM's work has ended (the worker has stopped) and the communication is released.
+    void EndCommunication()
+    {
         ASSERT_TRUE(Call([](IDtm* dtm, VARIANT_BOOL* result) { return dtm->PrepareToReleaseCommunication(result); }));
         ASSERT_TRUE(m_frame.Recorder().WaitFor(L"IDtmEvents::OnPreparedToReleaseCommunication", 1, 60000)) << Log();
         ASSERT_TRUE(Call([](IDtm* dtm, VARIANT_BOOL* result) { return dtm->ReleaseCommunication(result); }));
+    }
+
+    void ReleaseDtm()
+    {
         const std::size_t released = m_frame.Recorder().CallsOf(L"IDtmEvents::OnPreparedToRelease").size();
         ASSERT_TRUE(Call([](IDtm* dtm, VARIANT_BOOL* result) { return dtm->PrepareToRelease(result); }));
         ASSERT_TRUE(m_frame.Recorder().WaitFor(L"IDtmEvents::OnPreparedToRelease", released + 1, 30000)) << Log();
@@ -310,6 +321,37 @@ TEST_F(FrameTransferTest, WhatAnUploadReadIsSavedAndASecondDtmLoadsItWithItsData
     EXPECT_FALSE(m_frame.Recorder().CallsOf(L"IFdtContainer::SaveRequest").empty()) << Log();
     ASSERT_EQ(m_frame.Save(), S_OK);
     ReleaseOnlineDtm();
+
+    LoadSecondDtm();
+    const std::wstring loaded = Parameters();
+    EXPECT_EQ(RootAttribute(loaded, L"fdt:dataSetState"), L"allDataLoaded") << Narrow(loaded);
+    EXPECT_EQ(WithoutStorageState(loaded), WithoutStorageState(uploaded));
+}
+
+TEST_F(FrameTransferTest, ADataSetTheFrameHasNotSavedIsSavedOnceWhileTheDtmIsReleased)
+{
+    // The frame declines to save what the upload read, so the DTM holds unsaved data.
+    m_frame.Container().SetSaveAnswer(SaveAnswer::Refuse);
+    ASSERT_TRUE(Order(true, L"up-1"));
+    ASSERT_TRUE(m_frame.Recorder().WaitFor(L"IDtmEvents::OnUploadFinished", 1, 60000)) << Log();
+    m_frame.Thread().Drain();
+    EndCommunication();
+    const std::wstring uploaded = Parameters();
+    ASSERT_EQ(RootAttribute(uploaded, L"fdt:storageState"), L"transient") << Narrow(uploaded);
+    ASSERT_TRUE(m_frame.SavedBytes().empty());
+
+    m_frame.Container().SetSaveAnswer(SaveAnswer::Accept);
+    const std::size_t requests = m_frame.Recorder().CallsOf(L"IFdtContainer::SaveRequest").size();
+    ReleaseDtm();
+    m_frame.Thread().Drain();
+    EXPECT_EQ(m_frame.Recorder().CallsOf(L"IFdtContainer::SaveRequest").size(), requests + 1) << Log();
+    const std::vector<FrameCall> saves = m_frame.Recorder().CallsOf(L"Frame::Save");
+    ASSERT_EQ(saves.size(), 1u) << Log();
+    EXPECT_EQ(saves[0].result, S_OK) << Log();
+    // The frame's data-set lock is given back.
+    EXPECT_EQ(m_frame.Recorder().CallsOf(L"IFdtContainer::UnlockDataSet").size(),
+              m_frame.Recorder().CallsOf(L"IFdtContainer::LockDataSet").size())
+        << Log();
 
     LoadSecondDtm();
     const std::wstring loaded = Parameters();

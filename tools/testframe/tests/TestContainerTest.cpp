@@ -139,35 +139,45 @@ TEST_F(TestContainerTest, ScriptAnswersInPlaceOfTheDefaultAndSeesTheArguments)
     EXPECT_EQ(locked, VARIANT_TRUE);
 }
 
-TEST_F(TestContainerTest, SaveRequestAnswersAndTheSaveFollowsOnlyAfterAnAcceptedOne)
+TEST_F(TestContainerTest, AnAcceptedSaveRequestSavesInsideTheRequestAndAnswersWithTheSave)
 {
     int saves = 0;
     int inProgressAtSave = -1;
+    HRESULT saveResult = S_OK;
     container->SetSaveHandler([&] {
         ++saves;
         inProgressAtSave = container->SaveRequestsInProgress();
+        return saveResult;
     });
     const struct {
         SaveAnswer answer;
+        HRESULT save;
         HRESULT result;
         VARIANT_BOOL accepted;
         int saves;
     } cases[] = {
-        {SaveAnswer::Accept, S_OK, VARIANT_TRUE, 1},
-        {SaveAnswer::Refuse, S_OK, VARIANT_FALSE, 0},
-        {SaveAnswer::Fail, E_FAIL, VARIANT_FALSE, 0},
+        {SaveAnswer::Accept, S_OK, S_OK, VARIANT_TRUE, 1},
+        // A save that fails is no accepted request.
+        {SaveAnswer::Accept, E_FAIL, E_FAIL, VARIANT_FALSE, 1},
+        {SaveAnswer::Refuse, S_OK, S_OK, VARIANT_FALSE, 0},
+        {SaveAnswer::Fail, S_OK, E_FAIL, VARIANT_FALSE, 0},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
         saves = 0;
+        inProgressAtSave = -1;
+        saveResult = c.save;
         container->SetSaveAnswer(c.answer);
         VARIANT_BOOL accepted = -2;
         EXPECT_EQ(container->SaveRequest(kTag, &accepted), c.result);
         EXPECT_EQ(accepted, c.accepted);
-        EXPECT_EQ(saves, 0) << "the save ran inside the request";
-        RunPosted();
         EXPECT_EQ(saves, c.saves);
+        EXPECT_EQ(inProgressAtSave, c.saves ? 1 : -1) << "the save runs inside the request";
+        EXPECT_TRUE(posted.empty());
     }
-    EXPECT_EQ(inProgressAtSave, 0);
+    const std::vector<FrameCall> requests = recorder->CallsOf(L"IFdtContainer::SaveRequest");
+    ASSERT_EQ(requests.size(), std::size(cases));
+    EXPECT_EQ(requests[1].result, E_FAIL);
 }
 
 TEST_F(TestContainerTest, DialogAnswersFollowTheScriptInOrder)

@@ -51,7 +51,7 @@ std::wstring InstalledPath(CTestFrame& frame)
 
 } // namespace
 
-TEST(TestFrame, DtmCreatedByProgIdAsksToSaveAndTheFrameSavesAfterwards)
+TEST(TestFrame, DtmCreatedByProgIdAsksToSaveAndTheFrameSavesInsideTheRequest)
 {
     CTestFrame frame(WithTestDtm());
     ASSERT_EQ(frame.CreateDtm(kTestDtm), S_OK);
@@ -63,12 +63,14 @@ TEST(TestFrame, DtmCreatedByProgIdAsksToSaveAndTheFrameSavesAfterwards)
     EXPECT_EQ(result, VARIANT_TRUE);
     frame.Thread().Drain();
 
+    // The save is recorded when it ends, inside the request, which is recorded when it ends.
     const std::vector<FrameCall> calls = frame.Recorder().Calls();
     ASSERT_EQ(calls.size(), 2u) << platform::ToSystemPath(frame.Recorder().Format());
-    EXPECT_EQ(calls[0].Name(), L"IFdtContainer::SaveRequest");
-    EXPECT_EQ(calls[0].arguments, std::vector<std::wstring>{L"DTM_1"});
-    EXPECT_EQ(calls[1].Name(), L"Frame::Save");
-    EXPECT_EQ(calls[1].arguments, std::vector<std::wstring>{L"save requests in progress: 0"});
+    EXPECT_EQ(calls[0].Name(), L"Frame::Save");
+    EXPECT_EQ(calls[0].arguments, std::vector<std::wstring>{L"save requests in progress: 1"});
+    EXPECT_EQ(calls[0].result, S_OK);
+    EXPECT_EQ(calls[1].Name(), L"IFdtContainer::SaveRequest");
+    EXPECT_EQ(calls[1].arguments, std::vector<std::wstring>{L"DTM_1"});
     EXPECT_EQ(calls[1].result, S_OK);
     for (const FrameCall& call : calls)
         EXPECT_EQ(call.threadId, frame.Thread().ThreadId());
