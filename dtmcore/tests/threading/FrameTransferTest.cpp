@@ -359,6 +359,32 @@ TEST_F(FrameTransferTest, ADataSetTheFrameHasNotSavedIsSavedOnceWhileTheDtmIsRel
     EXPECT_EQ(WithoutStorageState(loaded), WithoutStorageState(uploaded));
 }
 
+TEST_F(FrameTransferTest, AnUploadOrderedAfterTheShutDownFailsOnceWithoutTouchingTheDevice)
+{
+    ASSERT_TRUE(Call([](IDtm* dtm, VARIANT_BOOL* result) { return dtm->PrepareToReleaseCommunication(result); }));
+    ASSERT_TRUE(m_frame.Recorder().WaitFor(L"IDtmEvents::OnPreparedToReleaseCommunication", 1, 60000)) << Log();
+    m_frame.Thread().Drain();
+    const std::wstring before = Parameters();
+    m_frame.Recorder().Clear();
+    m_frame.Device().ClearRequests();
+
+    // The order starts the worker again; the communication has ended, so the upload fails.
+    ASSERT_TRUE(Order(true, L"up-2"));
+    ASSERT_TRUE(m_frame.Recorder().WaitFor(L"IDtmEvents::OnUploadFinished", 1, 60000)) << Log();
+    ASSERT_TRUE(Call([](IDtm* dtm, VARIANT_BOOL* result) { return dtm->ReleaseCommunication(result); }));
+    EXPECT_EQ(WithoutStorageState(Parameters()), WithoutStorageState(before));
+    ReleaseDtm();
+
+    EXPECT_EQ(Finished(L"IDtmEvents::OnUploadFinished"), (std::vector<std::vector<std::wstring>>{{L"up-2", L"false"}}))
+        << Log();
+    const std::vector<std::wstring> messages = Messages();
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const std::wstring& message) {
+        return Contains(message, L"upload from the device failed");
+    })) << Log();
+    EXPECT_TRUE(m_frame.Recorder().CallsOf(L"IFdtCommunication::ConnectRequest").empty()) << Log();
+    EXPECT_TRUE(m_frame.Device().Requests().empty());
+}
+
 TEST_F(FrameTransferTest, TheFunctionsDocumentOffersTheControlsTheAboutPageAndTheDocuments)
 {
     const std::wstring functions = Functions();
