@@ -214,6 +214,8 @@ public:
     DtmState m_state = DtmStateUp;
     bool m_grantLock = true;
     bool m_stateAllows = true;
+    // The manager whose counted lock the transfers take; its frame lock is the logged one above.
+    CPersistenceManager* m_pTransferPersistence = nullptr;
     LONG m_dialogAnswer = CUserDialog::ResultOk;
     // Called on the worker thread with every progress report and every finished function.
     std::function<void(const std::wstring&, SHORT)> m_onProgress;
@@ -232,10 +234,6 @@ protected:
     }
     CHartAccessSynchron& GetHartAccess() override { return m_device; }
     CPersistenceManager* GetTransferPersistence() override { return m_pTransferPersistence; }
-
-public:
-    // The manager whose counted lock the transfers take; its frame lock is the logged one above.
-    CPersistenceManager* m_pTransferPersistence = nullptr;
 
 private:
     EventLog& m_log;

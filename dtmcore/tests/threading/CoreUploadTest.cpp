@@ -115,6 +115,22 @@ TEST_F(CoreUploadTest, ARefusedLockBringsBothMessagesAndNoUnlock)
     EXPECT_TRUE(m_device.Requests().empty());
 }
 
+TEST_F(CoreUploadTest, AnUploadWhileTheDataSetIsLockedAddsALockLevelAndPublishesUnderIt)
+{
+    // A control holds a lock level, so the frame's lock is already taken.
+    ASSERT_TRUE(m_persistence.LockDataSet());
+    ASSERT_TRUE(Upload(L"up-1"));
+    ASSERT_TRUE(m_log.WaitFor(L"uploadFinished"));
+    m_core.StopWorker();
+
+    EXPECT_EQ(Count(L"lock"), 1u) << "the upload asks the frame for no second lock";
+    EXPECT_EQ(Count(L"unlock"), 0u) << "the control's level is still held";
+    EXPECT_TRUE(m_persistence.HasLock());
+    EXPECT_GE(Count(L"publish"), 1u);
+    m_persistence.UnlockDataSet();
+    EXPECT_EQ(Count(L"unlock"), 1u);
+}
+
 TEST_F(CoreUploadTest, ACancelStopsTheRunningUploadAndItsOrderStillFinishes)
 {
     const auto before = OfflineValues();
