@@ -12,13 +12,14 @@ const wchar_t* const kSource = L"DtmSpecific\\CommunicationInitializers";
 } // namespace
 
 CCommandInitializer::CCommandInitializer(CCommandAssembler* commandContainer, CCommandSelector* commandSelector)
-    : CCommandInitializer(commandContainer, commandSelector, CommandTable::DeviceCommandTable())
+    : CCommandInitializerBase(commandContainer, commandSelector)
 {
 }
 
 CCommandInitializer::CCommandInitializer(CCommandAssembler* commandContainer, CCommandSelector* commandSelector,
                                          const CommandTable::Table& table)
-    : CCommandInitializerBase(commandContainer, commandSelector), m_table(table)
+    : CCommandInitializerBase(commandContainer, commandSelector),
+      m_builder(std::make_shared<const CCommandTableBuilder>(table))
 {
 }
 
@@ -28,15 +29,16 @@ void CCommandInitializer::Initialize()
 {
     CBaseException error;
     try {
-        CCommandTableBuilder builder(m_table);
+        const std::shared_ptr<const CCommandTableBuilder> builder =
+            m_builder ? m_builder : CCommandTableBuilder::Device();
         IParameters* parameters = m_pCommandContainer ? m_pCommandContainer->GetParameters() : nullptr;
         IVirtualMemory* dataSet = parameters ? parameters->GetActiveDataSet() : nullptr;
         if (!dataSet || !m_pCommandSelector) {
             throw CCommandTableError(FormatLocation(L"CCommandInitializer::Initialize", kSource, __LINE__),
                                      {L"no data set or command selection to build the command table into"});
         }
-        builder.CheckOrThrow(dataSet);
-        builder.Build(*m_pCommandContainer, *m_pCommandSelector);
+        builder->CheckOrThrow(dataSet);
+        builder->Build(*m_pCommandContainer, *m_pCommandSelector);
     } catch (const CCommandTableError& inconsistent) {
         LogException(CBaseException(FormatLocation(L"CCommandInitializer::Initialize", kSource, __LINE__),
                                     static_cast<const CBaseException&>(inconsistent)));

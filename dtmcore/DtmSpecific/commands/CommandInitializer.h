@@ -1,9 +1,15 @@
 // The device's HART command table as an initializer: checks the table against the active data set
-// and builds every command, its selection entries and its response codes.
+// and builds every command, its selection entries and its response codes. The device's table is
+// read once per process and shared; only the check against the data set and the commands are made
+// per device model.
 #pragma once
 
 #include "DeviceModel/services/InitializerBase.h"
 #include "dtmcore/DtmSpecific/commands/CommandTable.h"
+
+#include <memory>
+
+class CCommandTableBuilder;
 
 class CCommandInitializer : public CCommandInitializerBase {
 public:
@@ -19,7 +25,8 @@ public:
     void Initialize() override;
 
 private:
-    const CommandTable::Table m_table;
+    // Null: the device's table.
+    std::shared_ptr<const CCommandTableBuilder> m_builder;
 };
 
 // The table in the exception scope of the start-up: drops what leaves it, except an inconsistent

@@ -424,65 +424,20 @@ CCommandTableBuilder::CCommandTableBuilder(const Table& table)
                    m_parseProblems);
         m_commands.push_back(std::move(command));
     }
+    CheckTable();
 }
 
-int CCommandTableBuilder::SideBytes(const std::vector<ParsedItem>& items, IVirtualMemory* dataSet,
-                                    const std::wstring& where, std::vector<std::wstring>& problems)
+std::shared_ptr<const CCommandTableBuilder> CCommandTableBuilder::Device()
 {
-    int total = 0;
-    int groupLength = 0;
-    DWORD groupMask = 0;
-    bool placed = true;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const ParsedItem& item = items[i];
-        if (item.kind == ParsedItem::Constant) {
-            total += groupLength + 1;
-            groupLength = 0;
-            groupMask = 0;
-            continue;
-        }
-        std::wstring problem;
-        CPrimitiveParameter* parameter = ItemParameter(item, dataSet, problem);
-        if (!parameter) {
-            problems.push_back(where + L" item " + std::to_wstring(i + 1) + L" (" + item.text + L"): " + problem);
-            placed = false;
-            continue;
-        }
-        const DWORD size = parameter->GetSize();
-        if (item.mask == 0) {
-            if (size == 0) {
-                problems.push_back(where + L" item " + std::to_wstring(i + 1) + L" (" + item.text +
-                                   L"): the parameter has no bytes");
-                placed = false;
-            }
-            total += groupLength + static_cast<int>(size);
-            groupLength = 0;
-            groupMask = 0;
-            continue;
-        }
-        // The bits under the mask must fit the parameter's own value.
-        const unsigned long long field = static_cast<unsigned long long>(item.mask) >> MaskShift(item.mask);
-        if (size == 0 || size > 4 || field >= (1ULL << (8 * size))) {
-            problems.push_back(where + L" item " + std::to_wstring(i + 1) + L" (" + item.text + L"): a mask of " +
-                               std::to_wstring(8 * sizeof(DWORD) - __builtin_clz(static_cast<unsigned>(field))) +
-                               L" bits does not fit the parameter's " + std::to_wstring(size) + L" bytes");
-            placed = false;
-        }
-        const int itemGroupLength = MaskGroupLength(item.mask);
-        if ((item.mask & groupMask) != 0 || groupLength < itemGroupLength) {
-            total += groupLength;
-            groupLength = itemGroupLength;
-            groupMask = 0;
-        }
-        groupMask |= item.mask;
-    }
-    total += groupLength;
-    return placed ? total : -1;
+    static const std::shared_ptr<const CCommandTableBuilder> device =
+        std::make_shared<const CCommandTableBuilder>(DeviceCommandTable());
+    return device;
 }
 
-std::vector<std::wstring> CCommandTableBuilder::Check(IVirtualMemory* dataSet) const
+void CCommandTableBuilder::CheckTable()
 {
-    std::vector<std::wstring> problems = m_parseProblems;
+    m_tableProblems = m_parseProblems;
+    std::vector<std::wstring>& problems = m_tableProblems;
     std::set<int> commandNumbers;
     std::set<std::tuple<int, bool, int, int, int, int>> selections;
     for (const ParsedCommand& command : m_commands) {
@@ -502,32 +457,13 @@ std::vector<std::wstring> CCommandTableBuilder::Check(IVirtualMemory* dataSet) c
             if (!transactionNumbers.insert(transaction.number).second) {
                 problems.push_back(where + L": the transaction stands twice in the command");
             }
-            const int requestBytes = SideBytes(transaction.request, dataSet, where + L" request", problems);
-            if (requestBytes >= 0 && requestBytes != transaction.requestBytes) {
-                problems.push_back(where + L": the request items take " + std::to_wstring(requestBytes) +
-                                   L" bytes, the command carries " + std::to_wstring(transaction.requestBytes));
-            }
-            const int replyBytes = SideBytes(transaction.reply, dataSet, where + L" reply", problems);
-            if (replyBytes >= 0 && replyBytes != transaction.replyBytes) {
-                problems.push_back(where + L": the reply items take " + std::to_wstring(replyBytes) +
-                                   L" bytes, the command carries " + std::to_wstring(transaction.replyBytes));
-            }
             for (const ParsedSelection& entry : transaction.selection) {
-                const std::wstring entryText =
-                    std::wstring(entry.write ? L"write" : L"read") + L" entry of " + std::to_wstring(entry.parameterId);
-                if (!dataSet->LookupParameter(entry.parameterId)) {
-                    problems.push_back(where + L" selection: parameter " + std::to_wstring(entry.parameterId) +
-                                       L" does not exist");
-                }
-                if (entry.indexParameterId != 0 && !dataSet->LookupParameter(entry.indexParameterId)) {
-                    problems.push_back(where + L" selection: index parameter " +
-                                       std::to_wstring(entry.indexParameterId) + L" does not exist");
-                }
                 if (!selections
                          .insert({entry.parameterId, entry.write, command.number, transaction.number,
                                   entry.indexParameterId, entry.indexValue})
                          .second) {
-                    problems.push_back(where + L" selection: the " + entryText + L" stands twice");
+                    problems.push_back(where + L" selection: the " + (entry.write ? L"write" : L"read") +
+                                       L" entry of " + std::to_wstring(entry.parameterId) + L" stands twice");
                 }
             }
         }
@@ -540,6 +476,107 @@ std::vector<std::wstring> CCommandTableBuilder::Check(IVirtualMemory* dataSet) c
         }
         if (codes.count(0) == 0) {
             problems.push_back(commandWhere + L" response codes: code 0 is missing");
+        }
+    }
+}
+
+namespace {
+
+// One side of a transaction, named only when a problem is reported.
+struct Side {
+    int command;
+    int transaction;
+    const wchar_t* part;
+    std::wstring Text() const { return Where(command, transaction) + part; }
+};
+
+// The byte count of one side of a transaction under the command model's grouping of masked items;
+// -1 when an item cannot be placed (the problems are appended).
+int SideBytes(const std::vector<ParsedItem>& items, IVirtualMemory* dataSet, const Side& side,
+              std::vector<std::wstring>& problems)
+{
+    int total = 0;
+    int groupLength = 0;
+    DWORD groupMask = 0;
+    bool placed = true;
+    auto report = [&](std::size_t i, const ParsedItem& item, const std::wstring& problem) {
+        problems.push_back(side.Text() + L" item " + std::to_wstring(i + 1) + L" (" + item.text + L"): " + problem);
+        placed = false;
+    };
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const ParsedItem& item = items[i];
+        if (item.kind == ParsedItem::Constant) {
+            total += groupLength + 1;
+            groupLength = 0;
+            groupMask = 0;
+            continue;
+        }
+        std::wstring problem;
+        CPrimitiveParameter* parameter = ItemParameter(item, dataSet, problem);
+        if (!parameter) {
+            report(i, item, problem);
+            continue;
+        }
+        const DWORD size = parameter->GetSize();
+        if (item.mask == 0) {
+            if (size == 0) {
+                report(i, item, L"the parameter has no bytes");
+            }
+            total += groupLength + static_cast<int>(size);
+            groupLength = 0;
+            groupMask = 0;
+            continue;
+        }
+        // The bits under the mask must fit the parameter's own value.
+        const unsigned long long field = static_cast<unsigned long long>(item.mask) >> MaskShift(item.mask);
+        if (size == 0 || size > 4 || field >= (1ULL << (8 * size))) {
+            report(i, item,
+                   L"a mask of " + std::to_wstring(8 * sizeof(DWORD) - __builtin_clz(static_cast<unsigned>(field))) +
+                       L" bits does not fit the parameter's " + std::to_wstring(size) + L" bytes");
+        }
+        const int itemGroupLength = MaskGroupLength(item.mask);
+        if ((item.mask & groupMask) != 0 || groupLength < itemGroupLength) {
+            total += groupLength;
+            groupLength = itemGroupLength;
+            groupMask = 0;
+        }
+        groupMask |= item.mask;
+    }
+    total += groupLength;
+    return placed ? total : -1;
+}
+
+void CheckBytes(const std::vector<ParsedItem>& items, int bytes, IVirtualMemory* dataSet, const Side& side,
+                std::vector<std::wstring>& problems)
+{
+    const int taken = SideBytes(items, dataSet, side, problems);
+    if (taken >= 0 && taken != bytes) {
+        problems.push_back(Where(side.command, side.transaction) + L": the" + side.part + L" items take " +
+                           std::to_wstring(taken) + L" bytes, the command carries " + std::to_wstring(bytes));
+    }
+}
+
+} // namespace
+
+std::vector<std::wstring> CCommandTableBuilder::Check(IVirtualMemory* dataSet) const
+{
+    std::vector<std::wstring> problems = m_tableProblems;
+    for (const ParsedCommand& command : m_commands) {
+        for (const ParsedTransaction& transaction : command.transactions) {
+            CheckBytes(transaction.request, transaction.requestBytes, dataSet,
+                       {command.number, transaction.number, L" request"}, problems);
+            CheckBytes(transaction.reply, transaction.replyBytes, dataSet,
+                       {command.number, transaction.number, L" reply"}, problems);
+            for (const ParsedSelection& entry : transaction.selection) {
+                if (!dataSet->LookupParameter(entry.parameterId)) {
+                    problems.push_back(Where(command.number, transaction.number) + L" selection: parameter " +
+                                       std::to_wstring(entry.parameterId) + L" does not exist");
+                }
+                if (entry.indexParameterId != 0 && !dataSet->LookupParameter(entry.indexParameterId)) {
+                    problems.push_back(Where(command.number, transaction.number) + L" selection: index parameter " +
+                                       std::to_wstring(entry.indexParameterId) + L" does not exist");
+                }
+            }
         }
     }
     return problems;

@@ -9,6 +9,7 @@
 #include "DeviceModel/parameters/IndexPathEntry.h"
 #include "platform/com/Types.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,15 +72,25 @@ struct ParsedCommand {
 
 } // namespace CommandTable
 
+// The table is read and checked on its own when the builder is made; the builder is immutable
+// afterwards, so that one instance can serve every device model on any thread.
 class CCommandTableBuilder {
 public:
-    // Reads the notation; what it cannot read is reported by Check and stops Build.
+    // Reads the notation and checks what does not depend on a data set; the problems are reported
+    // by Check and the unreadable notation stops Build.
     explicit CCommandTableBuilder(const CommandTable::Table& table);
 
-    // Every problem of the table against the data set, in table order; empty when consistent:
-    // unreadable notation, duplicate command, transaction or selection entries, unknown parameters,
-    // composite elements that do not resolve, masks that do not fit their parameter, sides whose
-    // items do not fill the command's byte count exactly, unknown response codes or keys.
+    // The builder of the device's table, made once per process on first use.
+    static std::shared_ptr<const CCommandTableBuilder> Device();
+
+    // The problems of the table itself, in table order: unreadable notation, command numbers out of
+    // range, duplicate commands, transactions, selection entries or response codes, no code 0.
+    const std::vector<std::wstring>& TableProblems() const { return m_tableProblems; }
+
+    // Every problem of the table against the data set; empty when consistent: those of the table
+    // itself, then, in table order, unknown parameters, composite elements that do not resolve,
+    // masks that do not fit their parameter, sides whose items do not fill the command's byte count
+    // exactly.
     std::vector<std::wstring> Check(IVirtualMemory* dataSet) const;
     // Throws CCommandTableError when Check finds a problem.
     void CheckOrThrow(IVirtualMemory* dataSet) const;
@@ -91,12 +102,10 @@ public:
 
     const std::vector<CommandTable::ParsedCommand>& Commands() const { return m_commands; }
 
-    // The byte count of one side of a transaction under the command model's grouping of masked
-    // items; -1 when an item cannot be placed (the problems are appended).
-    static int SideBytes(const std::vector<CommandTable::ParsedItem>& items, IVirtualMemory* dataSet,
-                         const std::wstring& where, std::vector<std::wstring>& problems);
-
 private:
+    void CheckTable();
+
     std::vector<CommandTable::ParsedCommand> m_commands;
     std::vector<std::wstring> m_parseProblems;
+    std::vector<std::wstring> m_tableProblems;
 };
