@@ -5,6 +5,8 @@
 #include "dtmcore/DtmSpecific/commands/CommandTableBuilder.h"
 #include "dtmframework/foundation/BaseException.h"
 
+#include <utility>
+
 namespace {
 
 const wchar_t* const kSource = L"DtmSpecific\\CommunicationInitializers";
@@ -18,8 +20,13 @@ CCommandInitializer::CCommandInitializer(CCommandAssembler* commandContainer, CC
 
 CCommandInitializer::CCommandInitializer(CCommandAssembler* commandContainer, CCommandSelector* commandSelector,
                                          const CommandTable::Table& table)
-    : CCommandInitializerBase(commandContainer, commandSelector),
-      m_builder(std::make_shared<const CCommandTableBuilder>(table))
+    : CCommandInitializer(commandContainer, commandSelector, std::make_shared<const CCommandTableBuilder>(table))
+{
+}
+
+CCommandInitializer::CCommandInitializer(CCommandAssembler* commandContainer, CCommandSelector* commandSelector,
+                                         std::shared_ptr<const CCommandTableBuilder> builder)
+    : CCommandInitializerBase(commandContainer, commandSelector), m_builder(std::move(builder))
 {
 }
 

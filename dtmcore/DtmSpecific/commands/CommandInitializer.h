@@ -17,6 +17,9 @@ public:
     // With another table (tests of damaged tables).
     CCommandInitializer(CCommandAssembler* commandContainer, CCommandSelector* commandSelector,
                         const CommandTable::Table& table);
+    // With a builder that other initializers may share.
+    CCommandInitializer(CCommandAssembler* commandContainer, CCommandSelector* commandSelector,
+                        std::shared_ptr<const CCommandTableBuilder> builder);
     ~CCommandInitializer() override;
 
     // A table that does not match the parameters builds nothing: its CCommandTableError is logged

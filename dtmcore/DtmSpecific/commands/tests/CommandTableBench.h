@@ -5,6 +5,7 @@
 
 #include "DeviceModel/commands/CommandAssembler.h"
 #include "DeviceModel/commands/CommandSelector.h"
+#include "DeviceModel/commands/HARTCommand.h"
 #include "DeviceModel/commands/HARTCommunicationService.h"
 #include "DeviceModel/commands/tests/HARTTestBench.h"
 #include "DeviceModel/parameters/Parameters.h"
@@ -15,6 +16,8 @@
 #include "tools/simhart/PeltoDeviceImage.h"
 
 #include <memory>
+#include <sstream>
+#include <string>
 
 namespace commands_test {
 
@@ -69,5 +72,60 @@ struct CommandTableBench {
     CHartBaseLibraryInterfaces m_bundle;
     std::unique_ptr<CHARTCommunicationService> m_service;
 };
+
+// The command model built into a bench, written out: every command of the device's table with its
+// response codes and the items of its transactions, then every selection entry.
+inline std::wstring DescribeBuiltTable(CommandTableBench& bench)
+{
+    std::wostringstream out;
+    auto items = [&out](const TransactionItemRefs& side) {
+        for (const CTransactionItem* item : side) {
+            out << L" (" << item->m_kind << L',' << item->m_id << L',' << item->m_mask << L','
+                << static_cast<int>(item->m_constant);
+            if (item->m_pIndexPath) {
+                for (const IndexPathEntry& step : *item->m_pIndexPath) {
+                    out << L'[' << (step.m_fromParameter ? L"=" : L"") << step.m_value << L']';
+                }
+            }
+            out << L')';
+        }
+    };
+    for (const CommandTable::CommandSpec& spec : CommandTable::DeviceCommandTable()) {
+        auto* command = dynamic_cast<CHARTCommand*>(bench.Assembler().GetCommand(spec.number));
+        out << L"command " << spec.number;
+        if (!command) {
+            out << L" missing\n";
+            continue;
+        }
+        for (const auto& [code, responseCode] : command->GetResponseCodes()) {
+            out << L' ' << code << L':' << responseCode->GetType() << L':' << responseCode->GetDescription().wstr();
+        }
+        out << L'\n';
+        for (const CommandTable::TransactionSpec& transactionSpec : spec.transactions) {
+            const CTransaction* transaction = command->FindTransaction(transactionSpec.number);
+            out << L" transaction " << transactionSpec.number;
+            if (!transaction) {
+                out << L" missing\n";
+                continue;
+            }
+            out << L' ' << transaction->GetDescriptionKey().wstr() << L"\n  request";
+            items(transaction->GetRequestItems());
+            out << L"\n  reply";
+            items(transaction->GetReplyItems());
+            out << L'\n';
+        }
+    }
+    for (const bool write : {false, true}) {
+        for (const auto& [id, identifiers] : bench.Selector().GetAllIdentifiers(write)) {
+            out << (write ? L"writes " : L"reads ") << id;
+            for (const CCommandIdentifier& identifier : identifiers) {
+                out << L' ' << identifier.m_commandNumber << L'/' << identifier.m_transactionNumber << L'/'
+                    << identifier.m_indexParameterId << L'=' << identifier.m_indexValue;
+            }
+            out << L'\n';
+        }
+    }
+    return out.str();
+}
 
 } // namespace commands_test
