@@ -83,14 +83,12 @@ public:
     // The builder of the device's table, made once per process on first use.
     static std::shared_ptr<const CCommandTableBuilder> Device();
 
-    // The problems of the table itself, in table order: unreadable notation, command numbers out of
-    // range, duplicate commands, transactions, selection entries or response codes, no code 0.
-    const std::vector<std::wstring>& TableProblems() const { return m_tableProblems; }
-
-    // Every problem of the table against the data set; empty when consistent: those of the table
-    // itself, then, in table order, unknown parameters, composite elements that do not resolve,
-    // masks that do not fit their parameter, sides whose items do not fill the command's byte count
-    // exactly.
+    // Every problem of the table against the data set; empty when consistent. First those of the
+    // table itself, found when it was read, in table order: unreadable notation, unknown response
+    // codes or keys, command numbers out of range, duplicate commands, transactions, selection
+    // entries or response codes, no code 0. Then, in table order, those against the data set:
+    // unknown parameters, composite elements that do not resolve, masks that do not fit their
+    // parameter, sides whose items do not fill the command's byte count exactly.
     std::vector<std::wstring> Check(IVirtualMemory* dataSet) const;
     // Throws CCommandTableError when Check finds a problem.
     void CheckOrThrow(IVirtualMemory* dataSet) const;
