@@ -120,6 +120,8 @@ public:
     void CloseConnection();
 
     // Upload, download and identity check on the worker thread.
+    // Makes the order the pending one; false while another is pending or the communication shuts down.
+    bool ReserveOrder(LONG type, const _bstr_t& invokeId);
     // Puts an upload or download order at the front of the queue; when the worker no longer takes it,
     // the order ends and the controls get the result code with the failure text.
     bool PostOrderFirst(LONG type, const _bstr_t& invokeId, LONG resultCode, const wchar_t* failure);

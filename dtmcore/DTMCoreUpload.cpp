@@ -52,17 +52,9 @@ HRESULT CDTMCoreImpl::UploadRequest(BSTR invokeId, BSTR /*parameterPath*/, VARIA
             return S_OK;
         // The worker is started first, so that a thread failure leaves nothing prepared.
         StartWorker();
-        {
-            // One order at a time, and none while the communication is shut down.
-            std::lock_guard<std::mutex> lock(m_orderLock);
-            if (m_shutdownActive || m_pendingOrderType != NoOrder)
-                return S_OK;
-            m_pendingOrderType = CommandRequestType::Upload;
-            m_pendingOrderId = id;
-            m_pendingOrderRunning = false;
-            m_uploadInvokeId = id;
-            reserved = true;
-        }
+        reserved = ReserveOrder(CommandRequestType::Upload, id);
+        if (!reserved)
+            return S_OK;
         if (!upload->PrepareUpload()) {
             EndOrder(CommandRequest(CommandRequestType::Upload, id));
             return S_OK;
@@ -92,15 +84,9 @@ HRESULT CDTMCoreImpl::DownloadRequest(BSTR invokeId, BSTR /*parameterPath*/, VAR
         IDownloadService* download = m_pDeviceModel ? m_pDeviceModel->GetDownloadService() : nullptr;
         if (!download)
             return S_OK;
-        {
-            std::lock_guard<std::mutex> lock(m_orderLock);
-            if (m_shutdownActive || m_pendingOrderType != NoOrder)
-                return S_OK;
-            m_pendingOrderType = CommandRequestType::Download;
-            m_pendingOrderId = id;
-            m_pendingOrderRunning = false;
-            reserved = true;
-        }
+        reserved = ReserveOrder(CommandRequestType::Download, id);
+        if (!reserved)
+            return S_OK;
         // May ask the user whether unapplied edits may be dropped; no lock is held meanwhile.
         if (!download->CheckUnappliedData()) {
             EndOrder(CommandRequest(CommandRequestType::Download, id));
@@ -122,6 +108,20 @@ HRESULT CDTMCoreImpl::DownloadRequest(BSTR invokeId, BSTR /*parameterPath*/, VAR
             EndOrder(CommandRequest(CommandRequestType::Download, id));
     }
     return S_OK;
+}
+
+bool CDTMCoreImpl::ReserveOrder(LONG type, const _bstr_t& invokeId)
+{
+    // One order at a time, and none while the communication is shut down.
+    std::lock_guard<std::mutex> lock(m_orderLock);
+    if (m_shutdownActive || m_pendingOrderType != NoOrder)
+        return false;
+    m_pendingOrderType = type;
+    m_pendingOrderId = invokeId;
+    m_pendingOrderRunning = false;
+    if (type == CommandRequestType::Upload)
+        m_uploadInvokeId = invokeId;
+    return true;
 }
 
 bool CDTMCoreImpl::PostOrderFirst(LONG type, const _bstr_t& invokeId, LONG resultCode, const wchar_t* failure)
