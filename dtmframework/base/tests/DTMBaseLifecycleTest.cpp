@@ -6,6 +6,7 @@
 #include "dtmframework/foundation/XMLLoader.h"
 #include "platform/com/Activation.h"
 #include "platform/com/ComError.h"
+#include "platform/fdt/tests/NotImplementedDtm.h"
 #include "platform/win32/FilePaths.h"
 #include "platform/win32/Registry.h"
 #include "tools/testframe/FrameInstallation.h"
@@ -271,20 +272,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FailingStepCase>& info) { return std::string(info.param.name); });
 
 // A frame with a topology that hands out one DTM per system tag.
-class OtherDtm : public platform::ComObject<IDtm> {
+class OtherDtm : public NotImplementedDtm<platform::ComObject<IDtm>> {
 public:
-    HRESULT Environment(BSTR, IFdtContainer*, VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT InitNew(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT Config(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT SetCommunication(IFdtCommunication*, VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT PrepareToRelease(VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT PrepareToReleaseCommunication(VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT ReleaseCommunication(VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT PrepareToDelete(VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT SetLanguage(LONG, VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT GetFunctions(BSTR, BSTR*) override { return E_NOTIMPL; }
-    HRESULT InvokeFunctionRequest(BSTR, BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT PrivateDialogEnabled(VARIANT_BOOL, VARIANT_BOOL*) override { return E_NOTIMPL; }
 };
 
 class TopologyFrame : public platform::ComObject<IFdtContainer, IFdtTopology> {

@@ -8,6 +8,7 @@
 #include "platform/fdt/ChannelInterfaces.h"
 #include "platform/fdt/DtmInterfaces.h"
 #include "platform/fdt/FrameInterfaces.h"
+#include "platform/fdt/tests/NotImplementedDtm.h"
 #include "platform/win32/Threads.h"
 
 #include <functional>
@@ -52,24 +53,12 @@ struct ChildDocument {
 };
 
 // A child DTM with IDtmParameter. SetParameters stores the document unless told otherwise.
-class ChildDtm : public platform::ComObject<IDtm, IDtmParameter> {
+class ChildDtm : public NotImplementedDtm<platform::ComObject<IDtm, IDtmParameter>> {
 public:
     enum class Accept { Store, Refuse, KeepOld, Fail };
 
     explicit ChildDtm(std::wstring document = ChildDocument().Xml()) : parameters(std::move(document)) {}
 
-    HRESULT Environment(BSTR, IFdtContainer*, VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT InitNew(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT Config(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT SetCommunication(IFdtCommunication*, VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT PrepareToRelease(VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT PrepareToReleaseCommunication(VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT ReleaseCommunication(VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT PrepareToDelete(VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT SetLanguage(LONG, VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT GetFunctions(BSTR, BSTR*) override { return E_NOTIMPL; }
-    HRESULT InvokeFunctionRequest(BSTR, BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT PrivateDialogEnabled(VARIANT_BOOL, VARIANT_BOOL*) override { return E_NOTIMPL; }
     HRESULT GetParameters(BSTR path, BSTR* answer) override
     {
         paths.push_back(platform::ToWString(path));

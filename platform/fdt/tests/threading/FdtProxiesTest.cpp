@@ -4,6 +4,7 @@
 #include "platform/com/ComObject.h"
 #include "platform/com/GlobalInterfaceTable.h"
 #include "platform/fdt/FdtInterfaces.h"
+#include "platform/fdt/tests/NotImplementedDtm.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/Synchronization.h"
 #include "platform/win32/Threads.h"
@@ -18,7 +19,7 @@
 namespace {
 
 // A DTM that records the thread of its InitNew.
-class CThreadDtm : public platform::ComObject<IDtm> {
+class CThreadDtm : public NotImplementedDtm<platform::ComObject<IDtm>> {
 public:
     HRESULT InitNew(BSTR, VARIANT_BOOL* result) override
     {
@@ -26,17 +27,6 @@ public:
         *result = VARIANT_TRUE;
         return S_OK;
     }
-    HRESULT Environment(BSTR, IFdtContainer*, VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT Config(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT SetCommunication(IFdtCommunication*, VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT PrepareToRelease(VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT PrepareToReleaseCommunication(VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT ReleaseCommunication(VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT PrepareToDelete(VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT SetLanguage(LONG, VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT GetFunctions(BSTR, BSTR*) override { return E_NOTIMPL; }
-    HRESULT InvokeFunctionRequest(BSTR, BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT PrivateDialogEnabled(VARIANT_BOOL, VARIANT_BOOL*) override { return E_NOTIMPL; }
 
     std::atomic<DWORD> initThread{0};
 };

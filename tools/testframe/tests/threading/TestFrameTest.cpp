@@ -5,6 +5,7 @@
 #include "platform/com/Activation.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/GlobalInterfaceTable.h"
+#include "platform/fdt/tests/NotImplementedDtm.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/FilePaths.h"
 #include "platform/win32/Synchronization.h"
@@ -171,7 +172,7 @@ namespace {
 
 // A DTM of the test that offers its base services to controls and keeps each registered control
 // in the global interface table, as a DTM's UI manager does.
-class CServicesDtm : public platform::ComObject<IDtm, IDTMBaseServices, IDtmActiveXInformation> {
+class CServicesDtm : public NotImplementedDtm<platform::ComObject<IDtm, IDTMBaseServices, IDtmActiveXInformation>> {
 public:
     explicit CServicesDtm(CCallRecorder& recorder) : m_recorder(recorder) {}
     ~CServicesDtm() override
@@ -180,19 +181,6 @@ public:
             GlobalTable()->RevokeInterfaceFromGlobal(m_control);
     }
     DWORD ControlCookie() const { return m_control; }
-
-    HRESULT Environment(BSTR, IFdtContainer*, VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT InitNew(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT Config(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT SetCommunication(IFdtCommunication*, VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT PrepareToRelease(VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT PrepareToReleaseCommunication(VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT ReleaseCommunication(VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT PrepareToDelete(VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT SetLanguage(LONG, VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT GetFunctions(BSTR, BSTR*) override { return E_NOTIMPL; }
-    HRESULT InvokeFunctionRequest(BSTR, BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
-    HRESULT PrivateDialogEnabled(VARIANT_BOOL, VARIANT_BOOL*) override { return E_NOTIMPL; }
 
     HRESULT GetActiveXGuid(BSTR, BSTR*) override { return E_NOTIMPL; }
     HRESULT GetActiveXProgId(BSTR functionCall, BSTR* progId) override
