@@ -13,13 +13,18 @@
 // they added. Their release (Config, PrepareToRelease, its event, the last reference) is not
 // measured. Next to them: one plain libxml2 parse (xmlReadMemory) of the device-model document that
 // the saved stream holds, in UTF-8, the mean of all runs; and the ratio of the two times, printed as
-// the last lines.
+// the last lines. Before them, for scale, the time of starting one thread (the call that creates
+// it), which every instance pays once, since its user-interface notifications run on a thread of
+// their own from its creation on.
 #include "dtmframework/documents/StorageHeader.h"
 #include "dtmframework/foundation/Repository.h"
 #include "dtmframework/foundation/StreamWrapper.h"
 #include "platform/com/Activation.h"
 #include "platform/com/Stream.h"
 #include "platform/com/Text.h"
+#include "platform/win32/Handles.h"
+#include "platform/win32/Synchronization.h"
+#include "platform/win32/Threads.h"
 #include "platform/xml/XmlDom.h"
 #include "tools/testframe/TestFrame.h"
 
@@ -309,6 +314,7 @@ struct Result {
 
 std::map<int, Result> g_opening;
 Result g_parse;
+Result g_threadStart;
 
 void BM_OpenDevices(benchmark::State& state)
 {
@@ -359,7 +365,35 @@ void BM_PlainParse(benchmark::State& state)
     state.counters["document_bytes"] = static_cast<double>(text.size());
 }
 
+unsigned EndAtOnce(void*)
+{
+    return 0;
+}
+
+// Only the creating call is timed; the thread is waited for and closed afterwards.
+void BM_ThreadStart(benchmark::State& state)
+{
+    for (auto _ : state) {
+        unsigned id = 0;
+        const auto start = std::chrono::steady_clock::now();
+        const std::uintptr_t thread = _beginthreadex(nullptr, 0, &EndAtOnce, nullptr, 0, &id);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (thread == 0) {
+            state.SkipWithError("no thread could be started");
+            break;
+        }
+        state.SetIterationTime(seconds);
+        g_threadStart.seconds += seconds;
+        ++g_threadStart.runs;
+        state.PauseTiming();
+        WaitForSingleObject(reinterpret_cast<HANDLE>(thread), INFINITE);
+        CloseHandle(reinterpret_cast<HANDLE>(thread));
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK(BM_PlainParse)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThreadStart)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenDevices)->Arg(1)->Arg(10)->Arg(100)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
@@ -391,6 +425,8 @@ int main(int argc, char** argv)
                         count, figures.MeanMs(figures.steps.create), figures.MeanMs(figures.steps.load),
                         figures.MeanMs(figures.steps.environment), figures.MeanMs(figures.steps.frameCpu),
                         figures.MeanMs(figures.steps.processCpu), figures.threadsPerInstance);
+        std::printf("thread_start_ms=%.3f thread_start_ratio=%.2f\n", g_threadStart.MeanMs(),
+                    g_parse.MeanMs() > 0.0 ? g_threadStart.MeanMs() / g_parse.MeanMs() : 0.0);
         for (const auto& [count, figures] : g_opening) {
             const double ratio = g_parse.MeanMs() > 0.0 ? figures.MeanMs() / g_parse.MeanMs() : 0.0;
             std::printf("instances=%d ms_per_instance=%.3f parse_ms=%.3f ratio=%.2f bytes_per_instance=%zu\n", count,
