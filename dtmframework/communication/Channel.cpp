@@ -1,6 +1,7 @@
 #include "dtmframework/communication/Channel.h"
 
 #include "dtmframework/base/DTMStateMachine.h"
+#include "dtmframework/communication/ChannelDocuments.h"
 #include "dtmframework/documents/FdtEnumerationTexts.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Conversions.h"
@@ -50,6 +51,23 @@ CComPtr<IXMLDOMDocument2> Load(const _bstr_t& text, bool validate)
     return document;
 }
 
+// The repository keys of a channel's values begin with it.
+_bstr_t PropertyKeyPrefix(const _bstr_t& channelId)
+{
+    return _bstr_t(L"ChannelProperty::") + channelId + _bstr_t(L"::");
+}
+
+// An unvalidated document of its own, copied from the one parsed before from the same text.
+CComPtr<IXMLDOMDocument2> LoadCopy(const _bstr_t& text)
+{
+    CComPtr<IXMLDOMDocument2> document = CChannelDocuments::Shared().Find(text);
+    if (document)
+        return document;
+    document = Load(text, false);
+    CChannelDocuments::Shared().Keep(text, document);
+    return document;
+}
+
 _bstr_t XmlOf(IXMLDOMNode* node)
 {
     BSTR xml = nullptr;
@@ -86,6 +104,16 @@ CComPtr<IXMLDOMElement> CreateElement(IXMLDOMDocument2* document, const wchar_t*
     return element;
 }
 
+// Sets an attribute without a namespace on an element just made.
+void SetAttribute(IXMLDOMElement* element, const wchar_t* name, const _bstr_t& value)
+{
+    VARIANT text;
+    VariantInit(&text);
+    text.vt = VT_BSTR;
+    text.bstrVal = value.GetBSTR(); // borrowed
+    Check(element->setAttribute(_bstr_t(name).GetBSTR(), text));
+}
+
 } // namespace
 
 HRESULT CreateChannel(ULONG channelType, IChannelOwner* owner, IChannelCommunicationHandler* communicationHandler,
@@ -112,10 +140,10 @@ HRESULT CreateChannel(ULONG channelType, IChannelOwner* owner, IChannelCommunica
 CChannel::CChannel()
     : m_bstrIdXPath(L"/FDT/*/@fdt:id"), m_bstrTagXPath(L"/FDT/*/@fdt:tag"),
       m_bstrProtectedXPath(L"/FDT/*/@protectedByChannelAssignment"),
-      m_bstrFrameApplicationTagXPath(L"//@frameApplicationTag")
+      m_bstrFrameApplicationTagXPath(L"//@frameApplicationTag"), m_bstrPropertyKeyPrefix(PropertyKeyPrefix(L""))
 {
-    m_pParameterDocument = Load(CreateBasicParameterDocument(), false);
-    m_pProtocolsDocument = Load(kProtocolsTemplate, false);
+    m_pParameterDocument = LoadCopy(CreateBasicParameterDocument());
+    m_pProtocolsDocument = LoadCopy(kProtocolsTemplate);
 }
 
 CChannel::~CChannel() = default;
@@ -194,7 +222,7 @@ void CChannel::LogFailure(const wchar_t* method)
 
 _bstr_t CChannel::MakePropertyKey(const wchar_t* property) const
 {
-    return _bstr_t(L"ChannelProperty::") + m_bstrChannelId + _bstr_t(L"::") + _bstr_t(property);
+    return m_bstrPropertyKeyPrefix + _bstr_t(property);
 }
 
 _bstr_t CChannel::GetProperty(const wchar_t* property)
@@ -291,7 +319,10 @@ void CChannel::RefreshParameterDocument()
 
 CComPtr<IXMLDOMDocument2> CChannel::ValidateChannelParameters(const _bstr_t& text, bool validate)
 {
-    CComPtr<IXMLDOMDocument2> document;
+    // A text that loaded unvalidated and passed the checks before passes them again.
+    CComPtr<IXMLDOMDocument2> document = validate ? nullptr : CChannelDocuments::Shared().Find(text);
+    if (document)
+        return document;
     try {
         document = GetXMLLoader()->LoadFromString(text, validate, &g_FdtCommonNamespaceManager);
     } catch (const CBaseException&) {
@@ -302,6 +333,8 @@ CComPtr<IXMLDOMDocument2> CChannel::ValidateChannelParameters(const _bstr_t& tex
     const _bstr_t tag = ReadTag(document);
     if (CStringUtilities::Contains(tag, L"/"))
         Raise(L"CChannel::ValidateChannelParameters", kInvalidTag, tag);
+    if (!validate)
+        CChannelDocuments::Shared().Keep(text, document);
     return document;
 }
 
@@ -413,6 +446,7 @@ HRESULT CChannel::SetChannelId(BSTR channelId)
         }
         WriteId(m_pParameterDocument, id);
         m_bstrChannelId = ReadId(m_pParameterDocument);
+        m_bstrPropertyKeyPrefix = PropertyKeyPrefix(m_bstrChannelId);
         StoreDocumentInRepository(m_pParameterDocument);
     } catch (...) {
         LogFailure(L"CChannel::SetChannelId");
@@ -470,10 +504,10 @@ HRESULT CChannel::AddSupportedProtocol(BSTR protocolId, BSTR protocolName)
 {
     try {
         CComPtr<IXMLDOMElement> category = CreateElement(m_pProtocolsDocument, L"fdt:BusCategory");
-        CXMLUtilities::SetAttributeValue(category, L".", L"busCategory", Text(protocolId));
-        CXMLUtilities::SetAttributeValue(category, L".", L"busCategoryName", Text(protocolName));
+        SetAttribute(category, L"busCategory", Text(protocolId));
+        SetAttribute(category, L"busCategoryName", Text(protocolName));
         CComPtr<IXMLDOMElement> entry = CreateElement(m_pProtocolsDocument, L"fdt:CommunicationTypeEntry");
-        CXMLUtilities::SetAttributeValue(entry, L".", L"communicationType", FdtCommunicationTypeToText(0));
+        SetAttribute(entry, L"communicationType", FdtCommunicationTypeToText(0));
         CXMLUtilities::AppendChild(category, entry, false, false);
         CXMLUtilities::AppendChildAt(m_pProtocolsDocument, L"//fdt:BusCategories", category, false, false);
     } catch (...) {
@@ -517,7 +551,7 @@ HRESULT CChannel::GetChannelParameters(BSTR /*parameterPath*/, BSTR protocolId, 
                 GetParameterXML(&own);
                 result = _bstr_t(own, false);
             } else {
-                CComPtr<IXMLDOMDocument2> basic = Load(CreateBasicParameterDocument(), false);
+                CComPtr<IXMLDOMDocument2> basic = LoadCopy(CreateBasicParameterDocument());
                 FillDocumentFromRepository(basic, true);
                 WriteId(basic, m_bstrChannelId);
                 GetLogger().Log(LOG_LEVEL_WARNING, m_pOwner->GetTag(),

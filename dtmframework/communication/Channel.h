@@ -133,6 +133,7 @@ private:
     _bstr_t m_bstrTagXPath;
     _bstr_t m_bstrProtectedXPath;
     _bstr_t m_bstrFrameApplicationTagXPath;
+    _bstr_t m_bstrPropertyKeyPrefix; // "ChannelProperty::<id>::"
     ULONG m_references = 0;
     platform::ModuleLock m_moduleLock;
 };

@@ -6,6 +6,7 @@
 #include "DeviceModel/parameters/DataSetInterfaces.h"
 #include "DeviceModel/parameters/ParameterBase.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
+#include "DeviceModel/parameters/SharedTexts.h"
 
 #include <cwctype>
 #include <exception>
@@ -425,6 +426,21 @@ CCommandTableBuilder::CCommandTableBuilder(const Table& table)
         m_commands.push_back(std::move(command));
     }
     CheckTable();
+    ShareTexts();
+}
+
+void CCommandTableBuilder::ShareTexts()
+{
+    for (ParsedCommand& command : m_commands) {
+        for (ParsedTransaction& transaction : command.transactions) {
+            if (!transaction.descriptionKey.empty()) {
+                transaction.sharedDescriptionKey = SharedTexts::Share(_bstr_t(transaction.descriptionKey.c_str()));
+            }
+        }
+        for (ParsedCode& code : command.codes) {
+            code.sharedKey = SharedTexts::Share(_bstr_t(code.key.c_str()));
+        }
+    }
 }
 
 std::shared_ptr<const CCommandTableBuilder> CCommandTableBuilder::Device()
@@ -616,7 +632,7 @@ void AddItems(CHARTCommand& command, const std::vector<ParsedItem>& items, int t
 void AddCodes(CHARTCommand& command, const std::vector<ParsedCode>& codes)
 {
     for (const ParsedCode& code : codes) {
-        command.AddResponseCode(new CHARTResponseCode(code.code, code.type, _bstr_t(code.key.c_str()), _bstr_t(L"")));
+        command.AddResponseCode(new CHARTResponseCode(code.code, code.type, code.sharedKey, SharedTexts::Empty()));
     }
 }
 
@@ -632,7 +648,7 @@ void CCommandTableBuilder::Build(CCommandAssembler& container, CCommandSelector&
         for (const ParsedTransaction& transaction : parsed.transactions) {
             const int number = command->AddTransaction(transaction.number);
             if (!transaction.descriptionKey.empty()) {
-                command->SetTransactionDescription(_bstr_t(transaction.descriptionKey.c_str()), number);
+                command->SetTransactionDescription(transaction.sharedDescriptionKey, number);
             }
             AddItems(*command, transaction.request, number, true);
             AddItems(*command, transaction.reply, number, false);

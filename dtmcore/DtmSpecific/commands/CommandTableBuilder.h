@@ -7,6 +7,7 @@
 #include "dtmframework/foundation/BaseException.h"
 
 #include "DeviceModel/parameters/IndexPathEntry.h"
+#include "platform/com/Bstr.h"
 #include "platform/com/Types.h"
 
 #include <memory>
@@ -51,11 +52,13 @@ struct ParsedCode {
     int code;
     int type;
     std::wstring key;
+    _bstr_t sharedKey{}; // the key as the shared text that every command built from the table holds
 };
 
 struct ParsedTransaction {
     int number = 0;
     std::wstring descriptionKey;
+    _bstr_t sharedDescriptionKey{}; // null when there is no key
     std::vector<ParsedItem> request;
     std::vector<ParsedItem> reply;
     std::vector<ParsedSelection> selection;
@@ -102,6 +105,8 @@ public:
 
 private:
     void CheckTable();
+    // Makes the texts that every build hands to the commands once, as shared texts.
+    void ShareTexts();
 
     std::vector<CommandTable::ParsedCommand> m_commands;
     std::vector<std::wstring> m_parseProblems;

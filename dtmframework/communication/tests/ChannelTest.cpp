@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -430,6 +431,61 @@ TEST_F(ChannelTest, SetParameterXmlChecksItsOwnDocument)
     EXPECT_EQ(m_owner.Item(L"ChannelProperty::PV_Id::tag"), L"CHANNEL_TAG");
     channel->GetParameterXML(&text);
     EXPECT_NE(Take(text).find(L"FDTBasicChannel"), std::wstring::npos);
+}
+
+TEST_F(ChannelTest, ARefusedDocumentIsRefusedAlikeEachTime)
+{
+    CComPtr<CChannel> channel = MakeProcessChannel();
+    const std::wstring refusedTexts[] = {
+        HartChannelDocument(L"fdt:tag='A/B' fdt:id='PV_Id'"), L"<FDT><FDTChannel",
+        HartChannelDocument(L"fdt:tag='B' fdt:id='PV_Id' protectedByChannelAssignment='maybe'")};
+    for (const std::wstring& refused : refusedTexts) {
+        std::vector<Testing::LogRecord> first;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            m_logger.Clear();
+            EXPECT_EQ(channel->SetParameterXML(_bstr_t(refused.c_str()).GetBSTR()), static_cast<HRESULT>(0x8004020E));
+            EXPECT_EQ(m_owner.Item(L"ChannelProperty::PV_Id::tag"), L"CHANNEL_TAG");
+            const std::vector<Testing::LogRecord> records = m_logger.Records();
+            ASSERT_FALSE(records.empty());
+            if (attempt == 0) {
+                first = records;
+                continue;
+            }
+            ASSERT_EQ(records.size(), first.size());
+            for (std::size_t i = 0; i < records.size(); ++i) {
+                EXPECT_EQ(records[i].message, first[i].message);
+                EXPECT_EQ(records[i].details, first[i].details);
+            }
+        }
+    }
+}
+
+TEST_F(ChannelTest, ChannelsGivenTheSameDocumentEachChangeOnlyTheirOwn)
+{
+    // What one channel writes into its document reaches neither the channels made after it nor
+    // the values they store.
+    const std::wstring document =
+        HartChannelDocument(L"fdt:tag='Shared' fdt:id='PV_Id' protectedByChannelAssignment='0'", L"Plant S");
+    std::vector<std::unique_ptr<Owner>> owners;
+    for (int i = 0; i < 3; ++i) {
+        Owner& owner = *owners.emplace_back(std::make_unique<Owner>());
+        CComPtr<IFdtChannel> created;
+        ASSERT_EQ(CreateChannel(ChannelTypeProcess, &owner, nullptr, nullptr, nullptr, &created), S_OK);
+        CComPtr<CChannel> channel(static_cast<CChannel*>(static_cast<IFdtChannel*>(created.p)));
+        channel->SetChannelId(_bstr_t(L"PV_Id").GetBSTR());
+        ASSERT_EQ(channel->SetParameterXML(_bstr_t(document.c_str()).GetBSTR()), S_OK);
+        EXPECT_EQ(owner.Item(L"ChannelProperty::PV_Id::tag"), L"Shared") << i;
+        EXPECT_EQ(owner.Item(L"ChannelProperty::PV_Id::frameApplicationTag"), L"Plant S") << i;
+
+        const std::wstring tag = L"Own " + std::to_wstring(i);
+        channel->SetChannelTag(_bstr_t(tag.c_str()).GetBSTR());
+        owner.m_repository.SetItem(L"ChannelProperty::PV_Id::frameApplicationTag", CComVariant(L"Plant X"));
+        BSTR text = nullptr;
+        ASSERT_EQ(channel->GetParameterXML(&text), S_OK);
+        const std::wstring written = Take(text);
+        EXPECT_NE(written.find(L"fdt:tag=\"" + tag + L"\""), std::wstring::npos) << written;
+        EXPECT_NE(written.find(L"frameApplicationTag=\"Plant X\""), std::wstring::npos) << written;
+    }
 }
 
 TEST_F(ChannelTest, SupportedProtocolsAndTheParametersOfOtherProtocols)

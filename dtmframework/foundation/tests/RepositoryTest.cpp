@@ -1,11 +1,14 @@
 #include "dtmframework/foundation/Repository.h"
 
 #include "dtmframework/foundation/BaseException.h"
+#include "platform/com/Text.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -83,6 +86,46 @@ TEST(Repository, KeysThatDifferOnlyInNonCharactersStayDistinct)
     EXPECT_EQ(repository.GetCount(), 4u);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(repository.GetItem(_bstr_t(keys[i])).lVal, i) << i;
+}
+
+TEST(Repository, KeyOrderIsTheOrderOfTheConvertedKeys)
+{
+    // The order the stored streams rely on: UTF-16 code units first, the characters themselves
+    // between keys whose code units are the same.
+    const auto reference = [](const std::wstring& a, const std::wstring& b) {
+        const std::u16string unitsA = platform::ToUtf16(a);
+        const std::u16string unitsB = platform::ToUtf16(b);
+        return unitsA != unitsB ? unitsA < unitsB : std::wstring_view(a) < std::wstring_view(b);
+    };
+    const wchar_t characters[] = {L'a',
+                                  L'b',
+                                  wchar_t(0xD7FF),
+                                  wchar_t(0xD800),
+                                  wchar_t(0xDBFF),
+                                  wchar_t(0xDC00),
+                                  wchar_t(0xDFFF),
+                                  wchar_t(0xE000),
+                                  wchar_t(0xFFFD),
+                                  wchar_t(0xFFFF),
+                                  wchar_t(0x10000),
+                                  wchar_t(0x1F600),
+                                  wchar_t(0x10FFFF),
+                                  wchar_t(0x110000),
+                                  static_cast<wchar_t>(-1)};
+    std::vector<std::wstring> keys{L""};
+    for (const wchar_t first : characters) {
+        keys.emplace_back(1, first);
+        for (const wchar_t second : characters)
+            keys.push_back(std::wstring{first, second});
+    }
+    const RepositoryKeyLess less;
+    for (const std::wstring& a : keys)
+        for (const std::wstring& b : keys)
+            ASSERT_EQ(less(_bstr_t(a), _bstr_t(b)), reference(a, b))
+                << std::hex << (a.empty() ? 0 : a[0]) << " " << (b.empty() ? 0 : b[0]) << " sizes " << a.size() << " "
+                << b.size();
+    EXPECT_FALSE(less(_bstr_t(), _bstr_t(L""))) << "an absent key is the empty key";
+    EXPECT_FALSE(less(_bstr_t(L""), _bstr_t()));
 }
 
 TEST(Repository, RoundTripThroughAMemoryStream)

@@ -1,0 +1,42 @@
+#include "dtmframework/communication/ChannelDocuments.h"
+
+namespace {
+
+CComPtr<IXMLDOMDocument2> Copy(IXMLDOMDocument2* document)
+{
+    CComPtr<IXMLDOMNode> copy;
+    if (!document || FAILED(document->cloneNode(VARIANT_TRUE, &copy)) || !copy)
+        return nullptr;
+    CComQIPtr<IXMLDOMDocument2> result(copy);
+    return CComPtr<IXMLDOMDocument2>(result.p);
+}
+
+} // namespace
+
+CChannelDocuments& CChannelDocuments::Shared()
+{
+    static CChannelDocuments documents;
+    return documents;
+}
+
+CComPtr<IXMLDOMDocument2> CChannelDocuments::Find(const _bstr_t& text)
+{
+    const std::wstring key(text.c_str(), text.length());
+    // The copy is made under the lock: copying reads the kept tree, which no other thread may
+    // touch meanwhile.
+    std::lock_guard<std::mutex> guard(m_lock);
+    const auto found = m_documents.find(key);
+    return found != m_documents.end() ? Copy(found->second) : nullptr;
+}
+
+void CChannelDocuments::Keep(const _bstr_t& text, IXMLDOMDocument2* document)
+{
+    CComPtr<IXMLDOMDocument2> copy = Copy(document);
+    if (!copy)
+        return;
+    std::wstring key(text.c_str(), text.length());
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_documents.size() >= kLimit)
+        m_documents.clear();
+    m_documents.emplace(std::move(key), std::move(copy));
+}
