@@ -15,6 +15,7 @@
 #include "platform/com/Variant.h"
 
 #include <new>
+#include <vector>
 
 bool g_bFdt121ChannelInterfaces = true;
 
@@ -271,24 +272,39 @@ void CChannel::WriteFrameApplicationTag(IXMLDOMNode* node, const _bstr_t& text)
     CXMLUtilities::SetNodeValue(node, m_bstrFrameApplicationTagXPath, text);
 }
 
+CChannel::DocumentValues CChannel::ReadDocumentValues(IXMLDOMNode* node, bool all)
+{
+    DocumentValues values;
+    values.tag = ReadTag(node);
+    if (all) {
+        values.protectedByChannelAssignment = ReadProtectedByChannelAssignment(node);
+        values.frameApplicationTag = ReadFrameApplicationTag(node);
+    }
+    return values;
+}
+
 void CChannel::StoreDocumentInRepository(IXMLDOMNode* node)
 {
     if (!m_pParameterDocument)
         return;
-    // Every value is read and checked first, so that a refused document writes nothing.
-    const _bstr_t tag = ReadTag(node);
+    StoreValuesInRepository(ReadDocumentValues(node, IsProcessChannel()));
+}
+
+void CChannel::StoreValuesInRepository(const DocumentValues& values)
+{
+    if (!m_pParameterDocument)
+        return;
+    // Every value is checked first, so that a refused document writes nothing.
     _bstr_t isProtected;
-    _bstr_t frameApplicationTag;
     if (IsProcessChannel()) {
-        const _bstr_t flag = ReadProtectedByChannelAssignment(node);
+        const _bstr_t& flag = values.protectedByChannelAssignment;
         isProtected = Empty(flag) ? _bstr_t(L"0") : CConversions::to_string(CConversions::to_bool(flag));
-        frameApplicationTag = ReadFrameApplicationTag(node);
     }
-    SetProperty(L"tag", tag);
+    SetProperty(L"tag", values.tag);
     if (IsProcessChannel()) {
         SetProperty(L"protectedByChannelAssignment", isProtected);
-        if (!Empty(frameApplicationTag))
-            SetProperty(L"frameApplicationTag", frameApplicationTag);
+        if (!Empty(values.frameApplicationTag))
+            SetProperty(L"frameApplicationTag", values.frameApplicationTag);
     }
 }
 
@@ -317,12 +333,18 @@ void CChannel::RefreshParameterDocument()
     FillDocumentFromRepository(m_pParameterDocument, false);
 }
 
-CComPtr<IXMLDOMDocument2> CChannel::ValidateChannelParameters(const _bstr_t& text, bool validate)
+CComPtr<IXMLDOMDocument2> CChannel::ValidateChannelParameters(const _bstr_t& text, bool validate,
+                                                              DocumentValues* values)
 {
     // A text that loaded unvalidated and passed the checks before passes them again.
-    CComPtr<IXMLDOMDocument2> document = validate ? nullptr : CChannelDocuments::Shared().Find(text);
-    if (document)
+    std::vector<_bstr_t> kept;
+    CComPtr<IXMLDOMDocument2> document =
+        validate ? nullptr : CChannelDocuments::Shared().Find(text, values ? &kept : nullptr);
+    if (document && (!values || kept.size() == 3)) {
+        if (values)
+            *values = {kept[0], kept[1], kept[2]};
         return document;
+    }
     try {
         document = GetXMLLoader()->LoadFromString(text, validate, &g_FdtCommonNamespaceManager);
     } catch (const CBaseException&) {
@@ -333,8 +355,20 @@ CComPtr<IXMLDOMDocument2> CChannel::ValidateChannelParameters(const _bstr_t& tex
     const _bstr_t tag = ReadTag(document);
     if (CStringUtilities::Contains(tag, L"/"))
         Raise(L"CChannel::ValidateChannelParameters", kInvalidTag, tag);
-    if (!validate)
-        CChannelDocuments::Shared().Keep(text, document);
+    if (!validate) {
+        try {
+            const DocumentValues all = ReadDocumentValues(document, true);
+            CChannelDocuments::Shared().Keep(text, document,
+                                             {all.tag, all.protectedByChannelAssignment, all.frameApplicationTag});
+            if (values)
+                *values = all;
+            return document;
+        } catch (...) {
+            // Not kept: the values are read again below, as far as this channel needs them.
+        }
+    }
+    if (values)
+        *values = ReadDocumentValues(document, IsProcessChannel());
     return document;
 }
 
@@ -375,8 +409,9 @@ HRESULT CChannel::SetParameterXML(BSTR parameters)
     if (IsProtected())
         return FrameworkErrorToHResult(kChannelProtected);
     try {
-        CComPtr<IXMLDOMDocument2> document = ValidateChannelParameters(Text(parameters), false);
-        StoreDocumentInRepository(document);
+        DocumentValues values;
+        CComPtr<IXMLDOMDocument2> document = ValidateChannelParameters(Text(parameters), false, &values);
+        StoreValuesInRepository(values);
         m_pParameterDocument = document;
         return S_OK;
     } catch (...) {

@@ -99,7 +99,18 @@ public:
 private:
     ~CChannel();
 
-    CComPtr<IXMLDOMDocument2> ValidateChannelParameters(const _bstr_t& text, bool validate);
+    // The values that a parameter document gives the repository, as written in it.
+    struct DocumentValues {
+        _bstr_t tag;
+        _bstr_t protectedByChannelAssignment;
+        _bstr_t frameApplicationTag;
+    };
+
+    // The loaded and checked document; with values, also what StoreValuesInRepository needs of it.
+    CComPtr<IXMLDOMDocument2> ValidateChannelParameters(const _bstr_t& text, bool validate,
+                                                        DocumentValues* values = nullptr);
+    // The tag, and with all the other two values as well.
+    DocumentValues ReadDocumentValues(IXMLDOMNode* node, bool all);
     _bstr_t ReadId(IXMLDOMNode* node);
     _bstr_t ReadTag(IXMLDOMNode* node);
     _bstr_t ReadProtectedByChannelAssignment(IXMLDOMNode* node);
@@ -110,6 +121,7 @@ private:
     void WriteFrameApplicationTag(IXMLDOMNode* node, const _bstr_t& text);
     void FillDocumentFromRepository(IXMLDOMNode* node, bool tagOnly);
     void StoreDocumentInRepository(IXMLDOMNode* node);
+    void StoreValuesInRepository(const DocumentValues& values);
     void RefreshParameterDocument();
     bool IsProcessChannel() const { return (m_nChannelType & ChannelTypeProcess) != 0; }
     // The repository item as text; raises "CRepository: Item not found" when there is none.

@@ -19,17 +19,22 @@ CChannelDocuments& CChannelDocuments::Shared()
     return documents;
 }
 
-CComPtr<IXMLDOMDocument2> CChannelDocuments::Find(const _bstr_t& text)
+CComPtr<IXMLDOMDocument2> CChannelDocuments::Find(const _bstr_t& text, std::vector<_bstr_t>* values)
 {
     const std::wstring key(text.c_str(), text.length());
     // The copy is made under the lock: copying reads the kept tree, which no other thread may
     // touch meanwhile.
     std::lock_guard<std::mutex> guard(m_lock);
     const auto found = m_documents.find(key);
-    return found != m_documents.end() ? Copy(found->second) : nullptr;
+    if (found == m_documents.end())
+        return nullptr;
+    CComPtr<IXMLDOMDocument2> copy = Copy(found->second.document);
+    if (copy && values)
+        *values = found->second.values;
+    return copy;
 }
 
-void CChannelDocuments::Keep(const _bstr_t& text, IXMLDOMDocument2* document)
+void CChannelDocuments::Keep(const _bstr_t& text, IXMLDOMDocument2* document, std::vector<_bstr_t> values)
 {
     CComPtr<IXMLDOMDocument2> copy = Copy(document);
     if (!copy)
@@ -38,5 +43,5 @@ void CChannelDocuments::Keep(const _bstr_t& text, IXMLDOMDocument2* document)
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_documents.size() >= kLimit)
         m_documents.clear();
-    m_documents.emplace(std::move(key), std::move(copy));
+    m_documents.emplace(std::move(key), Entry{std::move(copy), std::move(values)});
 }
