@@ -11,6 +11,8 @@ public:
           m_help(SharedTexts::Share(helpKey))
     {
     }
+    // Shares the texts of the other code.
+    CHARTResponseCode(const CHARTResponseCode& other) = default;
     virtual ~CHARTResponseCode() = default;
 
     int GetType() const { return m_type; }

@@ -285,14 +285,14 @@ CChannel::DocumentValues CChannel::ReadDocumentValues(IXMLDOMNode* node, bool al
 
 void CChannel::StoreDocumentInRepository(IXMLDOMNode* node)
 {
-    if (!m_pParameterDocument)
+    if (!m_pParameterDocument && Empty(m_bstrPendingParameterText))
         return;
     StoreValuesInRepository(ReadDocumentValues(node, IsProcessChannel()));
 }
 
 void CChannel::StoreValuesInRepository(const DocumentValues& values)
 {
-    if (!m_pParameterDocument)
+    if (!m_pParameterDocument && Empty(m_bstrPendingParameterText))
         return;
     // Every value is checked first, so that a refused document writes nothing.
     _bstr_t isProtected;
@@ -329,22 +329,15 @@ void CChannel::FillDocumentFromRepository(IXMLDOMNode* node, bool tagOnly)
 
 void CChannel::RefreshParameterDocument()
 {
-    WriteId(m_pParameterDocument, m_bstrChannelId);
-    FillDocumentFromRepository(m_pParameterDocument, false);
+    IXMLDOMDocument2* document = ParameterDocument();
+    WriteId(document, m_bstrChannelId);
+    FillDocumentFromRepository(document, false);
 }
 
 CComPtr<IXMLDOMDocument2> CChannel::ValidateChannelParameters(const _bstr_t& text, bool validate,
                                                               DocumentValues* values)
 {
-    // A text that loaded unvalidated and passed the checks before passes them again.
-    std::vector<_bstr_t> kept;
-    CComPtr<IXMLDOMDocument2> document =
-        validate ? nullptr : CChannelDocuments::Shared().Find(text, values ? &kept : nullptr);
-    if (document && (!values || kept.size() == 3)) {
-        if (values)
-            *values = {kept[0], kept[1], kept[2]};
-        return document;
-    }
+    CComPtr<IXMLDOMDocument2> document;
     try {
         document = GetXMLLoader()->LoadFromString(text, validate, &g_FdtCommonNamespaceManager);
     } catch (const CBaseException&) {
@@ -370,6 +363,15 @@ CComPtr<IXMLDOMDocument2> CChannel::ValidateChannelParameters(const _bstr_t& tex
     if (values)
         *values = ReadDocumentValues(document, IsProcessChannel());
     return document;
+}
+
+IXMLDOMDocument2* CChannel::ParameterDocument()
+{
+    if (!m_pParameterDocument) {
+        m_pParameterDocument = LoadCopy(m_bstrPendingParameterText);
+        m_bstrPendingParameterText = _bstr_t();
+    }
+    return m_pParameterDocument;
 }
 
 bool CChannel::IsProtected()
@@ -409,10 +411,19 @@ HRESULT CChannel::SetParameterXML(BSTR parameters)
     if (IsProtected())
         return FrameworkErrorToHResult(kChannelProtected);
     try {
+        const _bstr_t text = Text(parameters);
+        // A text that loaded and passed the checks before passes them again: the channel takes
+        // its copy of the document only when it first needs it.
+        std::vector<_bstr_t> kept;
         DocumentValues values;
-        CComPtr<IXMLDOMDocument2> document = ValidateChannelParameters(Text(parameters), false, &values);
+        CComPtr<IXMLDOMDocument2> document;
+        if (CChannelDocuments::Shared().FindValues(text, kept) && kept.size() == 3)
+            values = {kept[0], kept[1], kept[2]};
+        else
+            document = ValidateChannelParameters(text, false, &values);
         StoreValuesInRepository(values);
         m_pParameterDocument = document;
+        m_bstrPendingParameterText = document ? _bstr_t() : text;
         return S_OK;
     } catch (...) {
         LogFailure(L"CChannel::SetParameterXML");
@@ -429,7 +440,7 @@ HRESULT CChannel::GetParameterXML(BSTR* parameters)
         return FrameworkErrorToHResult(FrameworkError::ClassNotInitialized);
     try {
         RefreshParameterDocument();
-        *parameters = Detach(XmlOf(m_pParameterDocument));
+        *parameters = Detach(XmlOf(ParameterDocument()));
     } catch (...) {
         LogFailure(L"CChannel::GetParameterXML");
     }
@@ -479,10 +490,11 @@ HRESULT CChannel::SetChannelId(BSTR channelId)
                             FRAMEWORK_LOCATION(L"CChannel::SetChannelId"), L"Channel ID ignored. Already set!", id);
             return S_OK;
         }
-        WriteId(m_pParameterDocument, id);
-        m_bstrChannelId = ReadId(m_pParameterDocument);
+        IXMLDOMDocument2* document = ParameterDocument();
+        WriteId(document, id);
+        m_bstrChannelId = ReadId(document);
         m_bstrPropertyKeyPrefix = PropertyKeyPrefix(m_bstrChannelId);
-        StoreDocumentInRepository(m_pParameterDocument);
+        StoreDocumentInRepository(document);
     } catch (...) {
         LogFailure(L"CChannel::SetChannelId");
     }

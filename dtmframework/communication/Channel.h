@@ -139,7 +139,11 @@ private:
     IChannelCommunicationHandler* m_pCommunicationHandler = nullptr;
     IChannelHandler* m_pChannelHandler = nullptr;
     void* m_pHandlerContext = nullptr;
+    // The channel's own parameter document; null while it is still to be copied from the
+    // document kept for m_bstrPendingParameterText.
+    IXMLDOMDocument2* ParameterDocument();
     CComPtr<IXMLDOMDocument2> m_pParameterDocument;
+    _bstr_t m_bstrPendingParameterText;
     CComPtr<IXMLDOMDocument2> m_pProtocolsDocument;
     _bstr_t m_bstrIdXPath;
     _bstr_t m_bstrTagXPath;

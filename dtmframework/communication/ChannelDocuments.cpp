@@ -34,6 +34,17 @@ CComPtr<IXMLDOMDocument2> CChannelDocuments::Find(const _bstr_t& text, std::vect
     return copy;
 }
 
+bool CChannelDocuments::FindValues(const _bstr_t& text, std::vector<_bstr_t>& values)
+{
+    const std::wstring key(text.c_str(), text.length());
+    std::lock_guard<std::mutex> guard(m_lock);
+    const auto found = m_documents.find(key);
+    if (found == m_documents.end())
+        return false;
+    values = found->second.values;
+    return true;
+}
+
 void CChannelDocuments::Keep(const _bstr_t& text, IXMLDOMDocument2* document, std::vector<_bstr_t> values)
 {
     CComPtr<IXMLDOMDocument2> copy = Copy(document);
@@ -43,5 +54,8 @@ void CChannelDocuments::Keep(const _bstr_t& text, IXMLDOMDocument2* document, st
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_documents.size() >= kLimit)
         m_documents.clear();
-    m_documents.emplace(std::move(key), Entry{std::move(copy), std::move(values)});
+    const auto [entry, added] = m_documents.try_emplace(std::move(key));
+    // A document kept without values takes those of a later keeper.
+    if (added || entry->second.values.size() < values.size())
+        entry->second = Entry{std::move(copy), std::move(values)};
 }

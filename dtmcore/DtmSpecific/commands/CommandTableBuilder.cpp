@@ -438,7 +438,8 @@ void CCommandTableBuilder::ShareTexts()
             }
         }
         for (ParsedCode& code : command.codes) {
-            code.sharedKey = SharedTexts::Share(_bstr_t(code.key.c_str()));
+            code.prototype = std::make_shared<const CHARTResponseCode>(code.code, code.type, _bstr_t(code.key.c_str()),
+                                                                       _bstr_t(L""));
         }
     }
 }
@@ -632,7 +633,7 @@ void AddItems(CHARTCommand& command, const std::vector<ParsedItem>& items, int t
 void AddCodes(CHARTCommand& command, const std::vector<ParsedCode>& codes)
 {
     for (const ParsedCode& code : codes) {
-        command.AddResponseCode(new CHARTResponseCode(code.code, code.type, code.sharedKey, SharedTexts::Empty()));
+        command.AddResponseCode(new CHARTResponseCode(*code.prototype));
     }
 }
 

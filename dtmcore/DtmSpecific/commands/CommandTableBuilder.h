@@ -15,6 +15,7 @@
 #include <vector>
 
 class CCommandAssembler;
+class CHARTResponseCode;
 class CCommandSelector;
 class IVirtualMemory;
 
@@ -52,7 +53,8 @@ struct ParsedCode {
     int code;
     int type;
     std::wstring key;
-    _bstr_t sharedKey{}; // the key as the shared text that every command built from the table holds
+    // The code that every command built from the table gets a copy of.
+    std::shared_ptr<const CHARTResponseCode> prototype{};
 };
 
 struct ParsedTransaction {
@@ -105,7 +107,7 @@ public:
 
 private:
     void CheckTable();
-    // Makes the texts that every build hands to the commands once, as shared texts.
+    // Makes once the texts and response codes that every build hands to the commands.
     void ShareTexts();
 
     std::vector<CommandTable::ParsedCommand> m_commands;
