@@ -19,6 +19,7 @@
 
 #include <cwchar>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
@@ -90,18 +91,39 @@ DocumentStore& Documents()
     return store;
 }
 
+// The decimal digits of a number, written at the end of the buffer.
+std::wstring_view Decimal(long long number, wchar_t (&buffer)[24])
+{
+    wchar_t* end = buffer + 24;
+    wchar_t* begin = end;
+    unsigned long long magnitude = number < 0 ? 0ULL - static_cast<unsigned long long>(number) : number;
+    do {
+        *--begin = static_cast<wchar_t>(L'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (number < 0)
+        *--begin = L'-';
+    return std::wstring_view(begin, static_cast<std::size_t>(end - begin));
+}
+
 // Appends one field with its length, so that no two contents run together alike.
+void AppendField(std::wstring& content, std::wstring_view text)
+{
+    wchar_t buffer[24];
+    content += Decimal(static_cast<long long>(text.size()), buffer);
+    content += L':';
+    content += text;
+}
+
 void AppendField(std::wstring& content, const wchar_t* text)
 {
-    const std::size_t length = text != nullptr ? std::wcslen(text) : 0;
-    content += std::to_wstring(length);
-    content += L':';
-    content.append(text != nullptr ? text : L"", length);
+    AppendField(content, text != nullptr ? std::wstring_view(text) : std::wstring_view());
 }
 
 void AppendField(std::wstring& content, long long number)
 {
-    AppendField(content, std::to_wstring(number).c_str());
+    wchar_t buffer[24];
+    AppendField(content, Decimal(number, buffer));
 }
 
 } // namespace
