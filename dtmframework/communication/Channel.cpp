@@ -52,6 +52,18 @@ CComPtr<IXMLDOMDocument2> Load(const _bstr_t& text, bool validate)
     return document;
 }
 
+// The protocols documents of channels with one protocol, by the protocol.
+CChannelDocuments& ProtocolDocuments()
+{
+    static CChannelDocuments documents;
+    return documents;
+}
+
+_bstr_t ProtocolKey(const _bstr_t& id, const _bstr_t& name)
+{
+    return _bstr_t(std::to_wstring(id.length()) + L":" + id.wstr() + name.wstr());
+}
+
 // The repository keys of a channel's values begin with it.
 _bstr_t PropertyKeyPrefix(const _bstr_t& channelId)
 {
@@ -144,7 +156,6 @@ CChannel::CChannel()
       m_bstrFrameApplicationTagXPath(L"//@frameApplicationTag"), m_bstrPropertyKeyPrefix(PropertyKeyPrefix(L""))
 {
     m_pParameterDocument = LoadCopy(CreateBasicParameterDocument());
-    m_pProtocolsDocument = LoadCopy(kProtocolsTemplate);
 }
 
 CChannel::~CChannel() = default;
@@ -531,10 +542,11 @@ HRESULT CChannel::GetSupportedProtocolsXML(BSTR* protocols)
     *protocols = nullptr;
     try {
         CComPtr<IXMLDOMNode> category;
-        Check(m_pProtocolsDocument->selectSingleNode(_bstr_t(L"//fdt:BusCategory").GetBSTR(), &category));
+        IXMLDOMDocument2* document = ProtocolsDocument();
+        Check(document->selectSingleNode(_bstr_t(L"//fdt:BusCategory").GetBSTR(), &category));
         if (!category)
             return FrameworkErrorToHResult(FrameworkError::ClassNotInitialized);
-        const _bstr_t text = XmlOf(m_pProtocolsDocument);
+        const _bstr_t text = XmlOf(document);
         try {
             GetXMLLoader()->Validate(L"CChannel::GetSupportedProtocolsXML", text, true);
         } catch (...) {
@@ -550,17 +562,57 @@ HRESULT CChannel::GetSupportedProtocolsXML(BSTR* protocols)
 HRESULT CChannel::AddSupportedProtocol(BSTR protocolId, BSTR protocolName)
 {
     try {
-        CComPtr<IXMLDOMElement> category = CreateElement(m_pProtocolsDocument, L"fdt:BusCategory");
-        SetAttribute(category, L"busCategory", Text(protocolId));
-        SetAttribute(category, L"busCategoryName", Text(protocolName));
-        CComPtr<IXMLDOMElement> entry = CreateElement(m_pProtocolsDocument, L"fdt:CommunicationTypeEntry");
-        SetAttribute(entry, L"communicationType", FdtCommunicationTypeToText(0));
-        CXMLUtilities::AppendChild(category, entry, false, false);
-        CXMLUtilities::AppendChildAt(m_pProtocolsDocument, L"//fdt:BusCategories", category, false, false);
+        const _bstr_t id = Text(protocolId);
+        const _bstr_t name = Text(protocolName);
+        if (m_pProtocolsDocument || m_bProtocolPending) {
+            AddProtocol(ProtocolsDocument(), id, name);
+            return S_OK;
+        }
+        // The first protocol of a channel: the template with it is made once per process.
+        const _bstr_t key = ProtocolKey(id, name);
+        std::vector<_bstr_t> unused;
+        if (ProtocolDocuments().FindValues(key, unused)) {
+            m_bProtocolPending = true;
+            m_bstrPendingProtocolId = id;
+            m_bstrPendingProtocolName = name;
+            return S_OK;
+        }
+        m_pProtocolsDocument = LoadCopy(kProtocolsTemplate);
+        AddProtocol(m_pProtocolsDocument, id, name);
+        ProtocolDocuments().Keep(key, m_pProtocolsDocument);
     } catch (...) {
         LogFailure(L"CChannel::AddSupportedProtocol");
     }
     return S_OK;
+}
+
+void CChannel::AddProtocol(IXMLDOMDocument2* document, const _bstr_t& id, const _bstr_t& name)
+{
+    CComPtr<IXMLDOMElement> category = CreateElement(document, L"fdt:BusCategory");
+    SetAttribute(category, L"busCategory", id);
+    SetAttribute(category, L"busCategoryName", name);
+    CComPtr<IXMLDOMElement> entry = CreateElement(document, L"fdt:CommunicationTypeEntry");
+    SetAttribute(entry, L"communicationType", FdtCommunicationTypeToText(0));
+    CXMLUtilities::AppendChild(category, entry, false, false);
+    CXMLUtilities::AppendChildAt(document, L"//fdt:BusCategories", category, false, false);
+}
+
+IXMLDOMDocument2* CChannel::ProtocolsDocument()
+{
+    if (!m_pProtocolsDocument) {
+        CComPtr<IXMLDOMDocument2> document =
+            m_bProtocolPending
+                ? ProtocolDocuments().Find(ProtocolKey(m_bstrPendingProtocolId, m_bstrPendingProtocolName))
+                : nullptr;
+        if (!document) {
+            document = LoadCopy(kProtocolsTemplate);
+            if (m_bProtocolPending)
+                AddProtocol(document, m_bstrPendingProtocolId, m_bstrPendingProtocolName);
+        }
+        m_pProtocolsDocument = document;
+        m_bProtocolPending = false;
+    }
+    return m_pProtocolsDocument;
 }
 
 // --- IFdtChannel -------------------------------------------------------------------------------------

@@ -144,7 +144,14 @@ private:
     IXMLDOMDocument2* ParameterDocument();
     CComPtr<IXMLDOMDocument2> m_pParameterDocument;
     _bstr_t m_bstrPendingParameterText;
+    // The protocols document; null while it is still the template, with the pending protocol
+    // when there is one.
+    IXMLDOMDocument2* ProtocolsDocument();
+    void AddProtocol(IXMLDOMDocument2* document, const _bstr_t& id, const _bstr_t& name);
     CComPtr<IXMLDOMDocument2> m_pProtocolsDocument;
+    bool m_bProtocolPending = false;
+    _bstr_t m_bstrPendingProtocolId;
+    _bstr_t m_bstrPendingProtocolName;
     _bstr_t m_bstrIdXPath;
     _bstr_t m_bstrTagXPath;
     _bstr_t m_bstrProtectedXPath;

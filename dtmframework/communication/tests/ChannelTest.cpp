@@ -525,6 +525,31 @@ TEST_F(ChannelTest, SupportedProtocolsAndTheParametersOfOtherProtocols)
     EXPECT_EQ(Parameters(handled), L"<null>");
 }
 
+TEST_F(ChannelTest, ChannelsWithTheSameFirstProtocolEachAddOnlyToTheirOwn)
+{
+    const auto protocols = [](CChannel* channel) {
+        BSTR text = nullptr;
+        EXPECT_EQ(channel->GetSupportedProtocolsXML(&text), S_OK);
+        return Take(text);
+    };
+    const wchar_t* const other = L"036D1499-387B-11D4-86E1-00E0987270B9";
+    CComPtr<CChannel> first = MakeProcessChannel(L"First_Id");
+    CComPtr<CChannel> second = MakeProcessChannel(L"Second_Id");
+    const std::wstring hartOnly = protocols(first);
+    EXPECT_EQ(protocols(second), hartOnly);
+    first->AddSupportedProtocol(_bstr_t(other).GetBSTR(), _bstr_t(L"Other").GetBSTR());
+    second->AddSupportedProtocol(_bstr_t(other).GetBSTR(), _bstr_t(L"Other").GetBSTR());
+    CComPtr<CChannel> third = MakeProcessChannel(L"Third_Id");
+    EXPECT_EQ(protocols(third), hartOnly);
+    EXPECT_FALSE(third->IsProtocolSupported(other));
+    for (CChannel* channel : {first.p, second.p}) {
+        const std::wstring both = protocols(channel);
+        EXPECT_NE(both.find(L"busCategoryName=\"HART\""), std::wstring::npos) << both;
+        EXPECT_NE(both.find(L"busCategoryName=\"Other\""), std::wstring::npos) << both;
+        EXPECT_TRUE(channel->IsProtocolSupported(other));
+    }
+}
+
 TEST_F(ChannelTest, FailSafeDataIsAskedInTheStatesThatAllowIt)
 {
     CComPtr<CChannel> channel = Make(ChannelTypeCommunication, L"C_Id", nullptr, nullptr);
