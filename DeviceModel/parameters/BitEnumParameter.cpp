@@ -5,6 +5,7 @@
 #include "dtmframework/base/LanguageSupport.h"
 
 #include <stdexcept>
+#include <utility>
 
 CBitEnumParameter::CBitEnumParameter(IVirtualMemory* owner, LONG id, DWORD width, LONG valueType, const _bstr_t& name)
     : CPrimitiveParameter(owner, id), m_width(width)
@@ -53,22 +54,33 @@ void CBitEnumParameter::SetDefaultValue(DWORD value)
 
 void CBitEnumParameter::AddBit(DWORD mask, const _bstr_t& descriptionKey, const _bstr_t& helpKey)
 {
-    m_bits.push_back(std::make_unique<CPossibleEnumValue>(NarrowToWidth(mask, m_width), descriptionKey, helpKey));
+    AddBit(mask, CSharedText(descriptionKey), CSharedText(helpKey));
+}
+
+void CBitEnumParameter::AddBit(DWORD mask, const CSharedText& descriptionKey, const CSharedText& helpKey)
+{
+    m_bits.Edit().emplace_back(NarrowToWidth(mask, m_width), descriptionKey, helpKey);
+}
+
+void CBitEnumParameter::ShareBits(std::shared_ptr<const CPossibleEnumValueList::Values> bits)
+{
+    m_bits.Share(std::move(bits), m_width);
 }
 
 DWORD CBitEnumParameter::GetBitAtIndex(LONG index) const
 {
-    if (index < 0 || static_cast<size_t>(index) >= m_bits.size()) {
+    const CPossibleEnumValueList::Values& bits = m_bits.Get();
+    if (index < 0 || static_cast<size_t>(index) >= bits.size()) {
         throw std::runtime_error("Invalid index");
     }
-    return m_bits[static_cast<size_t>(index)]->GetValue();
+    return bits[static_cast<size_t>(index)].GetValue();
 }
 
 const CPossibleEnumValue* CBitEnumParameter::FindBit(DWORD mask) const
 {
-    for (const auto& bit : m_bits) {
-        if (bit->GetValue() == mask) {
-            return bit.get();
+    for (const CPossibleEnumValue& bit : m_bits.Get()) {
+        if (bit.GetValue() == mask) {
+            return &bit;
         }
     }
     return nullptr;
@@ -93,11 +105,11 @@ _bstr_t CBitEnumParameter::GetHelpForBit(DWORD mask) const
 
 void CBitEnumParameter::SetBitStatusClass(DWORD mask, LONG statusClass)
 {
-    for (const auto& bit : m_bits) {
-        if (bit->GetValue() == mask) {
-            bit->SetStatusClass(statusClass);
-            return;
-        }
+    const CPossibleEnumValue* found = FindBit(mask);
+    if (found != nullptr && found->GetStatusClass() != statusClass) {
+        // The index is taken before Edit, which may move the bits into a copy.
+        const auto index = static_cast<size_t>(found - m_bits.Get().data());
+        m_bits.Edit()[index].SetStatusClass(statusClass);
     }
 }
 

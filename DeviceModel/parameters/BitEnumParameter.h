@@ -22,14 +22,18 @@ public:
     _bstr_t GetEngineeringValue() override;
     bool SetFromEngineeringValue(const _bstr_t& text, _bstr_t& message) override;
 
-    virtual void ClearBits() { m_bits.clear(); }
-    virtual LONG GetBitCount() const { return static_cast<LONG>(m_bits.size()); }
+    virtual void ClearBits() { m_bits.Edit().clear(); }
+    virtual LONG GetBitCount() const { return static_cast<LONG>(m_bits.Get().size()); }
     // Stores the default; the current value does not change.
     virtual void SetDefaultValue(DWORD value);
     virtual void SetPresentation(LONG presentation) { m_presentation = presentation; }
 
     // The mask is narrowed to the member's width; status class 0; duplicates allowed.
     void AddBit(DWORD mask, const _bstr_t& descriptionKey, const _bstr_t& helpKey);
+    void AddBit(DWORD mask, const CSharedText& descriptionKey, const CSharedText& helpKey);
+    // Replaces the bits with a list that other parameters may share; a mask that does not fit the
+    // member's width is narrowed in a copy of the parameter's own.
+    void ShareBits(std::shared_ptr<const CPossibleEnumValueList::Values> bits);
     // std::runtime_error "Invalid index" beyond the end.
     DWORD GetBitAtIndex(LONG index) const;
     // Exact mask comparison: a combination of defined bits is not found.
@@ -39,7 +43,7 @@ public:
     // No effect for a mask without entry.
     void SetBitStatusClass(DWORD mask, LONG statusClass);
     LONG GetBitStatusClass(DWORD mask) const;
-    const std::vector<std::unique_ptr<CPossibleEnumValue>>& GetBits() const { return m_bits; }
+    const CPossibleEnumValueList::Values& GetBits() const { return m_bits.Get(); }
 
     bool HasDefaultValue() const { return m_hasDefault; }
     DWORD GetDefaultValue() const { return m_defaultValue; }
@@ -56,7 +60,7 @@ private:
     DWORD m_width;
     DWORD m_defaultValue = 0;
     bool m_hasDefault = false;
-    std::vector<std::unique_ptr<CPossibleEnumValue>> m_bits;
+    CPossibleEnumValueList m_bits;
     LONG m_presentation = 0;
 };
 

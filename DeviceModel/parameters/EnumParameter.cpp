@@ -23,9 +23,9 @@ const CPossibleEnumValue* CEnumParameter::FindEntry(DWORD value) const
 {
     // The 8 and 16-bit members compare the low bits of the given value; the others all 32 bits.
     const DWORD compared = m_width <= 2 ? NarrowToWidth(value, m_width) : value;
-    for (const auto& entry : m_entries) {
-        if (entry->GetValue() == compared) {
-            return entry.get();
+    for (const CPossibleEnumValue& entry : m_entries.Get()) {
+        if (entry.GetValue() == compared) {
+            return &entry;
         }
     }
     return nullptr;
@@ -53,8 +53,8 @@ void CEnumParameter::ApplyDefaultValue()
 {
     if (m_hasDefault) {
         WriteValue(NarrowToWidth(m_defaultValue, m_width));
-    } else if (!m_entries.empty()) {
-        WriteValue(m_entries.front()->GetValue());
+    } else if (!m_entries.Get().empty()) {
+        WriteValue(m_entries.Get().front().GetValue());
     }
 }
 
@@ -109,7 +109,7 @@ bool CEnumParameter::SetFromEngineeringValue(const _bstr_t& text, _bstr_t& messa
 
 void CEnumParameter::ClearPossibleValues()
 {
-    m_entries.clear();
+    m_entries.Edit().clear();
 }
 
 _bstr_t CEnumParameter::GetDescriptionForValue(DWORD value) const
@@ -141,9 +141,12 @@ _bstr_t CEnumParameter::GetValueDescriptionText()
 void CEnumParameter::MarkDescriptionAsText(DWORD value)
 {
     const DWORD compared = m_width <= 2 ? NarrowToWidth(value, m_width) : value;
-    for (const auto& entry : m_entries) {
-        if (entry->GetValue() == compared) {
-            entry->SetDescriptionIsText(true);
+    if (FindEntry(compared) == nullptr) {
+        return;
+    }
+    for (CPossibleEnumValue& entry : m_entries.Edit()) {
+        if (entry.GetValue() == compared) {
+            entry.SetDescriptionIsText(true);
         }
     }
 }
@@ -151,7 +154,11 @@ void CEnumParameter::MarkDescriptionAsText(DWORD value)
 void CEnumParameter::RemoveAllPossibleValues(DWORD value)
 {
     const DWORD compared = m_width <= 2 ? NarrowToWidth(value, m_width) : value;
-    std::erase_if(m_entries, [compared](const auto& entry) { return entry->GetValue() == compared; });
+    if (FindEntry(compared) == nullptr) {
+        return;
+    }
+    std::erase_if(m_entries.Edit(),
+                  [compared](const CPossibleEnumValue& entry) { return entry.GetValue() == compared; });
 }
 
 _bstr_t CEnumParameter::GetValueHelp()
@@ -161,8 +168,8 @@ _bstr_t CEnumParameter::GetValueHelp()
 
 bool CEnumParameter::HasPossibleValue(DWORD value) const
 {
-    for (const auto& entry : m_entries) {
-        if (entry->GetValue() == value) {
+    for (const CPossibleEnumValue& entry : m_entries.Get()) {
+        if (entry.GetValue() == value) {
             return true;
         }
     }
@@ -172,17 +179,12 @@ bool CEnumParameter::HasPossibleValue(DWORD value) const
 LONG CEnumParameter::GetSelectedIndex()
 {
     const CPossibleEnumValue* selected = FindEntry(CurrentValue());
-    for (size_t i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i].get() == selected) {
-            return static_cast<LONG>(i);
-        }
-    }
-    return 0;
+    return selected != nullptr ? static_cast<LONG>(selected - m_entries.Get().data()) : 0;
 }
 
 LONG CEnumParameter::GetPossibleValueCount() const
 {
-    return static_cast<LONG>(m_entries.size());
+    return static_cast<LONG>(m_entries.Get().size());
 }
 
 void CEnumParameter::SetDefaultValue(DWORD value)
@@ -199,16 +201,27 @@ void CEnumParameter::SetOptionLayout(bool horizontal, LONG itemsPerLine)
 
 void CEnumParameter::AppendPossibleValue(DWORD value, const _bstr_t& descriptionKey, const _bstr_t& helpKey)
 {
-    m_entries.push_back(std::make_unique<CPossibleEnumValue>(NarrowToWidth(value, m_width), descriptionKey, helpKey));
+    m_entries.Edit().emplace_back(NarrowToWidth(value, m_width), descriptionKey, helpKey);
+}
+
+void CEnumParameter::SharePossibleValues(std::shared_ptr<const CPossibleEnumValueList::Values> values)
+{
+    m_entries.Share(std::move(values), m_width);
 }
 
 void CEnumParameter::RemoveFirstPossibleValue(DWORD value)
 {
-    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-        if ((*it)->GetValue() == value) {
-            m_entries.erase(it);
-            return;
+    const CPossibleEnumValue* found = nullptr;
+    for (const CPossibleEnumValue& entry : m_entries.Get()) {
+        if (entry.GetValue() == value) {
+            found = &entry;
+            break;
         }
+    }
+    if (found != nullptr) {
+        const auto index = found - m_entries.Get().data();
+        CPossibleEnumValueList::Values& entries = m_entries.Edit();
+        entries.erase(entries.begin() + index);
     }
 }
 

@@ -61,7 +61,12 @@ public:
     _bstr_t GetDescriptionForValue(DWORD value) const;
     _bstr_t GetHelpForValue(DWORD value) const;
     // The entries in the order added.
-    const std::vector<std::unique_ptr<CPossibleEnumValue>>& GetPossibleValues() const { return m_entries; }
+    const CPossibleEnumValueList::Values& GetPossibleValues() const { return m_entries.Get(); }
+    // Replaces the entries with a list that other parameters may share; a value that does not fit
+    // the member's width is narrowed in a copy of the parameter's own.
+    void SharePossibleValues(std::shared_ptr<const CPossibleEnumValueList::Values> values);
+    // Room for that many entries in all.
+    void ReservePossibleValues(size_t count) { m_entries.Edit().reserve(count); }
 
 protected:
     // Sets the byte order to 0, the value type and the name, and creates the unsigned value
@@ -75,15 +80,16 @@ protected:
     // unchanged) beyond the end.
     template <typename T> bool GetPossibleValueAt(LONG index, T& value) const
     {
-        if (index < 0 || static_cast<size_t>(index) >= m_entries.size()) {
+        const CPossibleEnumValueList::Values& entries = m_entries.Get();
+        if (index < 0 || static_cast<size_t>(index) >= entries.size()) {
             return false;
         }
-        value = static_cast<T>(m_entries[static_cast<size_t>(index)]->GetValue());
+        value = static_cast<T>(entries[static_cast<size_t>(index)].GetValue());
         return true;
     }
     void RemoveFirstPossibleValue(DWORD value);
 
-    std::vector<std::unique_ptr<CPossibleEnumValue>> m_entries;
+    CPossibleEnumValueList m_entries;
 
 private:
     const CPossibleEnumValue* FindEntry(DWORD value) const;

@@ -22,9 +22,9 @@ public:
     // printf-style formats; empty selects the built-in number formatting.
     const _bstr_t& GetDisplayFormat() const { return m_displayFormat; }
     _bstr_t& DisplayFormat() { return m_displayFormat; }
-    void SetDisplayFormat(const _bstr_t& format) { m_displayFormat = SharedTexts::Share(format); }
+    void SetDisplayFormat(const CSharedText& format) { m_displayFormat = format.Get(); }
     const _bstr_t& GetEditFormat() const { return m_editFormat; }
-    void SetEditFormat(const _bstr_t& format) { m_editFormat = SharedTexts::Share(format); }
+    void SetEditFormat(const CSharedText& format) { m_editFormat = format.Get(); }
 
     // The first range of the chain, null when every value is allowed.
     CNumericRange* GetRanges() const { return m_ranges; }

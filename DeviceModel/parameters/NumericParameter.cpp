@@ -152,11 +152,21 @@ CNumericRange* CNumericParameter::GetRanges()
 
 void CNumericParameter::SetDisplayFormat(const _bstr_t& format)
 {
+    SetDisplayFormat(CSharedText(format));
+}
+
+void CNumericParameter::SetEditFormat(const _bstr_t& format)
+{
+    SetEditFormat(CSharedText(format));
+}
+
+void CNumericParameter::SetDisplayFormat(const CSharedText& format)
+{
     GetOptions().SetDisplayFormat(format);
     ReportAttributeChanged();
 }
 
-void CNumericParameter::SetEditFormat(const _bstr_t& format)
+void CNumericParameter::SetEditFormat(const CSharedText& format)
 {
     GetOptions().SetEditFormat(format);
     ReportAttributeChanged();

@@ -37,6 +37,8 @@ public:
     virtual CNumericRange* GetRanges();
     virtual void SetDisplayFormat(const _bstr_t& format);
     virtual void SetEditFormat(const _bstr_t& format);
+    void SetDisplayFormat(const CSharedText& format);
+    void SetEditFormat(const CSharedText& format);
     virtual void SetScale(double scale);
     virtual double GetScale();
     virtual void SetOffset(double offset);

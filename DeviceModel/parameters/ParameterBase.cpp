@@ -18,26 +18,46 @@ _bstr_t CParameterBase::GetAdditionalDescription() const
 
 void CParameterBase::SetLabel(const _bstr_t& labelKey)
 {
-    m_labelKey = SharedTexts::Share(labelKey);
+    SetLabel(CSharedText(labelKey));
+}
+
+void CParameterBase::SetLabel(const CSharedText& labelKey)
+{
+    m_labelKey = labelKey.Get();
     ReportAttributeChanged();
 }
 
 void CParameterBase::SetHelp(const _bstr_t& helpKey)
 {
-    m_helpKey = SharedTexts::Share(helpKey);
+    SetHelp(CSharedText(helpKey));
+}
+
+void CParameterBase::SetHelp(const CSharedText& helpKey)
+{
+    m_helpKey = helpKey.Get();
     ReportAttributeChanged();
 }
 
 void CParameterBase::SetName(const _bstr_t& name)
 {
-    m_name = SharedTexts::Share(name);
+    SetName(CSharedText(name));
+}
+
+void CParameterBase::SetName(const CSharedText& name)
+{
+    m_name = name.Get();
 }
 
 void CParameterBase::SetLabelForContext(LONG context, const _bstr_t& label)
 {
+    SetLabelForContext(context, CSharedText(label));
+}
+
+void CParameterBase::SetLabelForContext(LONG context, const CSharedText& label)
+{
     if (!m_contextLabels)
         m_contextLabels = std::make_unique<std::map<LONG, _bstr_t>>();
-    (*m_contextLabels)[context] = SharedTexts::Share(label);
+    (*m_contextLabels)[context] = label.Get();
 }
 
 const std::map<LONG, _bstr_t>& CParameterBase::GetContextLabels() const

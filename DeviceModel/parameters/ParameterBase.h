@@ -3,6 +3,7 @@
 // their types.
 #pragma once
 
+#include "DeviceModel/parameters/SharedTexts.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/Types.h"
 
@@ -72,12 +73,15 @@ public:
     LONG GetId() const { return m_id; }
     IVirtualMemory* GetOwner() const { return m_owner; }
     void SetLabel(const _bstr_t& labelKey);
+    void SetLabel(const CSharedText& labelKey);
     void SetHelp(const _bstr_t& helpKey);
+    void SetHelp(const CSharedText& helpKey);
     void SetDeviceParameter(bool deviceParameter) { m_deviceParameter = deviceParameter; }
     bool IsDeviceParameter() const { return m_deviceParameter; }
     // The label of the context, or GetLabel when the context has none.
     _bstr_t GetLabelForContext(LONG context) const;
     void SetLabelForContext(LONG context, const _bstr_t& label);
+    void SetLabelForContext(LONG context, const CSharedText& label);
     // The labels of the contexts that have one of their own, by context id.
     const std::map<LONG, _bstr_t>& GetContextLabels() const;
 
@@ -102,6 +106,7 @@ public:
 
 protected:
     void SetName(const _bstr_t& name);
+    void SetName(const CSharedText& name);
     // Reports code 110 with the id to the owner when the notify flag is set.
     void ReportAttributeChanged();
 

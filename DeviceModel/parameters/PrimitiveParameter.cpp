@@ -303,7 +303,12 @@ void CPrimitiveParameter::SetUnitParameter(CPrimitiveParameter* unitParameter)
 
 void CPrimitiveParameter::SetConstantUnit(const _bstr_t& unitKey)
 {
-    m_constantUnit = SharedTexts::Share(unitKey);
+    SetConstantUnit(CSharedText(unitKey));
+}
+
+void CPrimitiveParameter::SetConstantUnit(const CSharedText& unitKey)
+{
+    m_constantUnit = unitKey.Get();
     ReportAttributeChanged();
 }
 

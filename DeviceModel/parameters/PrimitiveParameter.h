@@ -87,6 +87,7 @@ public:
     void SetUnitParameter(CPrimitiveParameter* unitParameter);
     CPrimitiveParameter* GetUnitParameter() const { return m_unitParameter; }
     void SetConstantUnit(const _bstr_t& unitKey);
+    void SetConstantUnit(const CSharedText& unitKey);
     void SetDynamic(bool dynamic);
     bool IsDynamic() const { return m_dynamic; }
 

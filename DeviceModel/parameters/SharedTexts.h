@@ -14,3 +14,18 @@ _bstr_t Share(const _bstr_t& text);
 const _bstr_t& Empty();
 
 } // namespace SharedTexts
+
+// A text that is the store's copy already: a setter given one keeps it as it is instead of looking
+// it up again, so a text made once for many parameters costs each of them a reference only.
+class CSharedText {
+public:
+    // The null text.
+    CSharedText() = default;
+    explicit CSharedText(const _bstr_t& text) : m_text(SharedTexts::Share(text)) {}
+
+    const _bstr_t& Get() const noexcept { return m_text; }
+    bool IsNull() const noexcept { return !m_text; }
+
+private:
+    _bstr_t m_text;
+};

@@ -356,7 +356,7 @@ bool CExportServiceBase::WriteEnumeratorVariable(IXMLDOMElement* variable, CPara
     SetAttribute(current, L"name", enumeration->GetValueDescription());
     for (const auto& possible : enumeration->GetPossibleValues()) {
         CComPtr<IXMLDOMElement> entry = Append(entries, NewElement(variable, L"fdt:EnumeratorEntry"));
-        const auto value = static_cast<BYTE>(possible->GetValue());
+        const auto value = static_cast<BYTE>(possible.GetValue());
         SetAttribute(entry, L"index", CConversions::to_string(static_cast<unsigned int>(value)));
         SetAttribute(entry, L"name", enumeration->GetDescriptionForValue(value));
     }

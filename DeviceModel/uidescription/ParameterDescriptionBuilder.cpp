@@ -154,9 +154,9 @@ void AddEnumerationAttributes(IXMLDOMElement* element, CPrimitiveParameter& para
     const bool wide = parameter.GetValueType() >= EEnum24;
     for (const auto& entry : enumeration->GetPossibleValues()) {
         const _bstr_t caption =
-            entry->IsDescriptionText() ? entry->GetDescriptionKey() : GetLanguageText(entry->GetDescriptionKey());
-        const _bstr_t tag = wide ? CConversions::to_string(static_cast<unsigned int>(entry->GetValue()))
-                                 : CConversions::to_string(static_cast<int>(entry->GetValue()));
+            entry.IsDescriptionText() ? entry.GetDescriptionKey() : GetLanguageText(entry.GetDescriptionKey());
+        const _bstr_t tag = wide ? CConversions::to_string(static_cast<unsigned int>(entry.GetValue()))
+                                 : CConversions::to_string(static_cast<int>(entry.GetValue()));
         CSharedUITags::AddChoice(element, caption, tag);
     }
     SetAttribute(element, L"selectedIndex", CConversions::to_string(static_cast<int>(enumeration->GetSelectedIndex())));
@@ -168,12 +168,12 @@ void AddBitEnumerationAttributes(IXMLDOMElement* element, CPrimitiveParameter& p
     if (bits == nullptr)
         return;
     for (const auto& bit : bits->GetBits()) {
-        const _bstr_t description = bit->GetDescriptionKey();
+        const _bstr_t description = bit.GetDescriptionKey();
         const _bstr_t label = GetLanguageText(description.length() > 0 ? description : _bstr_t(UNKNOWN_VALUE_KEY));
-        const _bstr_t help = bit->GetHelpKey();
+        const _bstr_t help = bit.GetHelpKey();
         const _bstr_t tooltip = help.length() > 0 ? GetLanguageText(help) : _bstr_t(L"");
-        CSharedUITags::AddBitEnumerator(element, label, bit->GetValue(), tooltip,
-                                        BitStatusClassToText(bit->GetStatusClass()));
+        CSharedUITags::AddBitEnumerator(element, label, bit.GetValue(), tooltip,
+                                        BitStatusClassToText(bit.GetStatusClass()));
     }
 }
 

@@ -116,16 +116,16 @@ std::string ValueText(CPrimitiveParameter& parameter)
     return MaskSecret(_bstr_t(value.c_str()), parameter.IsSecret()).utf8();
 }
 
-void DumpEntries(Element& element, const std::vector<std::unique_ptr<CPossibleEnumValue>>& entries, const char* tag,
+void DumpEntries(Element& element, const CPossibleEnumValueList::Values& entries, const char* tag,
                  const char* valueName)
 {
     for (const auto& entry : entries) {
         Element child(element.Child(), 2, tag);
-        child.Attribute(valueName, static_cast<long long>(entry->GetValue()))
-            .Attribute("description", entry->GetDescriptionKey())
-            .Attribute("help", entry->GetHelpKey())
-            .Attribute("statusClass", static_cast<long long>(entry->GetStatusClass()));
-        if (entry->IsDescriptionText()) {
+        child.Attribute(valueName, static_cast<long long>(entry.GetValue()))
+            .Attribute("description", entry.GetDescriptionKey())
+            .Attribute("help", entry.GetHelpKey())
+            .Attribute("statusClass", static_cast<long long>(entry.GetStatusClass()));
+        if (entry.IsDescriptionText()) {
             child.Attribute("descriptionIsText", 1);
         }
     }

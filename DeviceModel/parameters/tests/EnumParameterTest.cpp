@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 using namespace model_test;
 
@@ -211,4 +215,98 @@ TEST_F(EnumerationFixture, BitEnumerationDefaults)
     wide->ApplyDefaultValue();
     EXPECT_EQ(1, wide->GetValueWrapper()->GetUInt16());
     EXPECT_EQ(0, wide->GetByteOrder());
+}
+
+namespace {
+
+std::shared_ptr<const CPossibleEnumValueList::Values> ListOf(std::initializer_list<DWORD> values)
+{
+    auto list = std::make_shared<CPossibleEnumValueList::Values>();
+    for (DWORD value : values)
+        list->emplace_back(value, _bstr_t((L"entry_" + std::to_wstring(value)).c_str()), _bstr_t(L"entry_help"));
+    return list;
+}
+
+std::vector<DWORD> ValuesOf(const CPossibleEnumValueList::Values& entries)
+{
+    std::vector<DWORD> values;
+    for (const CPossibleEnumValue& entry : entries)
+        values.push_back(entry.GetValue());
+    return values;
+}
+
+} // namespace
+
+// Every change through one of the parameters that share a list leaves the list and the other
+// parameter as they were.
+TEST_F(EnumerationFixture, AChangeThroughOneParameterOfASharedListShowsOnNoOther)
+{
+    struct Change {
+        std::function<void(CEnum8Parameter&)> make;
+        std::vector<DWORD> valuesAfter;
+        bool secondIsTextAfter;
+    };
+    const auto list = ListOf({0, 1, 2});
+    const std::vector<Change> changes = {
+        {[](CEnum8Parameter& p) { p.MarkDescriptionAsText(1); }, {0, 1, 2}, true},
+        {[](CEnum8Parameter& p) { p.RemoveAllPossibleValues(1); }, {0, 2}, false},
+        {[](CEnum8Parameter& p) { p.RemovePossibleValue(0); }, {1, 2}, false},
+        {[](CEnum8Parameter& p) { p.AddPossibleValue(3, L"entry_3", L""); }, {0, 1, 2, 3}, false},
+        {[](CEnum8Parameter& p) { p.ClearPossibleValues(); }, {}, false},
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+        auto* changed = static_cast<CEnum8Parameter*>(Enum(60, static_cast<LONG>(10 + 2 * i)));
+        auto* other = static_cast<CEnum8Parameter*>(Enum(60, static_cast<LONG>(11 + 2 * i)));
+        changed->SharePossibleValues(list);
+        other->SharePossibleValues(list);
+        changes[i].make(*changed);
+        const CPossibleEnumValueList::Values& after = changed->GetPossibleValues();
+        EXPECT_EQ(ValuesOf(after), changes[i].valuesAfter) << i;
+        if (after.size() > 1) {
+            EXPECT_EQ(after[1].IsDescriptionText(), changes[i].secondIsTextAfter) << i;
+        }
+        EXPECT_EQ(ValuesOf(other->GetPossibleValues()), std::vector<DWORD>({0, 1, 2})) << i;
+        EXPECT_FALSE(other->GetPossibleValues()[1].IsDescriptionText()) << i;
+        EXPECT_EQ(ValuesOf(*list), std::vector<DWORD>({0, 1, 2})) << i;
+        EXPECT_FALSE((*list)[1].IsDescriptionText()) << i;
+    }
+
+    auto* first = Bits(70, 30);
+    auto* second = Bits(70, 31);
+    first->ShareBits(list);
+    second->ShareBits(list);
+    first->SetBitStatusClass(2, 7);
+    EXPECT_EQ(first->GetBitStatusClass(2), 7);
+    EXPECT_EQ(second->GetBitStatusClass(2), 0);
+    EXPECT_EQ((*list)[2].GetStatusClass(), 0);
+    first->ClearBits();
+    EXPECT_EQ(first->GetBitCount(), 0);
+    EXPECT_EQ(second->GetBitCount(), 3);
+}
+
+// A shared list is read as if its entries had been added one by one: values narrowed to the
+// member's width, keys and the default taken from it.
+TEST_F(EnumerationFixture, ASharedListReadsLikeEntriesAddedOneByOne)
+{
+    const auto list = ListOf({0x102, 0x7, 0x10203});
+    auto* shared = static_cast<CEnum8Parameter*>(Enum(60, 1));
+    auto* added = static_cast<CEnum8Parameter*>(Enum(60, 2));
+    auto* wide = static_cast<CEnum24Parameter*>(Enum(62, 3));
+    shared->SharePossibleValues(list);
+    wide->SharePossibleValues(list);
+    for (const CPossibleEnumValue& entry : *list)
+        added->AddPossibleValue(static_cast<BYTE>(entry.GetValue()), entry.GetDescriptionKey(), entry.GetHelpKey());
+    EXPECT_EQ(ValuesOf(shared->GetPossibleValues()), ValuesOf(added->GetPossibleValues()));
+    EXPECT_EQ(ValuesOf(shared->GetPossibleValues()), std::vector<DWORD>({0x02, 0x07, 0x03}));
+    EXPECT_EQ(ValuesOf(wide->GetPossibleValues()), std::vector<DWORD>({0x102, 0x7, 0x10203}));
+    EXPECT_EQ(ValuesOf(*list), std::vector<DWORD>({0x102, 0x7, 0x10203})) << "the shared list is unchanged";
+    EXPECT_EQ(shared->GetDescriptionForValue(3).wstr(), L"entry_66051");
+    shared->ApplyDefaultValue();
+    EXPECT_EQ(shared->GetValue(), 0x02);
+    shared->GetValueWrapper()->SetUInt8(7);
+    EXPECT_EQ(shared->GetSelectedIndex(), 1);
+
+    auto* bits = Bits(70, 4);
+    bits->ShareBits(list);
+    EXPECT_EQ(ValuesOf(bits->GetBits()), std::vector<DWORD>({0x02, 0x07, 0x03}));
 }

@@ -71,8 +71,8 @@ TEST(SharedTexts, TwoDataSetsShareTheirDefinitionTextsAndStayIndependent)
     EXPECT_EQ(Chars(modes[0]->GetName()), Chars(modes[1]->GetName()));
     EXPECT_EQ(Chars(modes[0]->GetLabel()), Chars(modes[1]->GetLabel()));
     EXPECT_EQ(Chars(modes[0]->GetHelp()), Chars(modes[1]->GetHelp()));
-    EXPECT_EQ(Chars(modes[0]->GetPossibleValues()[0]->GetDescriptionKey()),
-              Chars(modes[1]->GetPossibleValues()[0]->GetDescriptionKey()));
+    EXPECT_EQ(Chars(modes[0]->GetPossibleValues()[0].GetDescriptionKey()),
+              Chars(modes[1]->GetPossibleValues()[0].GetDescriptionKey()));
 
     modes[1]->SetLabel(_bstr_t(L"mode_OtherLabel"));
     _bstr_t help = modes[1]->GetHelp();

@@ -4,6 +4,7 @@
 #include "DeviceModel/parameters/VirtualMemory.h"
 #include "dtmcore/DtmSpecific/parameters/DeviceParameterTables.h"
 #include "dtmcore/DtmSpecific/parameters/ParameterTableCreator.h"
+#include "dtmcore/DtmSpecific/parameters/PreparedTable.h"
 #include "dtmframework/foundation/BaseException.h"
 
 namespace {
@@ -17,6 +18,7 @@ CParameterInitializer::CParameterInitializer(CVirtualMemory* dataSet, ICommonSer
                                              IOperations* operations)
     : CParameterInitializer(dataSet, commonServices, operations, DeviceParameterTables())
 {
+    m_deviceTables = true;
 }
 
 CParameterInitializer::CParameterInitializer(CVirtualMemory* dataSet, ICommonServices* commonServices,
@@ -33,7 +35,11 @@ void CParameterInitializer::Initialize()
     try {
         CParameterTableCreator creator(m_pDataSet, m_pCommonServices, m_pOperations);
         ShowDeviceStatusAsLeds();
-        for (const auto& table : m_tables.parameters) {
+        std::vector<CPreparedTable> own;
+        if (!m_deviceTables) {
+            own = PrepareTables(m_tables);
+        }
+        for (const CPreparedTable& table : m_deviceTables ? PreparedDeviceTables() : own) {
             creator.CreateParameters(table);
         }
         InitializeRecords();

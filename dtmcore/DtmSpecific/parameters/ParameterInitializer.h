@@ -35,4 +35,7 @@ private:
     void ShowDeviceStatusAsLeds();
 
     const ParameterTableSet& m_tables;
+    // The device's own tables are prepared once per process; the tables of a caller's own for
+    // each run.
+    bool m_deviceTables = false;
 };

@@ -26,26 +26,6 @@ std::wstring Text(const wchar_t* text)
     return text != nullptr ? std::wstring(text) : std::wstring();
 }
 
-// A row's label or help key: a literal, or one of the rules applied to the name.
-_bstr_t ResolveKey(const wchar_t* key, const wchar_t* name, const wchar_t* ruleSuffix, const wchar_t* lowerSuffix)
-{
-    if (key == RULE) {
-        return _bstr_t((Text(name) + ruleSuffix).c_str());
-    }
-    if (key == LOWER_RULE) {
-        return _bstr_t((Text(name) + lowerSuffix).c_str());
-    }
-    if (key == NAME) {
-        return _bstr_t(name);
-    }
-    return _bstr_t(Text(key).c_str());
-}
-
-std::wstring ValueText(DWORD value)
-{
-    return std::to_wstring(value);
-}
-
 std::wstring ReplaceRecordName(const wchar_t* key, const wchar_t* recordName)
 {
     std::wstring text = Text(key);
@@ -57,30 +37,22 @@ std::wstring ReplaceRecordName(const wchar_t* key, const wchar_t* recordName)
     return text;
 }
 
-_bstr_t EntryHelp(const Row& row, const Entry& entry)
-{
-    if (entry.help == ENUM_HELP_RULE) {
-        return _bstr_t((Text(row.name) + L"_" + ValueText(entry.value) + L"_EnumHelp").c_str());
-    }
-    return _bstr_t(Text(entry.help).c_str());
-}
-
-void SetTexts(CPrimitiveParameter& parameter, const Row& row)
+void SetTexts(CPrimitiveParameter& parameter, const Row& row, const PreparedRow& prepared)
 {
     if (row.label != nullptr) {
-        parameter.SetLabel(ResolveKey(row.label, row.name, L"_Label", L"_label"));
+        parameter.SetLabel(prepared.label);
     }
-    for (const ContextLabel& context : row.contextLabels) {
-        parameter.SetLabelForContext(context.context, context.label);
+    for (const auto& [context, label] : prepared.contextLabels) {
+        parameter.SetLabelForContext(context, label);
     }
     if (row.help != nullptr) {
-        parameter.SetHelp(ResolveKey(row.help, row.name, L"_Help", L"_help"));
+        parameter.SetHelp(prepared.help);
     }
 }
 
 // The steps an enumeration and a bit enumeration share after their entries: the default is applied
 // after the entries (without default the first entry, or 0), then the texts and the control style.
-template <typename ListParameter> void FinishList(ListParameter& parameter, const Row& row)
+template <typename ListParameter> void FinishList(ListParameter& parameter, const Row& row, const PreparedRow& prepared)
 {
     if (row.hasDefault) {
         parameter.SetDefaultValue(static_cast<DWORD>(row.defaultValue));
@@ -88,9 +60,18 @@ template <typename ListParameter> void FinishList(ListParameter& parameter, cons
     if (row.applyDefault) {
         parameter.ApplyDefaultValue();
     }
-    SetTexts(parameter, row);
+    SetTexts(parameter, row, prepared);
     if (row.controlStyle >= 0) {
         parameter.SetPresentation(row.controlStyle);
+    }
+}
+
+// The enumeration's closing steps: those it shares with a bit enumeration, then the option layout.
+void FinishEnumeration(CEnumParameter& parameter, const Row& row, const PreparedRow& prepared)
+{
+    FinishList(parameter, row, prepared);
+    if (row.setOptionLayout) {
+        parameter.SetOptionLayout(row.optionsHorizontal, row.optionsPerLine);
     }
 }
 
@@ -118,37 +99,43 @@ void CParameterTableCreator::RequireFreeId(LONG id) const
 
 void CParameterTableCreator::CreateParameters(std::span<const Row> rows)
 {
-    for (const Row& row : rows) {
-        CreateParameter(row);
+    CreateParameters(CPreparedTable(rows));
+}
+
+void CParameterTableCreator::CreateParameters(const CPreparedTable& table)
+{
+    const std::span<const Row> rows = table.Rows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        CreateParameter(rows[i], table.At(i));
     }
 }
 
-void CParameterTableCreator::CreateParameter(const Row& row)
+void CParameterTableCreator::CreateParameter(const Row& row, const PreparedRow& prepared)
 {
     RequireFreeId(row.id);
     CPrimitiveParameter* parameter = nullptr;
     switch (row.family) {
     case Family::Numeric:
     case Family::Index:
-        parameter = CreateNumeric(row);
+        parameter = CreateNumeric(row, prepared);
         break;
     case Family::Enumeration:
-        parameter = CreateEnumeration(row);
+        parameter = CreateEnumeration(row, prepared);
         break;
     case Family::BitEnumeration:
-        parameter = CreateBitEnumeration(row);
+        parameter = CreateBitEnumeration(row, prepared);
         break;
     case Family::String:
-        parameter = CreateString(row);
+        parameter = CreateString(row, prepared);
         break;
     case Family::Date:
     case Family::HartTime:
-        parameter = row.family == Family::Date ? m_factory.CreateDateParameter(row.id, row.name)
-                                               : m_factory.CreateHartTimeParameter(row.id, row.name);
+        parameter = row.family == Family::Date ? m_factory.CreateDateParameter(row.id, prepared.name.Get())
+                                               : m_factory.CreateHartTimeParameter(row.id, prepared.name.Get());
         if (row.applyDefault) {
             parameter->ApplyDefaultValue();
         }
-        SetTexts(*parameter, row);
+        SetTexts(*parameter, row, prepared);
         break;
     }
     if (parameter != nullptr) {
@@ -156,26 +143,28 @@ void CParameterTableCreator::CreateParameter(const Row& row)
     }
 }
 
-CPrimitiveParameter* CParameterTableCreator::CreateNumeric(const Row& row)
+CPrimitiveParameter* CParameterTableCreator::CreateNumeric(const Row& row, const PreparedRow& prepared)
 {
+    const _bstr_t& name = prepared.name.Get();
     CNumericParameter* parameter =
         row.family == Family::Index
-            ? m_factory.CreateIndexParameter(row.id, row.name, row.type, static_cast<LONG>(row.length))
-            : m_factory.CreateNumericParameter(row.id, row.name, row.type);
+            ? m_factory.CreateIndexParameter(row.id, name, row.type, static_cast<LONG>(row.length))
+            : m_factory.CreateNumericParameter(row.id, name, row.type);
     if (parameter == nullptr) {
         ThrowBadRow(row, "Type code outside the numeric family");
     }
-    SetNumericAttributes(*parameter, row);
+    SetNumericAttributes(*parameter, row, prepared);
     return parameter;
 }
 
-void CParameterTableCreator::SetNumericAttributes(CNumericParameter& parameter, const Row& row)
+void CParameterTableCreator::SetNumericAttributes(CNumericParameter& parameter, const Row& row,
+                                                  const PreparedRow& prepared)
 {
     if (row.displayFormat != nullptr) {
-        parameter.SetDisplayFormat(row.displayFormat);
+        parameter.SetDisplayFormat(prepared.displayFormat);
     }
     if (row.editFormat != nullptr) {
-        parameter.SetEditFormat(row.editFormat);
+        parameter.SetEditFormat(prepared.editFormat);
     }
     if (row.hasDefault) {
         parameter.SetDefaultValue(row.defaultValue);
@@ -183,9 +172,9 @@ void CParameterTableCreator::SetNumericAttributes(CNumericParameter& parameter, 
     if (row.applyDefault) {
         parameter.ApplyDefaultValue();
     }
-    SetTexts(parameter, row);
+    SetTexts(parameter, row, prepared);
     if (row.constantUnit != nullptr) {
-        m_dataSet->GetPrimitiveParameter(row.id)->SetConstantUnit(row.constantUnit);
+        m_dataSet->GetPrimitiveParameter(row.id)->SetConstantUnit(prepared.constantUnit);
     }
     if (row.range.set) {
         parameter.SetMinimum(Bound(row.computedMinimum, row.range.minimum), 0);
@@ -194,9 +183,9 @@ void CParameterTableCreator::SetNumericAttributes(CNumericParameter& parameter, 
     parameter.SetScale(1.0);
 }
 
-CPrimitiveParameter* CParameterTableCreator::CreateEnumeration(const Row& row)
+CPrimitiveParameter* CParameterTableCreator::CreateEnumeration(const Row& row, const PreparedRow& prepared)
 {
-    CEnumParameter* parameter = m_factory.CreateEnumParameter(row.id, row.name, row.type);
+    CEnumParameter* parameter = m_factory.CreateEnumParameter(row.id, prepared.name.Get(), row.type);
     if (parameter == nullptr) {
         ThrowBadRow(row, "Type code outside the enumeration family");
     }
@@ -204,12 +193,22 @@ CPrimitiveParameter* CParameterTableCreator::CreateEnumeration(const Row& row)
     if (row.requireEnum8 && enum8 == nullptr) {
         return nullptr;
     }
+    if (!prepared.describedAtRunTime) {
+        if (prepared.entries != nullptr) {
+            parameter->SharePossibleValues(prepared.entries);
+        }
+        FinishEnumeration(*parameter, row, prepared);
+        return parameter;
+    }
     auto* enum16 = dynamic_cast<CEnum16Parameter*>(parameter);
     auto* enum24 = dynamic_cast<CEnum24Parameter*>(parameter);
     auto* enum32 = dynamic_cast<CEnum32Parameter*>(parameter);
-    for (const Entry& entry : row.entries) {
-        const _bstr_t description = EntryDescription(row, entry, false);
-        const _bstr_t entryHelp = EntryHelp(row, entry);
+    parameter->ReservePossibleValues(row.entries.size());
+    for (size_t i = 0; i < row.entries.size(); ++i) {
+        const Entry& entry = row.entries[i];
+        const CPossibleEnumValue& keys = (*prepared.entries)[i];
+        const _bstr_t description = EntryDescription(entry, keys);
+        const _bstr_t entryHelp = keys.GetHelpKey();
         if (enum8 != nullptr) {
             enum8->AddPossibleValue(static_cast<BYTE>(entry.value), description, entryHelp);
         } else if (enum16 != nullptr) {
@@ -224,36 +223,40 @@ CPrimitiveParameter* CParameterTableCreator::CreateEnumeration(const Row& row)
             parameter->MarkDescriptionAsText(entry.value);
         }
     }
-    FinishList(*parameter, row);
-    if (row.setOptionLayout) {
-        parameter->SetOptionLayout(row.optionsHorizontal, row.optionsPerLine);
-    }
+    FinishEnumeration(*parameter, row, prepared);
     return parameter;
 }
 
-CPrimitiveParameter* CParameterTableCreator::CreateBitEnumeration(const Row& row)
+CPrimitiveParameter* CParameterTableCreator::CreateBitEnumeration(const Row& row, const PreparedRow& prepared)
 {
-    CBitEnumParameter* parameter = m_factory.CreateBitEnumParameter(row.id, row.name, row.type);
+    CBitEnumParameter* parameter = m_factory.CreateBitEnumParameter(row.id, prepared.name.Get(), row.type);
     if (parameter == nullptr) {
         ThrowBadRow(row, "Type code outside the bit-enumeration family");
     }
-    for (const Entry& bit : row.entries) {
-        parameter->AddBit(bit.value, EntryDescription(row, bit, true), EntryHelp(row, bit));
+    if (!prepared.describedAtRunTime) {
+        if (prepared.entries != nullptr) {
+            parameter->ShareBits(prepared.entries);
+        }
+    } else {
+        for (size_t i = 0; i < row.entries.size(); ++i) {
+            const CPossibleEnumValue& keys = (*prepared.entries)[i];
+            parameter->AddBit(row.entries[i].value, EntryDescription(row.entries[i], keys), keys.GetHelpKey());
+        }
     }
-    FinishList(*parameter, row);
+    FinishList(*parameter, row, prepared);
     return parameter;
 }
 
-CPrimitiveParameter* CParameterTableCreator::CreateString(const Row& row)
+CPrimitiveParameter* CParameterTableCreator::CreateString(const Row& row, const PreparedRow& prepared)
 {
-    CStringParameter* parameter = m_factory.CreateStringParameter(row.id, row.name, row.type, row.length);
+    CStringParameter* parameter = m_factory.CreateStringParameter(row.id, prepared.name.Get(), row.type, row.length);
     if (parameter == nullptr) {
         ThrowBadRow(row, "Type code outside the string family");
     }
     if (row.applyDefault) {
         parameter->ApplyDefaultValue();
     }
-    SetTexts(*parameter, row);
+    SetTexts(*parameter, row, prepared);
     if (row.password) {
         parameter->SetPassword(true);
     }
@@ -280,16 +283,12 @@ double CParameterTableCreator::Bound(const ComputedLimit& limit, double constant
     return constant;
 }
 
-_bstr_t CParameterTableCreator::EntryDescription(const Row& row, const Entry& entry, bool bit)
+_bstr_t CParameterTableCreator::EntryDescription(const Entry& entry, const CPossibleEnumValue& prepared)
 {
     if (entry.descriptionFrom != 0) {
         return m_dataSet->GetPrimitiveParameter(entry.descriptionFrom)->GetEngineeringValue();
     }
-    if (entry.description == RULE) {
-        return _bstr_t(
-            (Text(row.name) + L"_" + ValueText(entry.value) + (bit ? L"_BitEnumDescr" : L"_EnumDescr")).c_str());
-    }
-    return ResolveKey(entry.description, row.name, L"", L"");
+    return prepared.GetDescriptionKey();
 }
 
 void CParameterTableCreator::SetFlagsAndRules(CPrimitiveParameter& parameter, const Row& row)

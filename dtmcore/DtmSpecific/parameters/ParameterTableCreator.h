@@ -6,6 +6,7 @@
 
 #include "DeviceModel/parameters/ParameterFactory.h"
 #include "dtmcore/DtmSpecific/parameters/ParameterTable.h"
+#include "dtmcore/DtmSpecific/parameters/PreparedTable.h"
 
 #include <span>
 
@@ -23,6 +24,8 @@ public:
     // Creates the rows' parameters in order. An id that the data set already holds, a type code
     // outside the row's family or a failing operation throws; the blocks created before stay.
     void CreateParameters(std::span<const ParameterTable::Row> rows);
+    // The same from the rows prepared before.
+    void CreateParameters(const CPreparedTable& table);
     // Creates the records in order; the device-variable records take their column of members.
     void CreateRecords(std::span<const ParameterTable::Record> records,
                        std::span<const ParameterTable::DeviceVariableMember> deviceVariableMembers);
@@ -39,18 +42,21 @@ public:
     void LinkMethods(std::span<const ParameterTable::MethodLink> links);
 
 private:
-    void CreateParameter(const ParameterTable::Row& row);
-    CPrimitiveParameter* CreateNumeric(const ParameterTable::Row& row);
-    CPrimitiveParameter* CreateEnumeration(const ParameterTable::Row& row);
-    CPrimitiveParameter* CreateBitEnumeration(const ParameterTable::Row& row);
-    CPrimitiveParameter* CreateString(const ParameterTable::Row& row);
+    void CreateParameter(const ParameterTable::Row& row, const PreparedRow& prepared);
+    CPrimitiveParameter* CreateNumeric(const ParameterTable::Row& row, const PreparedRow& prepared);
+    CPrimitiveParameter* CreateEnumeration(const ParameterTable::Row& row, const PreparedRow& prepared);
+    CPrimitiveParameter* CreateBitEnumeration(const ParameterTable::Row& row, const PreparedRow& prepared);
+    CPrimitiveParameter* CreateString(const ParameterTable::Row& row, const PreparedRow& prepared);
     // Formats, default, label and help, constant unit, range, scale.
-    void SetNumericAttributes(CNumericParameter& parameter, const ParameterTable::Row& row);
+    void SetNumericAttributes(CNumericParameter& parameter, const ParameterTable::Row& row,
+                              const PreparedRow& prepared);
     // Dynamic, signal type, visible, handling, device parameter, alignment, secret, update rules.
     void SetFlagsAndRules(CPrimitiveParameter& parameter, const ParameterTable::Row& row);
     // A range bound: the constant, or computed from the current values of two parameters.
     double Bound(const ParameterTable::ComputedLimit& limit, double constant) const;
-    _bstr_t EntryDescription(const ParameterTable::Row& row, const ParameterTable::Entry& entry, bool bit);
+    // The prepared description key, or for an entry described at run time the current text of
+    // the parameter it names.
+    _bstr_t EntryDescription(const ParameterTable::Entry& entry, const CPossibleEnumValue& prepared);
     // Throws the translated duplicate-id text when the data set already holds the id.
     void RequireFreeId(LONG id) const;
 

@@ -49,7 +49,7 @@ int BuildAndChange(int thread)
         wrong += parameters[0][i]->GetHelp().wstr() != name + L"_Help";
         wrong += parameters[1][i]->GetHelp().wstr() != name + L"_Help";
         wrong += parameters[1][i]->GetName().wstr() != name;
-        wrong += parameters[1][i]->GetPossibleValues()[0]->GetDescriptionKey().wstr() != name + L"_0";
+        wrong += parameters[1][i]->GetPossibleValues()[0].GetDescriptionKey().wstr() != name + L"_0";
     }
     return wrong;
 }

@@ -92,8 +92,8 @@ TEST(CustomerVolumeUnit, TextIsShownAsItIsAndNeverTranslated)
     for (LONG id : {162, 189, 80017, 549}) {
         CEnumParameter* units = dataSet.GetEnumerationParameter(id);
         EXPECT_EQ(units->GetDescriptionForValue(240).utf8(), text.utf8()) << id;
-        EXPECT_TRUE(units->GetPossibleValues().back()->IsDescriptionText()) << id;
-        EXPECT_FALSE(units->GetPossibleValues().front()->IsDescriptionText()) << id;
+        EXPECT_TRUE(units->GetPossibleValues().back().IsDescriptionText()) << id;
+        EXPECT_FALSE(units->GetPossibleValues().front().IsDescriptionText()) << id;
     }
     EXPECT_EQ(dataSet.GetEnumerationParameter(80017)->GetHelpForValue(240), _bstr_t(L"l_volumeUnits_240_EnumHelp"));
 
@@ -125,7 +125,7 @@ TEST(CustomerVolumeUnit, ReplacingTheEntryLeavesOneEntryWithTheLastText)
     }
     ASSERT_EQ(units->GetPossibleValueCount(), 1);
     EXPECT_EQ(units->GetDescriptionForValue(240), _bstr_t(L"drum"));
-    EXPECT_TRUE(units->GetPossibleValues().front()->IsDescriptionText());
+    EXPECT_TRUE(units->GetPossibleValues().front().IsDescriptionText());
     CEnumParameter* local = filled.dataSet.GetEnumerationParameter(189);
     EXPECT_EQ(local->GetPossibleValueCount(), 7);
     EXPECT_EQ(local->GetDescriptionForValue(240), _bstr_t(L"drum"));

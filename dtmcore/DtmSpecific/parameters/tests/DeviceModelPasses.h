@@ -9,6 +9,7 @@
 #include "DeviceModel/parameters/ParameterFactory.h"
 #include "DeviceModel/parameters/StringParameter.h"
 #include "DeviceModel/parameters/VirtualMemory.h"
+#include "dtmcore/DtmSpecific/parameters/DeviceParameterTables.h"
 #include "dtmcore/DtmSpecific/parameters/ParameterInitializerCustom.h"
 #include "dtmframework/foundation/CommonServices.h"
 
@@ -29,6 +30,15 @@ inline void CreateStandardHartParameters(CVirtualMemory& dataSet, ICommonService
     status->SetHandling(PARAMETER_HANDLING_READ);
     status->SetDynamic(true);
 }
+
+// The runner with tables of a test, which it prepares for its own run.
+class TablesInitializer : public CParameterInitializerCustom {
+public:
+    TablesInitializer(CVirtualMemory* dataSet, const ParameterTableSet& tables)
+        : CParameterInitializerCustom(dataSet, nullptr, nullptr, tables)
+    {
+    }
+};
 
 // One data set: the online pass with common services, the offline pass without.
 struct FilledDataSet {

@@ -16,17 +16,9 @@
 using namespace ParameterTable;
 using definitions_test::CreateStandardHartParameters;
 using definitions_test::FilledDataSet;
+using definitions_test::TablesInitializer;
 
 namespace {
-
-// The runner with tables of a test.
-class TestTableInitializer : public CParameterInitializerCustom {
-public:
-    TestTableInitializer(CVirtualMemory* dataSet, const ParameterTableSet& tables)
-        : CParameterInitializerCustom(dataSet, nullptr, nullptr, tables)
-    {
-    }
-};
 
 constexpr Entry kOffOn[] = {{0}, {1}};
 constexpr Row kGood[] = {
@@ -80,7 +72,7 @@ TEST_P(DamagedTableTest, FailsTheStartUpWithItsErrorAndCreatesNothingAfterIt)
     const ParameterTableSet tables{{kGood, c.damaged}, {}, kRecords};
     Testing::ScopedCapturingLogger logger;
 
-    TestTableInitializer initializer(&dataSet, tables);
+    TablesInitializer initializer(&dataSet, tables);
     try {
         initializer.Initialize();
         FAIL() << "no failure";
@@ -129,7 +121,7 @@ TEST(ParameterInitializer, SoundTablesLogNothingAndEndWithTheRecords)
     CVirtualMemory dataSet(nullptr, nullptr, L"OnlineParameters", true);
     const ParameterTableSet tables{{kGood}, {}, kRecords};
     Testing::ScopedCapturingLogger logger;
-    TestTableInitializer(&dataSet, tables).Initialize();
+    TablesInitializer(&dataSet, tables).Initialize();
     EXPECT_EQ(dataSet.GetParameterIds(), (std::vector<LONG>{700, 701, 41999}));
     EXPECT_TRUE(logger.Records().empty());
 }

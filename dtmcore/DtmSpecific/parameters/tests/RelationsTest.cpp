@@ -17,6 +17,7 @@
 
 using definitions_test::CreateStandardHartParameters;
 using definitions_test::FilledDataSet;
+using definitions_test::TablesInitializer;
 using model_test::RecordingOperations;
 
 namespace {
@@ -142,15 +143,6 @@ TEST(UnitRelations, RangeValuesFollowThePrimaryVariableWithoutStaleOrRepeatedRel
         EXPECT_EQ(often.dataSet.GetPrimitiveParameter(value)->GetUnitParameter()->GetId(), 141);
     }
 }
-
-// The runner with tables of a test.
-class TablesInitializer : public CParameterInitializerCustom {
-public:
-    TablesInitializer(CVirtualMemory* dataSet, const ParameterTableSet& tables)
-        : CParameterInitializerCustom(dataSet, nullptr, nullptr, tables)
-    {
-    }
-};
 
 // A selector whose value picks no record ends the start-up in the unit relations: no dependent
 // relations, images or method links follow.

@@ -1,0 +1,116 @@
+#include "dtmcore/DtmSpecific/parameters/PreparedTable.h"
+
+#include "dtmcore/DtmSpecific/parameters/DeviceParameterTables.h"
+
+#include <string>
+
+using namespace ParameterTable;
+
+namespace {
+
+std::wstring Text(const wchar_t* text)
+{
+    return text != nullptr ? std::wstring(text) : std::wstring();
+}
+
+// A row's label or help key: a literal, or one of the rules applied to the name.
+_bstr_t ResolveKey(const wchar_t* key, const wchar_t* name, const wchar_t* ruleSuffix, const wchar_t* lowerSuffix)
+{
+    if (key == RULE) {
+        return _bstr_t((Text(name) + ruleSuffix).c_str());
+    }
+    if (key == LOWER_RULE) {
+        return _bstr_t((Text(name) + lowerSuffix).c_str());
+    }
+    if (key == NAME) {
+        return _bstr_t(name);
+    }
+    return _bstr_t(Text(key).c_str());
+}
+
+// A key of the row's own name, null where the row gives none.
+CSharedText RowKey(const wchar_t* key, const wchar_t* name, const wchar_t* ruleSuffix, const wchar_t* lowerSuffix)
+{
+    return key != nullptr ? CSharedText(ResolveKey(key, name, ruleSuffix, lowerSuffix)) : CSharedText();
+}
+
+CSharedText Literal(const wchar_t* text)
+{
+    return text != nullptr ? CSharedText(_bstr_t(text)) : CSharedText();
+}
+
+std::wstring ValueRule(const Row& row, const Entry& entry, const wchar_t* suffix)
+{
+    return Text(row.name) + L"_" + std::to_wstring(entry.value) + suffix;
+}
+
+// The description key of an entry that is not described at run time.
+_bstr_t EntryDescription(const Row& row, const Entry& entry)
+{
+    if (entry.description == RULE) {
+        const bool bit = row.family == Family::BitEnumeration;
+        return _bstr_t(ValueRule(row, entry, bit ? L"_BitEnumDescr" : L"_EnumDescr").c_str());
+    }
+    return ResolveKey(entry.description, row.name, L"", L"");
+}
+
+_bstr_t EntryHelp(const Row& row, const Entry& entry)
+{
+    if (entry.help == ENUM_HELP_RULE) {
+        return _bstr_t(ValueRule(row, entry, L"_EnumHelp").c_str());
+    }
+    return _bstr_t(Text(entry.help).c_str());
+}
+
+PreparedRow Prepare(const Row& row)
+{
+    PreparedRow prepared;
+    prepared.name = CSharedText(_bstr_t(row.name));
+    prepared.label = RowKey(row.label, row.name, L"_Label", L"_label");
+    prepared.help = RowKey(row.help, row.name, L"_Help", L"_help");
+    prepared.constantUnit = Literal(row.constantUnit);
+    prepared.displayFormat = Literal(row.displayFormat);
+    prepared.editFormat = Literal(row.editFormat);
+    prepared.contextLabels.reserve(row.contextLabels.size());
+    for (const ContextLabel& context : row.contextLabels) {
+        prepared.contextLabels.emplace_back(context.context, CSharedText(_bstr_t(context.label)));
+    }
+    if (!row.entries.empty()) {
+        auto entries = std::make_shared<CPossibleEnumValueList::Values>();
+        entries->reserve(row.entries.size());
+        for (const Entry& entry : row.entries) {
+            const bool atRunTime = entry.descriptionFrom != 0;
+            prepared.describedAtRunTime = prepared.describedAtRunTime || atRunTime;
+            entries->emplace_back(entry.value, atRunTime ? SharedTexts::Empty() : EntryDescription(row, entry),
+                                  EntryHelp(row, entry));
+        }
+        prepared.entries = std::move(entries);
+    }
+    return prepared;
+}
+
+} // namespace
+
+CPreparedTable::CPreparedTable(std::span<const Row> rows) : m_rows(rows)
+{
+    m_prepared.reserve(rows.size());
+    for (const Row& row : rows) {
+        m_prepared.push_back(Prepare(row));
+    }
+}
+
+std::vector<CPreparedTable> PrepareTables(const ParameterTableSet& tables)
+{
+    std::vector<CPreparedTable> prepared;
+    prepared.reserve(tables.parameters.size());
+    for (const auto& rows : tables.parameters) {
+        prepared.emplace_back(rows);
+    }
+    return prepared;
+}
+
+const std::vector<CPreparedTable>& PreparedDeviceTables()
+{
+    static const std::vector<CPreparedTable> prepared = PrepareTables(DeviceParameterTables());
+    return prepared;
+}

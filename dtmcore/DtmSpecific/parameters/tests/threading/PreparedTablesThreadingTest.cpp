@@ -1,0 +1,101 @@
+#include "DeviceModel/parameters/BitEnumParameter.h"
+#include "DeviceModel/parameters/EnumParameter.h"
+#include "dtmcore/DtmSpecific/parameters/DeviceParameterTables.h"
+#include "dtmcore/DtmSpecific/parameters/tests/DeviceModelPasses.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using definitions_test::CreateStandardHartParameters;
+
+namespace {
+
+void Write(std::wostringstream& out, const CPossibleEnumValueList::Values& entries)
+{
+    for (const CPossibleEnumValue& entry : entries) {
+        out << L' ' << entry.GetValue() << L'=' << entry.GetDescriptionKey().wstr() << L'/' << entry.GetHelpKey().wstr()
+            << L'/' << entry.GetStatusClass() << L'/' << entry.IsDescriptionText();
+    }
+}
+
+// Every enumeration's and bit enumeration's entries with their keys, one line per parameter.
+std::wstring EntriesOf(const CVirtualMemory& dataSet)
+{
+    std::wostringstream out;
+    for (LONG id : dataSet.GetParameterIds()) {
+        CParameterBase* parameter = dataSet.LookupParameter(id);
+        if (auto* enumeration = dynamic_cast<CEnumParameter*>(parameter)) {
+            out << id << L':';
+            Write(out, enumeration->GetPossibleValues());
+            out << L'\n';
+        } else if (auto* bits = dynamic_cast<CBitEnumParameter*>(parameter)) {
+            out << id << L':';
+            Write(out, bits->GetBits());
+            out << L'\n';
+        }
+    }
+    return out.str();
+}
+
+std::unique_ptr<CVirtualMemory> Filled(const ParameterTableSet* ownTables)
+{
+    auto dataSet = std::make_unique<CVirtualMemory>(nullptr, nullptr, L"OfflineParameters", false);
+    CreateStandardHartParameters(*dataSet, nullptr);
+    if (ownTables != nullptr) {
+        definitions_test::TablesInitializer(dataSet.get(), *ownTables).Initialize();
+    } else {
+        CParameterInitializerCustom(dataSet.get(), nullptr, nullptr).Initialize();
+    }
+    return dataSet;
+}
+
+// The first start-ups of the process run on several threads at once, so that they meet while the
+// device's tables are prepared; each gets the entries of tables prepared for one run alone, and a
+// change to the entries of one data set shows in no other.
+TEST(PreparedTablesThreading, DataSetsStartedTogetherGetTheEntriesOfTheirOwnRunAndKeepTheirChanges)
+{
+    constexpr int kThreads = 4;
+    std::vector<std::unique_ptr<CVirtualMemory>> dataSets(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &dataSets] { dataSets[t] = Filled(nullptr); });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    const ParameterTableSet copy = DeviceParameterTables();
+    const std::wstring expected = EntriesOf(*Filled(&copy));
+    ASSERT_NE(expected.find(L"533: 1=loop_flags_1_BitEnumDescr"), std::wstring::npos) << "the tables as known";
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_NE(dataSets[t], nullptr);
+        EXPECT_EQ(EntriesOf(*dataSets[t]), expected) << "thread " << t;
+    }
+
+    threads.clear();
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &dataSets] {
+            auto* alarm = static_cast<CEnum8Parameter*>(dataSets[t]->GetEnumerationParameter(532));
+            alarm->RemovePossibleValue(static_cast<BYTE>(t % 2));
+            alarm->MarkDescriptionAsText(static_cast<BYTE>(1 - t % 2));
+            dynamic_cast<CBitEnumParameter*>(dataSets[t]->GetParameter(533))->SetBitStatusClass(1, t + 1);
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (int t = 0; t < kThreads; ++t) {
+        const CPossibleEnumValueList::Values& alarm = dataSets[t]->GetEnumerationParameter(532)->GetPossibleValues();
+        ASSERT_EQ(alarm.size(), 1u) << t;
+        EXPECT_EQ(alarm[0].GetValue(), static_cast<DWORD>(1 - t % 2)) << t;
+        EXPECT_TRUE(alarm[0].IsDescriptionText()) << t;
+        EXPECT_EQ(dynamic_cast<CBitEnumParameter*>(dataSets[t]->GetParameter(533))->GetBitStatusClass(1), t + 1) << t;
+    }
+    EXPECT_EQ(EntriesOf(*Filled(nullptr)), expected) << "a later data set gets the tables as they were";
+}
+
+} // namespace
