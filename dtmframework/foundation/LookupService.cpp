@@ -4,6 +4,7 @@
 #include "dtmframework/foundation/StringUtilities.h"
 #include "platform/com/Text.h"
 
+#include <cstdint>
 #include <cwchar>
 
 namespace {
@@ -27,7 +28,17 @@ _bstr_t UpToZero(const _bstr_t& name)
 
 } // namespace
 
-bool CLookupService::NameOrder::operator()(const _bstr_t& a, const _bstr_t& b) const noexcept
+std::size_t CLookupService::NameHash::operator()(const _bstr_t& name) const noexcept
+{
+    // FNV-1a over the characters as compared.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const wchar_t* c = name.c_str(); *c; ++c) {
+        hash = (hash ^ Comparable(*c)) * 1099511628211ull;
+    }
+    return static_cast<std::size_t>(hash);
+}
+
+bool CLookupService::NameEqual::operator()(const _bstr_t& a, const _bstr_t& b) const noexcept
 {
     const wchar_t* x = a.c_str();
     const wchar_t* y = b.c_str();
@@ -35,9 +46,9 @@ bool CLookupService::NameOrder::operator()(const _bstr_t& a, const _bstr_t& b) c
         const char32_t cx = *x ? Comparable(*x) : 0;
         const char32_t cy = *y ? Comparable(*y) : 0;
         if (cx != cy)
-            return cx < cy;
-        if (cx == 0)
             return false;
+        if (cx == 0)
+            return true;
     }
 }
 

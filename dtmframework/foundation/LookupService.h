@@ -3,8 +3,9 @@
 
 #include "platform/com/Bstr.h"
 
-#include <map>
+#include <cstddef>
 #include <string>
+#include <unordered_map>
 
 class INameLookup {
 public:
@@ -36,12 +37,16 @@ public:
     LONG FindIDForName(const _bstr_t& name) override;
 
 private:
-    // Orders names character by character up to the first zero, every character that UTF-16
-    // cannot carry counting as the replacement character.
-    struct NameOrder {
+    // Names are equal when they are equal character by character up to the first zero, every
+    // character that UTF-16 cannot carry counting as the replacement character; the hash reads
+    // the characters the same way.
+    struct NameHash {
+        std::size_t operator()(const _bstr_t& name) const noexcept;
+    };
+    struct NameEqual {
         bool operator()(const _bstr_t& a, const _bstr_t& b) const noexcept;
     };
     // The maps keep the caller's text (a shared copy), not a copy of the characters of their own.
-    std::map<LONG, _bstr_t> m_namesById;
-    std::map<_bstr_t, LONG, NameOrder> m_idsByName;
+    std::unordered_map<LONG, _bstr_t> m_namesById;
+    std::unordered_map<_bstr_t, LONG, NameHash, NameEqual> m_idsByName;
 };

@@ -69,6 +69,19 @@ TEST(LookupServiceTest, NamesCompareUpToTheirFirstZeroCharacter)
     EXPECT_EQ(lookup.GetIDForName(L"\uFFFD"), 3);
 }
 
+// A character that UTF-16 cannot carry (a lone surrogate, a value beyond the last plane) counts as
+// the replacement character, so names that differ only there are one name.
+TEST(LookupServiceTest, CharactersUtf16CannotCarryCountAsTheReplacementCharacter)
+{
+    CLookupService lookup;
+    lookup.Register(4, std::wstring(L"unit_") + static_cast<wchar_t>(0xD800));
+    EXPECT_EQ(lookup.FindIDForName(L"unit_\uFFFD"), 4);
+    EXPECT_EQ(lookup.FindIDForName(std::wstring(L"unit_") + static_cast<wchar_t>(0x110000)), 4);
+    EXPECT_EQ(lookup.FindIDForName(L"unit_\uFFFE"), 0);
+    lookup.Register(5, L"unit_\uFFFD");
+    EXPECT_EQ(lookup.GetIDForName(L"unit_\uFFFD"), 4) << "the name is known already";
+}
+
 TEST(DeviceModelLoggerTest, LevelsMapToTheFrameworkLevels)
 {
     const std::pair<LONG, LogLevel> cases[] = {{0, LOG_LEVEL_ERROR}, {1, LOG_LEVEL_WARNING}, {2, LOG_LEVEL_INFO},
