@@ -51,12 +51,8 @@ bool CDoubleParameter::ValidateWithMessage(_bstr_t& message)
     return CNumericParameter::ValidateWithMessage(message);
 }
 
-bool CDoubleParameter::SetFromEngineeringValue(const _bstr_t& text, _bstr_t& message)
+bool CDoubleParameter::StoreParsed(double stored, _bstr_t& message)
 {
-    double stored = 0.0;
-    if (!ParseEngineeringText(text, message, stored)) {
-        return false;
-    }
     if (!std::isfinite(stored) || !IsInRange(stored)) {
         message = FormatRangeError();
         return false;

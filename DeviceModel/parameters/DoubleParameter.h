@@ -12,7 +12,6 @@ public:
     bool HasTypeLimitsOnly() override { return RangesAreTypeLimits(); }
     // NaN is invalid; an infinity is valid only when the range is open on that side.
     bool ValidateWithMessage(_bstr_t& message) override;
-    bool SetFromEngineeringValue(const _bstr_t& text, _bstr_t& message) override;
 
     class CDoubleValueWrapper : public CValueWrapper {
     public:
@@ -30,4 +29,5 @@ public:
 protected:
     double GetTypeMinimum() const override;
     double GetTypeMaximum() const override;
+    bool StoreParsed(double stored, _bstr_t& message) override;
 };

@@ -82,12 +82,8 @@ bool CFloatParameter::ValidateWithMessage(_bstr_t& message)
     return CNumericParameter::ValidateWithMessage(message);
 }
 
-bool CFloatParameter::SetFromEngineeringValue(const _bstr_t& text, _bstr_t& message)
+bool CFloatParameter::StoreParsed(double stored, _bstr_t& message)
 {
-    double stored = 0.0;
-    if (!ParseEngineeringText(text, message, stored)) {
-        return false;
-    }
     // A value beyond the float range would become an infinity: refused like a value outside the ranges.
     if (!(std::fabs(stored) <= FLOAT_LIMIT) || !IsInRange(stored)) {
         message = FormatRangeError();

@@ -13,8 +13,6 @@ public:
     bool HasTypeLimitsOnly() override { return RangesAreTypeLimits(); }
     // NaN is valid; an infinity is valid when the range is open or ends at the float limit.
     bool ValidateWithMessage(_bstr_t& message) override;
-    // On success the message is that of ValidateWithMessage and the answer is true.
-    bool SetFromEngineeringValue(const _bstr_t& text, _bstr_t& message) override;
     float GetValue();
 
     class CFloatValueWrapper : public CValueWrapper {
@@ -33,4 +31,6 @@ public:
 protected:
     double GetTypeMinimum() const override;
     double GetTypeMaximum() const override;
+    // On success the message is that of ValidateWithMessage and the answer is true.
+    bool StoreParsed(double stored, _bstr_t& message) override;
 };

@@ -34,52 +34,52 @@ ZELK_INTEGER_PARAMETER_DEFINE(CInt32Parameter, CInt32Parameter::CInt32ValueWrapp
 
 // Typed input: the rounded value has been checked against the type's limits, so the narrowing
 // below never changes the number.
-bool CUInt8Parameter::SetFromEngineeringValue(const _bstr_t& text, _bstr_t& message)
+bool CUInt8Parameter::StoreParsed(double stored, _bstr_t& message)
 {
-    return SetIntegerFromEngineeringValue(
-        text, message, [this](double value) { GetValueWrapper()->SetUInt8(static_cast<BYTE>(value)); });
+    return StoreInteger(stored, message,
+                        [this](double value) { GetValueWrapper()->SetUInt8(static_cast<BYTE>(value)); });
 }
 
-bool CUInt16Parameter::SetFromEngineeringValue(const _bstr_t& text, _bstr_t& message)
+bool CUInt16Parameter::StoreParsed(double stored, _bstr_t& message)
 {
-    return SetIntegerFromEngineeringValue(
-        text, message, [this](double value) { GetValueWrapper()->SetUInt16(static_cast<WORD>(value)); });
+    return StoreInteger(stored, message,
+                        [this](double value) { GetValueWrapper()->SetUInt16(static_cast<WORD>(value)); });
 }
 
-bool CUInt24Parameter::SetFromEngineeringValue(const _bstr_t& text, _bstr_t& message)
+bool CUInt24Parameter::StoreParsed(double stored, _bstr_t& message)
 {
-    return SetIntegerFromEngineeringValue(
-        text, message, [this](double value) { GetValueWrapper()->SetUInt32(static_cast<DWORD>(value)); });
+    return StoreInteger(stored, message,
+                        [this](double value) { GetValueWrapper()->SetUInt32(static_cast<DWORD>(value)); });
 }
 
-bool CUInt32Parameter::SetFromEngineeringValue(const _bstr_t& text, _bstr_t& message)
+bool CUInt32Parameter::StoreParsed(double stored, _bstr_t& message)
 {
-    return SetIntegerFromEngineeringValue(
-        text, message, [this](double value) { GetValueWrapper()->SetUInt32(static_cast<DWORD>(value)); });
+    return StoreInteger(stored, message,
+                        [this](double value) { GetValueWrapper()->SetUInt32(static_cast<DWORD>(value)); });
 }
 
-bool CInt8Parameter::SetFromEngineeringValue(const _bstr_t& text, _bstr_t& message)
+bool CInt8Parameter::StoreParsed(double stored, _bstr_t& message)
 {
-    return SetIntegerFromEngineeringValue(
-        text, message, [this](double value) { GetValueWrapper()->SetInt8(static_cast<std::int8_t>(value)); });
+    return StoreInteger(stored, message,
+                        [this](double value) { GetValueWrapper()->SetInt8(static_cast<std::int8_t>(value)); });
 }
 
-bool CInt16Parameter::SetFromEngineeringValue(const _bstr_t& text, _bstr_t& message)
+bool CInt16Parameter::StoreParsed(double stored, _bstr_t& message)
 {
-    return SetIntegerFromEngineeringValue(
-        text, message, [this](double value) { GetValueWrapper()->SetInt16(static_cast<SHORT>(value)); });
+    return StoreInteger(stored, message,
+                        [this](double value) { GetValueWrapper()->SetInt16(static_cast<SHORT>(value)); });
 }
 
-bool CInt24Parameter::SetFromEngineeringValue(const _bstr_t& text, _bstr_t& message)
+bool CInt24Parameter::StoreParsed(double stored, _bstr_t& message)
 {
-    return SetIntegerFromEngineeringValue(
-        text, message, [this](double value) { GetValueWrapper()->SetInt32(static_cast<LONG>(value)); });
+    return StoreInteger(stored, message,
+                        [this](double value) { GetValueWrapper()->SetInt32(static_cast<LONG>(value)); });
 }
 
-bool CInt32Parameter::SetFromEngineeringValue(const _bstr_t& text, _bstr_t& message)
+bool CInt32Parameter::StoreParsed(double stored, _bstr_t& message)
 {
-    return SetIntegerFromEngineeringValue(
-        text, message, [this](double value) { GetValueWrapper()->SetInt32(static_cast<LONG>(value)); });
+    return StoreInteger(stored, message,
+                        [this](double value) { GetValueWrapper()->SetInt32(static_cast<LONG>(value)); });
 }
 
 void CInt16Parameter::SetValue(SHORT value)

@@ -16,11 +16,11 @@ public:                                                                         
     {                                                                                                                  \
         return RangesAreTypeLimits();                                                                                  \
     }                                                                                                                  \
-    bool SetFromEngineeringValue(const _bstr_t& text, _bstr_t& message) override;                                      \
                                                                                                                        \
 protected:                                                                                                             \
     double GetTypeMinimum() const override;                                                                            \
-    double GetTypeMaximum() const override;
+    double GetTypeMaximum() const override;                                                                            \
+    bool StoreParsed(double stored, _bstr_t& message) override;
 
 class CUInt8Parameter : public CNumericParameter {
     ZELK_INTEGER_PARAMETER_COMMON(CUInt8Parameter)

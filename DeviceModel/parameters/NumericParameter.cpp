@@ -60,7 +60,24 @@ CNumericOptions& CNumericParameter::GetOptions()
 void CNumericParameter::ApplyDefaultValue()
 {
     _bstr_t message(L"");
-    SetFromEngineeringValue(CConversions::to_string(GetDefaultValue()), message);
+    SetFromEngineeringNumber(GetDefaultValue(), message);
+}
+
+bool CNumericParameter::SetFromEngineeringValue(const _bstr_t& text, _bstr_t& message)
+{
+    double stored = 0.0;
+    return ParseEngineeringText(text, message, stored) && StoreParsed(stored, message);
+}
+
+bool CNumericParameter::SetFromEngineeringNumber(double engineering, _bstr_t& message)
+{
+    if (!std::isfinite(engineering)) {
+        // Refused with its text remembered, as typed.
+        return SetFromEngineeringValue(CConversions::to_string(engineering), message);
+    }
+    // A finite number prints with enough digits to be read back as itself, so the parse would
+    // give this number.
+    return StoreParsed(AcceptEngineering(engineering), message);
 }
 
 void CNumericParameter::AddRange(CNumericRange* range)
@@ -333,19 +350,19 @@ bool CNumericParameter::ParseEngineeringText(const _bstr_t& text, _bstr_t& messa
         m_rejectedInput = _bstr_t(text.c_str());
         return false;
     }
-    stored = engineering / GetScale() - GetOffset();
-    m_rejectedInput = SharedTexts::Empty();
-    m_inputRejected = 0;
+    stored = AcceptEngineering(engineering);
     return true;
 }
 
-bool CNumericParameter::SetIntegerFromEngineeringValue(const _bstr_t& text, _bstr_t& message,
-                                                       const std::function<void(double)>& store)
+double CNumericParameter::AcceptEngineering(double engineering)
 {
-    double stored = 0.0;
-    if (!ParseEngineeringText(text, message, stored)) {
-        return false;
-    }
+    m_rejectedInput = SharedTexts::Empty();
+    m_inputRejected = 0;
+    return engineering / GetScale() - GetOffset();
+}
+
+bool CNumericParameter::StoreInteger(double stored, _bstr_t& message, const std::function<void(double)>& store)
+{
     const double rounded = RoundHalfAwayFromZero(stored);
     if (!(rounded >= GetTypeMinimum() && rounded <= GetTypeMaximum()) || !IsInRange(stored)) {
         message = FormatRangeError();

@@ -16,7 +16,7 @@ public:
     ~CNumericParameter() override;
 
     DWORD GetSize() override;
-    // Sets the default value as if the user had typed it.
+    // Sets the default value as if the user had typed the text that prints it exactly.
     void ApplyDefaultValue() override;
 
     // Takes ownership of the range (and of any chain behind it) and appends it.
@@ -52,6 +52,11 @@ public:
     virtual _bstr_t GetInvalidFormatText();
 
     _bstr_t GetEngineeringValue() override;
+    // Typed text: parsed, then stored by the type's rules (StoreParsed).
+    bool SetFromEngineeringValue(const _bstr_t& text, _bstr_t& message) override;
+    // An engineering value stored as the text that prints it exactly would be, without the text:
+    // a value that is no finite number is refused as its text is.
+    bool SetFromEngineeringNumber(double engineering, _bstr_t& message);
 
     CNumericOptions& GetOptions();
     // An engineering value; it is not applied.
@@ -75,10 +80,13 @@ protected:
     // Parses typed text into a stored value: false with the invalid-number message (and the text
     // remembered as rejected) when it is not a finite number.
     bool ParseEngineeringText(const _bstr_t& text, _bstr_t& message, double& stored);
-    // The integer skeleton: parse, round half away from zero, refuse a value outside the type's
-    // limits or outside every range (nothing is stored then), otherwise store it.
-    bool SetIntegerFromEngineeringValue(const _bstr_t& text, _bstr_t& message,
-                                        const std::function<void(double rounded)>& store);
+    // A finite engineering value taken as valid input: the stored value it gives.
+    double AcceptEngineering(double engineering);
+    // The step after a successful parse: the type's checks of the stored value and its write.
+    virtual bool StoreParsed(double stored, _bstr_t& message) = 0;
+    // The integer form of that step: round half away from zero, refuse a value outside the
+    // type's limits or outside every range (nothing is stored then), otherwise store it.
+    bool StoreInteger(double stored, _bstr_t& message, const std::function<void(double rounded)>& store);
     // True when a range's bounds are exactly the type limits and it is the only range.
     bool RangesAreTypeLimits();
 

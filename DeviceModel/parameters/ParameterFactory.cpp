@@ -28,10 +28,11 @@ void CParameterFactory::Add(CParameterBase* parameter, LONG id)
     m_dataSet->AddParameter(parameter, id);
 }
 
-void CParameterFactory::Register(LONG id, const _bstr_t& name)
+void CParameterFactory::Register(LONG id, const CParameterBase& parameter)
 {
+    // The parameter keeps its name as the shared text already.
     if (m_commonServices != nullptr && m_commonServices->GetLookup() != nullptr) {
-        m_commonServices->GetLookup()->Register(id, SharedTexts::Share(name));
+        m_commonServices->GetLookup()->Register(id, parameter.GetName());
     }
 }
 
@@ -87,7 +88,7 @@ CNumericParameter* CParameterFactory::CreateNumericParameter(LONG id, const _bst
         created->SetDisplayFormat(displayFormat);
     }
     if (name.length() != 0) {
-        Register(id, name);
+        Register(id, *created);
     }
     return created;
 }
@@ -113,7 +114,7 @@ CEnumParameter* CParameterFactory::CreateEnumParameter(LONG id, const _bstr_t& n
     }
     CEnumParameter* created = parameter.release();
     Add(created, id);
-    Register(id, name);
+    Register(id, *created);
     return created;
 }
 
@@ -139,7 +140,7 @@ CNumericParameter* CParameterFactory::CreateIndexParameter(LONG id, const _bstr_
     }
     CNumericParameter* created = parameter.release();
     Add(created, id);
-    Register(id, name);
+    Register(id, *created);
     return created;
 }
 
@@ -153,7 +154,7 @@ CImageParameter* CParameterFactory::CreateImageParameter(LONG id, const _bstr_t&
     }
     CImageParameter* created = parameter.release();
     Add(created, id);
-    Register(id, name);
+    Register(id, *created);
     return created;
 }
 
@@ -161,7 +162,7 @@ CHARTIndexArray* CParameterFactory::CreateIndexArray(LONG id, const _bstr_t& nam
 {
     auto* created = new CHARTIndexArray(id, name, m_dataSet);
     Add(created, id);
-    Register(id, name);
+    Register(id, *created);
     return created;
 }
 
@@ -169,7 +170,7 @@ CStandardCollectionParameter* CParameterFactory::CreateCollection(LONG id, const
 {
     auto* created = new CStandardCollectionParameter(id, name, PARAMETER_KIND_STANDARD_COLLECTION, m_dataSet);
     Add(created, id);
-    Register(id, name);
+    Register(id, *created);
     return created;
 }
 
@@ -194,7 +195,7 @@ CBitEnumParameter* CParameterFactory::CreateBitEnumParameter(LONG id, const _bst
     }
     CBitEnumParameter* created = parameter.release();
     Add(created, id);
-    Register(id, name);
+    Register(id, *created);
     return created;
 }
 
@@ -224,7 +225,7 @@ CStringParameter* CParameterFactory::CreateStringParameter(LONG id, const _bstr_
     // overwrites another parameter registered under the id.
     created->ApplyDefaultValue();
     if (typeCode != 83) {
-        Register(id, name);
+        Register(id, *created);
     }
     return created;
 }
@@ -234,7 +235,7 @@ CPrimitiveParameter* CParameterFactory::CreateDateParameter(LONG id, const _bstr
     auto* created = new CDateParameter(m_dataSet, id, name);
     Add(created, id);
     created->ApplyDefaultValue();
-    Register(id, name);
+    Register(id, *created);
     return created;
 }
 
@@ -243,6 +244,6 @@ CPrimitiveParameter* CParameterFactory::CreateHartTimeParameter(LONG id, const _
     auto* created = new CHartTimeParameter(m_dataSet, id, name);
     Add(created, id);
     created->ApplyDefaultValue();
-    Register(id, name);
+    Register(id, *created);
     return created;
 }

@@ -48,7 +48,8 @@ public:
 private:
     // Hands the parameter to the data set, which owns it from then on.
     void Add(CParameterBase* parameter, LONG id);
-    void Register(LONG id, const _bstr_t& name);
+    // Enters the parameter's name under the id in the name registry.
+    void Register(LONG id, const CParameterBase& parameter);
 
     IVirtualMemory* m_dataSet;
     ICommonServices* m_commonServices;

@@ -5,6 +5,7 @@
 
 #include "DeviceModel/methods/Method.h"
 #include "DeviceModel/parameters/BinaryBuffer.h"
+#include "DeviceModel/parameters/NumericParameter.h"
 #include "DeviceModel/parameters/Operations.h"
 #include "DeviceModel/parameters/ParameterObserver.h"
 #include "DeviceModel/parameters/UpdaterBase.h"
@@ -12,10 +13,12 @@
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/base/UIManager.h"
 #include "dtmframework/foundation/CommonServices.h"
+#include "dtmframework/foundation/Conversions.h"
 
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -235,6 +238,41 @@ inline const char* const kZonesWithSummerTime[] = {"CET-1CEST,M3.5.0,M10.5.0/3",
 inline std::vector<BYTE> BufferBytes(const CBinaryBuffer& buffer)
 {
     return std::vector<BYTE>(buffer.GetData(), buffer.GetData() + buffer.GetSize());
+}
+
+// What storing an engineering value into a numeric parameter left: the answer and message, the
+// value's bytes and the rejected input.
+struct NumericOutcome {
+    bool stored = false;
+    std::wstring message;
+    std::vector<BYTE> bytes;
+    bool rejected = false;
+    std::wstring rejectedText;
+    bool operator==(const NumericOutcome&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& out, const NumericOutcome& outcome)
+{
+    out << (outcome.stored ? "stored" : "refused") << " \"" << _bstr_t(outcome.message).utf8() << "\" bytes";
+    for (BYTE byte : outcome.bytes)
+        out << ' ' << static_cast<int>(byte);
+    return out << (outcome.rejected ? " rejected \"" + _bstr_t(outcome.rejectedText).utf8() + "\"" : "");
+}
+inline NumericOutcome OutcomeOf(CNumericParameter& parameter, bool stored, const _bstr_t& message)
+{
+    const BYTE* data = parameter.GetValueWrapper()->GetData();
+    return NumericOutcome{stored, message.wstr(), std::vector<BYTE>(data, data + parameter.GetSize()),
+                          parameter.IsInputRejected(), parameter.GetRejectedInputText().wstr()};
+}
+// The value typed as the text that prints it exactly (which is how defaults were applied), or
+// given as the number; the value's bytes are overwritten with a pattern first.
+inline NumericOutcome StoreEngineering(CNumericParameter& parameter, double value, bool asText)
+{
+    const std::vector<BYTE> pattern(parameter.GetSize(), 0xA5);
+    parameter.SetData(pattern.data());
+    _bstr_t message(L"");
+    const bool stored = asText ? parameter.SetFromEngineeringValue(CConversions::to_string(value), message)
+                               : parameter.SetFromEngineeringNumber(value, message);
+    return OutcomeOf(parameter, stored, message);
 }
 
 } // namespace model_test

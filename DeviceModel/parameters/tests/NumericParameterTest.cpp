@@ -1,10 +1,13 @@
 #include "DeviceModel/parameters/DoubleParameter.h"
 #include "DeviceModel/parameters/IntegerParameters.h"
+#include "DeviceModel/parameters/ParameterFactory.h"
 #include "DeviceModel/parameters/tests/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 
 using namespace model_test;
@@ -182,4 +185,71 @@ TEST_F(NumericParameterFixture, TheRangeMessageFillsOnlyThePlaceholdersOfTheTran
     parameter->SetDisplayFormat(L"%.1f%%s");
     parameter->AddRange(0, 10);
     EXPECT_EQ(std::wstring(L"Value must lie between 0.0%s and 10.0%s"), parameter->FormatRangeError().wstr());
+}
+
+// A number given as such is stored exactly as the text that prints it would be when typed, for
+// every numeric type: with and without a range, scale and offset, for values that are refused,
+// rounded, beyond the type or no finite number. The default is applied the same way.
+TEST_F(NumericParameterFixture, ANumberIsStoredAsTheTextThatPrintsItWouldBe)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {0.0,
+                             -0.0,
+                             0.1,
+                             0.5,
+                             2.5,
+                             -2.5,
+                             1.0 / 3.0,
+                             127.5,
+                             -128.5,
+                             255.0,
+                             256.0,
+                             65535.4999,
+                             -32769.0,
+                             1e-310,
+                             16777215.0,
+                             4294967295.5,
+                             3.4028235677973366e38,
+                             1e300,
+                             -1e300,
+                             nan,
+                             inf,
+                             -inf};
+    const LONG types[] = {10, 11, 12, 13, 18, 19, 20, 21, 50, 51};
+    struct Setting {
+        bool range;
+        double scale;
+        double offset;
+    };
+    const Setting settings[] = {{false, 1.0, 0.0}, {true, 1.0, 0.0}, {false, 0.1, 3.0}};
+    CParameterFactory factory(&dataSet, nullptr);
+    LONG id = 1;
+    for (LONG type : types) {
+        for (const Setting& setting : settings) {
+            for (double value : values) {
+                CNumericParameter* parameters[3] = {};
+                for (CNumericParameter*& parameter : parameters) {
+                    parameter = factory.CreateNumericParameter(id++, L"Value", type);
+                    ASSERT_NE(parameter, nullptr);
+                    if (setting.range) {
+                        parameter->SetMinimum(-100.0, 0);
+                        parameter->SetMaximum(200.0, 0);
+                    }
+                    parameter->SetScale(setting.scale);
+                    parameter->SetOffset(setting.offset);
+                }
+                const NumericOutcome typed = StoreEngineering(*parameters[0], value, true);
+                EXPECT_EQ(StoreEngineering(*parameters[1], value, false), typed)
+                    << "type " << type << " value " << value << " range " << setting.range << " scale "
+                    << setting.scale;
+                parameters[2]->SetDefaultValue(value);
+                const std::vector<BYTE> pattern(parameters[2]->GetSize(), 0xA5);
+                parameters[2]->SetData(pattern.data());
+                parameters[2]->ApplyDefaultValue();
+                EXPECT_EQ(OutcomeOf(*parameters[2], typed.stored, typed.message), typed)
+                    << "default of type " << type << " value " << value;
+            }
+        }
+    }
 }

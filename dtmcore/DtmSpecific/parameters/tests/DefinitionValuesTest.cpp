@@ -1,6 +1,7 @@
 #include "DeviceModel/parameters/EnumParameter.h"
 #include "DeviceModel/parameters/NumericParameter.h"
 #include "DeviceModel/parameters/StringParameter.h"
+#include "DeviceModel/parameters/tests/ModelTestSupport.h"
 #include "dtmcore/DtmSpecific/parameters/DeviceParameterTables.h"
 #include "dtmcore/DtmSpecific/parameters/ParameterTableCreator.h"
 #include "dtmcore/DtmSpecific/parameters/UserVolumeUnit.h"
@@ -249,3 +250,40 @@ TEST(DefinitionValues, PasswordsAreSecretAndFactoryAccessIsReadOnly)
 }
 
 } // namespace
+
+// The default of every numeric row, applied as the number, leaves what typing the text that prints
+// it exactly left (the way defaults were applied before): with the row's range, and without one as
+// when the block applies it.
+TEST(DefinitionValues, EveryNumericDefaultIsAppliedAsTheTextThatPrintsItWouldBe)
+{
+    using model_test::OutcomeOf;
+    using model_test::StoreEngineering;
+    FilledDataSet byText(false, nullptr);
+    FilledDataSet byNumber(false, nullptr);
+    int compared = 0;
+    for (const auto& table : DeviceParameterTables().parameters) {
+        for (const ParameterTable::Row& row : table) {
+            if (row.family != ParameterTable::Family::Numeric && row.family != ParameterTable::Family::Index) {
+                continue;
+            }
+            auto* text = dynamic_cast<CNumericParameter*>(byText.dataSet.GetParameter(row.id));
+            auto* number = dynamic_cast<CNumericParameter*>(byNumber.dataSet.GetParameter(row.id));
+            ASSERT_TRUE(text != nullptr && number != nullptr) << row.id;
+            for (bool withRange : {true, false}) {
+                if (!withRange) {
+                    text->SetRange(nullptr);
+                    number->SetRange(nullptr);
+                }
+                const double value = text->GetDefaultValue();
+                const model_test::NumericOutcome typed = StoreEngineering(*text, value, true);
+                EXPECT_EQ(StoreEngineering(*number, value, false), typed) << row.id << " range " << withRange;
+                const std::vector<BYTE> pattern(number->GetSize(), 0xA5);
+                number->SetData(pattern.data());
+                number->ApplyDefaultValue();
+                EXPECT_EQ(OutcomeOf(*number, typed.stored, typed.message), typed) << row.id << " range " << withRange;
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GT(compared, 0);
+}
