@@ -9,6 +9,7 @@
 #include <cwctype>
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -119,6 +120,14 @@ std::wstring LowerCase(const _bstr_t& text)
     return lower;
 }
 
+// The format is kept in lower case; one that is already (a shared text, mostly) stays as it is.
+void KeepLowerCase(_bstr_t& format, const std::wstring& lower)
+{
+    if (lower != std::wstring_view(format.c_str(), format.length())) {
+        format = _bstr_t(lower);
+    }
+}
+
 // Formats the value by the conversion of the parsed format. integerBits: the 32-bit pattern to
 // print for integer conversions.
 std::wstring Apply(const ParsedFormat& parsed, double real, std::uint32_t integerBits)
@@ -161,7 +170,7 @@ _bstr_t FormatRealValue(double value, _bstr_t& format)
         return FormatDisplayNumber(value);
     }
     const std::wstring lower = LowerCase(format);
-    format = _bstr_t(lower);
+    KeepLowerCase(format, lower);
     ParsedFormat parsed;
     if (!ParseFormat(lower, parsed)) {
         return FormatDisplayNumber(value);
@@ -176,7 +185,7 @@ _bstr_t FormatIntegerValue(bool isSigned, double value, _bstr_t& format)
     const std::uint32_t bits = Low32(value);
     if (format.length() != 0) {
         const std::wstring lower = LowerCase(format);
-        format = _bstr_t(lower);
+        KeepLowerCase(format, lower);
         ParsedFormat parsed;
         if (ParseFormat(lower, parsed)) {
             return _bstr_t(Apply(parsed, value, bits));

@@ -28,20 +28,22 @@ _bstr_t UpToZero(const _bstr_t& name)
 
 } // namespace
 
-std::size_t CLookupService::NameHash::operator()(const _bstr_t& name) const noexcept
+CLookupService::Name::Name(const _bstr_t& name) : text(name)
 {
     // FNV-1a over the characters as compared.
-    std::uint64_t hash = 14695981039346656037ull;
+    std::uint64_t value = 14695981039346656037ull;
     for (const wchar_t* c = name.c_str(); *c; ++c) {
-        hash = (hash ^ Comparable(*c)) * 1099511628211ull;
+        value = (value ^ Comparable(*c)) * 1099511628211ull;
     }
-    return static_cast<std::size_t>(hash);
+    hash = static_cast<std::size_t>(value);
 }
 
-bool CLookupService::NameEqual::operator()(const _bstr_t& a, const _bstr_t& b) const noexcept
+bool CLookupService::NameEqual::operator()(const Name& a, const Name& b) const noexcept
 {
-    const wchar_t* x = a.c_str();
-    const wchar_t* y = b.c_str();
+    if (a.hash != b.hash)
+        return false;
+    const wchar_t* x = a.text.c_str();
+    const wchar_t* y = b.text.c_str();
     for (;; ++x, ++y) {
         const char32_t cx = *x ? Comparable(*x) : 0;
         const char32_t cy = *y ? Comparable(*y) : 0;
@@ -62,7 +64,7 @@ _bstr_t CLookupService::GetNameForID(LONG id)
 
 LONG CLookupService::GetIDForName(const _bstr_t& name)
 {
-    auto it = m_idsByName.find(name);
+    auto it = m_idsByName.find(Name(name));
     if (it != m_idsByName.end())
         return it->second;
     throw CBaseException(FRAMEWORK_LOCATION(L"CLookupService::GetIDForName"),
@@ -73,12 +75,12 @@ void CLookupService::Register(LONG id, const _bstr_t& name)
 {
     const _bstr_t kept = UpToZero(name);
     m_namesById.try_emplace(id, kept);
-    m_idsByName.try_emplace(kept, id);
+    m_idsByName.try_emplace(Name(kept), id);
 }
 
 void CLookupService::Unregister(const _bstr_t& name)
 {
-    auto it = m_idsByName.find(name);
+    auto it = m_idsByName.find(Name(name));
     if (it == m_idsByName.end())
         return;
     m_namesById.erase(it->second);
@@ -87,7 +89,7 @@ void CLookupService::Unregister(const _bstr_t& name)
 
 bool CLookupService::HasName(const _bstr_t& name)
 {
-    return m_idsByName.count(name) != 0;
+    return m_idsByName.count(Name(name)) != 0;
 }
 
 bool CLookupService::HasID(LONG id)
@@ -97,6 +99,6 @@ bool CLookupService::HasID(LONG id)
 
 LONG CLookupService::FindIDForName(const _bstr_t& name)
 {
-    auto it = m_idsByName.find(name);
+    auto it = m_idsByName.find(Name(name));
     return it == m_idsByName.end() ? 0 : it->second;
 }

@@ -38,15 +38,20 @@ public:
 
 private:
     // Names are equal when they are equal character by character up to the first zero, every
-    // character that UTF-16 cannot carry counting as the replacement character; the hash reads
-    // the characters the same way.
+    // character that UTF-16 cannot carry counting as the replacement character. A name carries
+    // the hash of its characters read that way, worked out once.
+    struct Name {
+        explicit Name(const _bstr_t& name);
+        _bstr_t text;
+        std::size_t hash;
+    };
     struct NameHash {
-        std::size_t operator()(const _bstr_t& name) const noexcept;
+        std::size_t operator()(const Name& name) const noexcept { return name.hash; }
     };
     struct NameEqual {
-        bool operator()(const _bstr_t& a, const _bstr_t& b) const noexcept;
+        bool operator()(const Name& a, const Name& b) const noexcept;
     };
     // The maps keep the caller's text (a shared copy), not a copy of the characters of their own.
     std::unordered_map<LONG, _bstr_t> m_namesById;
-    std::unordered_map<_bstr_t, LONG, NameHash, NameEqual> m_idsByName;
+    std::unordered_map<Name, LONG, NameHash, NameEqual> m_idsByName;
 };
