@@ -22,7 +22,7 @@ public:
     _bstr_t GetEngineeringValue() override;
     bool SetFromEngineeringValue(const _bstr_t& text, _bstr_t& message) override;
 
-    virtual void ClearBits() { m_bits.Edit().clear(); }
+    virtual void ClearBits() { m_bits.Clear(); }
     virtual LONG GetBitCount() const { return static_cast<LONG>(m_bits.Get().size()); }
     // Stores the default; the current value does not change.
     virtual void SetDefaultValue(DWORD value);
@@ -43,6 +43,7 @@ public:
     // No effect for a mask without entry.
     void SetBitStatusClass(DWORD mask, LONG statusClass);
     LONG GetBitStatusClass(DWORD mask) const;
+    // The bits in the order added; the reference holds until the bits change.
     const CPossibleEnumValueList::Values& GetBits() const { return m_bits.Get(); }
 
     bool HasDefaultValue() const { return m_hasDefault; }

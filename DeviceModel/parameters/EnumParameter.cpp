@@ -109,7 +109,7 @@ bool CEnumParameter::SetFromEngineeringValue(const _bstr_t& text, _bstr_t& messa
 
 void CEnumParameter::ClearPossibleValues()
 {
-    m_entries.Edit().clear();
+    m_entries.Clear();
 }
 
 _bstr_t CEnumParameter::GetDescriptionForValue(DWORD value) const

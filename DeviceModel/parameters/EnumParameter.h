@@ -60,7 +60,7 @@ public:
     // Keys of a value, compared in the member's width; "UNKNOWN_VALUE" when no entry has it.
     _bstr_t GetDescriptionForValue(DWORD value) const;
     _bstr_t GetHelpForValue(DWORD value) const;
-    // The entries in the order added.
+    // The entries in the order added; the reference holds until the entries change.
     const CPossibleEnumValueList::Values& GetPossibleValues() const { return m_entries.Get(); }
     // Replaces the entries with a list that other parameters may share; a value that does not fit
     // the member's width is narrowed in a copy of the parameter's own.

@@ -164,6 +164,13 @@ _bstr_t FormatDisplayNumber(double value)
     return _bstr_t(text);
 }
 
+void LowerCaseFormat(_bstr_t& format)
+{
+    if (format.length() != 0) {
+        KeepLowerCase(format, LowerCase(format));
+    }
+}
+
 _bstr_t FormatRealValue(double value, _bstr_t& format)
 {
     if (format.length() == 0) {

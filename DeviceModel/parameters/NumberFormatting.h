@@ -7,6 +7,8 @@
 
 // Values above 1e9 or below -1e9 with "%G", others with "%01.2f" ("-0.00" becomes "0.00").
 _bstr_t FormatDisplayNumber(double value);
+// Brings a display format to lower case in place, as the two functions below do before use.
+void LowerCaseFormat(_bstr_t& format);
 // The display of float and double values. The format is lower-cased in place and applied in
 // lower case; an empty or unusable format gives FormatDisplayNumber.
 _bstr_t FormatRealValue(double value, _bstr_t& format);

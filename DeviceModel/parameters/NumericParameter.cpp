@@ -153,6 +153,12 @@ bool CNumericParameter::IsValueInRange()
     if (!std::isfinite(engineering)) {
         return IsInRange(engineering);
     }
+    if (GetRanges() == nullptr) {
+        // Every value is in range: the display is not made, only its format brought to lower
+        // case as the display would.
+        LowerCaseFormat(GetOptions().DisplayFormat());
+        return true;
+    }
     // The value as displayed: a rounding display format rounds before the comparison. A display
     // with text around the number falls back to the value itself.
     try {

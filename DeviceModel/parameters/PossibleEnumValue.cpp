@@ -14,6 +14,12 @@ CPossibleEnumValueList::Values& CPossibleEnumValueList::Edit()
     return m_own;
 }
 
+void CPossibleEnumValueList::Clear()
+{
+    m_shared.reset();
+    m_own.clear();
+}
+
 void CPossibleEnumValueList::Share(std::shared_ptr<const Values> values, DWORD width)
 {
     m_own.clear();

@@ -50,6 +50,7 @@ public:
     const Values& Get() const { return m_shared ? *m_shared : m_own; }
     // The list to change: a copy of the shared list is made first.
     Values& Edit();
+    void Clear();
     // Replaces the entries with a list that others may share; values that do not fit the width
     // (1 to 4 bytes) are narrowed in a copy of this list's own.
     void Share(std::shared_ptr<const Values> values, DWORD width);

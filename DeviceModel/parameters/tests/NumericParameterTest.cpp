@@ -253,3 +253,25 @@ TEST_F(NumericParameterFixture, ANumberIsStoredAsTheTextThatPrintsItWouldBe)
         }
     }
 }
+
+// The range check reads the value as displayed, and the display brings its format to lower case
+// in place; without ranges the check leaves the format as a display would. A format in lower case
+// stays the text it was, shared with the parameters that have the same.
+TEST_F(NumericParameterFixture, TheRangeCheckLeavesTheDisplayFormatAsADisplayWould)
+{
+    for (bool withRange : {false, true}) {
+        auto* mixed = Add<CInt16Parameter>(withRange ? 2 : 1);
+        auto* lower = Add<CInt16Parameter>(withRange ? 4 : 3);
+        mixed->SetDisplayFormat(L"%D Pa");
+        lower->SetDisplayFormat(L"%d pa");
+        if (withRange) {
+            mixed->SetMaximum(10.0, 0);
+            lower->SetMaximum(10.0, 0);
+        }
+        const wchar_t* shared = lower->GetOptions().GetDisplayFormat();
+        EXPECT_TRUE(mixed->IsValueInRange());
+        EXPECT_TRUE(lower->IsValueInRange());
+        EXPECT_EQ(mixed->GetOptions().GetDisplayFormat().wstr(), L"%d pa") << withRange;
+        EXPECT_EQ(static_cast<const wchar_t*>(lower->GetOptions().GetDisplayFormat()), shared) << withRange;
+    }
+}
