@@ -24,8 +24,14 @@ ArrayElement CHARTIndexArray::FindElement(LONG index) const
 
 void CHARTIndexArray::Append(const ArrayElement& element)
 {
-    if (FindElement(element.m_index).m_parameterId != 0) {
-        ThrowTranslated(L"COLLECTION_DUPLICATE_PARAMETER");
+    for (const ArrayElement& existing : m_elements) {
+        // The first element with the index decides, as FindElement finds it.
+        if (existing.m_index == element.m_index) {
+            if (existing.m_parameterId != 0) {
+                ThrowTranslated(L"COLLECTION_DUPLICATE_PARAMETER");
+            }
+            break;
+        }
     }
     m_elements.push_back(element);
     CParameterBase* parameter = m_dataSet != nullptr ? m_dataSet->GetParameter(element.m_parameterId) : nullptr;

@@ -5,6 +5,7 @@
 #include "DeviceModel/parameters/HARTIndexArray.h"
 #include "DeviceModel/parameters/ImageParameter.h"
 #include "DeviceModel/parameters/NumericParameter.h"
+#include "DeviceModel/parameters/SharedTexts.h"
 #include "DeviceModel/parameters/StandardCollectionParameter.h"
 #include "DeviceModel/parameters/StringParameter.h"
 #include "DeviceModel/parameters/VirtualMemory.h"
@@ -375,8 +376,9 @@ void CParameterTableCreator::CreateIndexArrays(std::span<const IndexArray> array
                 array->AddElement(element.index, element.parameterId, Text(element.description).c_str(), L"");
             }
         }
+        const _bstr_t& none = SharedTexts::Empty();
         for (LONG index = 0; index < table.series.count; ++index) {
-            array->AddElement(index, table.series.firstParameter + table.series.step * index, L"", L"");
+            array->AddElement(index, table.series.firstParameter + table.series.step * index, none, none);
         }
     }
 }
