@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-#define ZELK_INTEGER_PARAMETER_DEFINE(ClassName, Wrapper, Type, Minimum, Maximum)                                      \
+#define ZELK_INTEGER_PARAMETER_DEFINE(ClassName, Wrapper, Type, Minimum, Maximum, Setter, Narrow)                      \
     ClassName::ClassName(LONG id, const _bstr_t& name, IVirtualMemory* dataSet) : CNumericParameter(dataSet, id)       \
     {                                                                                                                  \
         SetValueType(Type);                                                                                            \
@@ -19,68 +19,28 @@
     double ClassName::GetTypeMaximum() const                                                                           \
     {                                                                                                                  \
         return Maximum;                                                                                                \
+    }                                                                                                                  \
+    /* The rounded value is within the type's limits: the narrowing keeps it. */                                       \
+    bool ClassName::StoreParsed(double stored, _bstr_t& message)                                                       \
+    {                                                                                                                  \
+        return StoreInteger(stored, message,                                                                           \
+                            [this](double value) { GetValueWrapper()->Setter(static_cast<Narrow>(value)); });          \
     }
 
-ZELK_INTEGER_PARAMETER_DEFINE(CUInt8Parameter, CUInt8ValueWrapper, EUInt8, 0.0, 255.0)
-ZELK_INTEGER_PARAMETER_DEFINE(CUInt16Parameter, CUInt16ValueWrapper, EUInt16, 0.0, 65535.0)
-ZELK_INTEGER_PARAMETER_DEFINE(CUInt24Parameter, CUInt24ValueWrapper, EUInt24, 0.0, 16777215.0)
-ZELK_INTEGER_PARAMETER_DEFINE(CUInt32Parameter, CUInt32ValueWrapper, EUInt32, 0.0, 4294967295.0)
-ZELK_INTEGER_PARAMETER_DEFINE(CInt8Parameter, CInt8Parameter::CInt8ValueWrapper, EInt8, -128.0, 127.0)
-ZELK_INTEGER_PARAMETER_DEFINE(CInt16Parameter, CInt16Parameter::CInt16ValueWrapper, EInt16, -32768.0, 32767.0)
-ZELK_INTEGER_PARAMETER_DEFINE(CInt24Parameter, CInt24Parameter::CInt24ValueWrapper, EInt24, -8388608.0, 8388607.0)
-ZELK_INTEGER_PARAMETER_DEFINE(CInt32Parameter, CInt32Parameter::CInt32ValueWrapper, EInt32, -2147483648.0, 2147483647.0)
+ZELK_INTEGER_PARAMETER_DEFINE(CUInt8Parameter, CUInt8ValueWrapper, EUInt8, 0.0, 255.0, SetUInt8, BYTE)
+ZELK_INTEGER_PARAMETER_DEFINE(CUInt16Parameter, CUInt16ValueWrapper, EUInt16, 0.0, 65535.0, SetUInt16, WORD)
+ZELK_INTEGER_PARAMETER_DEFINE(CUInt24Parameter, CUInt24ValueWrapper, EUInt24, 0.0, 16777215.0, SetUInt32, DWORD)
+ZELK_INTEGER_PARAMETER_DEFINE(CUInt32Parameter, CUInt32ValueWrapper, EUInt32, 0.0, 4294967295.0, SetUInt32, DWORD)
+ZELK_INTEGER_PARAMETER_DEFINE(CInt8Parameter, CInt8Parameter::CInt8ValueWrapper, EInt8, -128.0, 127.0, SetInt8,
+                              std::int8_t)
+ZELK_INTEGER_PARAMETER_DEFINE(CInt16Parameter, CInt16Parameter::CInt16ValueWrapper, EInt16, -32768.0, 32767.0, SetInt16,
+                              SHORT)
+ZELK_INTEGER_PARAMETER_DEFINE(CInt24Parameter, CInt24Parameter::CInt24ValueWrapper, EInt24, -8388608.0, 8388607.0,
+                              SetInt32, LONG)
+ZELK_INTEGER_PARAMETER_DEFINE(CInt32Parameter, CInt32Parameter::CInt32ValueWrapper, EInt32, -2147483648.0, 2147483647.0,
+                              SetInt32, LONG)
 
 #undef ZELK_INTEGER_PARAMETER_DEFINE
-
-// Typed input: the rounded value has been checked against the type's limits, so the narrowing
-// below never changes the number.
-bool CUInt8Parameter::StoreParsed(double stored, _bstr_t& message)
-{
-    return StoreInteger(stored, message,
-                        [this](double value) { GetValueWrapper()->SetUInt8(static_cast<BYTE>(value)); });
-}
-
-bool CUInt16Parameter::StoreParsed(double stored, _bstr_t& message)
-{
-    return StoreInteger(stored, message,
-                        [this](double value) { GetValueWrapper()->SetUInt16(static_cast<WORD>(value)); });
-}
-
-bool CUInt24Parameter::StoreParsed(double stored, _bstr_t& message)
-{
-    return StoreInteger(stored, message,
-                        [this](double value) { GetValueWrapper()->SetUInt32(static_cast<DWORD>(value)); });
-}
-
-bool CUInt32Parameter::StoreParsed(double stored, _bstr_t& message)
-{
-    return StoreInteger(stored, message,
-                        [this](double value) { GetValueWrapper()->SetUInt32(static_cast<DWORD>(value)); });
-}
-
-bool CInt8Parameter::StoreParsed(double stored, _bstr_t& message)
-{
-    return StoreInteger(stored, message,
-                        [this](double value) { GetValueWrapper()->SetInt8(static_cast<std::int8_t>(value)); });
-}
-
-bool CInt16Parameter::StoreParsed(double stored, _bstr_t& message)
-{
-    return StoreInteger(stored, message,
-                        [this](double value) { GetValueWrapper()->SetInt16(static_cast<SHORT>(value)); });
-}
-
-bool CInt24Parameter::StoreParsed(double stored, _bstr_t& message)
-{
-    return StoreInteger(stored, message,
-                        [this](double value) { GetValueWrapper()->SetInt32(static_cast<LONG>(value)); });
-}
-
-bool CInt32Parameter::StoreParsed(double stored, _bstr_t& message)
-{
-    return StoreInteger(stored, message,
-                        [this](double value) { GetValueWrapper()->SetInt32(static_cast<LONG>(value)); });
-}
 
 void CInt16Parameter::SetValue(SHORT value)
 {
