@@ -10,20 +10,6 @@ namespace base::fuzz {
 
 namespace {
 
-void AppendUInt32(std::string& out, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out += static_cast<char>((value >> (8 * i)) & 0xff);
-}
-
-void AppendString(std::string& out, const std::wstring& text)
-{
-    const std::string units = platform::ToUtf16LE(text.c_str(), text.size());
-    AppendUInt32(out, static_cast<std::uint32_t>(units.size() / 2));
-    out += units;
-    out += std::string(2, '\0');
-}
-
 // Every key's text, the last record of a key winning; false when a record does not read.
 bool ReadRecords(const std::uint8_t* data, std::size_t size, std::map<std::wstring, std::wstring>& texts)
 {
@@ -89,12 +75,7 @@ std::string LanguageBinaryFuzzEntry(const std::uint8_t* data, std::size_t size)
         return "a kept text was lost";
 
     // The texts read, written again as one record each, load into the same texts.
-    std::string rewritten;
-    AppendUInt32(rewritten, 1033);
-    for (const auto& [key, text] : texts) {
-        AppendString(rewritten, key);
-        AppendString(rewritten, text);
-    }
+    const std::string rewritten = BinaryLanguage(1033, {texts.begin(), texts.end()});
     CLanguageSupportImpl again;
     const _bstr_t againPath = WriteInputFile("bin-again", rewritten);
     const bool reloaded = Load(again, againPath, false);

@@ -1,5 +1,5 @@
-// What the language fuzz entries share: a file of this process to load from, and the language
-// that every input is loaded over.
+// What the language fuzz entries and the language tests share: a file of this process to load
+// from, the language that every input is loaded over, and the writing of a binary language file.
 #pragma once
 
 #include "dtmframework/base/LanguageSupport.h"
@@ -7,9 +7,12 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace base::fuzz {
 
@@ -40,6 +43,34 @@ inline void RemoveInputFile(const _bstr_t& path)
 {
     std::error_code error;
     std::filesystem::remove(platform::ToUtf8(path.wstr()), error);
+}
+
+// The binary language file's parts: counts are 32 bits, little-endian; a text is its count of
+// UTF-16 units, the units (little-endian) and a zero unit.
+inline void AppendUInt32(std::string& out, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+inline void AppendString(std::string& out, const std::wstring& text)
+{
+    const std::string units = platform::ToUtf16LE(text.c_str(), text.size());
+    AppendUInt32(out, static_cast<std::uint32_t>(units.size() / 2));
+    out += units;
+    out += std::string(2, '\0');
+}
+
+// A whole binary language file: the language id, then one record (key, text) each.
+inline std::string BinaryLanguage(std::uint32_t lcid, const std::vector<std::pair<std::wstring, std::wstring>>& records)
+{
+    std::string out;
+    AppendUInt32(out, lcid);
+    for (const auto& [key, text] : records) {
+        AppendString(out, key);
+        AppendString(out, text);
+    }
+    return out;
 }
 
 // Whether the prior language is still there as it was.

@@ -1,4 +1,5 @@
 #include "dtmframework/base/LanguageSupport.h"
+#include "dtmframework/base/fuzz/LanguageFuzzSupport.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "platform/com/Text.h"
 
@@ -77,30 +78,9 @@ private:
     std::filesystem::path m_path;
 };
 
-void AppendUInt32(std::string& out, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out += static_cast<char>((value >> (8 * i)) & 0xff);
-}
-
-void AppendString(std::string& out, const std::wstring& text)
-{
-    const std::string units = platform::ToUtf16LE(text.c_str(), text.size());
-    AppendUInt32(out, static_cast<std::uint32_t>(units.size() / 2));
-    out += units;
-    out += std::string(2, '\0');
-}
-
-std::string BinaryLanguage(std::uint32_t lcid, const std::vector<std::pair<std::wstring, std::wstring>>& records)
-{
-    std::string out;
-    AppendUInt32(out, lcid);
-    for (const auto& [key, text] : records) {
-        AppendString(out, key);
-        AppendString(out, text);
-    }
-    return out;
-}
+using base::fuzz::AppendString;
+using base::fuzz::AppendUInt32;
+using base::fuzz::BinaryLanguage;
 
 WORD ErrorCodeOf(const std::function<void()>& call)
 {
