@@ -60,6 +60,15 @@ void CCommandAssembler::DisassembleReply(const CCommandIdentifier& identifier, c
     m_pDataDisassembler->DisassembleData(transaction->GetReplyItems(), reply);
 }
 
+void CCommandAssembler::DisassembleAvailableReply(const CCommandIdentifier& identifier, const _bstr_t& reply)
+{
+    CTransaction* transaction = FindTransaction(identifier.m_commandNumber, identifier.m_transactionNumber);
+    if (!transaction || !transaction->HasReplyItems()) {
+        return;
+    }
+    m_pDataDisassembler->DisassembleAvailableData(transaction->GetReplyItems(), reply);
+}
+
 void CCommandAssembler::MarkCommandFailed(const CCommandIdentifier& identifier)
 {
     CTransaction* transaction = FindTransaction(identifier.m_commandNumber, identifier.m_transactionNumber);

@@ -32,6 +32,8 @@ public:
     _bstr_t AssembleRequest(int commandNumber, int transactionNumber);
     DWORD GetExpectedReplyLength(const CCommandIdentifier& identifier);
     void DisassembleReply(const CCommandIdentifier& identifier, const _bstr_t& reply);
+    // A reply of variable length: the items it holds completely, the others stay as they are.
+    void DisassembleAvailableReply(const CCommandIdentifier& identifier, const _bstr_t& reply);
     // Marks the reply parameters of the identifier's transaction as no longer up to date.
     void MarkCommandFailed(const CCommandIdentifier& identifier);
     // Whether the request or reply items of the transaction carry a parameter marked secret.

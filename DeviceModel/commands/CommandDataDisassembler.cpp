@@ -76,6 +76,34 @@ DWORD CCommandDataDisassembler::GetExpectedDataLength(const TransactionItemRefs&
 
 void CCommandDataDisassembler::DisassembleData(const TransactionItemRefs& items, const _bstr_t& reply)
 {
+    Disassemble(items, reply, false);
+}
+
+void CCommandDataDisassembler::DisassembleAvailableData(const TransactionItemRefs& items, const _bstr_t& reply)
+{
+    Disassemble(items, reply, true);
+}
+
+ULONGLONG CCommandDataDisassembler::NeededEnd(const CTransactionItem& item, DWORD size, DWORD position, int groupLength,
+                                              DWORD groupMask)
+{
+    const ULONGLONG open = static_cast<ULONGLONG>(position) + static_cast<DWORD>(groupLength);
+    if (item.m_kind == CTransactionItem::Constant) {
+        return open + 1;
+    }
+    if (item.m_mask == 0) {
+        return open + size;
+    }
+    const int itemGroupLength = GroupLength(item);
+    if ((item.m_mask & groupMask) != 0 || groupLength < itemGroupLength) {
+        return open + static_cast<DWORD>(itemGroupLength);
+    }
+    // The item shares the group that is open, whose bytes an earlier item needed already.
+    return open;
+}
+
+void CCommandDataDisassembler::Disassemble(const TransactionItemRefs& items, const _bstr_t& reply, bool availableOnly)
+{
     CBinaryBuffer buffer(128);
     buffer.FromHexString(reply, false);
     DWORD position = 0;
@@ -83,15 +111,29 @@ void CCommandDataDisassembler::DisassembleData(const TransactionItemRefs& items,
     DWORD groupMask = 0;
     m_pending.clear();
     IVirtualMemory* dataSet = m_pParameters->GetActiveDataSet();
+    // The items from this one on are not in the reply (only when the available bytes are taken).
+    std::size_t missing = items.size();
 
     // First read every value, so that a fault of the reply leaves the parameters as they were.
-    for (const CTransactionItem* item : items) {
-        switch (item->m_kind) {
-        case CTransactionItem::Parameter:
-            dataSet->GetPrimitiveParameter(item->m_id);
-            DisassembleDataForParameter(*item, item->m_id, buffer, position, groupLength, groupMask);
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        const CTransactionItem* item = items[index];
+        CPrimitiveParameter* parameter = nullptr;
+        if (item->m_kind == CTransactionItem::Parameter) {
+            parameter = dataSet->GetPrimitiveParameter(item->m_id);
+        } else if (item->m_kind == CTransactionItem::Element) {
+            parameter = ResolveElement(*item);
+            if (!parameter) {
+                continue;
+            }
+        } else if (item->m_kind != CTransactionItem::Constant) {
+            continue;
+        }
+        if (availableOnly && NeededEnd(*item, parameter ? parameter->GetSize() : 0, position, groupLength, groupMask) >
+                                 buffer.GetSize()) {
+            missing = index;
             break;
-        case CTransactionItem::Constant: {
+        }
+        if (item->m_kind == CTransactionItem::Constant) {
             position += static_cast<DWORD>(groupLength);
             groupLength = 0;
             groupMask = 0;
@@ -104,16 +146,10 @@ void CCommandDataDisassembler::DisassembleData(const TransactionItemRefs& items,
                             _bstr_t(L"A constant was in the response"),
                             CConversions::to_string(static_cast<int>(received)));
             position += 1;
-            break;
+            continue;
         }
-        case CTransactionItem::Element:
-            if (CPrimitiveParameter* element = ResolveElement(*item)) {
-                DisassembleDataForParameter(*item, element->GetId(), buffer, position, groupLength, groupMask);
-            }
-            break;
-        default:
-            break;
-        }
+        const int parameterId = item->m_kind == CTransactionItem::Parameter ? item->m_id : parameter->GetId();
+        DisassembleDataForParameter(*item, parameterId, buffer, position, groupLength, groupMask);
     }
 
     // Then write them.
@@ -132,6 +168,24 @@ void CCommandDataDisassembler::DisassembleData(const TransactionItemRefs& items,
             if (value.itemId != value.parameterId) {
                 // An element of an index array or collection is released by its own id too.
                 optimizer->RemovePending(value.parameterId);
+            }
+        }
+    }
+    if (optimizer) {
+        for (std::size_t index = missing; index < items.size(); ++index) {
+            const CTransactionItem* item = items[index];
+            if (item->m_kind == CTransactionItem::Constant) {
+                continue;
+            }
+            optimizer->RemovePending(item->m_id);
+            if (item->m_kind == CTransactionItem::Element) {
+                try {
+                    if (CPrimitiveParameter* element = ResolveElement(*item)) {
+                        optimizer->RemovePending(element->GetId());
+                    }
+                } catch (...) {
+                    // An element that resolves to nothing holds no claim of its own.
+                }
             }
         }
     }

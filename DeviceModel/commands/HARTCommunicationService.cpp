@@ -385,6 +385,15 @@ void CHARTCommunicationService::ExchangeCommand(CCommandIdentifier& identifier, 
                              _bstr_t(L"Mismatch of request and response command number."));
     }
 
+    if (HasVariableReplyLength(commandNumber)) {
+        // Any length is the device's own: what the reply holds is taken, the rest stays as it is
+        // (an empty reply too releases the claims on its values).
+        CAutoLock lock(m_lock);
+        ApplyIndexParameter(identifier);
+        m_pCommandAssembler->DisassembleAvailableReply(identifier, reply);
+        return;
+    }
+
     const DWORD expected = m_pCommandAssembler->GetExpectedReplyLength(identifier);
     const DWORD received = reply.length() / 2;
     if (expected != received && commandNumber != 130) {
@@ -497,7 +506,9 @@ _bstr_t CHARTCommunicationService::ExecuteRawCommand(CCommandIdentifier& identif
                 throw CBaseException(FormatLocation(L"CHARTCommunicationService::ExecuteRawCommand", kSource, __LINE__),
                                      555, _bstr_t(L"Mismatch of request and response command number."));
             }
-            if (status.m_code == 0 && reply.length() != 0) {
+            if (status.m_code == 0 && HasVariableReplyLength(commandNumber)) {
+                m_pCommandAssembler->DisassembleAvailableReply(identifier, reply);
+            } else if (status.m_code == 0 && reply.length() != 0) {
                 m_pCommandAssembler->DisassembleReply(identifier, reply);
             }
         }

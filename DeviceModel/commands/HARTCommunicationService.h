@@ -14,6 +14,8 @@ public:
     static constexpr DWORD kOwnershipTimeout = 10000;
     static constexpr DWORD kRawOwnershipTimeout = 5000;
     static constexpr DWORD kBusyRetryDelay = 200;
+    // Read additional device status: its reply is as long as the device's revision makes it.
+    static constexpr int kAdditionalStatusCommand = 48;
 
     CHARTCommunicationService(IContainerServices* containerServices, IDTMNotification* notification,
                               IParameters* parameters, ICommonServices* commonServices, CUIManager* uiManager);
@@ -42,6 +44,9 @@ public:
 
     // Success rule: code 0, or code 8 (a warning) for the commands 1, 2, 3 and 9.
     static bool IsSuccess(int commandNumber, const CDataExchangeStatus& status);
+    // Whether a reply of the command may be shorter or longer than its reply items: it carries the
+    // leading items, and a longer one adds bytes that the items do not describe.
+    static bool HasVariableReplyLength(int commandNumber) { return commandNumber == kAdditionalStatusCommand; }
 
     void ApplyIndexParameter(const CCommandIdentifier& identifier);
     void SetParameterValue(int value, int parameterId);

@@ -1,5 +1,5 @@
-// Status analysis after every HART command: the additional device status (command 48),
-// communication errors and the response-code reports to the controls and the user.
+// Status analysis after every HART command: communication errors and the response-code reports to
+// the controls and the user, then the additional device status (command 48).
 #include "DeviceModel/commands/HARTCommunicationService.h"
 
 #include "DeviceModel/commands/CommandAssembler.h"
@@ -20,21 +20,27 @@ namespace {
 
 const wchar_t* const kSource = L"HARTCommunicationService";
 constexpr BYTE kMoreStatusAvailable = 0x10;
-constexpr int kAdditionalStatusCommand = 48;
 
 } // namespace
 
 void CHARTCommunicationService::AnalyseDataExchangeStatus(const CDataExchangeStatus& status,
                                                           const CCommandIdentifier& identifier)
 {
+    // The command's own status is reported before the additional status is read, so that a failing
+    // read of command 48 cannot hide it; and a failing report does not keep command 48 from being read.
     try {
-        ReadAdditionalStatus(status, identifier);
         if (status.m_isResponseCode == 0 && status.m_code != 0 && m_pUIManager) {
             m_pUIManager->NotifyAll(550, CConversions::to_string(static_cast<int>(status.m_code)));
         }
         if (!m_responseCodeReportsSuppressed) {
             ReportResponseCode(identifier, status);
         }
+    } catch (...) {
+        LogCurrentException(FormatLocation(L"CHARTCommunicationService::AnalyseDataExchangeStatus", kSource, 395),
+                            _bstr_t(L"CHARTCommunicationService::AnalyseDataExchangeStatus"));
+    }
+    try {
+        ReadAdditionalStatus(status, identifier);
     } catch (...) {
         LogCurrentException(FormatLocation(L"CHARTCommunicationService::AnalyseDataExchangeStatus", kSource, 395),
                             _bstr_t(L"CHARTCommunicationService::AnalyseDataExchangeStatus"));

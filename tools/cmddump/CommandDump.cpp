@@ -58,6 +58,13 @@ void Target(IVirtualMemory* dataSet, const CTransactionItem& item, std::ostrings
         << (parameter ? std::to_string(parameter->GetSize()) : "?") << "\"";
 }
 
+// Where the item's value lies in its bytes, and the extra value it was added with; closes the element.
+void Bits(const CTransactionItem& item, std::ostringstream& out)
+{
+    out << " mask=\"" << Hex(item.m_mask) << "\" groupLength=\"" << item.m_groupLength << "\" extraValue=\""
+        << item.m_extraValue << "\"/>\n";
+}
+
 void Items(const char* side, const TransactionItemRefs& items, IVirtualMemory* dataSet, std::ostringstream& out)
 {
     if (items.empty()) {
@@ -74,12 +81,12 @@ void Items(const char* side, const TransactionItemRefs& items, IVirtualMemory* d
             out << "        <Element id=\"" << item->m_id << "\" path=\""
                 << Path(item->m_pIndexPath ? *item->m_pIndexPath : IndexPath()) << "\"";
             Target(dataSet, *item, out);
-            out << " mask=\"" << Hex(item->m_mask) << "\"/>\n";
+            Bits(*item, out);
             break;
         default:
             out << "        <Parameter id=\"" << item->m_id << "\"";
             Target(dataSet, *item, out);
-            out << " mask=\"" << Hex(item->m_mask) << "\"/>\n";
+            Bits(*item, out);
             break;
         }
     }
@@ -102,10 +109,30 @@ void Selection(const char* element, const std::map<int, std::vector<CCommandIden
     }
 }
 
+void UploadList(std::span<const LONG> ids, const std::map<int, std::vector<CCommandIdentifier>>& reads,
+                IVirtualMemory* dataSet, std::ostringstream& out)
+{
+    out << "  <UploadList entries=\"" << ids.size() << "\">\n";
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const LONG id = ids[i];
+        CParameterBase* parameter = dataSet->LookupParameter(id);
+        out << "    <Entry position=\"" << i + 1 << "\" parameter=\"" << id << "\" name=\""
+            << (parameter ? Text(parameter->GetName()) : "?") << "\"";
+        const auto read = reads.find(static_cast<int>(id));
+        if (read != reads.end() && !read->second.empty()) {
+            out << " command=\"" << read->second.front().m_commandNumber << "\" transaction=\""
+                << read->second.front().m_transactionNumber << "\"";
+        }
+        out << "/>\n";
+    }
+    out << "  </UploadList>\n";
+}
+
 } // namespace
 
 std::string DumpCommandTable(const CommandTable::Table& table, CCommandAssembler& container,
-                             const CCommandSelector& selector, IVirtualMemory* dataSet)
+                             const CCommandSelector& selector, IVirtualMemory* dataSet,
+                             std::span<const LONG> uploadList)
 {
     std::ostringstream out;
     std::size_t transactions = 0;
@@ -141,10 +168,12 @@ std::string DumpCommandTable(const CommandTable::Table& table, CCommandAssembler
         }
         out << "  </Command>\n";
     }
+    const auto reads = selector.GetAllIdentifiers(false);
     out << "  <Selection>\n";
-    Selection("Read", selector.GetAllIdentifiers(false), out);
+    Selection("Read", reads, out);
     Selection("Write", selector.GetAllIdentifiers(true), out);
     out << "  </Selection>\n";
+    UploadList(uploadList, reads, dataSet, out);
     out << "</CommandTable>\n";
     return out.str();
 }

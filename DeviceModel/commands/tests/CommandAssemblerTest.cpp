@@ -206,6 +206,41 @@ TEST_F(CommandAssemblerTest, ShortRepliesAreRefusedWithoutWritingAnything)
     }
 }
 
+TEST_F(CommandAssemblerTest, AvailableRepliesAreTakenApartUpToTheFirstItemTheyDoNotHoldWhole)
+{
+    // A unit, a one-byte group of two fields, a constant, a 16-bit value and a two-byte group.
+    Command(185, {}, {{kUnit, 0}, {kBitsA, 0xF0}, {kBitsB, 0x0F}, {-1, 0x00}, {kWord, 0}, {kBitsC, 0xF000}});
+    struct Case {
+        const wchar_t* reply;
+        DWORD unit, bitsA, bitsB, word, bitsC;
+    } cases[] = {
+        {L"", 77, 1, 2, 0x3333, 4},
+        {L"07", 7, 1, 2, 0x3333, 4},
+        {L"0734", 7, 3, 4, 0x3333, 4},
+        {L"07345A", 7, 3, 4, 0x3333, 4},   // the constant is consumed
+        {L"07345A01", 7, 3, 4, 0x3333, 4}, // half a 16-bit value is not taken
+        {L"07345A0102", 7, 3, 4, 0x0102, 4},
+        {L"07345A0102C0", 7, 3, 4, 0x0102, 4}, // nor half a two-byte group
+        {L"07345A0102C000", 7, 3, 4, 0x0102, 12},
+        {L"07345A0102C000EEEE", 7, 3, 4, 0x0102, 12}, // bytes beyond the items are left over
+    };
+    for (const Case& c : cases) {
+        SetUInt(kUnit, 77);
+        SetUInt(kBitsA, 1);
+        SetUInt(kBitsB, 2);
+        SetUInt(kWord, 0x3333);
+        SetUInt(kBitsC, 4);
+        m_bench.Assembler().DisassembleAvailableReply(CCommandIdentifier(185, 0), _bstr_t(c.reply));
+        const std::string reply = _bstr_t(c.reply).utf8();
+        EXPECT_EQ(UInt(kUnit), c.unit) << reply;
+        EXPECT_EQ(UInt(kBitsA), c.bitsA) << reply;
+        EXPECT_EQ(UInt(kBitsB), c.bitsB) << reply;
+        EXPECT_EQ(UInt(kWord), c.word) << reply;
+        EXPECT_EQ(UInt(kBitsC), c.bitsC) << reply;
+    }
+    EXPECT_ANY_THROW(m_bench.Assembler().DisassembleAvailableReply(CCommandIdentifier(185, 0), _bstr_t(L"07G0")));
+}
+
 TEST_F(CommandAssemblerTest, NotEnoughBytesNamesTheFault)
 {
     Command(183, {}, {{kWord, 0}});

@@ -155,6 +155,86 @@ TEST_F(HARTCommunicationServiceTest, MoreStatusAvailableReadsCommand48)
     }
 }
 
+TEST_F(HARTCommunicationServiceTest, AdditionalStatusRepliesOfAnyLengthAreTakenAsFarAsTheyReach)
+{
+    struct Case {
+        const wchar_t* reply;
+        BYTE statusA;
+        BYTE statusB;
+        bool statusBTaken;
+    } cases[] = {
+        {L"8001", 0x80, 0x01, true},     // as long as the items
+        {L"80", 0x80, 0x55, false},      // a device with fewer status bytes
+        {L"", 0x55, 0x55, false},        // none at all
+        {L"8001EEEE", 0x80, 0x01, true}, // a device with more status bytes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(_bstr_t(c.reply).utf8());
+        for (bool raw : {false, true}) {
+            SCOPED_TRACE(raw ? "raw" : "checked");
+            HARTTestBench bench;
+            bench.Value(kStatusA)->SetUInt8(0x55);
+            bench.Value(kStatusB)->SetUInt8(0x55);
+            bench.Parameter(kStatusB)->SetValueUpToDate(false);
+            auto* optimizer = dynamic_cast<CCommunicationOptimizer*>(bench.m_service->GetOptimizer());
+            ASSERT_NE(optimizer, nullptr);
+            optimizer->AddPending(kStatusA);
+            optimizer->AddPending(kStatusB);
+            bench.m_device.SetAnswer(48, 0, SimAnswer::Hex(c.reply));
+
+            CCommandIdentifier identifier(48, 0);
+            CDataExchangeStatus status;
+            if (raw) {
+                EXPECT_NO_THROW(bench.m_service->ExecuteRawCommand(identifier, status));
+            } else {
+                EXPECT_NO_THROW(status = bench.m_service->ExecuteCommand(identifier));
+            }
+            EXPECT_EQ(status.m_code, 0);
+            EXPECT_EQ(bench.Value(kStatusA)->GetUInt8(), c.statusA);
+            EXPECT_EQ(bench.Value(kStatusB)->GetUInt8(), c.statusB);
+            EXPECT_EQ(bench.Parameter(kStatusB)->IsValueUpToDate(), c.statusBTaken)
+                << "a value the reply does not carry keeps its state";
+            EXPECT_FALSE(optimizer->IsPending(kStatusA));
+            EXPECT_FALSE(optimizer->IsPending(kStatusB)) << "no later reply brings what this one left out";
+            EXPECT_EQ(bench.m_logger.Count(L"Retrieved data length does not equal the expected data length:"), 0);
+            EXPECT_TRUE(bench.m_frame.m_errors.empty());
+            EXPECT_EQ(bench.m_device.Commands(), (std::vector<int>{48}));
+        }
+    }
+}
+
+TEST_F(HARTCommunicationServiceTest, AShortAdditionalStatusAfterMoreStatusAvailableKeepsTheLineInStep)
+{
+    Device().SetMoreStatusAvailable(true);
+    Device().SetAnswer(48, 0, SimAnswer::Hex(L"80"));
+    Service().ReadParameter(kPV);
+
+    EXPECT_EQ(Device().Commands(), (std::vector<int>{14, 48, 1}));
+    EXPECT_EQ(m_bench.Value(kStatusA)->GetUInt8(), 0x80);
+    EXPECT_EQ(m_bench.Value(kUnit)->GetUInt8(), 7);
+    EXPECT_FLOAT_EQ(PV(), 20.0f);
+    EXPECT_TRUE(m_bench.m_frame.m_errors.empty());
+    EXPECT_TRUE(m_bench.m_ui.Texts(550).empty());
+}
+
+TEST_F(HARTCommunicationServiceTest, TheResponseCodeIsReportedEvenWhenTheAdditionalStatusReadFails)
+{
+    // The device refuses the command and asks for command 48, which then fails.
+    Device().SetAnswer(15, 0, SimAnswer::Hex(L"", 16, 0x10));
+    Device().AnswerForOtherCommand(1, 48);
+    const CDataExchangeStatus status = Execute(15);
+
+    EXPECT_EQ(status.m_code, 16);
+    EXPECT_EQ(Device().Commands(), (std::vector<int>{15, 48}));
+    const auto reports = m_bench.m_ui.Texts(551);
+    ASSERT_EQ(reports.size(), 1u) << "only the refused command has a status to report";
+    EXPECT_NE(reports[0].find(L"commandNumber=\"15\""), std::wstring::npos);
+    EXPECT_NE(reports[0].find(L"responseCode=\"16\""), std::wstring::npos);
+    ASSERT_EQ(m_bench.m_container.m_messages.size(), 1u);
+    EXPECT_NE(m_bench.m_container.m_messages[0].find(L"Access restricted"), std::wstring::npos);
+    EXPECT_TRUE(FrameGot(L"Communication with the device failed.")) << "the failed read is still told";
+}
+
 TEST_F(HARTCommunicationServiceTest, ShortReplyAndAnswerForAnotherCommandFailAndTheSecondAborts)
 {
     Device().ChangeReplyLength(-1, 1, 1);

@@ -1,7 +1,10 @@
-// The command table dump: its form for a few commands, the selection, and the command line.
+// The command table dump: the whole dump against its golden file, its form for a few commands, the
+// selection, the upload list, and the command line.
 #include "tools/cmddump/CmdDumpCommand.h"
+#include "tools/common/GoldenText.h"
 
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
 
 #include <sstream>
 
@@ -26,6 +29,21 @@ int Count(const std::string& text, const std::string& part)
 
 } // namespace
 
+// Every command, item, response code, selection entry and upload position as the device's table
+// has them: a changed key, mask, order or position shows as a difference.
+TEST(CmdDump, DumpOfTheTableMatchesTheGoldenFile)
+{
+    const std::string expected = ReadTestData("expected_dump.xml");
+    ASSERT_FALSE(expected.empty()) << "expected_dump.xml not found";
+    const std::string actual = Dump();
+    EXPECT_TRUE(actual == expected) << FirstDifference(expected, actual);
+
+    const xmlDocPtr document = xmlReadMemory(actual.data(), static_cast<int>(actual.size()), "dump.xml", nullptr,
+                                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    EXPECT_NE(document, nullptr) << "the dump does not parse as XML";
+    xmlFreeDoc(document);
+}
+
 TEST(CmdDump, WritesEachCommandWithItsItemsAndCodes)
 {
     const std::string dump = Dump();
@@ -37,16 +55,16 @@ TEST(CmdDump, WritesEachCommandWithItsItemsAndCodes)
     const char* const bitGroups = R"(  <Command number="193" name="193">
     <Transaction number="0" descriptionKey="COMMAND_NR_193_RC_GENERIC_DESCR">
       <Request>
-        <Parameter id="378" name="v_trend_indicator_mode" width="1" mask="0x00"/>
-        <Parameter id="381" name="v_drag_reserved" width="1" mask="0xFC"/>
-        <Parameter id="380" name="v_drag_indicator_mode_max" width="1" mask="0x02"/>
-        <Parameter id="379" name="v_drag_indicator_mode_min" width="1" mask="0x01"/>
+        <Parameter id="378" name="v_trend_indicator_mode" width="1" mask="0x00" groupLength="0" extraValue="-1"/>
+        <Parameter id="381" name="v_drag_reserved" width="1" mask="0xFC" groupLength="0" extraValue="-1"/>
+        <Parameter id="380" name="v_drag_indicator_mode_max" width="1" mask="0x02" groupLength="0" extraValue="-1"/>
+        <Parameter id="379" name="v_drag_indicator_mode_min" width="1" mask="0x01" groupLength="0" extraValue="-1"/>
       </Request>
       <Reply>
-        <Parameter id="378" name="v_trend_indicator_mode" width="1" mask="0x00"/>
-        <Parameter id="381" name="v_drag_reserved" width="1" mask="0xFC"/>
-        <Parameter id="380" name="v_drag_indicator_mode_max" width="1" mask="0x02"/>
-        <Parameter id="379" name="v_drag_indicator_mode_min" width="1" mask="0x01"/>
+        <Parameter id="378" name="v_trend_indicator_mode" width="1" mask="0x00" groupLength="0" extraValue="-1"/>
+        <Parameter id="381" name="v_drag_reserved" width="1" mask="0xFC" groupLength="0" extraValue="-1"/>
+        <Parameter id="380" name="v_drag_indicator_mode_max" width="1" mask="0x02" groupLength="0" extraValue="-1"/>
+        <Parameter id="379" name="v_drag_indicator_mode_min" width="1" mask="0x01" groupLength="0" extraValue="-1"/>
       </Reply>
     </Transaction>
     <ResponseCode code="0" type="0" description="no_command_specific_errors" help=""/>
@@ -59,13 +77,13 @@ TEST(CmdDump, WritesEachCommandWithItsItemsAndCodes)
 
     const char* const elements = R"(    <Transaction number="0" descriptionKey="COMMAND_NR_53_RC_GENERIC_DESCR">
       <Request>
-        <Parameter id="538" name="device_variable_code" width="1" mask="0x00"/>
-        <Element id="46001" path="[=538][1]" parameter="107" name="temperatureUnits" width="1" mask="0x00"/>
+        <Parameter id="538" name="device_variable_code" width="1" mask="0x00" groupLength="0" extraValue="-1"/>
+        <Element id="46001" path="[=538][1]" parameter="107" name="temperatureUnits" width="1" mask="0x00" groupLength="0" extraValue="-1"/>
       </Request>)";
     // device_variable_code starts at 0: the path reaches the units of the temperature record.
     EXPECT_NE(dump.find(elements), std::string::npos);
     const char* const constants = R"(      <Reply>
-        <Parameter id="514" name="device_specific_status_0" width="1" mask="0x00"/>)";
+        <Parameter id="514" name="device_specific_status_0" width="1" mask="0x00" groupLength="0" extraValue="-1"/>)";
     EXPECT_NE(dump.find(constants), std::string::npos);
     EXPECT_NE(dump.find(R"(<Constant value="245"/>)"), std::string::npos);
 }
@@ -86,14 +104,39 @@ TEST(CmdDump, SelectionListsEveryEntryInRegistrationOrder)
     EXPECT_NE(dump.find(presetFirst), std::string::npos);
 }
 
+TEST(CmdDump, UploadListKeepsItsPositionsAndNamesTheReadOfEach)
+{
+    const std::string dump = Dump();
+    EXPECT_EQ(Count(dump, "    <Entry "), 88);
+    const char* const start = R"(  <UploadList entries="88">
+    <Entry position="1" parameter="-254" name="tag" command="13" transaction="0"/>
+    <Entry position="2" parameter="501" name="longTag" command="20" transaction="0"/>
+)";
+    EXPECT_NE(dump.find(start), std::string::npos);
+    // v_tis_pressure_type stands twice; the last entry is read by the second status map transaction.
+    EXPECT_NE(dump.find(R"(<Entry position="21" parameter="389" name="v_tis_pressure_type" command="130" )"
+                        R"(transaction="0"/>)"),
+              std::string::npos);
+    EXPECT_NE(dump.find(R"(<Entry position="69" parameter="389" name="v_tis_pressure_type" command="130" )"
+                        R"(transaction="0"/>)"),
+              std::string::npos);
+    const char* const end =
+        R"(    <Entry position="88" parameter="54" name="statusmap_variable_049" command="523" transaction="1"/>
+  </UploadList>
+</CommandTable>
+)";
+    EXPECT_EQ(dump.substr(dump.size() - std::string(end).size()), end);
+}
+
 TEST(CmdDump, HelpDescribesTheFormAndWrongArgumentsAreRefused)
 {
     std::ostringstream out;
     std::ostringstream err;
     EXPECT_EQ(RunCmdDump({"--help"}, out, err), 0);
-    for (const char* part : {"<Command number name>", "<Parameter id name width mask/>", "<Element id path",
-                             "<Constant value/>", "<ResponseCode code type description help/>",
-                             "<Read parameter command transaction [indexParameter indexValue]/>"}) {
+    for (const char* part : {"<Command number name>", "<Parameter id name width mask groupLength extraValue/>",
+                             "<Element id path", "<Constant value/>", "<ResponseCode code type description help/>",
+                             "<Read parameter command transaction [indexParameter indexValue]/>", "<UploadList entries",
+                             "<Entry position parameter name [command transaction]/>"}) {
         EXPECT_NE(out.str().find(part), std::string::npos) << part;
     }
     std::ostringstream out2;

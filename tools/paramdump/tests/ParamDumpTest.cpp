@@ -2,44 +2,16 @@
 #include "DeviceModel/parameters/EnumParameter.h"
 #include "dtmcore/DtmSpecific/parameters/UserVolumeUnit.h"
 #include "dtmcore/DtmSpecific/parameters/tests/DeviceModelPasses.h"
+#include "tools/common/GoldenText.h"
 #include "tools/paramdump/ParamDumpCommand.h"
 #include "tools/paramdump/ParameterDump.h"
 
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 namespace {
-
-std::string ReadTestData(const std::string& name)
-{
-    const char* folder = std::getenv("ZELK_TEST_DATA");
-    std::ifstream file(std::string(folder != nullptr ? folder : ".") + "/" + name, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// The first line where the two texts differ, for a readable failure.
-std::string FirstDifference(const std::string& expected, const std::string& actual)
-{
-    std::istringstream a(expected), b(actual);
-    std::string lineA, lineB;
-    for (int line = 1;; ++line) {
-        const bool moreA = static_cast<bool>(std::getline(a, lineA));
-        const bool moreB = static_cast<bool>(std::getline(b, lineB));
-        if (!moreA && !moreB) {
-            return "no difference";
-        }
-        if (lineA != lineB || moreA != moreB) {
-            return "line " + std::to_string(line) + "\nexpected: " + (moreA ? lineA : "<end>") +
-                   "\nactual:   " + (moreB ? lineB : "<end>");
-        }
-    }
-}
 
 std::string RunCommand(const std::vector<std::string>& args, int& result, std::string* errors = nullptr)
 {

@@ -197,3 +197,51 @@ TEST_F(CommandExchange, ReplyOfTheWrongLengthChangesNothing)
     EXPECT_EQ(bench.Value(415), L"515");
     EXPECT_EQ(bench.Value(418), L"2026-03-15");
 }
+
+TEST_F(CommandExchange, AdditionalStatusIsTakenAsFarAsTheDevicesReplyReaches)
+{
+    for (int i = 0; i < 6; ++i) {
+        bench.m_image.SetField("device_specific_status_" + std::to_string(i), {static_cast<BYTE>(0x11 * (i + 1))});
+    }
+    bench.m_image.SetField("standardized_status_0", {0x07});
+    bench.m_image.SetField("standardized_status_1", {0x08});
+    struct Case {
+        int delta; // reply bytes beyond the table's ten (a real device answered nine)
+        BYTE standardized1;
+    } cases[] = {{-1, 0x5A}, {0, 0x08}, {3, 0x08}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.delta);
+        bench.Parameter(481)->GetValueWrapper()->SetUInt8(0x5A);
+        bench.m_device.ClearRequests();
+        bench.m_device.ChangeReplyLength(c.delta, 1, 48);
+        // Every reply asks for the additional status until command 48 has been read.
+        bench.m_device.SetMoreStatusAvailable(true);
+        Execute(1, 0);
+        EXPECT_EQ(bench.m_device.Commands(), (std::vector<int>{1, 48}));
+        EXPECT_EQ(bench.Parameter(514)->GetValueWrapper()->GetUInt8(), 0x11);
+        EXPECT_EQ(bench.Parameter(519)->GetValueWrapper()->GetUInt8(), 0x66);
+        EXPECT_EQ(bench.Parameter(480)->GetValueWrapper()->GetUInt8(), 0x07);
+        EXPECT_EQ(bench.Parameter(481)->GetValueWrapper()->GetUInt8(), c.standardized1);
+        // Only commands with a fixed reply are held to their length.
+        EXPECT_EQ(bench.m_logger.Count(L"Retrieved data length does not equal the expected data length:"), 0);
+    }
+}
+
+TEST_F(CommandExchange, ARefusedLongTagIsReportedBeforeTheAdditionalStatusIsRead)
+{
+    bench.m_device.SetAnswer(22, 0,
+                             simhart::SimAnswer::Hex(L"", 6, simhart::CSimulatedHartDevice::kMoreStatusAvailable));
+    bench.m_device.AnswerForOtherCommand(1, 48);
+    const CDataExchangeStatus status = Execute(22, 0);
+    EXPECT_EQ(status.m_code, 6);
+    EXPECT_EQ(bench.m_device.Commands(), (std::vector<int>{22, 48}));
+    const auto reports = bench.m_ui.Texts(551);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find(L"commandNumber=\"22\""), std::wstring::npos);
+    EXPECT_NE(reports[0].find(L"responseCode=\"6\""), std::wstring::npos);
+    EXPECT_NE(reports[0].find(L"responseCodeType=\"6\""), std::wstring::npos);
+    EXPECT_EQ(bench.m_container.m_messages.size(), 1u) << "code 6 is an error the user is shown";
+    EXPECT_EQ(bench.m_frame.m_errors.size(), 1u) << "the failed read of command 48 is told as well";
+    bench.m_container.m_messages.clear();
+    bench.m_frame.m_errors.clear();
+}

@@ -150,6 +150,21 @@ TEST_F(ZelkPeltoDeviceTest, TheOnlineConsistencySendsItsFifteenCommands)
     EXPECT_EQ(m_ui.Texts(142), std::vector<std::wstring>{L"success"});
 }
 
+TEST_F(ZelkPeltoDeviceTest, TheOnlineConsistencyCompletesWithAnAdditionalStatusOfOtherLength)
+{
+    // Devices answer command 48 with as many status bytes as their revision has.
+    for (int delta : {-1, 2}) {
+        SCOPED_TRACE(delta);
+        m_image.SetField("standardized_status_0", {0x04});
+        m_device.ChangeReplyLength(delta, 1, 48);
+        EXPECT_TRUE(m_model.GetOnlineConsistencyService()->CreateConsistentOnlineDataSet());
+        EXPECT_TRUE(m_model.GetOnlineConsistencyService()->IsConsistent());
+        EXPECT_EQ(m_model.GetParameters()->GetDataSet(2)->GetPrimitiveParameter(480)->GetValueWrapper()->GetUInt8(),
+                  0x04);
+        EXPECT_TRUE(m_frame.m_errors.empty());
+    }
+}
+
 TEST_F(ZelkPeltoDeviceTest, TheIdentityCheckAsksOnlyForAnotherSerialNumber)
 {
     IIdentificationService* identification = m_model.GetIdentificationService();
