@@ -242,8 +242,9 @@ void CDTMCoreImpl::OnStateChanged(DtmState, DtmState current, const _bstr_t&)
     SignalFunctionChanged();
 }
 
-// A value stored as read from the device: the tag of the online data set is the DTM's tag.
-void CDTMCoreImpl::ParameterChanged(LONG parameterId, LONG dataSetId)
+// A value written into a data set: a tag written into the online data set is the DTM's tag, and the
+// frame learns that the parameters changed.
+void CDTMCoreImpl::ParameterUpdated(LONG parameterId, LONG dataSetId)
 {
     if (parameterId != STANDARD_HART_TAG || dataSetId != 2)
         return;
@@ -255,11 +256,13 @@ void CDTMCoreImpl::ParameterChanged(LONG parameterId, LONG dataSetId)
         m_tag.SetValue(tag->GetEngineeringValue());
         SignalParameterChanged();
     }
-    FRAMEWORK_CATCH_LOG_SOURCE(L"CDTMCoreImpl::ParameterChanged", GetTag())
+    FRAMEWORK_CATCH_LOG_SOURCE(L"CDTMCoreImpl::ParameterUpdated", GetTag())
 }
 
-// A value edited in a data set: a new tag is published to the device on the worker.
-void CDTMCoreImpl::ParameterUpdated(LONG parameterId, LONG dataSetId)
+// A value stored as the device answered it, in either data set (an upload reads into the offline
+// one): a tag other than the DTM's becomes the DTM's tag, and the data set is published with it on
+// the worker.
+void CDTMCoreImpl::ParameterChanged(LONG parameterId, LONG dataSetId)
 {
     if (parameterId != STANDARD_HART_TAG)
         return;
@@ -269,10 +272,9 @@ void CDTMCoreImpl::ParameterUpdated(LONG parameterId, LONG dataSetId)
         if (!tag)
             return;
         const _bstr_t value = tag->GetEngineeringValue();
-        if (value == m_tag.GetValue())
+        if (!m_tag.SetValue(value))
             return;
-        m_tag.SetValue(value);
         PostWorkerRequestBack(CommandRequestType::PublishTag);
     }
-    FRAMEWORK_CATCH_LOG_SOURCE(L"CDTMCoreImpl::ParameterUpdated", GetTag())
+    FRAMEWORK_CATCH_LOG_SOURCE(L"CDTMCoreImpl::ParameterChanged", GetTag())
 }

@@ -126,8 +126,13 @@ public:
     // the order ends and the controls get the result code with the failure text.
     bool PostOrderFirst(LONG type, const _bstr_t& invokeId, LONG resultCode, const wchar_t* failure);
     // Runs a transfer under the data-set lock (locked tells whether it was taken), marked as the running
-    // order so that a cancel reaches it; false when it failed, threw or did not run.
+    // order so that a cancel reaches it; false when it failed, threw or did not run. An order cancelled
+    // before the service starts is not run and ends as cancelled.
     bool RunTransfer(const std::function<bool(bool&)>& perform, const wchar_t* location, bool& locked, bool& canceled);
+    // Whether the pending order was cancelled before its service started.
+    bool IsOrderCanceledBeforeStart();
+    // Ends the upload service's preparation when no upload followed it (see CUploadService).
+    void EndUploadPreparation();
     // Gives back the data-set lock of a transfer.
     void UnlockTransfer(const wchar_t* location);
     void HandleUpload(const CommandRequest& request);
@@ -234,14 +239,20 @@ protected:
     void RefuseRequest(CommandRequest& request);
     // Finishes an order: clears the pending order when it is this one.
     void EndOrder(const CommandRequest& request);
+    // Copies the offline data set into the online one, which is then consistent with the device;
+    // the tag's observer learns of the online tag as of a read from the device.
     void TakeOfflineDataIntoOnlineDataSet();
 
     Threading::CWorkerQueue<CDTMCoreImpl, CommandRequest> m_workerQueue{true, Threading::WorkerQueueSingleThreaded};
-    // The one upload or download accepted and not finished yet (type -1: none), and whether its
-    // handler has started the service, from which on a cancel reaches it. Guarded by m_orderLock.
+    // The one upload or download accepted and not finished yet (type -1: none); whether it was
+    // cancelled before its handler started the service (the handler then does not start it);
+    // whether the service was started, and whether it runs, during which a cancel reaches it.
+    // Guarded by m_orderLock.
     std::mutex m_orderLock;
     LONG m_pendingOrderType = -1;
     _bstr_t m_pendingOrderId{L""};
+    bool m_pendingOrderCanceled = false;
+    bool m_pendingOrderStarted = false;
     bool m_pendingOrderRunning = false;
     bool m_shutdownActive = false;
     // The shut-down thread; guarded by m_shutdownLock.

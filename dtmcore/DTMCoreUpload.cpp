@@ -4,6 +4,7 @@
 #include "DeviceModel/services/DownloadService.h"
 #include "DeviceModel/services/IdentificationService.h"
 #include "DeviceModel/services/OnlineConsistencyService.h"
+#include "DeviceModel/services/StandardHartParameterInitializer.h"
 #include "DeviceModel/services/UploadService.h"
 #include "DeviceModel/uidescription/UIService.h"
 #include "dtmcore/DTMCoreImpl.h"
@@ -45,13 +46,15 @@ HRESULT CDTMCoreImpl::UploadRequest(BSTR invokeId, BSTR /*parameterPath*/, VARIA
     *result = VARIANT_FALSE;
     const _bstr_t id = Text(invokeId);
     bool reserved = false;
+    bool prepared = false;
     try {
         VerifyCondition(DtmTriggerOnlineParameter);
         IUploadService* upload = m_pDeviceModel ? m_pDeviceModel->GetUploadService() : nullptr;
         if (!upload)
             return S_OK;
         // The worker is started first, so that a thread failure leaves nothing prepared.
-        StartWorker();
+        if (!StartWorker())
+            return S_OK;
         reserved = ReserveOrder(CommandRequestType::Upload, id);
         if (!reserved)
             return S_OK;
@@ -59,15 +62,22 @@ HRESULT CDTMCoreImpl::UploadRequest(BSTR invokeId, BSTR /*parameterPath*/, VARIA
             EndOrder(CommandRequest(CommandRequestType::Upload, id));
             return S_OK;
         }
+        prepared = true;
         upload->SetInvokeId(id);
         NotifyAllControls(NotifyUploadAccepted, L"");
-        if (!PostOrderFirst(CommandRequestType::Upload, id, NotifyUploadResult, L"Failed"))
+        if (!PostOrderFirst(CommandRequestType::Upload, id, NotifyUploadResult, L"Failed")) {
+            // The worker stopped meanwhile: no upload follows the preparation.
+            EndUploadPreparation();
             return S_OK;
+        }
         *result = VARIANT_TRUE;
     } catch (...) {
         ::LogCurrentException(FRAMEWORK_LOCATION(L"CDTMCoreImpl::UploadRequest"), GetTag());
-        if (reserved && *result != VARIANT_TRUE)
+        if (reserved && *result != VARIANT_TRUE) {
+            if (prepared)
+                EndUploadPreparation();
             EndOrder(CommandRequest(CommandRequestType::Upload, id));
+        }
     }
     return S_OK;
 }
@@ -118,6 +128,8 @@ bool CDTMCoreImpl::ReserveOrder(LONG type, const _bstr_t& invokeId)
         return false;
     m_pendingOrderType = type;
     m_pendingOrderId = invokeId;
+    m_pendingOrderCanceled = false;
+    m_pendingOrderStarted = false;
     m_pendingOrderRunning = false;
     if (type == CommandRequestType::Upload)
         m_uploadInvokeId = invokeId;
@@ -141,16 +153,28 @@ bool CDTMCoreImpl::RunTransfer(const std::function<bool(bool&)>& perform, const 
                                bool& canceled)
 {
     bool success = false;
+    if (IsOrderCanceledBeforeStart()) {
+        canceled = true;
+        return false;
+    }
     try {
         // The counted lock of the data set: the transfer publishes what it read under it.
         CPersistenceManager* persistence = GetTransferPersistence();
         locked = persistence && persistence->LockDataSet();
         if (locked && perform) {
+            bool skip = false;
             {
+                // A cancel that came while the lock was asked for ends the order here; one that
+                // comes from now on reaches the running service.
                 std::lock_guard<std::mutex> lock(m_orderLock);
-                m_pendingOrderRunning = true;
+                m_pendingOrderStarted = true;
+                skip = m_pendingOrderCanceled;
+                m_pendingOrderRunning = !skip;
             }
-            success = perform(canceled);
+            if (skip)
+                canceled = true;
+            else
+                success = perform(canceled);
         }
     } catch (...) {
         ::LogCurrentException(FRAMEWORK_LOCATION(location), GetTag());
@@ -162,6 +186,22 @@ bool CDTMCoreImpl::RunTransfer(const std::function<bool(bool&)>& perform, const 
         m_pendingOrderRunning = false;
     }
     return success;
+}
+
+bool CDTMCoreImpl::IsOrderCanceledBeforeStart()
+{
+    std::lock_guard<std::mutex> lock(m_orderLock);
+    return m_pendingOrderType != NoOrder && !m_pendingOrderStarted && m_pendingOrderCanceled;
+}
+
+void CDTMCoreImpl::EndUploadPreparation()
+{
+    try {
+        IUploadService* upload = m_pDeviceModel ? m_pDeviceModel->GetUploadService() : nullptr;
+        if (auto* service = dynamic_cast<CUploadService*>(upload))
+            service->EndPreparation();
+    }
+    FRAMEWORK_CATCH_LOG_SOURCE(L"CDTMCoreImpl::EndUploadPreparation", GetTag())
 }
 
 void CDTMCoreImpl::UnlockTransfer(const wchar_t* location)
@@ -181,15 +221,22 @@ HRESULT CDTMCoreImpl::CancelAction(BSTR invokeId, VARIANT_BOOL* result)
     try {
         const _bstr_t id = Text(invokeId);
         std::lock_guard<std::mutex> lock(m_orderLock);
-        // Only the order whose service runs is cancelled; any other id changes nothing.
-        if (m_pendingOrderType == NoOrder || !m_pendingOrderRunning || id != m_pendingOrderId)
+        // Only the accepted order is cancelled, whenever the cancel comes until its service has
+        // ended: before the service starts, its handler does not start it; while it runs, the
+        // service stops. Any other id changes nothing.
+        if (m_pendingOrderType == NoOrder || id != m_pendingOrderId)
             return S_OK;
+        if (m_pendingOrderStarted && !m_pendingOrderRunning)
+            return S_OK;
+        m_pendingOrderCanceled = true;
         if (m_pendingOrderType == CommandRequestType::Upload) {
-            if (IUploadService* upload = m_pDeviceModel->GetUploadService())
+            IUploadService* upload = m_pDeviceModel->GetUploadService();
+            if (upload && m_pendingOrderRunning)
                 upload->Cancel(id);
             NotifyAllControls(NotifyUploadResult, L"Canceled");
         } else {
-            if (IDownloadService* download = m_pDeviceModel->GetDownloadService())
+            IDownloadService* download = m_pDeviceModel->GetDownloadService();
+            if (download && m_pendingOrderRunning)
                 download->Cancel(id);
             NotifyAllControls(NotifyDownloadResult, L"Canceled");
         }
@@ -204,6 +251,8 @@ void CDTMCoreImpl::EndOrder(const CommandRequest& request)
     if (m_pendingOrderType == request.m_type && m_pendingOrderId == request.m_invokeId) {
         m_pendingOrderType = NoOrder;
         m_pendingOrderId = L"";
+        m_pendingOrderCanceled = false;
+        m_pendingOrderStarted = false;
         m_pendingOrderRunning = false;
     }
 }
@@ -213,11 +262,18 @@ void CDTMCoreImpl::HandleUpload(const CommandRequest& request)
     bool locked = false;
     bool canceled = false;
     IUploadService* upload = m_pDeviceModel ? m_pDeviceModel->GetUploadService() : nullptr;
+    // A tag read during the upload is the DTM's tag only when the upload keeps what it read.
+    const _bstr_t tagBefore = m_tag.GetValue();
     bool success = RunTransfer(upload ? std::function<bool(bool&)>([upload](bool& stopped) {
                                    return upload->PerformUploadFromDevice(stopped);
                                })
                                       : nullptr,
                                L"CDTMCoreImpl::HandleUpload", locked, canceled);
+    // However the service ended, or when it did not run (the lock refused, the order cancelled
+    // before it started), the offline data set is not left prepared for an upload.
+    EndUploadPreparation();
+    if (!success || canceled)
+        m_tag.SetValue(tagBefore);
     const _bstr_t title = GetLanguageText(L"UPLOAD_SERVICE_PROGRESS");
     if (canceled) {
         success = false;
@@ -261,7 +317,7 @@ bool CDTMCoreImpl::IsDownloadSupported()
 void CDTMCoreImpl::HandleDownload(const CommandRequest& request)
 {
     const _bstr_t title = GetLanguageText(L"DOWNLOAD_SERVICE_PROGRESS");
-    if (!IsDownloadSupported()) {
+    if (!IsDownloadSupported() && !IsOrderCanceledBeforeStart()) {
         // Nothing is locked, sent or changed: the order ends as a failure.
         SignalError(GetLanguageText(L"DOWNLOAD_FUNCTION_NOT_SUPPORTED"));
         NotifyAllControls(NotifyDownloadResult, L"Error");
@@ -323,6 +379,8 @@ void CDTMCoreImpl::TakeOfflineDataIntoOnlineDataSet()
     online->RunAllUpdaters(false);
     if (IOnlineConsistencyService* consistency = m_pDeviceModel->GetOnlineConsistencyService())
         consistency->SetConsistent();
+    // The buffers were copied whole, which tells no parameter's observer.
+    ParameterChanged(STANDARD_HART_TAG, OnlineDataSet);
 }
 
 bool CDTMCoreImpl::HandleIdentityCheck()

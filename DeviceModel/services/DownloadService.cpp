@@ -38,7 +38,7 @@ void CDownloadService::ReportProgress(WORD percent)
 
 void CDownloadService::ReportNotConnected()
 {
-    SignalTransferNotConnected(m_pDTMNotification, L"DOWNLOAD_SERVICE_PROGRESS");
+    SignalTransferNotConnected(m_pDTMNotification, L"DOWNLOAD_SERVICE_PROGRESS", m_pIdentificationService);
 }
 
 void CDownloadService::DownloadParameters()

@@ -29,12 +29,17 @@ CDataExchangeStatus ExecuteHARTCommand(ICommunication* communication, CCommandId
     return hart->ExecuteCommand(identifier);
 }
 
+_bstr_t HARTCommandName(ICommonServices* commonServices, int commandNumber)
+{
+    // Command names are registered under their own ids, apart from the parameters' ids.
+    return commonServices->GetLookup()->GetNameForID(CCommandStore::CommandNameId(commandNumber));
+}
+
 void LogHARTCommandFailure(ICommonServices* commonServices, const wchar_t* detailFormat, const wchar_t* logMessage,
                            int commandNumber, int transactionNumber)
 {
     try {
-        // Command names are registered under their own ids, apart from the parameters' ids.
-        const _bstr_t name = commonServices->GetLookup()->GetNameForID(CCommandStore::CommandNameId(commandNumber));
+        const _bstr_t name = HARTCommandName(commonServices, commandNumber);
         const _bstr_t detail = CCommunicationService::FillPlaceholders(
             _bstr_t(detailFormat),
             {name, CConversions::to_string(commandNumber), CConversions::to_string(transactionNumber)});

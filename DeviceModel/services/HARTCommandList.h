@@ -54,6 +54,10 @@ private:
 // not the HART communication service, and whatever the exchange throws.
 CDataExchangeStatus ExecuteHARTCommand(ICommunication* communication, CCommandIdentifier& identifier);
 
+// The name the name lookup holds for the command number ("No name for " and the number when it has
+// none). Throws when there is no lookup.
+_bstr_t HARTCommandName(ICommonServices* commonServices, int commandNumber);
+
 // The device-model error record of a failed command: the log message with the detail format filled
 // with the command's registered name, its number and the transaction number. Never throws.
 void LogHARTCommandFailure(ICommonServices* commonServices, const wchar_t* detailFormat, const wchar_t* logMessage,

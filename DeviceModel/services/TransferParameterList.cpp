@@ -1,6 +1,7 @@
 #include "DeviceModel/services/TransferParameterList.h"
 
 #include "DeviceModel/commands/CommunicationService.h"
+#include "DeviceModel/services/IdentificationService.h"
 #include "dtmframework/base/DTMNotification.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/BaseException.h"
@@ -37,12 +38,18 @@ void SignalTransferProgress(IDTMNotification* notification, const wchar_t* title
     }
 }
 
-void SignalTransferNotConnected(IDTMNotification* notification, const wchar_t* titleKey)
+void SignalTransferNotConnected(IDTMNotification* notification, const wchar_t* titleKey,
+                                IIdentificationService* identification)
 {
     SignalTransferProgress(notification, titleKey, 100);
-    if (notification != nullptr) {
-        notification->SignalError(GetLanguageText(L"ERROR_CONNECTED_DEVICE"));
+    if (notification == nullptr) {
+        return;
     }
+    _bstr_t reason = identification != nullptr ? identification->GetErrorMessage() : _bstr_t(L"");
+    if (reason.length() == 0) {
+        reason = GetLanguageText(L"ERROR_CONNECTED_DEVICE");
+    }
+    notification->SignalError(reason);
 }
 
 void TransferParameters(const std::vector<LONG>& ids, const std::atomic<bool>& cancel, ICommonServices* commonServices,

@@ -11,6 +11,7 @@
 
 class ICommonServices;
 class IDTMNotification;
+class IIdentificationService;
 
 class CTransferParameterList {
 public:
@@ -33,8 +34,11 @@ WORD TransferPercent(DWORD index, DWORD count);
 void SignalTransferProgress(IDTMNotification* notification, const wchar_t* titleKey, WORD percent);
 
 // The end of a transfer to a device that is not the expected one: progress 100 (the display
-// closes), then the translated "ERROR_CONNECTED_DEVICE" to the frame.
-void SignalTransferNotConnected(IDTMNotification* notification, const wchar_t* titleKey);
+// closes), then the reason to the frame: the identification service's own text of its last check
+// (another device, a device that cannot be reached), or the translated "ERROR_CONNECTED_DEVICE"
+// when it has none.
+void SignalTransferNotConnected(IDTMNotification* notification, const wchar_t* titleKey,
+                                IIdentificationService* identification);
 
 struct TransferTexts {
     // Location of the catching method, the translated error text's key, the log message.

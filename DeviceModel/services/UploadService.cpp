@@ -42,7 +42,7 @@ void CUploadService::SetProgress(WORD percent)
 
 void CUploadService::ReportNotConnected()
 {
-    SignalTransferNotConnected(m_pDTMNotification, L"UPLOAD_SERVICE_PROGRESS");
+    SignalTransferNotConnected(m_pDTMNotification, L"UPLOAD_SERVICE_PROGRESS", m_pIdentificationService);
 }
 
 void CUploadService::UploadParameters()
@@ -89,6 +89,16 @@ void CUploadService::ReleaseSnapshot()
     m_savedValueBuffer.Assign(CBinaryBuffer());
 }
 
+void CUploadService::EndPreparation()
+{
+    try {
+        RestoreDataSetBuffers();
+    }
+    FRAMEWORK_CATCH_LOG(L"CUploadService::EndPreparation")
+    ReleaseSnapshot();
+    m_cancel = false;
+}
+
 void CUploadService::ResetAfterCancel()
 {
     SetProgress(100);
@@ -109,6 +119,9 @@ bool CUploadService::PrepareUpload()
     if (m_pSnapshotDataSet != nullptr) {
         return false;
     }
+    // A cancellation belongs to one request: one left from an earlier request does not stop this
+    // one, while a cancel that comes after the preparation stops the upload however early it comes.
+    m_cancel = false;
     SaveDataSetBuffers();
     IParameterBufferAdministration* administration =
         m_pParameters->GetDataSet(DATA_SET_OFFLINE)->GetBufferAdministration();
@@ -129,12 +142,19 @@ bool CUploadService::RunUpload(bool& cancelled, const wchar_t* method, const std
 {
     cancelled = false;
     bool result = true;
-    // A cancellation belongs to one run: one left from an earlier request does not stop this one.
-    m_cancel = false;
     SetProgress(0);
-    if (m_pIdentificationService == nullptr || !m_pIdentificationService->IsExpectedDeviceTypeConnected()) {
+    bool connected = false;
+    try {
+        connected = m_pIdentificationService != nullptr && m_pIdentificationService->IsExpectedDeviceTypeConnected();
+    } catch (...) {
+        // Nothing was uploaded: the data set is as the preparation found it, and the next request
+        // may prepare again.
+        EndPreparation();
+        throw;
+    }
+    if (!connected) {
         ReportNotConnected();
-        ReleaseSnapshot();
+        EndPreparation();
         return false;
     }
     m_pSavedActiveDataSet = nullptr;

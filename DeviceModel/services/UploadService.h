@@ -25,8 +25,9 @@ public:
     // Sets the cancel flag whatever the invoke id; the caller matched it to this service's request.
     virtual void Cancel(const _bstr_t& invokeId) = 0;
     virtual void SetInvokeId(const _bstr_t& invokeId) = 0;
-    // Takes the snapshot that a failed upload restores and discards unapplied edits; false while
-    // a snapshot of an earlier preparation is still held (the request is refused).
+    // Takes the snapshot that a failed upload restores, discards unapplied edits and forgets a
+    // cancel of an earlier request; false while a snapshot of an earlier preparation is still held
+    // (the request is refused).
     virtual bool PrepareUpload() = 0;
     virtual bool ContainsParameter(LONG id) = 0;
 };
@@ -52,6 +53,11 @@ public:
 
     _bstr_t GetInvokeId() const { return m_invokeId; }
     bool HasSnapshot();
+    // Ends a preparation that no upload followed (the order was refused, cancelled before it ran, or
+    // its data set could not be locked): the offline data set gets back what the preparation
+    // discarded, the snapshot is released and a cancel of the order is forgotten. Without a
+    // snapshot only the cancel is forgotten.
+    void EndPreparation();
 
 protected:
     void SetProgress(WORD percent);
@@ -61,6 +67,7 @@ protected:
     // active, the pre-transfer hook, moveData, cancellation or re-evaluation, commit, progress 100 and
     // data-set state 3, restoration after a failure (logged under the method's location when
     // logFailure is set), the earlier data set active again, and, unless cancelled, the publication.
+    // When the connection check fails or throws, nothing is uploaded and the preparation ends.
     bool RunUpload(bool& cancelled, const wchar_t* method, const std::function<void()>& moveData, bool logFailure);
     // Copies both buffers of data set 1 as the snapshot that RestoreDataSetBuffers writes back.
     void SaveDataSetBuffers();

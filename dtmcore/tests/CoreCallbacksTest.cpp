@@ -98,6 +98,7 @@ public:
         posted.push_back(type);
         return true;
     }
+    void SignalParameterChanged() override { ++parameterChanges; }
     bool StartShutdownThread() override
     {
         ++shutdowns;
@@ -123,6 +124,7 @@ public:
     bool supported = true;
     bool workerStarts = true;
     std::vector<LONG> posted;
+    int parameterChanges = 0;
     int shutdowns = 0;
     std::vector<std::wstring> help;
     LONG helpContextWithWindow = -1;
@@ -373,31 +375,42 @@ TEST_F(CoreCallbacksTest, LinkingTheAddressCommitsOnlyTheAddress)
     EXPECT_NE(tag->GetEngineeringValue(), _bstr_t(L"EDITED"));
 }
 
-TEST_F(CoreCallbacksTest, TagEditsPostOnePublishAndDeviceReadsTakeTheDevicesTag)
+TEST_F(CoreCallbacksTest, ATagReadFromTheDeviceIsTheDtmsTagInEitherDataSetAndIsPublishedOnce)
 {
     SetDeviceType();
+    EXPECT_EQ(core->Tag().wstr(), std::wstring(L"PELTO 3000")) << "the device type's name until another comes";
+    // The bytes of a tag as the device answers it, taken from an edit that is then dropped: an edit of
+    // the offline data set is the DTM's tag only once the edit session commits it.
     CPrimitiveParameter* offlineTag = DataSet(1)->GetPrimitiveParameter(STANDARD_HART_TAG);
+    DataSet(1)->GetBufferAdministration()->CreateWorkingCopy();
     _bstr_t reason;
-    ASSERT_TRUE(offlineTag->SetFromEngineeringValue(_bstr_t(L"DEVICE"), reason));
-    EXPECT_EQ(core->posted, (std::vector<LONG>{kPublishTag}));
-    EXPECT_EQ(core->Tag().wstr(), std::wstring(L"DEVICE"));
-    // The edit lands in the data set's working copy.
+    ASSERT_TRUE(offlineTag->SetFromEngineeringValue(_bstr_t(L"PT-4711"), reason));
     CValueWrapper* edited = offlineTag->GetValueWrapper();
     const BYTE* working = DataSet(1)->GetBuffer(true)->GetData() + edited->GetPosition();
     const std::vector<BYTE> deviceBytes(working, working + edited->GetSize());
-    ASSERT_TRUE(offlineTag->SetFromEngineeringValue(_bstr_t(L"DEVICE"), reason));
-    EXPECT_EQ(core->posted.size(), 1u) << "the same text posts nothing";
-    ASSERT_TRUE(offlineTag->SetFromEngineeringValue(_bstr_t(L"NEW TAG"), reason));
-    EXPECT_EQ(core->posted.size(), 2u);
-    EXPECT_EQ(core->Tag().wstr(), std::wstring(L"NEW TAG"));
+    EXPECT_EQ(core->Tag().wstr(), std::wstring(L"PELTO 3000"));
+    EXPECT_TRUE(core->posted.empty());
+    ASSERT_TRUE(DataSet(1)->GetBufferAdministration()->RevertWorkingCopy());
 
-    // A tag read from the device is the DTM's tag; nothing goes back to the device.
+    // An upload stores the device's answer in the offline data set.
+    offlineTag->SetData(deviceBytes.data());
+    EXPECT_EQ(core->Tag().wstr(), std::wstring(L"PT-4711"));
+    EXPECT_EQ(core->posted, (std::vector<LONG>{kPublishTag}));
+    // The online data set reads the same tag: nothing is published again.
     DataSet(2)->GetPrimitiveParameter(STANDARD_HART_TAG)->SetData(deviceBytes.data());
-    EXPECT_EQ(core->Tag().wstr(), std::wstring(L"DEVICE"));
-    EXPECT_EQ(core->posted.size(), 2u);
-    // The offline data set's raw store is no device read.
-    DataSet(1)->GetPrimitiveParameter(STANDARD_HART_TAG)->SetData(deviceBytes.data());
-    EXPECT_EQ(core->posted.size(), 2u);
+    EXPECT_EQ(core->posted.size(), 1u);
+    EXPECT_EQ(core->parameterChanges, 0);
+
+    // A tag written into the online data set is the DTM's tag, and the frame learns of it.
+    ASSERT_TRUE(DataSet(2)->GetPrimitiveParameter(STANDARD_HART_TAG)->SetFromEngineeringValue(L"NEW TAG", reason));
+    EXPECT_EQ(core->Tag().wstr(), std::wstring(L"NEW TAG"));
+    EXPECT_EQ(core->parameterChanges, 1);
+    EXPECT_EQ(core->posted.size(), 1u);
+    // One written into the offline data set is not (its edit session takes it).
+    ASSERT_TRUE(offlineTag->SetFromEngineeringValue(L"OTHER", reason));
+    EXPECT_EQ(core->Tag().wstr(), std::wstring(L"NEW TAG"));
+    EXPECT_EQ(core->parameterChanges, 1);
+    EXPECT_EQ(core->posted.size(), 1u);
 }
 
 TEST_F(CoreCallbacksTest, GoingOnlineSetsTheConnectionStateInBothDataSets)

@@ -159,7 +159,17 @@ public:
     bool LockDataSet() override
     {
         m_log.Add(L"lock");
+        if (m_onLock)
+            m_onLock();
         return m_grantLock;
+    }
+    // The worker starts, and stops again before anything can be posted to it (as a shut-down would).
+    bool StartWorker() override
+    {
+        const bool running = CDTMCoreImpl::StartWorker();
+        if (m_stopWorkerAfterStart)
+            m_workerQueue.Stop(false);
+        return running;
     }
     bool UnlockDataSet() override
     {
@@ -222,6 +232,9 @@ public:
     std::function<void(const std::wstring&)> m_onFunctionFinished;
     // Called on the worker thread when an upload order has finished.
     std::function<void()> m_onUploadFinished;
+    // Called when the frame is asked for the data-set lock (on the worker thread for a transfer).
+    std::function<void()> m_onLock;
+    bool m_stopWorkerAfterStart = false;
 
 protected:
     void NotifyAllControls(LONG code, const _bstr_t& text) override

@@ -3,6 +3,8 @@
 
 #include "dtmframework/documents/Persistence.h"
 
+#include <mutex>
+
 class CStringObject : public IPersistence {
 public:
     // Stores the text; true when it differed from the value (which makes the object dirty),
@@ -16,6 +18,9 @@ public:
     void ResetDirty() override;
 
 private:
+    // The value is set on the worker thread (a tag read from the device) while the frame's thread
+    // and the persistence manager read it.
+    std::mutex m_lock;
     _bstr_t m_value{L""};
     // A new object counts as changed.
     bool m_dirty = true;

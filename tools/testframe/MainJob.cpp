@@ -415,22 +415,32 @@ void Job::Upload(CTestFrame& frame)
                                    [](IDtmOnlineParameter* dtm, VARIANT_BOOL* result) {
                                        return dtm->UploadRequest(_bstr_t(L"upload-1"), _bstr_t(L""), result);
                                    });
-    // The bar follows the frame's progress events until the upload's end arrives.
+    // The bar follows the frame's progress events, each in turn, until the upload's end arrives. An
+    // event whose show flag is false closes the display: it is not drawn, whatever its percentage.
+    // Only an upload that finished with success fills the bar.
     const auto started = std::chrono::steady_clock::now();
     int shown = -1;
+    std::wstring title;
+    const auto draw = [&](const std::wstring& text, int percent) {
+        shown = percent;
+        title = text;
+        const int filled = percent * kBarWidth / 100;
+        std::fprintf(m_out, "\r%s [%s%s] %3d%%", Narrow(text).c_str(),
+                     std::string(static_cast<std::size_t>(filled), '#').c_str(),
+                     std::string(static_cast<std::size_t>(kBarWidth - filled), '.').c_str(), percent);
+        std::fflush(m_out);
+    };
+    std::size_t seen = 0;
     for (;;) {
         const bool finished = frame.Recorder().WaitFor(L"IDtmEvents::OnUploadFinished", 1, 50);
         const std::vector<FrameCall> progress = frame.Recorder().CallsOf(L"IDtmEvents::OnProgress");
-        if (!progress.empty() && progress.back().arguments.size() == 4) {
-            const int percent = std::clamp(std::stoi(progress.back().arguments[2]), 0, 100);
-            if (percent != shown) {
-                shown = percent;
-                const int filled = percent * kBarWidth / 100;
-                std::fprintf(m_out, "\r%s [%s%s] %3d%%", Narrow(progress.back().arguments[1]).c_str(),
-                             std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                             std::string(static_cast<std::size_t>(kBarWidth - filled), '.').c_str(), percent);
-                std::fflush(m_out);
-            }
+        for (; seen < progress.size(); ++seen) {
+            const std::vector<std::wstring>& arguments = progress[seen].arguments;
+            if (arguments.size() != 4 || arguments[3] == L"false")
+                continue;
+            const int percent = std::clamp(std::stoi(arguments[2]), 0, 100);
+            if (percent != shown)
+                draw(arguments[1], percent);
         }
         if (finished)
             break;
@@ -440,10 +450,13 @@ void Job::Upload(CTestFrame& frame)
                               " s (no IDtmEvents::OnUploadFinished)");
         }
     }
+    const FrameCall end = frame.Recorder().CallsOf(L"IDtmEvents::OnUploadFinished").front();
+    const bool succeeded = end.arguments.size() == 2 && end.arguments[1] == L"true";
+    if (succeeded && shown >= 0 && shown != 100)
+        draw(title, 100);
     std::fprintf(m_out, "\n");
     std::fflush(m_out);
-    const FrameCall end = frame.Recorder().CallsOf(L"IDtmEvents::OnUploadFinished").front();
-    if (end.arguments.size() != 2 || end.arguments[1] != L"true") {
+    if (!succeeded) {
         std::string reasons;
         for (const FrameCall& message : frame.Recorder().CallsOf(L"IDtmEvents::OnErrorMessage"))
             if (message.arguments.size() == 2)

@@ -7,6 +7,7 @@
 #include "DeviceModel/commands/tests/HARTTestBench.h"
 #include "DeviceModel/services/HARTIdentificationService.h"
 #include "DeviceModel/services/UpDownLoadEnvironment.h"
+#include "dtmframework/documents/FdtEnumerationTexts.h"
 #include "dtmframework/documents/PersistenceManager.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,9 @@ public:
         m_messages.push_back(userMessage.wstr());
         return m_answer;
     }
+    // Answers as the frame does: the button named in the answer document's resultMessage
+    // ("buttonYes", "buttonNo", ...), as the DTM base reads it from there.
+    void AnswerAsTheFrame(const wchar_t* resultMessage) { m_answer = ParseFdtMessageButton(_bstr_t(resultMessage)); }
     LONG m_answer = CUserDialog::ResultOk;
     std::vector<std::wstring> m_messages;
 };

@@ -164,10 +164,71 @@ TEST_F(UploadServiceTest, ACancelLeftFromAnEarlierRequestDoesNotStopTheNextRun)
 {
     auto service = MakeService();
     service->Cancel(L"old");
+    ASSERT_TRUE(service->PrepareUpload());
     bool cancelled = true;
     EXPECT_TRUE(service->PerformUploadFromDevice(cancelled));
     EXPECT_FALSE(cancelled);
     EXPECT_EQ(m_bench.Offline(200), L"42");
+}
+
+TEST_F(UploadServiceTest, ACancelBetweenThePreparationAndTheRunStopsTheUploadBeforeItReadsAnything)
+{
+    auto service = MakeService();
+    ASSERT_TRUE(service->PrepareUpload());
+    service->Cancel(L"invoke-1");
+    bool cancelled = false;
+
+    EXPECT_FALSE(service->PerformUploadFromDevice(cancelled));
+
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(Commands(m_bench.m_device), std::vector<int>{0}) << "only the identity check";
+    ExpectOfflineAsBeforePreparation();
+    EXPECT_TRUE(m_bench.m_persistence.m_calls.empty());
+    EXPECT_FALSE(service->HasSnapshot());
+}
+
+TEST_F(UploadServiceTest, EndingAPreparationThatNoUploadFollowedGivesTheEditsBack)
+{
+    auto service = MakeService();
+    ASSERT_TRUE(service->PrepareUpload());
+    ASSERT_EQ(m_bench.Offline(203), L"0");
+    service->Cancel(L"invoke-1");
+
+    service->EndPreparation();
+
+    ExpectOfflineAsBeforePreparation();
+    EXPECT_FALSE(service->HasSnapshot());
+    EXPECT_TRUE(m_bench.m_device.Requests().empty());
+    ASSERT_TRUE(service->PrepareUpload()) << "the next request is prepared";
+    bool cancelled = true;
+    EXPECT_TRUE(service->PerformUploadFromDevice(cancelled)) << "the ended request's cancel is forgotten";
+    EXPECT_FALSE(cancelled);
+}
+
+// An identity check whose own further step fails, as a device's serial-number read that times out.
+class ThrowingIdentification : public IIdentificationService {
+public:
+    bool IsExpectedDeviceTypeConnected() override
+    {
+        throw CBaseException(FRAMEWORK_LOCATION(L"ThrowingIdentification"), 512, _bstr_t(L"time-out"));
+    }
+    _bstr_t GetErrorMessage() override { return L""; }
+};
+
+TEST_F(UploadServiceTest, AnIdentityCheckThatThrowsEndsThePreparationSoThatTheNextUploadRuns)
+{
+    ThrowingIdentification throwing;
+    CUpDownLoadEnvironment environment = m_bench.Environment();
+    environment.m_pIdentificationService = &throwing;
+    CUploadService failing(environment);
+    ASSERT_TRUE(failing.PrepareUpload());
+    bool cancelled = true;
+
+    EXPECT_THROW(failing.PerformUploadFromDevice(cancelled), CBaseException);
+
+    EXPECT_FALSE(failing.HasSnapshot());
+    ExpectOfflineAsBeforePreparation();
+    EXPECT_TRUE(failing.PrepareUpload()) << "a later upload is not refused";
 }
 
 TEST_F(UploadServiceTest, ASecondPreparationIsRefusedWhileTheFirstSnapshotIsHeld)
@@ -194,11 +255,24 @@ TEST_F(UploadServiceTest, AWrongDeviceIsReportedAndNothingMoves)
     EXPECT_FALSE(cancelled);
     EXPECT_EQ(m_bench.m_frame.m_progress,
               (std::vector<ProgressReport>{{L"Uploading", 0, true}, {L"Uploading", 100, false}}));
-    EXPECT_EQ(m_bench.m_frame.m_errors, std::vector<std::wstring>{L"Wrong device connected."});
+    EXPECT_EQ(m_bench.m_frame.m_errors, std::vector<std::wstring>{L"Expected 1/2/3, found 55/92/3."})
+        << "the identification's own reason";
     EXPECT_EQ(Commands(m_bench.m_device), std::vector<int>{0});
     EXPECT_TRUE(m_bench.m_persistence.m_calls.empty());
-    EXPECT_EQ(m_bench.m_parameters.GetActiveDataSetId(), 2);
+    ExpectOfflineAsBeforePreparation();
     EXPECT_TRUE(service->PrepareUpload());
+}
+
+TEST_F(UploadServiceTest, ADeviceThatCannotBeReachedIsReportedWithTheIdentificationsReason)
+{
+    m_bench.m_device.TimeOut(1, 0);
+    m_bench.m_device.SetExchangeTimeout(1);
+    auto service = MakeService();
+    ASSERT_TRUE(service->PrepareUpload());
+    bool cancelled = true;
+    EXPECT_FALSE(service->PerformUploadFromDevice(cancelled));
+    EXPECT_EQ(m_bench.m_frame.m_errors, std::vector<std::wstring>{L"Cannot connect to the device."});
+    ExpectOfflineAsBeforePreparation();
 }
 
 TEST_F(UploadServiceTest, AnEmptyListReportsHalfwayAndCompletes)

@@ -42,7 +42,8 @@ bool CZelkIdentificationService::IsExpectedDeviceTypeConnected()
         const LONG answer =
             dialog.ShowDialog(CUserDialog::MessageQuestion, GetLanguageText(L"SERIAL_NUMBER_MISMATCH_TITLE"), text,
                               CUserDialog::ButtonsYesNo, CUserDialog::ButtonYes);
-        ok = answer == CUserDialog::ButtonYes;
+        // The answer is the pressed button (Result...), not the default-button code that was asked.
+        ok = answer == CUserDialog::ResultYes;
         if (!ok) {
             // The refused device's number must not become the stored one, or the next check would
             // accept that device without asking.

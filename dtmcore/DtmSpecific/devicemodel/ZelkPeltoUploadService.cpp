@@ -1,12 +1,19 @@
 #include "dtmcore/DtmSpecific/devicemodel/ZelkPeltoUploadService.h"
 
+#include "DeviceModel/commands/CommunicationService.h"
+#include "DeviceModel/commands/HARTCommunicationService.h"
 #include "DeviceModel/parameters/Parameters.h"
 #include "dtmcore/DtmSpecific/updaters/DataSetValue.h"
+#include "dtmframework/base/DTMNotification.h"
+#include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/BaseException.h"
+#include "dtmframework/foundation/Conversions.h"
 
 namespace {
 
 const wchar_t* const kSource = L"DtmSpecific\\ZelkPeltoUploadService";
+const wchar_t* const kReadFailureFormat =
+    L"Error executing the read command '%s' with command number:\t%d, transaction number:\t%d.";
 
 struct UploadCommand {
     int command;
@@ -34,9 +41,45 @@ bool CZelkPeltoUploadService::PerformUploadFromDevice(bool& cancelled)
 {
     m_uploadStep = 0;
     m_uploadStepCount = kUploadCommandCount;
+    m_refusedCommands.clear();
     // A failed command has been logged by SendCommand: the upload writes no record of its own.
     return RunUpload(
-        cancelled, L"CZelkPeltoUploadService::PerformUploadFromDevice", [this] { SendUploadCommands(); }, false);
+        cancelled, L"CZelkPeltoUploadService::PerformUploadFromDevice",
+        [this] {
+            SendUploadCommands();
+            FailWhenCommandsWereRefused();
+        },
+        false);
+}
+
+void CZelkPeltoUploadService::FailWhenCommandsWereRefused()
+{
+    if (m_cancel || m_refusedCommands.empty()) {
+        return;
+    }
+    // The values of these commands are missing or stale: taking the rest as the device's whole
+    // configuration would report it loaded.
+    _bstr_t commands(L"");
+    for (const auto& [number, transaction] : m_refusedCommands) {
+        _bstr_t name;
+        try {
+            name = HARTCommandName(m_pCommonServices, number);
+        } catch (...) {
+            name = CConversions::to_string(number);
+        }
+        if (commands.length() != 0) {
+            commands += L", ";
+        }
+        commands += CCommunicationService::FillPlaceholders(
+            _bstr_t(L"'%s' (%s/%s)"), {name, CConversions::to_string(number), CConversions::to_string(transaction)});
+    }
+    const _bstr_t text =
+        CCommunicationService::FillPlaceholders(GetLanguageText(L"UPLOAD_SERVICE_COMMANDS_REFUSED"), {commands});
+    if (m_pDTMNotification != nullptr) {
+        m_pDTMNotification->SignalError(text);
+    }
+    throw CBaseException(FormatLocation(L"CZelkPeltoUploadService::PerformUploadFromDevice", kSource, __LINE__), 512,
+                         text);
 }
 
 void CZelkPeltoUploadService::SendUploadCommands()
@@ -83,18 +126,24 @@ void CZelkPeltoUploadService::SendCommand(int commandNumber, int transactionNumb
         return;
     }
     CBaseException error;
+    CDataExchangeStatus status;
     try {
         CCommandIdentifier identifier(commandNumber, transactionNumber);
-        ExecuteHARTCommand(m_pCommunication, identifier);
+        status = ExecuteHARTCommand(m_pCommunication, identifier);
     } catch (...) {
         error = CaptureCurrentException(FormatLocation(L"CZelkPeltoUploadService::SendCommand", kSource, __LINE__));
     }
     if (error.IsSet()) {
-        LogHARTCommandFailure(m_pCommonServices,
-                              L"Error executing the read command '%s' with command number:\t%d, "
-                              L"transaction number:\t%d.",
-                              L"Error during upload", commandNumber, transactionNumber);
+        LogHARTCommandFailure(m_pCommonServices, kReadFailureFormat, L"Error during upload", commandNumber,
+                              transactionNumber);
         error.Rethrow(FormatLocation(L"CZelkPeltoUploadService::SendCommand", kSource, __LINE__));
+    }
+    if (!CHARTCommunicationService::IsSuccess(commandNumber, status)) {
+        // The communication service has reported the answer to the user; its reply was not taken
+        // into the data set. The list goes on, and the upload fails at its end.
+        LogHARTCommandFailure(m_pCommonServices, kReadFailureFormat, L"Error during upload", commandNumber,
+                              transactionNumber);
+        m_refusedCommands.emplace_back(commandNumber, transactionNumber);
     }
     ++m_uploadStep;
     SetProgress(static_cast<WORD>(static_cast<double>(m_uploadStep) / static_cast<double>(m_uploadStepCount) * 100.0));

@@ -3,6 +3,7 @@
 #include "dtmcore/tests/CoreWorkerTestSupport.h"
 
 #include <atomic>
+#include <functional>
 
 namespace {
 
@@ -113,6 +114,163 @@ TEST_F(CoreUploadTest, ARefusedLockBringsBothMessagesAndNoUnlock)
     EXPECT_EQ(m_log.With(L"uploadFinished"), std::vector<std::wstring>{L"uploadFinished up-1 0"});
     EXPECT_EQ(Count(L"unlock"), 0u);
     EXPECT_TRUE(m_device.Requests().empty());
+}
+
+TEST_F(CoreUploadTest, EveryOrderThatReadNothingGivesTheEditsBackAndTheNextUploadRuns)
+{
+    const struct {
+        const char* exit;
+        std::function<void()> arrange;
+        bool accepted;
+    } exits[] = {
+        {"the data set cannot be locked", [&] { m_core.m_grantLock = false; }, true},
+        {"the serial number's read times out",
+         [&] {
+             m_device.TimeOut(1, 156);
+             m_device.SetExchangeTimeout(1);
+         },
+         true},
+        {"the worker stops before the order is queued", [&] { m_core.m_stopWorkerAfterStart = true; }, false},
+        {"another device type",
+         [&] {
+             m_image.SetField("device_type", {0x6B, 0x01});
+         },
+         true},
+    };
+    for (const auto& exit : exits) {
+        SCOPED_TRACE(exit.exit);
+        m_core.m_grantLock = true;
+        m_core.m_stopWorkerAfterStart = false;
+        IVirtualMemory* offline = m_core.Model().GetParameters()->GetDataSet(1);
+        offline->GetBufferAdministration()->CreateWorkingCopy();
+        _bstr_t message;
+        ASSERT_TRUE(offline->GetPrimitiveParameter(4)->SetFromEngineeringValue(L"EDITED", message));
+        exit.arrange();
+        m_log.Clear();
+
+        ASSERT_EQ(Upload(L"up-1"), exit.accepted);
+        if (exit.accepted) {
+            ASSERT_TRUE(m_log.WaitFor(L"uploadFinished"));
+        }
+        m_core.StopWorker();
+
+        EXPECT_EQ(Value(1, 4), L"EDITED") << "the unapplied edit is back";
+        EXPECT_EQ(Count(Notification(L"*", 503, L"Failed")), 1u);
+        if (exit.accepted) {
+            EXPECT_EQ(m_log.With(L"uploadFinished"), std::vector<std::wstring>{L"uploadFinished up-1 0"});
+        }
+        EXPECT_TRUE(m_log.With(L"dataSetState").empty());
+
+        m_image.SetField("device_type", {0x6B, 0xE9});
+        m_core.m_grantLock = true;
+        m_core.m_stopWorkerAfterStart = false;
+        m_log.Clear();
+        ASSERT_TRUE(Upload(L"up-2")) << "the earlier order left nothing prepared";
+        ASSERT_TRUE(m_log.WaitFor(L"uploadFinished"));
+        m_core.StopWorker();
+        EXPECT_EQ(m_log.With(L"uploadFinished"), std::vector<std::wstring>{L"uploadFinished up-2 1"});
+    }
+}
+
+TEST_F(CoreUploadTest, AnotherDeviceEndsTheUploadWithTheIdentificationsReasonAndAClosedDisplay)
+{
+    m_image.SetField("device_type", {0x6B, 0x01});
+    ASSERT_TRUE(Upload(L"up-1"));
+    ASSERT_TRUE(m_log.WaitFor(L"uploadFinished"));
+    m_core.StopWorker();
+
+    EXPECT_EQ(m_log.With(L"error"),
+              (std::vector<std::wstring>{L"error Expected 107/233/2, found 107/1/2.", L"error Upload failed."}));
+    const auto progress = m_log.With(L"progress");
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front(), L"progress Uploading 0 shown");
+    for (size_t i = 1; i < progress.size(); ++i)
+        EXPECT_EQ(progress[i], L"progress Uploading 100 hidden") << "the display closes without reaching 100";
+    EXPECT_EQ(m_device.Commands(), std::vector<int>{0});
+}
+
+TEST_F(CoreUploadTest, ACancelBeforeTheServiceStartsEndsTheOrderWithNothingRead)
+{
+    IVirtualMemory* offline = m_core.Model().GetParameters()->GetDataSet(1);
+    offline->GetBufferAdministration()->CreateWorkingCopy();
+    _bstr_t message;
+    ASSERT_TRUE(offline->GetPrimitiveParameter(4)->SetFromEngineeringValue(L"EDITED", message));
+    const auto before = OfflineValues();
+    // The cancel comes while the worker asks the frame for the data-set lock, before the service runs.
+    m_core.m_onLock = [&] { EXPECT_TRUE(Cancel(L"up-1")); };
+    ASSERT_TRUE(Upload(L"up-1"));
+    ASSERT_TRUE(m_log.WaitFor(L"uploadFinished"));
+    m_core.StopWorker();
+
+    EXPECT_TRUE(m_device.Requests().empty()) << "the device is not asked anything";
+    EXPECT_EQ(OfflineValues(), before);
+    EXPECT_EQ(Value(1, 4), L"EDITED");
+    EXPECT_EQ(Count(Notification(L"*", 503, L"Canceled")), 2u) << "at the cancel and at the end";
+    EXPECT_EQ(Count(Notification(L"*", 503, L"Success")), 0u);
+    EXPECT_EQ(m_log.With(L"uploadFinished"), std::vector<std::wstring>{L"uploadFinished up-1 0"});
+    EXPECT_TRUE(m_log.With(L"error").empty());
+    EXPECT_TRUE(m_log.With(L"dataSetState").empty());
+    EXPECT_EQ(Count(L"unlock"), 1u);
+
+    // Nothing of the cancel is left for the next order.
+    m_core.m_onLock = nullptr;
+    m_log.Clear();
+    ASSERT_TRUE(Upload(L"up-2"));
+    ASSERT_TRUE(m_log.WaitFor(L"uploadFinished"));
+    EXPECT_EQ(m_log.With(L"uploadFinished"), std::vector<std::wstring>{L"uploadFinished up-2 1"});
+}
+
+TEST_F(CoreUploadTest, ADownloadCancelledWhileItWaitsInTheQueueEndsAsCancelled)
+{
+    // The worker is busy reading the online data when the frame orders the download and cancels it.
+    bool ordered = false;
+    m_ui.m_onNotifyAll = [&](LONG code) {
+        if (code == 140 && !ordered) {
+            ordered = true;
+            EXPECT_TRUE(Download(L"down-1"));
+            EXPECT_TRUE(Cancel(L"down-1"));
+        }
+    };
+    m_core.StartWorker();
+    ASSERT_TRUE(m_core.PostRequest(new CommandRequest(CommandRequestType::PrepareOnline, L"")));
+    ASSERT_TRUE(m_log.WaitFor(L"downloadFinished"));
+    m_core.StopWorker();
+    m_ui.m_onNotifyAll = nullptr;
+
+    ASSERT_TRUE(ordered);
+    EXPECT_EQ(m_log.With(L"downloadFinished"), std::vector<std::wstring>{L"downloadFinished down-1 0"});
+    EXPECT_EQ(Count(Notification(L"*", 502, L"Canceled")), 2u) << "at the cancel and at the end";
+    EXPECT_EQ(Count(Notification(L"*", 502, L"Error")), 0u);
+    EXPECT_TRUE(m_log.With(L"error").empty());
+}
+
+TEST_F(CoreUploadTest, TheDevicesTagBecomesTheDtmsTagOnlyWhenTheUploadKeepsWhatItRead)
+{
+    // The observers of the tag, as the device type's set-up registers them.
+    for (LONG dataSet : {2L, 1L})
+        m_core.Model().GetParameters()->GetDataSet(dataSet)->GetPrimitiveParameter(-254)->AddObserver(&m_core);
+    const std::wstring before = m_core.Callback_GetTag().wstr();
+
+    // The upload fails after the device's tag was read (command 13 comes before command 16).
+    m_device.TimeOut(1, 16);
+    m_device.SetExchangeTimeout(1);
+    ASSERT_TRUE(Upload(L"up-1"));
+    ASSERT_TRUE(m_log.WaitFor(L"uploadFinished"));
+    m_core.StopWorker();
+    ASSERT_EQ(m_log.With(L"uploadFinished"), std::vector<std::wstring>{L"uploadFinished up-1 0"});
+    EXPECT_EQ(m_core.Callback_GetTag().wstr(), before);
+
+    m_log.Clear();
+    ASSERT_TRUE(Upload(L"up-2"));
+    // The frame's thread reads the tag while the worker takes the device's.
+    while (m_log.IndexOf(L"uploadFinished up-2 1") < 0 && m_log.IndexOf(L"uploadFinished up-2 0") < 0)
+        (void)m_core.Callback_GetTag();
+    ASSERT_TRUE(m_log.WaitFor(L"parameterChanged")) << "the new tag is published";
+    m_core.StopWorker();
+    EXPECT_EQ(m_log.With(L"uploadFinished"), std::vector<std::wstring>{L"uploadFinished up-2 1"});
+    EXPECT_NE(Value(2, -254), before);
+    EXPECT_EQ(m_core.Callback_GetTag().wstr(), Value(2, -254));
+    EXPECT_EQ(m_core.Callback_GetTag().wstr(), Value(1, -254));
 }
 
 TEST_F(CoreUploadTest, AnUploadWhileTheDataSetIsLockedAddsALockLevelAndPublishesUnderIt)

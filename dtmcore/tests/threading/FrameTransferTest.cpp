@@ -238,6 +238,24 @@ TEST_F(FrameTransferTest, AnUploadFromTheRightDeviceFinishesWithItsInvokeIdAndPr
     EXPECT_TRUE(Messages().empty()) << Log();
 }
 
+TEST_F(FrameTransferTest, AfterAnUploadTheParameterDocumentCarriesTheDevicesTag)
+{
+    const auto tagOf = [](const std::wstring& document) {
+        std::wsmatch found;
+        return std::regex_search(document, found, std::wregex(L"fdt:tag=\"([^\"]*)\"")) ? found[1].str()
+                                                                                        : std::wstring(L"(none)");
+    };
+    ASSERT_EQ(tagOf(Parameters()), L"PELTO") << "the device type's name until the device brings its own";
+    ASSERT_TRUE(Order(true, L"up-1"));
+    ASSERT_TRUE(m_frame.Recorder().WaitFor(L"IDtmEvents::OnUploadFinished", 1, 60000)) << Log();
+    m_frame.Thread().Drain();
+    ASSERT_EQ(Finished(L"IDtmEvents::OnUploadFinished"), (std::vector<std::vector<std::wstring>>{{L"up-1", L"true"}}))
+        << Log();
+    EXPECT_EQ(tagOf(Parameters()), L"PT-4711") << Log();
+    EXPECT_TRUE(m_frame.Recorder().WaitFor(L"IDtmEvents::OnParameterChanged", 1, 30000)) << "the frame learns of it\n"
+                                                                                         << Log();
+}
+
 TEST_F(FrameTransferTest, FailedUploadsLeaveTheDataSetAsItWas)
 {
     enum class Fault { Silent, Cancel, Abort };

@@ -201,6 +201,9 @@ TEST(Program, TheMainJobUploadsPrintsSavesReloadsAndReleasesTheDtmOfThisDevice)
     EXPECT_EQ(Trimmed(LineAfter(run.output, "  device type id     ")), std::to_string(expanded & 0xFF));
     EXPECT_EQ(Trimmed(LineAfter(run.output, "  slave address      ")), std::to_string(ImageNumber("polling_address")));
     EXPECT_EQ(Trimmed(LineAfter(run.output, "  data set           ")), "allDataLoaded");
+    EXPECT_EQ(Block(run.output, "the DTM's parameter document:").at("tag"), ImageText("tag", true))
+        << "the tag the upload read from the device is the DTM's tag\n"
+        << run.output;
 
     // What the DTM's controls would show, against the image: the configuration from the data set
     // the upload filled, the process values from the values read from the device.
@@ -251,17 +254,27 @@ TEST(Program, EveryFailureOfTheMainJobNamesWhatFailedAndEndsWithStatusOne)
     struct Case {
         const char* arguments;
         const char* message;
+        // For a device that the identity check refuses: its reason, after which the upload ends
+        // without its progress bar reaching 100 %.
+        const char* identityReason;
     };
+    const char* const failed = "zelk-testframe: the upload of the device's configuration failed: ";
     const Case cases[] = {
-        {"--silent", "zelk-testframe: the upload of the device's configuration failed: "},
-        {"--busy", "zelk-testframe: the upload of the device's configuration failed: "},
-        {"--manufacturer 5", "zelk-testframe: the upload of the device's configuration failed: "},
-        {"--device-type 7", "zelk-testframe: the upload of the device's configuration failed: "},
-        {"--revision 3", "zelk-testframe: the upload of the device's configuration failed: "},
+        {"--silent", failed, "Cannot connect to the device."},
+        {"--busy", failed, "The connected device could not be identified."},
+        {"--manufacturer 5", failed,
+         "Expected: manufacturer 107, device type 233, device revision 2. Found: manufacturer 5, device type 233, "
+         "device revision 2."},
+        {"--device-type 7", failed,
+         "Expected: manufacturer 107, device type 233, device revision 2. Found: manufacturer 107, device type 7, "
+         "device revision 2."},
+        {"--revision 3", failed,
+         "Expected: manufacturer 107, device type 233, device revision 2. Found: manufacturer 107, device type "
+         "233, device revision 3."},
         {"--parameters /nonexistent/folder/parameters.xml",
-         "zelk-testframe: writing the parameter document to /nonexistent/folder/parameters.xml failed"},
+         "zelk-testframe: writing the parameter document to /nonexistent/folder/parameters.xml failed", nullptr},
         {"--instance /nonexistent/folder/instance.bin",
-         "zelk-testframe: writing the saved instance to /nonexistent/folder/instance.bin failed"},
+         "zelk-testframe: writing the saved instance to /nonexistent/folder/instance.bin failed", nullptr},
     };
     for (const Case& failure : cases) {
         SCOPED_TRACE(failure.arguments);
@@ -269,6 +282,11 @@ TEST(Program, EveryFailureOfTheMainJobNamesWhatFailedAndEndsWithStatusOne)
         EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status << "\n" << run.output;
         EXPECT_NE(run.output.find(failure.message), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("both DTMs released"), std::string::npos);
+        if (failure.identityReason) {
+            EXPECT_NE(LineAfter(run.output, failed).find(failure.identityReason), std::string::npos) << run.output;
+            EXPECT_EQ(run.output.find("100%"), std::string::npos) << "the bar closes without reaching its end\n"
+                                                                  << run.output;
+        }
     }
     for (const char* wrong : {"--serial 16777216", "--revision x", "--silent --busy", "--folder"}) {
         SCOPED_TRACE(wrong);

@@ -70,14 +70,16 @@ TEST_F(ZelkIdentificationTest, TheSameSerialNumberOrNoneStoredIsAcceptedWithoutA
 
 TEST_F(ZelkIdentificationTest, AnotherSerialNumberIsAcceptedOnlyWhenTheUserSaysYes)
 {
+    // The frame's answers, as its answer document names the pressed button.
     const struct {
-        LONG answer;
+        const wchar_t* answer;
         bool accepted;
-    } cases[] = {{CUserDialog::ButtonNo, false}, {CUserDialog::ButtonYes, true}};
+    } cases[] = {{L"buttonNo", false}, {L"buttonCancel", false}, {L"nobutton", false}, {L"buttonYes", true}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
         Store(L"SN999999");
         m_bench.m_container.m_messages.clear();
-        m_bench.m_container.m_answer = c.answer;
+        m_bench.m_container.AnswerAsTheFrame(c.answer);
         EXPECT_EQ(m_service.IsExpectedDeviceTypeConnected(), c.accepted);
         ASSERT_EQ(m_bench.m_container.m_messages.size(), 1u);
         const std::wstring& message = m_bench.m_container.m_messages[0];
@@ -95,7 +97,7 @@ TEST_F(ZelkIdentificationTest, AFormatInTheTranslatedQuestionIsFilledSafely)
 {
     GetLanguageSupport().AddText(L"SERIAL_NUMBER_MISMATCH_MESSAGE", L"%d %s %s %s %n");
     Store(L"SN999999");
-    m_bench.m_container.m_answer = CUserDialog::ButtonYes;
+    m_bench.m_container.AnswerAsTheFrame(L"buttonYes");
     EXPECT_TRUE(m_service.IsExpectedDeviceTypeConnected());
     ASSERT_EQ(m_bench.m_container.m_messages.size(), 1u);
 }

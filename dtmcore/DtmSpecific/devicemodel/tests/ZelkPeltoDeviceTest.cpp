@@ -174,19 +174,34 @@ TEST_F(ZelkPeltoDeviceTest, TheIdentityCheckAsksOnlyForAnotherSerialNumber)
 
     const std::string other = "PT007654321";
     m_image.SetField("serial_number", std::vector<BYTE>(other.begin(), other.end()));
-    m_container.m_answer = CUserDialog::ButtonNo;
+    m_container.AnswerAsTheFrame(L"buttonNo");
     EXPECT_FALSE(identification->IsExpectedDeviceTypeConnected());
     ASSERT_EQ(m_container.m_messages.size(), 1u);
     EXPECT_NE(m_container.m_messages[0].find(L"Stored PT001234567, connected PT007654321."), std::wstring::npos);
     EXPECT_EQ(Value(2, 417), L"PT001234567") << "a refused device's number is not stored";
     EXPECT_FALSE(identification->IsExpectedDeviceTypeConnected()) << "asked again, refused again";
     EXPECT_EQ(m_container.m_messages.size(), 2u);
-    m_container.m_answer = CUserDialog::ButtonYes;
+    m_container.AnswerAsTheFrame(L"buttonYes");
     EXPECT_TRUE(identification->IsExpectedDeviceTypeConnected());
     EXPECT_EQ(m_container.m_messages.size(), 3u);
     EXPECT_EQ(Value(2, 417), L"PT007654321");
     EXPECT_TRUE(identification->IsExpectedDeviceTypeConnected()) << "the accepted number is the stored one";
     EXPECT_EQ(m_container.m_messages.size(), 3u);
+}
+
+TEST_F(ZelkPeltoDeviceTest, ASerialNumberReadThatTimesOutFailsOneUploadAndTheNextOneRuns)
+{
+    IUploadService* upload = m_model.GetUploadService();
+    ASSERT_TRUE(upload->PrepareUpload());
+    m_device.TimeOut(1, 156);
+    m_device.SetExchangeTimeout(1);
+    bool cancelled = true;
+    EXPECT_THROW(upload->PerformUploadFromDevice(cancelled), CBaseException);
+    EXPECT_EQ(Sent(), (std::vector<Use>{{0, L""}, {156, L""}})) << "nothing after the identity check";
+
+    ASSERT_TRUE(upload->PrepareUpload()) << "the failed check ended the preparation";
+    EXPECT_TRUE(upload->PerformUploadFromDevice(cancelled));
+    EXPECT_EQ(Value(1, 417), L"PT001234567");
 }
 
 TEST_F(ZelkPeltoDeviceTest, TheDownloadSendsCommandZeroAlone)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using zelk_test::ValueId;
@@ -112,6 +114,46 @@ TEST_F(ZelkUploadTest, AFailingCommandStopsTheUploadIsLoggedOnceAndRestores)
     EXPECT_EQ(m_bench.Offline(ValueId(50, 0)), L"0") << "the saved buffers are restored";
     EXPECT_TRUE(m_bench.m_frame.m_states.empty());
     EXPECT_EQ(m_bench.m_persistence.m_calls, (std::vector<std::wstring>{L"SetDirty", L"Publish 10"}));
+}
+
+TEST_F(ZelkUploadTest, CommandsAnsweredBusyOrWithAnErrorCodeEndTheUploadAsFailedAfterTheWholeList)
+{
+    GetLanguageSupport().AddText(L"UPLOAD_SERVICE_COMMANDS_REFUSED", L"Not answered: %s.");
+    const struct {
+        const char* fault;
+        std::function<void(simhart::CSimulatedHartDevice&)> apply;
+    } cases[] = {
+        {"busy beyond the retries", [](simhart::CSimulatedHartDevice& device) { device.AnswerBusy(1000, 140); }},
+        {"command not implemented", [](simhart::CSimulatedHartDevice& device) { device.RemoveAnswer(140, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        ZelkTestBench bench;
+        bench.m_offline.CreateWorkingCopy();
+        bench.SetOffline(ValueId(190, 0), L"77"); // an unapplied edit
+        c.apply(bench.m_device);
+        CZelkPeltoUploadService service(bench.Environment());
+        ASSERT_TRUE(service.PrepareUpload());
+        bool cancelled = true;
+
+        EXPECT_FALSE(service.PerformUploadFromDevice(cancelled));
+
+        EXPECT_FALSE(cancelled);
+        const Sent sent = bench.Sent(1);
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.back(), (std::pair<int, std::wstring>{95, L""})) << "the list went on to its end";
+        EXPECT_EQ(service.GetUploadStep(), 29);
+        EXPECT_TRUE(bench.m_frame.m_states.empty()) << "never all data loaded";
+        EXPECT_EQ(bench.Offline(ValueId(50, 0)), L"0") << "nothing of the upload is kept";
+        EXPECT_EQ(bench.Offline(ValueId(190, 0)), L"77") << "the data set is as the preparation found it";
+        ASSERT_FALSE(bench.m_frame.m_errors.empty());
+        EXPECT_EQ(bench.m_frame.m_errors.back(), L"Not answered: '140' (140/0).");
+        EXPECT_EQ(bench.m_logger.Details(L"Error during upload"),
+                  std::vector<std::wstring>{
+                      L"Error executing the read command '140' with command number:\t140, transaction number:\t0."});
+        EXPECT_EQ(bench.m_persistence.m_calls, (std::vector<std::wstring>{L"SetDirty", L"Publish 10"}));
+        EXPECT_FALSE(service.HasSnapshot());
+    }
 }
 
 TEST_F(ZelkUploadTest, CancellingSkipsTheRestAndDoesNotPublish)
