@@ -11,14 +11,12 @@
 #include "dtmcore/DTMCoreImpl.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/documents/DTMParameterDocument.h"
-#include "dtmframework/documents/DTMParameterDocumentImpl.h"
 #include "dtmframework/documents/DeviceType.h"
 #include "dtmframework/foundation/AutoLock.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Logger.h"
 #include "dtmframework/foundation/XmlUtilities.h"
 
-#include <memory>
 #include <string>
 
 namespace {
@@ -155,24 +153,18 @@ void CDTMCoreImpl::Callback_FillParameterDocument(CDTMParameterDocument* documen
 bool CDTMCoreImpl::Callback_SetParameterDocument(CDTMParameterDocument* document)
 {
     const _bstr_t location = FRAMEWORK_LOCATION(L"CDTMCoreImpl::Callback_SetParameterDocument");
-    // What the DTM holds now, written as the frame would get it: the base's own parameter
-    // document is only filled when the frame asks for it, so it may be older.
+    // What the DTM holds now, to put back when the document is refused. The exported variables
+    // need nothing of this: their import changes all of them or none.
     const _bstr_t keptTag = m_tag.GetValue();
     const _bstr_t keptBusInformation = m_slaveAddressInfo.BuildXML();
-    std::unique_ptr<CDTMParameterDocument> kept(CDTMParameterDocument::Create());
-    kept->LoadTemplate(_bstr_t(CDTMParameterDocumentImpl::Template()));
-    Callback_FillParameterDocument(kept.get());
     try {
         return ApplyParameterDocument(document);
     } catch (...) {
         CBaseException failure = CaptureCurrentException(location);
-        // Tag, address and exported variables go back to what they were before.
         try {
             m_tag.SetValue(keptTag);
             m_slaveAddressInfo.Parse(keptBusInformation);
             LinkSlaveAddressWithDeviceModel();
-            if (IExportService* exportService = m_pDeviceModel ? m_pDeviceModel->GetExportService() : nullptr)
-                exportService->ReadExportedParameters(kept.get());
         }
         FRAMEWORK_CATCH_LOG_SOURCE(L"CDTMCoreImpl::Callback_SetParameterDocument", GetTag())
         failure.Rethrow(location);
@@ -199,8 +191,10 @@ bool CDTMCoreImpl::ApplyParameterDocument(CDTMParameterDocument* document)
         changed = true;
     m_slaveAddressInfo.SetSlaveAddress(busInformation.GetSlaveAddress());
     LinkSlaveAddressWithDeviceModel();
+    // The values the frame writes back are applied to the configuration, so that the publish of
+    // the accepted document saves them.
     if (IExportService* exportService = m_pDeviceModel ? m_pDeviceModel->GetExportService() : nullptr)
-        exportService->ReadExportedParameters(document);
+        changed = exportService->ReadExportedParameters(document) || changed;
     return changed;
 }
 

@@ -10,6 +10,7 @@
 #include "dtmframework/foundation/FrameworkUtilities.h"
 #include "dtmframework/foundation/XmlUtilities.h"
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -164,7 +165,24 @@ _bstr_t CDTMCoreImpl::Callback_GetTag()
 
 bool CDTMCoreImpl::Callback_IsDeviceTypeSupported(CDeviceType* deviceType)
 {
-    return deviceType && m_brandingManager.IsDeviceTypeSupported(deviceType->GetVerInfo_Name());
+    if (!deviceType)
+        return false;
+    CComPtr<IXMLDOMNode> information = m_brandingManager.GetDTMInformation();
+    if (!information)
+        return false;
+    BSTR xml = nullptr;
+    information->get_xml(&xml);
+    // The device types as the frame got them from GetInformation: with their names translated.
+    std::unique_ptr<CDTMInformationDocument> document(CDTMInformationDocument::Create());
+    document->LoadTemplate(_bstr_t(xml, false));
+    const _bstr_t offered = deviceType->GetVerInfo_Name();
+    const LONG count = document->GetDeviceTypeCount();
+    for (LONG index = 0; index < count; ++index) {
+        CDeviceType supported;
+        if (document->GetDeviceType(index, &supported) && supported.GetVerInfo_Name() == offered)
+            return true;
+    }
+    return false;
 }
 
 void CDTMCoreImpl::Callback_FillDeviceTypes(CDTMInformationDocument* document)

@@ -101,6 +101,8 @@ public:
     // Copies the given buffer into the working copy (or the main buffer) and returns the one written.
     virtual CBinaryBuffer& CopyBufferFrom(const CBinaryBuffer& buffer) = 0;
     virtual bool IsModified() const = 0;
+    // Marks the data set modified, for a caller that applied values into the main buffer itself.
+    virtual void MarkModified() = 0;
     virtual void ClearModified() = 0;
 };
 

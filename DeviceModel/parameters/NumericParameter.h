@@ -68,6 +68,12 @@ public:
     // The last text that failed to parse, and whether the last input was rejected for its format.
     _bstr_t GetRejectedInputText() const { return m_rejectedInput; }
     bool IsInputRejected() const { return m_inputRejected != 0; }
+    // Puts back what the two answered before, for a caller that undoes an input.
+    void RestoreInputState(bool rejected, const _bstr_t& rejectedText)
+    {
+        m_inputRejected = rejected ? 1 : 0;
+        m_rejectedInput = rejectedText;
+    }
 
 protected:
     CNumericParameter(IVirtualMemory* owner, LONG id);

@@ -67,6 +67,7 @@ public:
     CBinaryBuffer& CopyBufferTo(CBinaryBuffer& buffer) const override;
     CBinaryBuffer& CopyBufferFrom(const CBinaryBuffer& buffer) override;
     bool IsModified() const override { return m_modified; }
+    void MarkModified() override { m_modified = true; }
     void ClearModified() override { m_modified = false; }
 
     bool HasWorkingCopy() const { return m_workingCopy != nullptr; }

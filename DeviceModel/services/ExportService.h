@@ -13,7 +13,9 @@ public:
     virtual bool AddVariable(ULONG parameterId) = 0;
     // Rewrites the export section of the document from the offline data set; never throws.
     virtual void ExportVariables(CDTMParameterDocument* document) = 0;
-    // Applies the variables of the document's export section to the offline data set; a failing
-    // variable ends the import with a CBaseException.
-    virtual void ReadExportedParameters(CDTMParameterDocument* document) = 0;
+    // Applies the writable variables of the document's export section to the offline data set,
+    // all or none: a failing variable ends the import with a CBaseException and leaves every value
+    // as it was. The values set are applied (the offline data set is then modified, so that the
+    // next publish saves them); true when that changed a stored value.
+    virtual bool ReadExportedParameters(CDTMParameterDocument* document) = 0;
 };

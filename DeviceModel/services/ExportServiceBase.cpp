@@ -2,21 +2,25 @@
 
 #include "DeviceModel/services/DomAccess.h"
 
+#include "DeviceModel/parameters/BinaryBuffer.h"
 #include "DeviceModel/parameters/BitEnumParameter.h"
 #include "DeviceModel/parameters/EnumParameter.h"
 #include "DeviceModel/parameters/NumericParameter.h"
 #include "DeviceModel/parameters/NumericRange.h"
 #include "DeviceModel/parameters/Parameters.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
+#include "DeviceModel/parameters/ValueWrapper.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/documents/DTMParameterDocument.h"
 #include "dtmframework/documents/FdtEnumerationTexts.h"
+#include "dtmframework/foundation/AutoLock.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/CommonServices.h"
 #include "dtmframework/foundation/Conversions.h"
 #include "dtmframework/foundation/XmlUtilities.h"
 #include "platform/com/Variant.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -239,8 +243,13 @@ bool CExportServiceBase::WriteValue(CParameterBase* parameter, IXMLDOMElement* v
     }
     const LONG valueType = primitive->GetValueType();
     const DWORD size = parameter->GetSize();
+    const ValueForm form = FormOf(valueType);
+    // A secret (a password) leaves the DTM blank, as text, or not at all: the device holds it.
+    if (parameter->IsSecret() && form != ValueForm::PackedAscii && form != ValueForm::Ascii) {
+        return false;
+    }
     bool written = false;
-    switch (FormOf(valueType)) {
+    switch (form) {
     case ValueForm::Number:
         written = WriteNumberData(variable, parameter);
         break;
@@ -328,7 +337,7 @@ bool CExportServiceBase::WriteNumberData(IXMLDOMElement* variable, CParameterBas
 bool CExportServiceBase::WriteStringData(IXMLDOMElement* variable, CParameterBase* parameter)
 {
     CComPtr<IXMLDOMElement> data = NewElement(variable, L"fdt:StringData");
-    SetAttribute(data, L"string", parameter->GetEngineeringValue());
+    SetAttribute(data, L"string", parameter->IsSecret() ? _bstr_t(L"") : parameter->GetEngineeringValue());
     Append(SelectElement(variable, L"./fdt:Value/fdt:Variant"), data);
     return true;
 }
@@ -397,9 +406,10 @@ bool CExportServiceBase::WriteBitEnumeratorVariable(IXMLDOMElement* variable, CP
     return true;
 }
 
-void CExportServiceBase::ReadExportedParameters(CDTMParameterDocument* document)
+bool CExportServiceBase::ReadExportedParameters(CDTMParameterDocument* document)
 {
     CBaseException error;
+    bool changed = false;
     try {
         CComPtr<IXMLDOMDocument2> dom = document->GetDocument();
         CComPtr<IXMLDOMNode> exported = dom ? Select(dom, L"//ExportedVariables") : CComPtr<IXMLDOMNode>();
@@ -409,11 +419,26 @@ void CExportServiceBase::ReadExportedParameters(CDTMParameterDocument* document)
             Check(exported->selectNodes(CComBSTR(L".//fdt:DtmVariable"), &variables));
             LONG count = 0;
             Check(variables->get_length(&count));
-            for (LONG index = 0; index < count; ++index) {
-                CComPtr<IXMLDOMNode> variable;
-                Check(variables->get_item(index, &variable));
-                ReadExportedVariable(variable);
+            // The values go in together or not at all; nobody else writes the data set meanwhile.
+            CAutoLock lock(m_pParameters->GetLock());
+            IVirtualMemory* dataSet = ExportedDataSet();
+            if (dataSet == nullptr || dataSet->GetBuffer(true) == nullptr) {
+                throw CBaseException(FRAMEWORK_LOCATION(L"CExportServiceBase::ReadExportedParameters"), 512,
+                                     _bstr_t(L"The offline data set holds no values"));
             }
+            const CBinaryBuffer before(*dataSet->GetBuffer(true));
+            m_inputStates.clear();
+            try {
+                for (LONG index = 0; index < count; ++index) {
+                    CComPtr<IXMLDOMNode> variable;
+                    Check(variables->get_item(index, &variable));
+                    ReadExportedVariable(variable);
+                }
+            } catch (...) {
+                RestoreValues(dataSet, before);
+                throw;
+            }
+            changed = CommitValues(dataSet, before);
         }
     }
     FRAMEWORK_CATCH_CAPTURE(L"CExportServiceBase::ReadExportedParameters", error)
@@ -421,6 +446,84 @@ void CExportServiceBase::ReadExportedParameters(CDTMParameterDocument* document)
         LogException(error);
         error.Rethrow(FRAMEWORK_LOCATION(L"CExportServiceBase::ReadExportedParameters"));
     }
+    return changed;
+}
+
+std::vector<CPrimitiveParameter*> CExportServiceBase::ChangedValues(IVirtualMemory* dataSet,
+                                                                    const CBinaryBuffer& before)
+{
+    const CBinaryBuffer& after = *dataSet->GetBuffer(true);
+    std::vector<CPrimitiveParameter*> changed;
+    for (LONG id : dataSet->GetParameterIds()) {
+        auto* parameter = dynamic_cast<CPrimitiveParameter*>(dataSet->LookupParameter(id));
+        const CValueWrapper* value = parameter != nullptr ? parameter->GetValueWrapper() : nullptr;
+        if (value != nullptr && value->GetPosition() != NO_POSITION &&
+            !SameBytes(before, after, value->GetPosition(), parameter->GetSize())) {
+            changed.push_back(parameter);
+        }
+    }
+    return changed;
+}
+
+void CExportServiceBase::RestoreValues(IVirtualMemory* dataSet, const CBinaryBuffer& before)
+{
+    try {
+        CBinaryBuffer& working = *dataSet->GetBuffer(true);
+        const std::vector<CPrimitiveParameter*> changed = ChangedValues(dataSet, before);
+        for (CPrimitiveParameter* parameter : changed) {
+            const DWORD position = parameter->GetValueWrapper()->GetPosition();
+            if (position < before.GetSize()) {
+                const DWORD size = std::min(parameter->GetSize(), before.GetSize() - position);
+                working.WriteBytes(size, before.GetData() + position, position);
+            }
+        }
+        for (auto state = m_inputStates.rbegin(); state != m_inputStates.rend(); ++state) {
+            state->parameter->RestoreInputState(state->rejected, state->text);
+        }
+        // The rules and the controls see the values as they were.
+        for (CPrimitiveParameter* parameter : changed) {
+            dataSet->NotifyValueChanged(parameter->GetId());
+        }
+    }
+    FRAMEWORK_CATCH_LOG(L"CExportServiceBase::RestoreValues")
+}
+
+bool CExportServiceBase::CommitValues(IVirtualMemory* dataSet, const CBinaryBuffer& before)
+{
+    const CBinaryBuffer* working = dataSet->GetBuffer(true);
+    const CBinaryBuffer* main = dataSet->GetBuffer(false);
+    bool changed = false;
+    // Every value the import changed (a rule may have changed others than the variables) is applied
+    // as a whole; edits of other values in the working copy stay unapplied.
+    for (CPrimitiveParameter* parameter : ChangedValues(dataSet, before)) {
+        CValueWrapper* value = parameter->GetValueWrapper();
+        if (working == main || main == nullptr) {
+            changed = true; // written into the values themselves
+            continue;
+        }
+        changed = changed || !SameBytes(*working, *main, value->GetPosition(), parameter->GetSize());
+        value->CommitValue();
+    }
+    if (changed) {
+        dataSet->GetBufferAdministration()->MarkModified();
+    }
+    return changed;
+}
+
+bool CExportServiceBase::SameBytes(const CBinaryBuffer& first, const CBinaryBuffer& second, DWORD position, DWORD size)
+{
+    for (DWORD offset = 0; offset < size; ++offset) {
+        const DWORD at = position + offset;
+        const bool inFirst = at < first.GetSize();
+        const bool inSecond = at < second.GetSize();
+        if (inFirst != inSecond) {
+            return false;
+        }
+        if (inFirst && first.GetData()[at] != second.GetData()[at]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool CExportServiceBase::ReadExportedVariable(IXMLDOMNode* node)
@@ -452,6 +555,9 @@ bool CExportServiceBase::ReadExportedVariable(IXMLDOMNode* node)
             CPrimitiveParameter* parameter = ExportedDataSet()->GetPrimitiveParameter(id);
             const LONG handling = parameter->GetHandling();
             if (hasWriteAccess || handling == PARAMETER_HANDLING_WRITE || handling == PARAMETER_HANDLING_READ_WRITE) {
+                if (auto* numeric = dynamic_cast<CNumericParameter*>(parameter)) {
+                    m_inputStates.push_back({numeric, numeric->IsInputRejected(), numeric->GetRejectedInputText()});
+                }
                 result = ReadValue(parameter, node, errorText);
             }
         }

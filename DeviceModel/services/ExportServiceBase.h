@@ -10,6 +10,8 @@
 #include <set>
 #include <vector>
 
+class CBinaryBuffer;
+class CNumericParameter;
 class CNumericRange;
 class CParameterBase;
 class CPrimitiveParameter;
@@ -29,7 +31,7 @@ public:
 
     bool AddVariable(ULONG parameterId) override;
     void ExportVariables(CDTMParameterDocument* document) override;
-    void ReadExportedParameters(CDTMParameterDocument* document) override;
+    bool ReadExportedParameters(CDTMParameterDocument* document) override;
 
 protected:
     void RemoveExportedVariables(CDTMParameterDocument* document);
@@ -53,6 +55,14 @@ protected:
 
     // The data set whose values the frame's document carries: the offline configuration.
     IVirtualMemory* ExportedDataSet();
+    // The import's transaction over the working copy as it was before (before): the values whose
+    // bytes the import changed, putting them back after a refusal, and applying them (into the
+    // main buffer, marking the data set modified when that changed) after success.
+    static std::vector<CPrimitiveParameter*> ChangedValues(IVirtualMemory* dataSet, const CBinaryBuffer& before);
+    void RestoreValues(IVirtualMemory* dataSet, const CBinaryBuffer& before);
+    static bool CommitValues(IVirtualMemory* dataSet, const CBinaryBuffer& before);
+    // Equal bytes in both buffers over the range; a byte that only one of them holds differs.
+    static bool SameBytes(const CBinaryBuffer& first, const CBinaryBuffer& second, DWORD position, DWORD size);
     // A new element of the variable's document; names with the "fdt" prefix take its namespace.
     CComPtr<IXMLDOMElement> NewElement(IXMLDOMNode* anyNode, const wchar_t* name);
     static CComPtr<IXMLDOMElement> Append(IXMLDOMNode* parent, IXMLDOMElement* child, bool first = false);
@@ -62,4 +72,13 @@ protected:
     std::set<ULONG> m_registered;
     std::vector<ULONG> m_exportOrder;
     _bstr_t m_fdtNamespace;
+
+private:
+    // The typed-input state of a numeric parameter before the running import set it.
+    struct InputState {
+        CNumericParameter* parameter;
+        bool rejected;
+        _bstr_t text;
+    };
+    std::vector<InputState> m_inputStates;
 };

@@ -3,7 +3,9 @@
 #include "DeviceModel/services/DomAccess.h"
 
 #include "DeviceModel/parameters/BinaryBuffer.h"
+#include "DeviceModel/parameters/ParameterBase.h"
 #include "DeviceModel/parameters/Parameters.h"
+#include "DeviceModel/parameters/ValueWrapper.h"
 #include "dtmframework/base/DTMNotification.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/AutoLock.h"
@@ -14,6 +16,9 @@
 #include "dtmframework/foundation/XMLLoader.h"
 #include "dtmframework/foundation/XmlUtilities.h"
 #include "platform/com/Text.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -48,6 +53,27 @@ CBinaryBuffer DecodeSection(IXMLDOMDocument2* document, const wchar_t* query, co
                                  _bstr_t(L" bytes for a data set of ") + CConversions::to_string(expected));
     }
     return decoded;
+}
+
+// The buffer of the data set with the value of every secret parameter (a password) set to zero
+// bytes, the value of a field nobody has typed into.
+CBinaryBuffer WithoutSecrets(IVirtualMemory* dataSet, const CBinaryBuffer& buffer)
+{
+    CBinaryBuffer copy(buffer);
+    for (LONG id : dataSet->GetParameterIds()) {
+        CParameterBase* parameter = dataSet->LookupParameter(id);
+        if (parameter == nullptr || !parameter->IsSecret() || parameter->GetKind() != PARAMETER_KIND_PRIMITIVE) {
+            continue;
+        }
+        const CValueWrapper* value = parameter->GetValueWrapper();
+        const DWORD position = value != nullptr ? value->GetPosition() : NO_POSITION;
+        if (position == NO_POSITION || position >= copy.GetSize()) {
+            continue;
+        }
+        const std::vector<BYTE> zeros(std::min(parameter->GetSize(), copy.GetSize() - position), 0);
+        copy.WriteBytes(static_cast<DWORD>(zeros.size()), zeros.data(), position);
+    }
+    return copy;
 }
 
 } // namespace
@@ -126,9 +152,11 @@ void CPersistenceService::SaveDataSets(IXMLDOMDocument2* document)
         const wchar_t* query;
     } sections[] = {{DATA_SET_ONLINE, L"//OnlineData"}, {DATA_SET_OFFLINE, L"//OfflineData"}};
     for (const auto& section : sections) {
-        const CBinaryBuffer* buffer = m_pParameters->GetDataSet(section.id)->GetBuffer(false);
+        IVirtualMemory* dataSet = m_pParameters->GetDataSet(section.id);
+        const CBinaryBuffer* buffer = dataSet->GetBuffer(false);
         if (buffer != nullptr) {
-            Check(SelectRequired(document, section.query)->put_text(CComBSTR(buffer->ToHexString())));
+            Check(SelectRequired(document, section.query)
+                      ->put_text(CComBSTR(WithoutSecrets(dataSet, *buffer).ToHexString())));
         }
     }
 }
@@ -149,11 +177,13 @@ void CPersistenceService::SaveAdditionalData(IXMLDOMDocument2* document)
 void CPersistenceService::ReadFromXML(const _bstr_t& text)
 {
     CBaseException error;
+    bool versionMismatch = false;
     try {
         CComPtr<IXMLDOMDocument2> document = GetXMLLoader()->LoadFromString(text, true, &g_NullNamespaceManager);
         const _bstr_t versionText = CXMLUtilities::GetAttributeValue(document, L"/DeviceModel", L"version", false);
         const ULONG version = CConversions::to_ulong(versionText.c_str(), 10);
         if (version != m_documentVersion) {
+            versionMismatch = true;
             try {
                 m_pCommonServices->GetLogger()->Log(
                     0, _bstr_t(L"Error during loading Device Model data: data version mismatch or invalid data!"),
@@ -164,16 +194,20 @@ void CPersistenceService::ReadFromXML(const _bstr_t& text)
             } catch (...) {
                 // The report is best effort.
             }
-            return;
+            throw CBaseException(FRAMEWORK_LOCATION(L"CPersistenceService::ReadFromXML"), 512,
+                                 _bstr_t(L"Device Model data of version ") + versionText);
         }
         ReadDataSets(document);
         ReadAdditionalData(document);
         ResetDirty();
+        return;
     }
     FRAMEWORK_CATCH_CAPTURE(L"CPersistenceService::ReadFromXML", error)
-    if (error.IsSet()) {
+    if (!versionMismatch) {
         ReportFailure(L"Error during loading Device Model data.", L"PERSISTENCE_SERVICE_ERROR_LOADING_DATA");
     }
+    // The caller learns it too: a stored data set that does not load must not pass for a loaded one.
+    error.Rethrow(FRAMEWORK_LOCATION(L"CPersistenceService::ReadFromXML"));
 }
 
 void CPersistenceService::ReadDataSets(IXMLDOMDocument2* document)

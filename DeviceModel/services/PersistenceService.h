@@ -40,10 +40,13 @@ public:
     IPersistence* GetAdditionalData(const _bstr_t& key) override;
 
     // Loads a DeviceModel document. Both data sets are replaced together, and only when both
-    // sections decode to exactly the length of their data set; any failure is logged and sent to
-    // the frame, and the data sets stay as they were. Never throws.
+    // sections decode to exactly the length of their data set. Any failure (another version, text
+    // that is no such document, a section that does not decode) is logged and sent to the frame,
+    // leaves the data sets as they were and is raised to the caller, so that a stored data set
+    // that does not load fails its load.
     void ReadFromXML(const _bstr_t& text) override;
-    // The DeviceModel document, or the empty text after a reported failure. Never throws.
+    // The DeviceModel document, or the empty text after a reported failure. Never throws. The
+    // values of secret parameters (passwords) are written blank: the device holds them.
     _bstr_t WriteToXML() override;
     // The modified flag of the offline data set.
     bool IsDirty() override;

@@ -5,6 +5,7 @@
 #include "DeviceModel/parameters/BinaryBuffer.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "DeviceModel/parameters/ValueWrapper.h"
+#include "DeviceModel/services/PersistenceService.h"
 #include "DeviceModel/services/StandardHartParameterInitializer.h"
 #include "DeviceModel/uidescription/DocumentationService.h"
 #include "DeviceModel/uidescription/UIService.h"
@@ -14,6 +15,7 @@
 #include "dtmframework/base/UIManager.h"
 #include "dtmframework/base/tests/DTMBaseTestSupport.h"
 #include "dtmframework/documents/DTMParameterDocument.h"
+#include "dtmframework/documents/DTMParameterDocumentImpl.h"
 #include "dtmframework/documents/FunctionManagerImpl.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/XMLLoader.h"
@@ -27,6 +29,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 
 using namespace Testing;
 
@@ -359,6 +363,63 @@ TEST_F(CoreCallbacksTest, ParameterDocumentTakesTagAndAddressAndRefusesOtherTagC
     }
 }
 
+namespace {
+
+// A DTM variable the frame writes back, in the form of the FDT data types.
+std::wstring WrittenVariable(const std::wstring& name, const std::wstring& text)
+{
+    return L"<fdt:DtmVariable name='" + name + L"'><fdt:Value><fdt:Variant><fdt:StringData string='" + text +
+           L"'/></fdt:Variant></fdt:Value><fdt:StatusInformation readAccess='1' writeAccess='1'/></fdt:DtmVariable>";
+}
+
+} // namespace
+
+// The values of the frame's DTM variables are applied to the configuration, so that the publish
+// of the accepted document saves them; a document with one refused value changes nothing.
+TEST_F(CoreCallbacksTest, ParameterDocumentVariablesAreAppliedAllOrNone)
+{
+    SetDeviceType();
+    constexpr LONG kDescriptor = 511;
+    constexpr LONG kMessage = 510;
+    IVirtualMemory* offline = DataSet(1);
+    auto value = [&](LONG id) { return offline->GetPrimitiveParameter(id)->GetEngineeringValue().wstr(); };
+    auto apply = [&](const std::wstring& variables) {
+        std::unique_ptr<CDTMParameterDocument> document(CDTMParameterDocument::Create());
+        document->LoadTemplate(_bstr_t(CDTMParameterDocumentImpl::Template()));
+        document->SetTag(core->Tag());
+        document->SetBusInformation(&core->SlaveAddress());
+        std::wstring text = document->GetXML().wstr();
+        text.insert(text.find(L"</DtmDevice>"),
+                    L"<ExportedVariables><fdt:DtmVariables>" + variables + L"</fdt:DtmVariables></ExportedVariables>");
+        document->LoadTemplate(_bstr_t(text.c_str()));
+        return core->Callback_SetParameterDocument(document.get());
+    };
+    IPersistence* persistence = core->Model()->GetPersistenceService()->GetPersistence();
+    persistence->ResetDirty();
+    // An edit of the offline control that is not applied yet.
+    _bstr_t reason;
+    const std::wstring message = value(kMessage);
+    ASSERT_TRUE(offline->GetPrimitiveParameter(kMessage)->SetFromEngineeringValue(L"PENDING", reason));
+
+    EXPECT_TRUE(apply(WrittenVariable(L"descriptor", L"TANK 4"))) << "a written variable is a change";
+    EXPECT_EQ(value(kDescriptor), L"TANK 4");
+    EXPECT_TRUE(persistence->IsDirty()) << "the next publish saves it";
+    EXPECT_FALSE(apply(WrittenVariable(L"descriptor", L"TANK 4"))) << "the same value again changes nothing";
+
+    // A too long long tag refuses the document: the valid descriptor before it is not taken.
+    const std::wstring tooLong(33, L'X');
+    EXPECT_THROW(apply(WrittenVariable(L"descriptor", L"TANK 5") + WrittenVariable(L"longTag", tooLong)),
+                 CBaseException);
+    EXPECT_EQ(value(kDescriptor), L"TANK 4");
+    EXPECT_NE(value(501), tooLong);
+    EXPECT_EQ(value(kMessage), L"PENDING");
+
+    // The applied descriptor is in the configuration itself; the pending edit is still only an edit.
+    EXPECT_TRUE(offline->GetBufferAdministration()->RevertWorkingCopy());
+    EXPECT_EQ(value(kDescriptor), L"TANK 4");
+    EXPECT_EQ(value(kMessage), message);
+}
+
 TEST_F(CoreCallbacksTest, LinkingTheAddressCommitsOnlyTheAddress)
 {
     SetDeviceType();
@@ -459,6 +520,37 @@ TEST_F(CoreCallbacksTest, ItemsAnswerTheirValuesAndUnknownNamesStayEmpty)
     }
     core->Callback_SetCommunication();
     EXPECT_EQ(Item(L"IsConsistencyUploadNeeded"), _bstr_t(L"1"));
+}
+
+// A device type whose name the branding file gives as a text key: the frame knows it by the
+// translated name that GetInformation hands out, and the DTM supports it by that name.
+TEST_F(CoreCallbacksTest, TheDeviceTypeCheckComparesTheNamesThatTheDtmHandsOut)
+{
+    std::wifstream in(std::filesystem::path(ZELK_DTM_FILES) / "XML" / "DTMInfo.xml");
+    std::wstring branding((std::istreambuf_iterator<wchar_t>(in)), std::istreambuf_iterator<wchar_t>());
+    const std::wstring name = L"<fdt:VersionInformation name=\"PELTO\"";
+    ASSERT_NE(branding.find(name), std::wstring::npos);
+    branding.replace(branding.find(name), name.size(), L"<fdt:VersionInformation name=\"{PELTO_TYPE_NAME}\"");
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("zelk-branding-" + std::to_string(::getpid()) + ".xml");
+    {
+        std::wofstream out(file);
+        out << branding;
+    }
+    GetLanguageSupport().AddText(L"PELTO_TYPE_NAME", L"PELTO 3000");
+    const bool loaded = core->Branding().Initialize(_bstr_t(file.wstring().c_str()));
+    std::filesystem::remove(file);
+    ASSERT_TRUE(loaded);
+
+    auto supported = [&](const wchar_t* versionName) {
+        std::wstring xml = kDeviceType;
+        xml.replace(xml.find(L"PELTO 3000"), 10, versionName);
+        CDeviceType offered(_bstr_t(xml.c_str()), nullptr);
+        return core->CDTMCoreImpl::Callback_IsDeviceTypeSupported(&offered);
+    };
+    EXPECT_TRUE(supported(L"PELTO 3000"));
+    EXPECT_FALSE(supported(L"{PELTO_TYPE_NAME}")) << "the key is not what the frame was given";
+    EXPECT_FALSE(supported(L"PELTO 4000"));
 }
 
 TEST_F(CoreCallbacksTest, BrandingItemsAnswerFromTheBrandingFile)

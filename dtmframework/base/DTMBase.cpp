@@ -38,11 +38,6 @@ _bstr_t Location(const wchar_t* method, int line)
     return FormatLocation(method, SourceUnit, line);
 }
 
-VARIANT_BOOL ToVariantBool(bool value)
-{
-    return value ? VARIANT_TRUE : VARIANT_FALSE;
-}
-
 // A copy as a new BSTR; an empty text becomes an allocated empty BSTR.
 BSTR NewBSTR(const _bstr_t& text)
 {
@@ -297,7 +292,14 @@ HRESULT CDTMBase::_Config(BSTR userInformation, VARIANT_BOOL* result)
     return RunBoolHandler(L"CDTMBase::_Config", __LINE__, result, [&] {
         Verify(DtmTriggerConfig);
         CDTMBaseImpl& impl = Impl(DtmTriggerConfig);
-        impl.SetUserInfo(_bstr_t(userInformation, true));
+        try {
+            impl.SetUserInfo(_bstr_t(userInformation, true));
+        } catch (...) {
+            // The frame learns why; the DTM stays Running, so that a corrected Config can follow.
+            const CBaseException error = ::CaptureCurrentException(Location(L"CDTMBase::_Config", __LINE__));
+            SignalError(error.GetErrorText());
+            throw error;
+        }
         impl.SetState(DtmStateConfigured, false, _bstr_t(L""));
         return true;
     });
@@ -691,10 +693,11 @@ HRESULT CDTMBase::_SetParameters(BSTR parameterPath, BSTR parameters, VARIANT_BO
             if (!parsed)
                 throw CBaseException(location, 526, L"");
             GetXMLLoader()->CheckNamespace(parsed, ParameterSchemaNamespace);
-            const bool accepted = Callback_SetParameterDocument(&received);
-            // The answer is what the device-specific code did with the document.
-            *result = ToVariantBool(accepted);
-            if (accepted) {
+            // The device-specific code answers whether the document changed the DTM's data; the
+            // frame learns that the document was applied, changed or not. A refusal raises.
+            const bool changed = Callback_SetParameterDocument(&received);
+            *result = VARIANT_TRUE;
+            if (changed) {
                 impl.SetDataSetState(1);
                 persistence->Publish(true, false);
             }

@@ -57,7 +57,8 @@ public:
     }
     // Called last when the DTM's parameter document is filled.
     virtual void Callback_FillParameterDocument(CDTMParameterDocument* /*document*/) {}
-    // True when the device-specific code took the values of the frame's document over.
+    // Applies the frame's document: true when it changed the DTM's data, false when it changed
+    // nothing; a document that cannot be applied raises and changes nothing.
     virtual bool Callback_SetParameterDocument(CDTMParameterDocument* /*document*/) { return false; }
     virtual void Callback_Reserved1(LONG /*first*/, LONG /*second*/, LONG /*third*/) {}
     // 1 state changed, 2 begin of import, 3 end of import, 4 begin of export, 5 end of export,

@@ -248,10 +248,11 @@ HRESULT CDTMBaseImpl::GetChannel(LONG index, IFdtChannel** channel)
 
 void CDTMBaseImpl::SetUserInfo(const _bstr_t& xml)
 {
+    // A refused document is the caller's failure: the earlier user information stays.
     try {
         m_userInfo.LoadFromXML(xml);
     } catch (...) {
-        ::LogCurrentException(CatchLocation(__LINE__), GetTag());
+        throw CaptureCurrentException(Location(L"CDTMBaseImpl::SetUserInfo", __LINE__));
     }
 }
 

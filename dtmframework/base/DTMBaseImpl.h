@@ -82,6 +82,7 @@ public:
     void AddChannel(const _bstr_t& name, IUnknown* channel);
     LONG GetChannelCount();
     HRESULT GetChannel(LONG index, IFdtChannel** channel);
+    // Loads the frame's user information; a refused document raises and changes nothing.
     void SetUserInfo(const _bstr_t& xml);
     void SetDeviceType(CDeviceType* deviceType);
     void SetFdtVersion(LONG version);

@@ -19,7 +19,6 @@ namespace {
 constexpr WORD ErrorStateMachine = 525;
 constexpr WORD ErrorUnlockRefused = 562;
 constexpr WORD ErrorDeviceTypeNotSupported = 575;
-constexpr LONG HighestDataSetState = 3;
 
 // The smallest stream form of a component text and of a repository item (empty key, empty value).
 constexpr ULONGLONG MinimumTextBytes = 4;
@@ -336,12 +335,10 @@ void CPersistenceManager::ReadFixedPart(IStream* stream, DataSet& dataSet)
 {
     const _bstr_t location = FRAMEWORK_LOCATION(L"CPersistenceManager::ReadFixedPart");
     CStreamWrapper wrapper(stream);
-    if (dataSet.formatVersion >= 2) {
-        const DWORD state = wrapper.ReadDWORD();
-        if (state > static_cast<DWORD>(HighestDataSetState))
-            RaiseStreamError(location, L"Unknown data-set state " + CConversions::to_string(state));
-        dataSet.dataSetState = static_cast<LONG>(state);
-    }
+    // A newer format version is read as the newest known one; a data-set state of a newer release
+    // is taken as it is (the documents write an unknown state as "default").
+    if (dataSet.formatVersion >= 2)
+        dataSet.dataSetState = static_cast<LONG>(wrapper.ReadDWORD());
     if (dataSet.formatVersion >= 3)
         dataSet.modifiedInDevice = wrapper.ReadDWORD() != 0;
     if (dataSet.formatVersion >= 4) {
@@ -386,8 +383,6 @@ void CPersistenceManager::HandleReadStream(IStream* stream)
     try {
         header.ReadFromStream(stream);
         dataSet.formatVersion = header.GetFormatVersion();
-        if (dataSet.formatVersion > CStorageHeader::CurrentFormatVersion)
-            RaiseStreamError(location, L"Unknown format version " + CConversions::to_string(dataSet.formatVersion));
         dataSet.deviceTypeXml = wrapper.ReadString();
         deviceType.ReadFromXML(dataSet.deviceTypeXml);
     } catch (const CBaseException& error) {

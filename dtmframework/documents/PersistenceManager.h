@@ -54,8 +54,9 @@ public:
     ULONG GetSize();
     CRepository& GetRepository() { return m_repository; }
 
-    // Reads a data set from the frame's stream. A stream that is damaged, truncated or of an
-    // unknown format version raises the stream error and leaves the DTM's data as it was.
+    // Reads a data set from the frame's stream; a format version newer than this release's is read
+    // as this release's. A stream that is damaged or truncated raises the stream error, and a
+    // component that refuses its text raises its error; either leaves the DTM's data as it was.
     void Load(IStream* stream);
     // Copies the last published or loaded data set into the frame's stream. A failed copy raises
     // the stream error and leaves the frame's stream as it was.

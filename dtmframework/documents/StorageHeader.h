@@ -6,7 +6,7 @@
 
 class CStorageHeader {
 public:
-    // The format version that this release writes and the newest it reads.
+    // The format version that this release writes; a newer one is read as this one.
     static constexpr DWORD CurrentFormatVersion = 4;
 
     CStorageHeader();

@@ -13,8 +13,10 @@ constexpr const wchar_t* kUserInformationNamespace = L"x-schema:FDTUserInformati
 void CUserInfo::LoadFromXML(const _bstr_t& xml)
 {
     try {
-        m_document = GetXMLLoader()->LoadFromString(xml, true, &g_FdtCommonNamespaceManager);
-        GetXMLLoader()->CheckNamespace(m_document, kUserInformationNamespace);
+        // A refused document changes nothing: the role and rights stay those of the earlier one.
+        CComPtr<IXMLDOMDocument2> document = GetXMLLoader()->LoadFromString(xml, true, &g_FdtCommonNamespaceManager);
+        GetXMLLoader()->CheckNamespace(document, kUserInformationNamespace);
+        m_document = document;
     } catch (...) {
         throw CaptureCurrentException(FRAMEWORK_LOCATION(L"CUserInfo::LoadFromXML"));
     }

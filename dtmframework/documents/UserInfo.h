@@ -12,9 +12,10 @@ public:
     CUserInfo& operator=(const CUserInfo&) = delete;
     virtual ~CUserInfo() = default;
 
-    // Loads the document with schema validation and keeps it in place of an earlier one, then
-    // raises 526 (with the namespace as message) when it does not declare
-    // "x-schema:FDTUserInformationSchema.xml"; the document stays loaded even then.
+    // Loads the document with schema validation and keeps it in place of an earlier one. A text
+    // that does not load or validate, and a document that does not declare
+    // "x-schema:FDTUserInformationSchema.xml" (526 with the namespace as message), raise and leave
+    // the earlier document (or none) in place.
     void LoadFromXML(const _bstr_t& xml);
     // The role of the first userLevel attribute ("observer" 0 ... "planningEngineer" 3); 0 for any
     // other text and without a document.

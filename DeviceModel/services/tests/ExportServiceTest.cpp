@@ -6,7 +6,13 @@
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/XMLLoader.h"
 
+#include "DeviceModel/parameters/NumericParameter.h"
+#include "DeviceModel/parameters/StringParameter.h"
+#include "platform/com/Text.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -56,12 +62,30 @@ protected:
             flags->AddBit(4, L"FLAG_C", L"");
             factory.CreateStringParameter(212, L"Text", 81, 4);
             factory.CreateEnumParameter(213, L"Wide", 61);
+            factory.CreateStringParameter(214, L"Secret", 81, 4)->SetPassword(true);
             dataSet->GetPrimitiveParameter(203)->SetHandling(0);
         }
         m_bench.SetOffline(200, L"42");
         m_bench.SetOffline(210, L"7");
         m_bench.SetOffline(211, L"4");
         m_bench.SetOffline(212, L"ab<");
+        m_bench.SetOffline(214, L"pw12");
+    }
+
+    // The value of the offline data set's applied configuration (its main buffer).
+    std::wstring Applied(LONG id)
+    {
+        CVirtualMemory& offline = m_bench.m_offline;
+        const bool editing = offline.HasWorkingCopy();
+        const CBinaryBuffer working(*offline.GetBuffer(true));
+        if (editing) {
+            offline.CreateWorkingCopy();
+        }
+        const std::wstring value = m_bench.Offline(id);
+        if (editing) {
+            offline.GetBuffer(true)->Assign(working);
+        }
+        return value;
     }
 
     ServicesTestBench m_bench;
@@ -131,13 +155,84 @@ TEST_F(ExportServiceTest, ImportsWritableVariablesOfTheExportSectionIntoTheOffli
                        L"<fdt:DtmVariable name='Alarm'><fdt:StatusInformation writeAccess='0'/></fdt:DtmVariable>"
                        L"</fdt:DtmVariables></ExportedVariables>" DOCUMENT_END);
 
-    m_service.ReadExportedParameters(&document);
+    m_bench.m_offline.CreateWorkingCopy();
+    m_bench.m_offline.ClearModified();
+    m_bench.SetOffline(212, L"edit"); // an edit of the offline control, not applied
+
+    EXPECT_TRUE(m_service.ReadExportedParameters(&document));
 
     EXPECT_EQ(m_bench.Offline(200), L"17");
     EXPECT_EQ(m_bench.Offline(210), L"1");
+    // Applied, so that the next publish saves them; the control's edit stays an edit.
+    EXPECT_EQ(Applied(200), L"17");
+    EXPECT_EQ(Applied(210), L"1");
+    EXPECT_EQ(Applied(212), L"ab<");
+    EXPECT_EQ(m_bench.Offline(212), L"edit");
+    EXPECT_TRUE(m_bench.m_offline.IsModified());
+    m_bench.m_offline.ClearModified();
+    EXPECT_FALSE(m_service.ReadExportedParameters(&document)) << "the same values change nothing";
+    EXPECT_FALSE(m_bench.m_offline.IsModified());
     EXPECT_EQ(m_bench.Offline(201), L"0") << "a variable outside the export section is not read";
     EXPECT_EQ(m_bench.Online(200), L"0") << "the frame's values belong to the offline data set";
     EXPECT_EQ(m_bench.m_parameters.GetActiveDataSetId(), 2);
+}
+
+// A number that does not parse is remembered by its parameter as rejected input; a refused
+// document leaves no such trace either.
+TEST_F(ExportServiceTest, ARefusedImportLeavesTheValuesAndTheirInputStateAsTheyWere)
+{
+    m_bench.m_offline.CreateWorkingCopy();
+    ParameterDocument document(
+        DOCUMENT_START L"<ExportedVariables><fdt:DtmVariables>"
+                       L"<fdt:DtmVariable name='Mode'><fdt:Value><fdt:Variant><fdt:NumberData number='9'/>"
+                       L"</fdt:Variant></fdt:Value></fdt:DtmVariable>"
+                       L"<fdt:DtmVariable name='Unit'><fdt:Value><fdt:Variant><fdt:EnumeratorVariable>"
+                       L"<fdt:Variable><fdt:EnumeratorEntry index='1'/></fdt:Variable></fdt:EnumeratorVariable>"
+                       L"</fdt:Variant></fdt:Value></fdt:DtmVariable>"
+                       L"<fdt:DtmVariable name='Count'><fdt:Value><fdt:Variant><fdt:NumberData number='many'/>"
+                       L"</fdt:Variant></fdt:Value></fdt:DtmVariable>"
+                       L"</fdt:DtmVariables></ExportedVariables>" DOCUMENT_END);
+    const std::vector<BYTE> working = m_bench.OfflineWorking();
+    const std::vector<BYTE> applied = m_bench.OfflineValue();
+
+    EXPECT_THROW(m_service.ReadExportedParameters(&document), CBaseException);
+
+    EXPECT_EQ(m_bench.OfflineWorking(), working);
+    EXPECT_EQ(m_bench.OfflineValue(), applied);
+    EXPECT_EQ(m_bench.Offline(200), L"42");
+    EXPECT_EQ(m_bench.Offline(210), L"7");
+    auto* count = dynamic_cast<CNumericParameter*>(m_bench.m_offline.GetParameter(201));
+    ASSERT_NE(count, nullptr);
+    EXPECT_FALSE(count->IsInputRejected());
+    EXPECT_EQ(m_bench.Offline(201), L"0");
+}
+
+// The exported variables are documents of the FDT data types: the test frame's schemas take them.
+TEST_F(ExportServiceTest, TheExportedSectionIsValidForTheFrame)
+{
+    static const bool loaded = GetXMLLoader()->AddSchemasFromFolder(
+        _bstr_t((std::filesystem::path(__FILE__).parent_path() / "../../../tools/testframe/schemas").wstring().c_str()),
+        false);
+    ASSERT_TRUE(loaded);
+    for (ULONG id : {212u, 200u, 210u, 211u, 214u}) {
+        m_service.AddVariable(id);
+    }
+    ParameterDocument document(DOCUMENT_START DOCUMENT_END);
+    m_service.ExportVariables(&document);
+    _bstr_t text(document.Xml(L"/FDT").c_str());
+    ASSERT_NE(text.wstr().find(L"fdt:DtmVariable"), std::wstring::npos);
+    EXPECT_NO_THROW(GetXMLLoader()->Validate(_bstr_t(L"ExportServiceTest"), text, true))
+        << platform::ToUtf8(text.wstr());
+}
+
+// A password leaves the DTM blank: the device holds it.
+TEST_F(ExportServiceTest, ASecretIsExportedBlank)
+{
+    m_service.AddVariable(214);
+    ParameterDocument document(DOCUMENT_START DOCUMENT_END);
+    m_service.ExportVariables(&document);
+    EXPECT_EQ(document.Xml(L"//fdt:DtmVariable[@name='Secret']//fdt:StringData"), L"<fdt:StringData string=\"\"/>");
+    EXPECT_EQ(m_bench.Offline(214), L"pw12") << "the DTM itself keeps the value";
 }
 
 TEST_F(ExportServiceTest, ImportingAnExportedDocumentSetsNothing)
@@ -175,8 +270,9 @@ TEST_P(FailingVariableTest, StopsTheImportWithItsErrorText)
         EXPECT_EQ(error.GetErrorCode(), 512);
         EXPECT_EQ(error.GetErrorText().wstr(), GetParam().errorText);
     }
-    EXPECT_EQ(m_bench.Offline(200), L"9") << "values set before stay";
+    EXPECT_EQ(m_bench.Offline(200), L"42") << "a refused document changes no value, not those before";
     EXPECT_EQ(m_bench.Offline(201), L"0") << "the import stops at the failing variable";
+    EXPECT_FALSE(m_bench.m_offline.IsModified());
 }
 
 INSTANTIATE_TEST_SUITE_P(

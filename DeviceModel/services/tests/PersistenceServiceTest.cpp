@@ -1,4 +1,6 @@
 #include "DeviceModel/services/PersistenceService.h"
+#include "DeviceModel/parameters/ParameterFactory.h"
+#include "DeviceModel/parameters/StringParameter.h"
 #include "DeviceModel/services/tests/ServicesTestBench.h"
 #include "platform/com/Text.h"
 
@@ -119,6 +121,8 @@ struct DamagedDocument {
 
 class DamagedDocumentTest : public PersistenceServiceTest, public ::testing::WithParamInterface<DamagedDocument> {};
 
+// The caller learns of the refusal too, so that a stored data set that does not load fails the
+// load instead of leaving the DTM with default values that the next save would store.
 TEST_P(DamagedDocumentTest, IsRefusedWithBothDataSetsUnchanged)
 {
     const std::wstring online = OnlineHex();
@@ -127,7 +131,7 @@ TEST_P(DamagedDocumentTest, IsRefusedWithBothDataSetsUnchanged)
     const std::wstring offlineModified = OfflineHex();
     ASSERT_TRUE(m_service.IsDirty());
 
-    m_service.ReadFromXML(GetParam().text);
+    EXPECT_THROW(m_service.ReadFromXML(GetParam().text), CBaseException);
 
     EXPECT_EQ(OnlineHex(), online);
     EXPECT_EQ(OfflineHex(), offlineModified);
@@ -213,6 +217,46 @@ TEST_F(PersistenceServiceTest, AdditionalComponentsAreWrittenAsElementAndAttribu
     EXPECT_EQ(first.m_read, std::vector<std::wstring>{L"first text"});
     EXPECT_EQ(other.m_read, std::vector<std::wstring>{L"b & c"});
     EXPECT_TRUE(second.m_read.empty());
+}
+
+// A password is saved blank in both data sets: the device holds it. Everything else is saved as
+// it is, and the DTM keeps the password while it runs.
+TEST_F(PersistenceServiceTest, SecretsAreSavedBlank)
+{
+    for (CVirtualMemory* dataSet : {&m_bench.m_online, &m_bench.m_offline}) {
+        CParameterFactory factory(dataSet, nullptr);
+        factory.CreateStringParameter(220, L"Password", 81, 4)->SetPassword(true);
+        factory.CreateStringParameter(221, L"Name", 81, 4);
+        for (const auto& [id, text] : {std::pair<LONG, const wchar_t*>{220, L"pw12"}, {221, L"open"}}) {
+            _bstr_t reason;
+            ASSERT_TRUE(dataSet->GetPrimitiveParameter(id)->SetFromEngineeringValue(_bstr_t(text), reason));
+        }
+    }
+    m_bench.m_offline.CommitWorkingCopy();
+    const std::wstring online = OnlineHex();
+    const std::wstring offline = OfflineHex();
+
+    const std::wstring written = m_service.WriteToXML().wstr();
+
+    // "pw12" and "open" in ASCII, at the end of each buffer.
+    const std::wstring password = L"70773132";
+    const std::wstring blank = L"00000000";
+    const std::wstring name = L"6F70656E";
+    ASSERT_EQ(online.substr(online.size() - 16), password + name);
+    EXPECT_EQ(written.find(password), std::wstring::npos) << platform::ToUtf8(written);
+    const std::wstring savedOnline = online.substr(0, online.size() - 16) + blank + name;
+    const std::wstring savedOffline = offline.substr(0, offline.size() - 16) + blank + name;
+    EXPECT_NE(written.find(L"<OnlineData>" + savedOnline + L"</OnlineData>"), std::wstring::npos)
+        << platform::ToUtf8(written);
+    EXPECT_NE(written.find(L"<OfflineData>" + savedOffline + L"</OfflineData>"), std::wstring::npos)
+        << platform::ToUtf8(written);
+    EXPECT_EQ(OnlineHex(), online);
+    EXPECT_EQ(m_bench.Offline(220), L"pw12");
+
+    // Loaded again, the password field is empty.
+    m_service.ReadFromXML(_bstr_t(written.c_str()));
+    EXPECT_EQ(m_bench.Offline(220), L"");
+    EXPECT_EQ(m_bench.Offline(221), L"open");
 }
 
 TEST_F(PersistenceServiceTest, AFailedSaveReturnsEmptyTextAndReportsIt)

@@ -294,6 +294,13 @@ TEST(DTMLifeCycle, TheFrameWalksTheDtmFromCreationToConfiguredAndBackToRelease)
     EXPECT_TRUE(std::filesystem::equivalent(platform::ToSystemPath(icon),
                                             frame.Installation().DtmFolder() / "Images" / "PeltoDevice.ico"))
         << platform::ToSystemPath(icon);
+    // The icon stands after the bus categories, where the FDT data types place it: the document is
+    // valid as it is, so the FDT 1.2 filter leaves its attributes.
+    const std::size_t busCategoriesEnd = information.find(L"</fdt:BusCategories>");
+    ASSERT_NE(busCategoriesEnd, std::wstring::npos) << platform::ToSystemPath(information);
+    EXPECT_LT(busCategoriesEnd, iconAt) << platform::ToSystemPath(information);
+    EXPECT_TRUE(Contains(information, L"dtmDevTypeID=\"ZELK_HART_PELTO\" dtmDevTypeIDVersion=\"2\""))
+        << platform::ToSystemPath(information);
 
     // The identification document of the device type for HART.
     const std::wstring deviceType = DeviceType(L"PELTO");

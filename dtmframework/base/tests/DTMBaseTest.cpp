@@ -153,6 +153,34 @@ TEST_F(DTMBaseTest, ANewDtmReachesConfiguredAndObserversSeeEveryState)
     EXPECT_TRUE(Errors().empty());
 }
 
+// Refused user information grants no role: Config answers false, the frame learns why, and the
+// DTM stays Running so that the frame can give it a correct document.
+TEST_F(DTMBaseTest, RefusedUserInformationFailsConfigWithTheErrorAndAllowsAnother)
+{
+    ASSERT_EQ(dtm->_InitNew(), S_OK);
+    ASSERT_EQ(Environment(), VARIANT_TRUE);
+    ASSERT_EQ(InitNew(), VARIANT_TRUE);
+    const wchar_t* const refused[] = {
+        L"<FDT xmlns=\"urn:other\"><UserInformation userLevel=\"planningEngineer\" administrator=\"1\"/></FDT>",
+        L"<FDT xmlns=\"x-schema:FDTUserInformationSchema.xml\"><UserInformation userLevel=\"maintenance\">",
+        L"<FDT xmlns=\"x-schema:FDTUserInformationSchema.xml\"><UserInformation administrator=\"1\"/></FDT>",
+    };
+    std::size_t events = 0;
+    for (const wchar_t* text : refused) {
+        EXPECT_EQ(Config(text), VARIANT_FALSE) << text;
+        EXPECT_EQ(dtm->GetState(), DtmStateRunning) << text;
+        EXPECT_EQ(dtm->GetUserInfo()->GetUserLevel(), 0) << text;
+        const std::vector<std::wstring> errors = container->Errors();
+        ASSERT_EQ(errors.size(), ++events) << text;
+        EXPECT_EQ(errors.back(), L"Invalid XML format") << text;
+    }
+    EXPECT_EQ(Errors().size(), std::size(refused));
+    EXPECT_EQ(Config(kMaintenance), VARIANT_TRUE);
+    EXPECT_EQ(dtm->GetState(), DtmStateConfigured);
+    EXPECT_EQ(dtm->GetUserInfo()->GetUserLevel(), 2);
+    EXPECT_EQ(container->Errors().size(), events);
+}
+
 TEST_F(DTMBaseTest, ASavedDtmIsRestoredFromItsStream)
 {
     ReachConfigured();
@@ -468,6 +496,15 @@ TEST_P(SetParametersTest, AnswersAndReports)
     }
 }
 
+// The frame's document with a DTM variable, in the form of the FDT data types.
+const wchar_t* const kExportedVariables =
+    L"<FDT xmlns=\"x-schema:DTMParameterSchema.xml\" xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\"><DtmDevice>"
+    L"<ExportedVariables><fdt:DtmVariables name=\"DTM Variables\"><fdt:DtmVariable name=\"descriptor\">"
+    L"<fdt:Value><fdt:Variant dataType=\"packedAscii\" byteLength=\"12\"><fdt:StringData string=\"TANK 4\"/>"
+    L"</fdt:Variant></fdt:Value><fdt:StatusInformation readAccess=\"1\" writeAccess=\"1\"><fdt:EnumeratorEntry "
+    L"index=\"0\" name=\"\"/></fdt:StatusInformation></fdt:DtmVariable></fdt:DtmVariables></ExportedVariables>"
+    L"</DtmDevice></FDT>";
+
 const wchar_t* const kExternalEntity = L"<!DOCTYPE FDT [<!ENTITY secret SYSTEM \"file:///etc/passwd\">]>"
                                        L"<FDT xmlns=\"x-schema:DTMParameterSchema.xml\" tag=\"&secret;\"/>";
 
@@ -475,7 +512,9 @@ INSTANTIATE_TEST_SUITE_P(
     Documents, SetParametersTest,
     ::testing::Values(
         SetParametersCase{"accepted", kMaintenance, kParameters, true, true, VARIANT_TRUE, {}, true, 1},
-        SetParametersCase{"declined", kMaintenance, kParameters, true, false, VARIANT_FALSE, {}, false, 1},
+        // Applied without changing anything: applied all the same, but nothing to publish.
+        SetParametersCase{"unchanged", kMaintenance, kParameters, true, false, VARIANT_TRUE, {}, false, 1},
+        SetParametersCase{"exportedVariables", kMaintenance, kExportedVariables, true, true, VARIANT_TRUE, {}, true, 1},
         SetParametersCase{"observer",
                           kObserver,
                           kParameters,

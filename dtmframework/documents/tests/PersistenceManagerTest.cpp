@@ -385,6 +385,30 @@ TEST_F(PersistenceTest, EveryFormatVersionLoads)
          true,
          false},
         {"version 4", CurrentStream({"t", "b", "d"}, 3, 1, repository), {L"t", L"b", L"d"}, 3, true, true},
+        // A newer release's stream is read as version 4, and its data-set state as it stands.
+        {"version 5",
+         Bytes()
+             .Str(kMarker)
+             .U32(5)
+             .U32(3)
+             .Str(kDeviceType)
+             .U32(2)
+             .U32(1)
+             .Raw(repository)
+             .Str("t")
+             .Str("b")
+             .Str("d")
+             .data,
+         {L"t", L"b", L"d"},
+         2,
+         true,
+         true},
+        {"data-set state of a newer release",
+         CurrentStream({"t", "b", "d"}, 7, 0, repository),
+         {L"t", L"b", L"d"},
+         7,
+         false,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -457,12 +481,10 @@ TEST_F(PersistenceTest, DamagedStreamsLeaveTheDtmAsItWas)
     };
     const std::size_t deviceTypeEnd = 84 + 4 + 2 * std::string(kDeviceType).size();
     flip("marker letter", 10, 'x');
-    flip("unknown version", 76, 5);
     flip("component count too large", 83, 0x10);
     flip("device type count odd", 84, 0x01);
     flip("device type count too large", 87, 0x40);
     flip("device type text", 90, '#');
-    flip("data-set state", deviceTypeEnd + 1, 0x01);
     flip("repository count too large", deviceTypeEnd + 8 + 3, 0x7F);
     flip("repository key count odd", deviceTypeEnd + 8 + 4, 0x03);
     flip("last text count", next.size() - 6, 0x7F);

@@ -66,14 +66,29 @@ TEST_F(UserInfoTest, RefusedDocumentsRaiseWithTheLoadLocation)
     EXPECT_EQ(CatchFramework([&] { info.LoadFromXML(L"<FDT"); }).GetErrorCode(), 526);
 }
 
-TEST_F(UserInfoTest, ADocumentOfAnotherNamespaceStaysLoaded)
+// A refused document grants nothing: the role and rights of the earlier document stay, and
+// without one there is still none.
+TEST_F(UserInfoTest, ARefusedDocumentKeepsTheEarlierOne)
 {
+    const wchar_t* const refused[] = {
+        L"<FDT xmlns='urn:other'><User userLevel='maintenance' administrator='0'/></FDT>",
+        L"<FDT xmlns='urn:other' userLevel='planningEngineer' administrator='1' oemService='1'/>",
+        L"<FDT xmlns='x-schema:FDTUserInformationSchema.xml'><UserInformation userLevel='planningEngineer'",
+    };
+    for (const wchar_t* text : refused) {
+        CUserInfo info;
+        info.LoadFromXML(Document(L"userLevel='operator' administrator='1'"));
+        EXPECT_EQ(CatchFramework([&] { info.LoadFromXML(text); }).GetErrorCode(), 526) << text;
+        EXPECT_EQ(info.GetUserLevel(), 1) << text;
+        EXPECT_TRUE(info.IsAdministrator()) << text;
+        EXPECT_FALSE(info.IsOEMService()) << text;
+
+        CUserInfo none;
+        EXPECT_EQ(CatchFramework([&] { none.LoadFromXML(text); }).GetErrorCode(), 526) << text;
+        EXPECT_EQ(none.GetUserLevel(), 0) << text;
+        EXPECT_EQ(CatchFramework([&] { none.IsAdministrator(); }).GetErrorCode(), 528) << text;
+    }
     CUserInfo info;
-    info.LoadFromXML(Document(L"userLevel='operator' administrator='1'"));
-    CBaseException error = CatchFramework(
-        [&] { info.LoadFromXML(L"<FDT xmlns='urn:other'><User userLevel='maintenance' administrator='0'/></FDT>"); });
-    EXPECT_EQ(error.GetErrorCode(), 526);
+    CBaseException error = CatchFramework([&] { info.LoadFromXML(refused[0]); });
     EXPECT_EQ(error.GetMessage().wstr(), L"x-schema:FDTUserInformationSchema.xml");
-    EXPECT_EQ(info.GetUserLevel(), 2);
-    EXPECT_FALSE(info.IsAdministrator());
 }

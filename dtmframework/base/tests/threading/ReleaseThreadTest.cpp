@@ -36,7 +36,11 @@ TEST(ReleaseThread, AnnouncesOnTheFramesThreadAfterPrepareToReleaseReturned)
         ASSERT_EQ(dtm._InitNew(), S_OK);
         ASSERT_EQ(dtm._Environment(_bstr_t(L"system-5"), containerInterface, &result), S_OK);
         ASSERT_EQ(dtm._InitNew(_bstr_t(kDeviceType), &result), S_OK);
-        ASSERT_EQ(dtm._Config(_bstr_t(L"<FDT userLevel=\"operator\"/>"), &result), S_OK);
+        ASSERT_EQ(dtm._Config(_bstr_t(L"<FDT xmlns=\"x-schema:FDTUserInformationSchema.xml\"><UserInformation "
+                                      L"userLevel=\"operator\"/></FDT>"),
+                              &result),
+                  S_OK);
+        ASSERT_EQ(result, VARIANT_TRUE);
         ASSERT_EQ(dtm._PrepareToRelease(&result), S_OK);
         EXPECT_EQ(result, VARIANT_TRUE);
         EXPECT_EQ(dtm.GetImpl(), nullptr); // terminated before the handler returned
