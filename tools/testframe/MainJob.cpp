@@ -456,8 +456,11 @@ void Job::Upload(CTestFrame& frame)
     if (end.arguments.size() != 2 || end.arguments[1] != L"true") {
         std::string reasons;
         for (const FrameCall& message : frame.Recorder().CallsOf(L"IDtmEvents::OnErrorMessage"))
-            if (message.arguments.size() == 2)
-                reasons += (reasons.empty() ? "" : " ") + Narrow(message.arguments[1]);
+            if (message.arguments.size() == 2) {
+                if (!reasons.empty())
+                    reasons += ' ';
+                reasons += Narrow(message.arguments[1]);
+            }
         throw StepFailure("the upload of the device's configuration failed" +
                           (reasons.empty() ? std::string() : ": " + reasons));
     }
