@@ -7,6 +7,7 @@
 #include "tools/testframe/TerminationCleanup.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -256,14 +257,25 @@ void CFrameInstallation::RunInstallRule()
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    // The install runs with no signal blocked, whatever this thread blocks, so that Ctrl-C ends it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     pid_t child = 0;
-    const int error = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const int error = CTerminationCleanup::StartChild(
+        [&](pid_t* started) { return posix_spawn(started, argv[0], &actions, &attributes, argv.data(), environ); },
+        &child);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0)
         throw std::runtime_error(std::string("cmake --install could not be started: ") + std::strerror(error));
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    CTerminationCleanup::Forget(child);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         return;
     std::ifstream file(log);

@@ -2,9 +2,11 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
@@ -29,6 +31,12 @@ std::vector<fs::path>& Folders()
     return folders;
 }
 
+std::vector<pid_t>& Children()
+{
+    static std::vector<pid_t> children;
+    return children;
+}
+
 sigset_t Signals()
 {
     sigset_t signals;
@@ -45,6 +53,12 @@ sigset_t Signals()
     }
     // The lock stays held: a thread that removes its folder itself waits until the process ends.
     Lock().lock();
+    for (const pid_t child : Children()) {
+        kill(child, signal);
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
     for (const fs::path& folder : Folders()) {
         std::error_code ignored;
         fs::remove_all(folder, ignored);
@@ -91,6 +105,22 @@ void CTerminationCleanup::RemoveNow(const fs::path& folder)
     const auto found = std::find(folders.begin(), folders.end(), folder);
     if (found != folders.end())
         folders.erase(found);
+}
+
+int CTerminationCleanup::StartChild(const std::function<int(pid_t*)>& start, pid_t* child)
+{
+    std::lock_guard<std::mutex> guard(Lock());
+    const int error = start(child);
+    if (error == 0)
+        Children().push_back(*child);
+    return error;
+}
+
+void CTerminationCleanup::Forget(pid_t child)
+{
+    std::lock_guard<std::mutex> guard(Lock());
+    std::vector<pid_t>& children = Children();
+    children.erase(std::remove(children.begin(), children.end(), child), children.end());
 }
 
 } // namespace testframe

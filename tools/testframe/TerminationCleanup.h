@@ -2,7 +2,10 @@
 // would otherwise leave them behind.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <functional>
 
 namespace testframe {
 
@@ -18,6 +21,11 @@ public:
     // Removes a listed folder now and takes it off the list; a signal that arrives meanwhile waits
     // until it is done.
     static void RemoveNow(const std::filesystem::path& folder);
+    // Starts a child process that works in a listed folder with start (which answers 0 or an errno
+    // value) and lists it, with no signal handled in between: at a signal the child is sent the same
+    // signal and waited for before the folders are removed. Forget takes it off the list once ended.
+    static int StartChild(const std::function<int(pid_t*)>& start, pid_t* child);
+    static void Forget(pid_t child);
 };
 
 } // namespace testframe
