@@ -30,3 +30,9 @@ if(ZELK_INSTALL_REGISTER)
       endif()
     endif()")
 endif()
+
+# The test frame installs the DTM with this rule for its main job ("cmake --install" of the build
+# tree into its folder), so it needs every installed target built.
+target_compile_definitions(testframe PRIVATE ZELK_DTM_INSTALL_DIR="${ZELK_DTM_INSTALL_DIR}"
+  ZELK_CMAKE_COMMAND="${CMAKE_COMMAND}" ZELK_BUILD_DIR="${PROJECT_BINARY_DIR}")
+add_dependencies(testframe ${_zelk_installed} zelk-regsvr)

@@ -690,7 +690,7 @@ public:
             return E_POINTER;
         *nodes = nullptr;
         std::vector<Node*> result;
-        HRESULT hr = Select(node_, platform::ToWString(query), result);
+        HRESULT hr = Select(node_, std::wstring_view(query, SysStringLen(query)), result);
         if (FAILED(hr))
             return hr;
         return MakeList(std::move(result), node_->doc, nodes);
@@ -701,7 +701,7 @@ public:
             return E_POINTER;
         *node = nullptr;
         std::vector<Node*> result;
-        HRESULT hr = Select(node_, platform::ToWString(query), result, 1);
+        HRESULT hr = Select(node_, std::wstring_view(query, SysStringLen(query)), result, 1);
         if (FAILED(hr))
             return hr;
         return Out(result.empty() ? nullptr : result.front(), node);

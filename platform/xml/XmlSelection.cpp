@@ -36,6 +36,7 @@ struct Step {
     std::string qualified;    // the name as written in the query
     std::string local;
     std::string uri;
+    std::uint32_t hash = 0; // NameHash of the name a Name test compares (qualified, or local by namespace)
     bool prefixed = false;
     std::vector<Predicate> predicates;
     bool hasIndex = false;
@@ -54,10 +55,17 @@ struct Expr {
     Path path; // PathExpr, and the continuation of Filter
     std::string text;
     double number = 0;
+    // A union whose every branch is one "//" step without a position from the root: the steps of
+    // its branches, which one walk over the tree answers together.
+    std::vector<const Step*> descendantSteps;
 };
 
+// A compiled query and the selection settings it was compiled with.
 struct Query {
     std::unique_ptr<Expr> root;
+    bool namespaceMode = false;
+    bool xpath = false;
+    std::wstring namespaces; // the selection namespaces' text in namespace mode
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -106,7 +114,7 @@ bool IsNameChar(wchar_t c)
 
 class Lexer {
 public:
-    explicit Lexer(const std::wstring& q) : q_(q) {}
+    explicit Lexer(std::wstring_view q) : q_(q) {}
 
     Token Next()
     {
@@ -240,7 +248,7 @@ private:
         return t;
     }
 
-    const std::wstring& q_;
+    std::wstring_view q_;
     std::size_t pos_ = 0;
 };
 
@@ -255,7 +263,7 @@ struct Settings {
 
 class Parser {
 public:
-    Parser(const std::wstring& q, const Settings& settings) : lexer_(q), settings_(settings) { Advance(); }
+    Parser(std::wstring_view q, const Settings& settings) : lexer_(q), settings_(settings) { Advance(); }
 
     std::unique_ptr<Expr> ParseAll()
     {
@@ -345,11 +353,34 @@ private:
     std::unique_ptr<Expr> ParseUnion()
     {
         auto e = ParsePrimary();
+        std::vector<const Step*> steps;
+        bool walkTogether = e && DescendantBranch(*e, steps);
         while (e && tok_.kind == Tok::Pipe) {
             Advance();
-            e = Binary(Op::Union, std::move(e), ParsePrimary());
+            auto next = ParsePrimary();
+            walkTogether = walkTogether && next && DescendantBranch(*next, steps);
+            e = Binary(Op::Union, std::move(e), std::move(next));
         }
+        if (e && e->op == Op::Union && walkTogether)
+            e->descendantSteps = std::move(steps);
         return e;
+    }
+
+    // Adds the steps of a union branch of the form "//step" (no position) to steps; false for any
+    // other branch.
+    static bool DescendantBranch(const Expr& e, std::vector<const Step*>& steps)
+    {
+        if (e.op == Op::Union && !e.descendantSteps.empty()) {
+            steps.insert(steps.end(), e.descendantSteps.begin(), e.descendantSteps.end());
+            return true;
+        }
+        if (e.op != Op::PathExpr || !e.path.absolute || e.path.steps.size() != 1)
+            return false;
+        const Step& step = e.path.steps[0];
+        if (!step.descendant || step.hasIndex || (step.axis != Axis::Child && step.axis != Axis::Attribute))
+            return false;
+        steps.push_back(&step);
+        return true;
     }
 
     std::unique_ptr<Expr> ParsePrimary()
@@ -480,6 +511,7 @@ private:
         } else if (settings_.xpath) {
             step.byNamespace = true; // an unprefixed name is in no namespace
         }
+        step.hash = NameHash(step.byNamespace ? step.local : step.qualified);
         (void)attribute;
         return true;
     }
@@ -594,8 +626,35 @@ double ToNumber(std::string_view s)
     return end && *end == 0 ? v : NAN;
 }
 
+// Node lists that keep their storage from one selection to the next on a thread, so that a
+// selection allocates little beyond its result.
+class BufferPool {
+public:
+    std::vector<Node*> Take()
+    {
+        if (free_.empty())
+            return {};
+        std::vector<Node*> buffer = std::move(free_.back());
+        free_.pop_back();
+        return buffer;
+    }
+    void Give(std::vector<Node*>&& buffer)
+    {
+        // Large lists are let go, so that a thread does not keep the memory of one big result.
+        if (buffer.capacity() == 0 || buffer.capacity() > 4096 || free_.size() >= 16)
+            return;
+        buffer.clear();
+        free_.push_back(std::move(buffer));
+    }
+
+private:
+    std::vector<std::vector<Node*>> free_;
+};
+
 class Evaluator {
 public:
+    explicit Evaluator(BufferPool& pool) : pool_(pool) {}
+
     bool NameMatches(const Step& step, const Node* node) const
     {
         switch (step.test) {
@@ -614,15 +673,14 @@ public:
         case TestKind::Name:
             if (step.axis != Axis::Attribute && node->type != NODE_ELEMENT)
                 return false;
-            if (!step.byNamespace) {
-                if (!step.prefixed && node->colon == Node::npos)
-                    return node->name == step.qualified;
-                return node->name == step.qualified;
-            }
+            if (!step.byNamespace)
+                return node->nameHash == step.hash && node->name == step.qualified;
+            if (node->localHash != step.hash || node->Local() != step.local)
+                return false;
             if (step.prefixed)
-                return node->Local() == step.local && node->uri == step.uri;
+                return node->uri == step.uri;
             // An unprefixed name in the namespace-aware language: no namespace.
-            return node->Local() == step.local && node->uri.empty() && !node->IsNamespaceDeclaration();
+            return node->uri.empty() && !node->IsNamespaceDeclaration();
         }
         return false;
     }
@@ -635,6 +693,7 @@ public:
     }
 
     bool xpath_ = false;
+    BufferPool& pool_;
 
     // Predicates that need no position, on one candidate.
     bool PassesPredicates(const Step& step, Node* node, std::size_t from = 0)
@@ -714,7 +773,6 @@ public:
     {
         out.clear();
         bool needSort = false;
-        std::vector<Node*> scratch;
         if (step.descendant && !step.hasIndex && step.axis != Axis::Parent) {
             // Each node below the contexts is tested once, in document order.
             Node* lastTop = nullptr;
@@ -748,7 +806,7 @@ public:
                     outNested = IsAncestorOrSelf(out[i - 1], out[i]);
             return;
         }
-        std::vector<Node*> sources;
+        std::vector<Node*> sources; // only for "//" with a position
         const std::vector<Node*>* from = &contexts;
         if (step.descendant) {
             // Positions count per parent: run the step from every node below the contexts. The
@@ -761,12 +819,18 @@ public:
             needSort = sources.size() > 1;
             nested = true;
         }
-        for (Node* c : *from) {
-            scratch.clear();
-            Candidates(step, c, scratch);
-            if (!step.predicates.empty())
+        if (step.predicates.empty()) {
+            for (Node* c : *from)
+                Candidates(step, c, out);
+        } else {
+            std::vector<Node*> scratch = pool_.Take();
+            for (Node* c : *from) {
+                scratch.clear();
+                Candidates(step, c, scratch);
                 ApplyPredicates(step, scratch);
-            out.insert(out.end(), scratch.begin(), scratch.end());
+                out.insert(out.end(), scratch.begin(), scratch.end());
+            }
+            pool_.Give(std::move(scratch));
         }
         if (step.axis == Axis::Parent)
             needSort = from->size() > 1;
@@ -779,6 +843,37 @@ public:
             out.resize(limit);
     }
 
+    // The union of "//step" branches in one walk from the top: each node, then its attributes, is
+    // tested against every step, so the result comes in document order without duplicates.
+    void DescendantUnion(const std::vector<const Step*>& steps, Node* top, std::vector<Node*>& out, std::size_t limit)
+    {
+        const bool attributes =
+            std::any_of(steps.begin(), steps.end(), [](const Step* step) { return step->axis == Axis::Attribute; });
+        const auto add = [&](Node* n) {
+            out.push_back(n);
+            return limit && out.size() >= limit;
+        };
+        for (Node* n = top; n; n = NextInOrder(n, top)) {
+            if (n != top)
+                for (const Step* step : steps)
+                    if (step->axis == Axis::Child && NameMatches(*step, n) && PassesPredicates(*step, n)) {
+                        if (add(n))
+                            return;
+                        break;
+                    }
+            if (!attributes || n->type != NODE_ELEMENT)
+                continue;
+            for (Node* a : n->attrs)
+                for (const Step* step : steps)
+                    if (step->axis == Axis::Attribute && AttributeVisible(*step, a) && NameMatches(*step, a) &&
+                        PassesPredicates(*step, a)) {
+                        if (add(a))
+                            return;
+                        break;
+                    }
+        }
+    }
+
     static void SortUnique(std::vector<Node*>& nodes)
     {
         std::sort(nodes.begin(), nodes.end(), DocumentOrderLess);
@@ -787,7 +882,7 @@ public:
 
     void RunPath(const Path& path, std::vector<Node*> contexts, bool nested, std::vector<Node*>& out, std::size_t limit)
     {
-        std::vector<Node*> next;
+        std::vector<Node*> next = pool_.Take();
         for (std::size_t i = 0; i < path.steps.size(); ++i) {
             bool last = i + 1 == path.steps.size();
             bool outNested = false;
@@ -798,6 +893,8 @@ public:
                 break;
         }
         out.swap(contexts);
+        pool_.Give(std::move(next));
+        pool_.Give(std::move(contexts));
     }
 
     Node* Root(Node* node) const
@@ -813,7 +910,8 @@ public:
 
     void EvalPath(const Path& path, Node* node, std::vector<Node*>& out, std::size_t limit)
     {
-        std::vector<Node*> start{path.absolute ? Root(node) : node};
+        std::vector<Node*> start = pool_.Take();
+        start.push_back(path.absolute ? Root(node) : node);
         if (path.steps.empty()) {
             out = std::move(start);
             return;
@@ -838,6 +936,10 @@ public:
             return v;
         }
         case Op::Union: {
+            if (!e.descendantSteps.empty()) {
+                DescendantUnion(e.descendantSteps, Root(node), v.nodes, limit);
+                return v;
+            }
             Value a = Eval(*e.kids[0], node);
             Value b = Eval(*e.kids[1], node);
             if (a.kind != Value::Nodes || b.kind != Value::Nodes) {
@@ -846,6 +948,7 @@ public:
             }
             v.nodes = std::move(a.nodes);
             v.nodes.insert(v.nodes.end(), b.nodes.begin(), b.nodes.end());
+            pool_.Give(std::move(b.nodes));
             SortUnique(v.nodes);
             if (limit && v.nodes.size() > limit)
                 v.nodes.resize(limit);
@@ -1064,44 +1167,69 @@ public:
     bool failed = false;
 };
 
-// Compiled queries by text and selection settings, per thread.
-std::shared_ptr<Query> Compile(const std::wstring& query, const Document& doc)
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::wstring_view text) const { return std::hash<std::wstring_view>{}(text); }
+};
+
+// What a thread keeps from one selection to the next: its compiled queries by text, each text
+// with one compiled form per selection settings it met, and its spare node lists.
+struct ThreadState {
+    std::unordered_map<std::wstring, std::vector<std::shared_ptr<Query>>, TextHash, std::equal_to<>> queries;
+    std::size_t compiled = 0;
+    BufferPool pool;
+};
+
+bool CompiledFor(const Query& query, const Document& doc)
 {
-    thread_local std::unordered_map<std::wstring, std::shared_ptr<Query>> cache;
-    std::wstring key = query;
-    key += L'\x01';
-    key += doc.hasSelectionNamespaces ? doc.selectionNamespacesText : std::wstring();
-    key += doc.hasSelectionNamespaces ? L'N' : L'D';
-    key += doc.xpathLanguage ? L'X' : L'P';
-    auto it = cache.find(key);
-    if (it != cache.end())
-        return it->second;
+    return query.namespaceMode == doc.hasSelectionNamespaces && query.xpath == doc.xpathLanguage &&
+           (!query.namespaceMode || query.namespaces == doc.selectionNamespacesText);
+}
+
+std::shared_ptr<Query> Compile(std::wstring_view text, const Document& doc, ThreadState& state)
+{
+    auto found = state.queries.find(text);
+    if (found != state.queries.end())
+        for (const std::shared_ptr<Query>& query : found->second)
+            if (CompiledFor(*query, doc))
+                return query;
     Settings settings;
     settings.namespaces = &doc.selectionNamespaces;
     settings.namespaceMode = doc.hasSelectionNamespaces;
     settings.xpath = doc.xpathLanguage;
-    Parser parser(query, settings);
+    Parser parser(text, settings);
     auto compiled = std::make_shared<Query>();
     compiled->root = parser.ParseAll();
     if (!compiled->root)
         return nullptr;
-    if (cache.size() >= 512)
-        cache.clear();
-    cache.emplace(std::move(key), compiled);
+    compiled->namespaceMode = doc.hasSelectionNamespaces;
+    compiled->xpath = doc.xpathLanguage;
+    if (compiled->namespaceMode)
+        compiled->namespaces = doc.selectionNamespacesText;
+    if (state.compiled >= 512) {
+        state.queries.clear();
+        state.compiled = 0;
+        found = state.queries.end();
+    }
+    if (found == state.queries.end())
+        found = state.queries.emplace(std::wstring(text), std::vector<std::shared_ptr<Query>>()).first;
+    found->second.push_back(compiled);
+    ++state.compiled;
     return compiled;
 }
 
 } // namespace
 
-HRESULT Select(Node* context, const std::wstring& query, std::vector<Node*>& result, std::size_t limit)
+HRESULT Select(Node* context, std::wstring_view query, std::vector<Node*>& result, std::size_t limit)
 {
     result.clear();
     if (!context)
         return E_POINTER;
-    std::shared_ptr<Query> compiled = Compile(query, *context->doc);
+    thread_local ThreadState state;
+    std::shared_ptr<Query> compiled = Compile(query, *context->doc, state);
     if (!compiled)
         return E_FAIL;
-    Evaluator evaluator;
+    Evaluator evaluator(state.pool);
     evaluator.xpath_ = context->doc->xpathLanguage;
     Value value = evaluator.Eval(*compiled->root, context, limit);
     if (evaluator.failed || value.kind != Value::Nodes)

@@ -15,12 +15,13 @@
 
 #include "platform/xml/XmlTree.h"
 
+#include <string_view>
 #include <vector>
 
 namespace platform::xml::detail {
 
 // Runs the query from the context node. limit 1 asks for the first node only. E_FAIL for a
 // query that does not compile or uses an undeclared prefix.
-HRESULT Select(Node* context, const std::wstring& query, std::vector<Node*>& result, std::size_t limit = 0);
+HRESULT Select(Node* context, std::wstring_view query, std::vector<Node*>& result, std::size_t limit = 0);
 
 } // namespace platform::xml::detail

@@ -20,6 +20,8 @@ void Node::SetName(std::string qualified)
     name = std::move(qualified);
     auto pos = name.find(':');
     colon = pos == std::string::npos ? npos : static_cast<std::uint32_t>(pos);
+    nameHash = NameHash(name);
+    localHash = colon == npos ? nameHash : NameHash(Local());
 }
 
 Document::Document()
@@ -767,8 +769,7 @@ namespace {
 Node* CopyOne(const Node* node, Document& target)
 {
     Node* copy = target.NewNode(node->type);
-    copy->name = node->name;
-    copy->colon = node->colon;
+    copy->SetName(node->name);
     copy->uri = node->uri;
     copy->value = node->value;
     copy->line = node->line;

@@ -20,18 +20,30 @@ struct Document;
 
 inline constexpr std::string_view kXmlnsUri = "http://www.w3.org/2000/xmlns/";
 
-// The fields that a walk over the tree and a name test read come first, close together.
-struct Node {
+// The 32-bit FNV-1a hash of a name, which a name test compares before the name itself.
+constexpr std::uint32_t NameHash(std::string_view name)
+{
+    std::uint32_t hash = 2166136261u;
+    for (char c : name)
+        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    return hash;
+}
+
+// What a walk over the tree and a name test read fills the node's first cache line, so that a
+// walk touches one line per node that does not match.
+struct alignas(64) Node {
     DOMNodeType type = NODE_INVALID;
     std::uint32_t colon = npos;
     Node* first = nullptr;
     Node* next = nullptr;
-    Node* parent = nullptr;   // the owner element for an attribute
-    std::vector<Node*> attrs; // in stored order, namespace declarations included
-    std::string name;         // qualified name as written (elements, attributes, PI targets)
-    std::string uri;          // namespace URI of an element or attribute, fixed when it is made
-    std::string value;        // attribute value, character data or PI data
-    std::uint32_t order = 0;  // position in document order, valid while the tree is unchanged
+    Node* parent = nullptr;      // the owner element for an attribute
+    std::vector<Node*> attrs;    // in stored order, namespace declarations included
+    std::uint32_t nameHash = 0;  // NameHash of name
+    std::uint32_t localHash = 0; // NameHash of Local()
+    std::string name;            // qualified name as written (elements, attributes, PI targets)
+    std::string uri;             // namespace URI of an element or attribute, fixed when it is made
+    std::string value;           // attribute value, character data or PI data
+    std::uint32_t order = 0;     // position in document order, valid while the tree is unchanged
     int line = 0;
     Node* last = nullptr;
     Node* prev = nullptr;
@@ -42,6 +54,7 @@ struct Node {
 
     static constexpr std::uint32_t npos = 0xFFFFFFFFu;
 
+    // Sets the name with its colon position and hashes; the only way a name is set.
     void SetName(std::string qualified);
     std::string_view Local() const
     {

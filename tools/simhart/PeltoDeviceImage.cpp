@@ -7,6 +7,15 @@ namespace simhart {
 
 namespace {
 
+// The name of a numbered field ("x3"), written by appending: GCC 12 warns falsely (-Wrestrict)
+// when a string is put behind a literal with operator+.
+std::string Numbered(const char* stem, int number)
+{
+    std::string name(stem);
+    name += std::to_string(number);
+    return name;
+}
+
 const char* const IDENTITY = "#FE device_type request_preambles universal_revision transmitter_revision "
                              "software_revision hw_rev_signaling device_flags device_id response_preambles "
                              "max_device_variables config_change_counter ext_status manufacturer_id "
@@ -194,8 +203,8 @@ CPeltoDeviceImage::CPeltoDeviceImage()
     Define("lin_description", L"54414E4B203320434F4E450000000000"); // "TANK 3 CONE"
     for (int i = 0; i < 32; ++i) {
         // Point i: x = y = 0 but for point 1 at (100, 100).
-        Define("x" + std::to_string(i), i == 1 ? L"42C80000" : L"00000000");
-        Define("y" + std::to_string(i), i == 1 ? L"42C80000" : L"00000000");
+        Define(Numbered("x", i), i == 1 ? L"42C80000" : L"00000000");
+        Define(Numbered("y", i), i == 1 ? L"42C80000" : L"00000000");
     }
     Define("display_connected", L"01");
     Define("display_contrast", L"80");
@@ -446,7 +455,7 @@ std::optional<SimAnswer> CPeltoDeviceImage::AnswerSpecial(const Layout& layout, 
         }
         answer.data = request;
         for (int i = request[0]; i < request[0] + request[1]; ++i) {
-            AppendReply("x" + std::to_string(i) + " y" + std::to_string(i), request, answer.data);
+            AppendReply(Numbered("x", i) + ' ' + Numbered("y", i), request, answer.data);
         }
         return answer;
     }

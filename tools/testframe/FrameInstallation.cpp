@@ -4,17 +4,28 @@
 #include "platform/win32/FilePaths.h"
 #include "platform/win32/Module.h"
 #include "platform/win32/Registry.h"
+#include "tools/testframe/TerminationCleanup.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 #ifndef ZELK_TESTFRAME_DATA_DIR
 #error "ZELK_TESTFRAME_DATA_DIR names the test frame's source folder"
 #endif
+
+extern char** environ;
 
 namespace testframe {
 
@@ -75,6 +86,13 @@ fs::path CFrameInstallation::DtmFilesFolder()
     return fs::path(ZELK_DTM_FILES_DIR);
 }
 
+InstallOptions CFrameInstallation::InstallRule()
+{
+    InstallOptions options;
+    options.installRule = true;
+    return options;
+}
+
 InstallOptions CFrameInstallation::RealDtm()
 {
     InstallOptions options;
@@ -116,6 +134,9 @@ CFrameInstallation::CFrameInstallation(const InstallOptions& options)
         fs::create_directories(m_folder);
         m_remove = !options.keep;
     }
+    m_dtmFolder = m_folder / (options.installRule ? ZELK_DTM_INSTALL_DIR : "dtm");
+    if (m_remove)
+        CTerminationCleanup::RemoveAtSignal(m_folder);
     try {
         Install(options);
     } catch (...) {
@@ -139,8 +160,7 @@ void CFrameInstallation::Cleanup()
     }
     m_savedVariables.clear();
     if (m_remove) {
-        std::error_code ignored;
-        fs::remove_all(m_folder, ignored);
+        CTerminationCleanup::RemoveNow(m_folder);
         m_remove = false;
     }
 }
@@ -182,6 +202,16 @@ void CFrameInstallation::Install(const InstallOptions& options)
     SetVariable(platform::kDocumentsOverride, (m_folder / "documents").string());
 
     const fs::path dtmFolder = DtmFolder();
+    if (options.installRule) {
+        CopyTree(DataFolder() / "schemas", SchemaFolder());
+        RunInstallRule();
+        WriteFiles(dtmFolder, options.files);
+        WriteFiles(SchemaFolder(), options.schemas);
+        m_dtm = dtmFolder / DtmLibrary().filename();
+        if (!fs::is_regular_file(m_dtm))
+            throw std::runtime_error("the install rule installed no DTM library at " + m_dtm.string());
+        return;
+    }
     fs::create_directories(dtmFolder);
     if (options.defaultFiles)
         CopyTree(DataFolder() / "install", dtmFolder);
@@ -209,6 +239,53 @@ void CFrameInstallation::Install(const InstallOptions& options)
         if (FAILED(hr))
             throw std::runtime_error("registration of the DTM " + m_dtm.string() + " failed with " + HexOf(hr));
     }
+}
+
+void CFrameInstallation::RunInstallRule()
+{
+    // The install rule registers into $PLATFORM_REGISTRY, which is the installation's registry
+    // file now, unless the installation is staged: DESTDIR is cleared for it.
+    SetVariable("DESTDIR", "");
+    const fs::path log = m_folder / "install.log";
+    std::vector<std::string> arguments{ZELK_CMAKE_COMMAND, "--install", ZELK_BUILD_DIR, "--prefix", m_folder.string()};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    // The install runs with no signal blocked, whatever this thread blocks, so that Ctrl-C ends it.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    pid_t child = 0;
+    const int error = CTerminationCleanup::StartChild(
+        [&](pid_t* started) { return posix_spawn(started, argv[0], &actions, &attributes, argv.data(), environ); },
+        &child);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0)
+        throw std::runtime_error(std::string("cmake --install could not be started: ") + std::strerror(error));
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    CTerminationCleanup::Forget(child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return;
+    std::ifstream file(log);
+    std::string line;
+    std::string last;
+    while (std::getline(file, line))
+        if (!line.empty())
+            last = line;
+    throw std::runtime_error("cmake --install into " + m_folder.string() + " failed" +
+                             (last.empty() ? std::string() : ": " + last) + " (see " + log.string() + ")");
 }
 
 } // namespace testframe

@@ -4,8 +4,12 @@
 //
 //     <folder>/registry            the registry file ($PLATFORM_REGISTRY while installed)
 //     <folder>/dtm/                the DTM library, XML\DTMSettings.xml, XML\DTMInfo.xml, NLS\Language.xml
+//     <folder>/ZELK_HART_PELTO/    instead, with the build's install rule: the DTM's folder as installed
 //     <folder>/schemas/            the XDR schemas (the frame's XML schema path)
 //     <folder>/appdata, documents  the known folders while installed
+//
+// A temporary folder is also removed when the process is ended by SIGINT or SIGTERM, in a program
+// that started CTerminationCleanup.
 #pragma once
 
 #include "platform/com/Types.h"
@@ -43,6 +47,11 @@ struct InstallOptions {
     std::map<std::wstring, std::string> schemas;
     // Keep the folder after the installation ends.
     bool keep = false;
+    // Install the DTM with the build's install rule, as "cmake --install" does, instead of copying
+    // dtmLibrary: the DTM library with its files, the outside COM classes and the platform layer in
+    // one folder, their RUNPATH the installed one ($ORIGIN), registered from there into the
+    // installation's registry. dtmLibrary, dtmFiles, outsideClasses and defaultFiles are not used.
+    bool installRule = false;
 };
 
 class CFrameInstallation {
@@ -55,7 +64,7 @@ public:
     CFrameInstallation& operator=(const CFrameInstallation&) = delete;
 
     const std::filesystem::path& Folder() const { return m_folder; }
-    std::filesystem::path DtmFolder() const { return m_folder / "dtm"; }
+    const std::filesystem::path& DtmFolder() const { return m_dtmFolder; }
     std::filesystem::path SchemaFolder() const { return m_folder / "schemas"; }
     std::filesystem::path RegistryFile() const { return m_folder / "registry"; }
     // The DTM library as installed; empty without one.
@@ -74,6 +83,8 @@ public:
     static std::filesystem::path DtmFilesFolder();
     // The installation of the real DTM: its library with its own files instead of the frame's.
     static InstallOptions RealDtm();
+    // The installation of the real DTM with the build's install rule.
+    static InstallOptions InstallRule();
     // The decoupled test DTM of the build tree, whose release runs through its message decoupler,
     // and its installation with the frame's default files.
     static std::filesystem::path DecoupledDtmLibrary();
@@ -84,12 +95,15 @@ public:
 
 private:
     void Install(const InstallOptions& options);
+    // Runs "cmake --install" of the build tree into the folder; throws with the reason on failure.
+    void RunInstallRule();
     void Cleanup();
     // Writes each file (relative path to content) inside folder; a path that leaves it is refused.
     static void WriteFiles(const std::filesystem::path& folder, const std::map<std::wstring, std::string>& files);
     void SetVariable(const char* name, const std::string& value);
 
     std::filesystem::path m_folder;
+    std::filesystem::path m_dtmFolder;
     std::filesystem::path m_dtm;
     bool m_remove = false;
     std::vector<std::pair<std::string, std::optional<std::string>>> m_savedVariables;

@@ -9,8 +9,9 @@
 #include "tools/testframe/TestFrame.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
-#include <fstream>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -125,13 +126,22 @@ long Count(IXMLDOMDocument2* document, const wchar_t* query)
     return length;
 }
 
+// Throws with the system's reason when the file cannot be written.
 void WriteFile(const std::filesystem::path& path, const std::string& bytes, const char* what)
 {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    file.close();
+    const auto fail = [&](int error) {
+        throw StepFailure(std::string("writing the ") + what + " to " + path.string() +
+                          " failed: " + std::strerror(error));
+    };
+    std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
-        throw StepFailure(std::string("writing the ") + what + " to " + path.string() + " failed");
+        fail(errno);
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const int writeError = errno;
+    if (std::fclose(file) != 0)
+        fail(errno);
+    if (!written)
+        fail(writeError);
 }
 
 // One parameter as the DTM's controls get it: its ControlData attributes.
@@ -196,7 +206,7 @@ private:
 
 InstallOptions Job::Installation() const
 {
-    InstallOptions options = CFrameInstallation::RealDtm();
+    InstallOptions options = CFrameInstallation::InstallRule();
     if (!m_options.folder.empty()) {
         options.folder = m_options.folder;
         options.keep = true;
@@ -459,8 +469,11 @@ void Job::Upload(CTestFrame& frame)
     if (!succeeded) {
         std::string reasons;
         for (const FrameCall& message : frame.Recorder().CallsOf(L"IDtmEvents::OnErrorMessage"))
-            if (message.arguments.size() == 2)
-                reasons += (reasons.empty() ? "" : " ") + Narrow(message.arguments[1]);
+            if (message.arguments.size() == 2) {
+                if (!reasons.empty())
+                    reasons += ' ';
+                reasons += Narrow(message.arguments[1]);
+            }
         throw StepFailure("the upload of the device's configuration failed" +
                           (reasons.empty() ? std::string() : ": " + reasons));
     }

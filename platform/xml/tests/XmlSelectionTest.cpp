@@ -222,6 +222,21 @@ const Case kCases[] = {
      L"devList:Device#p1"},
     {kDeviceListPlain, kDevList, nullptr, L"/FDT/DeviceList/Device|/devList:FDT/devList:DeviceList/devList:Device",
      L"Device#q1"},
+    // Unions of "//" steps: document order (an element, its attributes, its children), each node
+    // once, from the root whatever the context, nested unions and predicates included.
+    {kAttributes, nullptr, nullptr, L"//@y|//c|//b", L"b @y=2 c"},
+    {kAttributes, nullptr, nullptr, L"//b|//b|//@y|//@*", L"@x=1 b @y=2 @z=3 @w=4"},
+    {kAttributes, nullptr, L"//c", L"//c|//@x", L"@x=1 c"},
+    {kAttributes, nullptr, nullptr, L"(//d|//c)|//a", L"a c d"},
+    {kAttributes, nullptr, nullptr, L"//*[@z='3']|//@w|//text()", L"c @w=4 'text'"},
+    {kAttributes, nullptr, nullptr, L"//c|/a/d|//b", L"b c d"},
+    {kAttributes, nullptr, nullptr, L"//*[0]|//d", L"a b c d"}, // with a position: two walks
+    {kBus, kFdtCommon, nullptr, L"(//fdt:UpperRawValue|//fdt:LowerRawValue)",
+     L"fdt:LowerRawValue#lo fdt:UpperRawValue#hi"},
+    {kBus, nullptr, nullptr, L"(//fdt:UpperRawValue|//fdt:LowerRawValue)",
+     L"fdt:LowerRawValue#lo fdt:UpperRawValue#hi"},
+    {kParameters, kFdtCommon, nullptr, L"//@func:functionId|//@fdt:readAccess",
+     L"@fdt:readAccess=true @func:functionId=7"},
     // Refused queries.
     {kParameters, kFdtCommon, nullptr, L"//undeclared:Thing", L"!"},
     {kParameters, nullptr, nullptr, L"//FDT/", L"!"},
@@ -305,6 +320,39 @@ TEST(Selection, ResultsOfNestedElementsComeInDocumentOrderOnce)
     CComPtr<IXMLDOMDocument2> tree = Load(L"<r><a><c/><d/></a><b/><e/></r>");
     EXPECT_EQ(L"d b", Select(tree, L"//*[1]"));
     EXPECT_EQ(L"a c", Select(tree, L"//*[0]/*[0]"));
+}
+
+TEST(Selection, OneQueryTextFollowsTheSelectionSettingsOfEachDocument)
+{
+    const wchar_t* const xml = L"<r xmlns:a='urn:a' xmlns:b='urn:b'><a:e id='1'/><b:e id='2'/><x:e id='3' "
+                               L"xmlns:x='urn:c'/></r>";
+    CComPtr<IXMLDOMDocument2> first = Load(xml, L"xmlns:x='urn:a'");
+    CComPtr<IXMLDOMDocument2> second = Load(xml, L"xmlns:x='urn:b'");
+    CComPtr<IXMLDOMDocument2> plain = Load(xml);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(L"a:e#1", Select(first, L"//x:e"));
+        EXPECT_EQ(L"b:e#2", Select(second, L"//x:e"));
+        EXPECT_EQ(L"x:e#3", Select(plain, L"//x:e")); // names as written
+    }
+    ASSERT_EQ(S_OK, first->setProperty(CComBSTR(L"SelectionNamespaces"), CComVariant(L"xmlns:x='urn:b'")));
+    EXPECT_EQ(L"b:e#2", Select(first, L"//x:e"));
+    ASSERT_EQ(S_OK, second->setProperty(CComBSTR(L"SelectionLanguage"), CComVariant(L"XPath")));
+    EXPECT_EQ(L"b:e#2", Select(second, L"//x:e[1]"));
+    EXPECT_EQ(L"", Select(first, L"//x:e[1]")); // counted from 0 there
+}
+
+TEST(Selection, CopiedNodesAreFoundByTheirNames)
+{
+    CComPtr<IXMLDOMDocument2> doc = Load(L"<r><item id='1' fdt:tag='A' xmlns:fdt='urn:fdt'/></r>");
+    CComPtr<IXMLDOMNode> item;
+    ASSERT_EQ(S_OK, doc->selectSingleNode(CComBSTR(L"/r/item"), &item));
+    CComPtr<IXMLDOMNode> copy;
+    ASSERT_EQ(S_OK, item->cloneNode(VARIANT_TRUE, &copy));
+    CComPtr<IXMLDOMElement> root;
+    ASSERT_EQ(S_OK, doc->get_documentElement(&root));
+    ASSERT_EQ(S_OK, root->appendChild(copy, nullptr));
+    EXPECT_EQ(L"@fdt:tag=A @fdt:tag=A", Select(doc, L"//item/@fdt:tag"));
+    EXPECT_EQ(L"item#1 @fdt:tag=A item#1 @fdt:tag=A", Select(doc, L"//item|//@fdt:tag"));
 }
 
 TEST(Selection, DeeplyNestedQueriesAreRefused)

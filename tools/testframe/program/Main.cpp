@@ -5,6 +5,7 @@
 #include "platform/com/Activation.h"
 #include "platform/win32/FilePaths.h"
 #include "tools/testframe/MainJob.h"
+#include "tools/testframe/TerminationCleanup.h"
 #include "tools/testframe/TestFrame.h"
 
 #include <cerrno>
@@ -22,15 +23,16 @@ const char* const kUsage =
     "       zelk-testframe --walk [--pelto | --dtm LIBRARY [--progid PROGID]] [--library LIBRARY]... [--keep]\n"
     "\n"
     "Without --walk: installs the DTM of this device (libZELK_HART_PELTO.so with its files and the\n"
-    "outside COM classes) into a folder of its own, creates it by ProgID ZELK_HART_PELTO.DTMCore,\n"
-    "walks its life cycle (InitNew, Environment, InitNew with the device type, Config,\n"
-    "SetCommunication with the frame's channel to the embedded simulated transmitter), uploads the\n"
-    "device's configuration with a progress bar, prints what the DTM's parameter document says of\n"
+    "outside COM classes, as cmake --install does) into a folder of its own, creates it by ProgID\n"
+    "ZELK_HART_PELTO.DTMCore, walks its life cycle (InitNew, Environment, InitNew with the device\n"
+    "type, Config, SetCommunication with the frame's channel to the embedded simulated transmitter),\n"
+    "uploads the device's configuration with a progress bar, prints what the DTM's parameter document says of\n"
     "the device and the device's values as the DTM's controls read them (tag, long tag, descriptor,\n"
     "serial number, range values and primary variable with their unit, loop current, device status;\n"
     "\"not available\" for a value the DTM does not hold as current), saves the instance, loads it into\n"
     "a second instance, checks that it shows the same values and releases both. A failure prints\n"
-    "what failed and ends with exit status 1 (2 for a wrong argument).\n"
+    "what failed and ends with exit status 1 (2 for a wrong argument). Ended by Ctrl-C or SIGTERM, it\n"
+    "removes its temporary folder first.\n"
     "\n"
     "  --folder FOLDER       install into FOLDER and keep it (default: a temporary folder, removed)\n"
     "  --manufacturer ID     the simulated device's manufacturer id (default 107)\n"
@@ -87,50 +89,120 @@ bool ParseNumber(const char* text, unsigned long limit, unsigned long* value)
     return true;
 }
 
-int Wrong(const char* argument)
+int Wrong(const std::string& message)
 {
-    std::fprintf(stderr, "zelk-testframe: unknown or incomplete argument '%s'\n\n%s", argument, kUsage);
+    std::fprintf(stderr, "zelk-testframe: %s\n\n%s", message.c_str(), kUsage);
     return 2;
+}
+
+// The options of the main job and those of the walk, to tell which one an argument belongs to.
+bool MainJobOption(const std::string& argument)
+{
+    for (const char* option : {"--folder", "--manufacturer", "--device-type", "--revision", "--serial", "--silent",
+                               "--busy", "--parameters", "--instance"})
+        if (argument == option)
+            return true;
+    return false;
+}
+
+bool WalkOption(const std::string& argument)
+{
+    for (const char* option : {"--pelto", "--dtm", "--progid", "--library", "--keep"})
+        if (argument == option)
+            return true;
+    return false;
+}
+
+// A wrong argument: one of the other mode, or one nobody knows.
+int Unknown(const std::string& argument, bool walk)
+{
+    if (!walk && WalkOption(argument))
+        return Wrong(argument + " is an option of --walk");
+    if (walk && MainJobOption(argument))
+        return Wrong(argument + " is an option of the main job, not of --walk");
+    return Wrong("unknown argument '" + argument + "'");
+}
+
+// The value of an option that takes one; nullptr (with the message printed) when it has none or
+// an empty one.
+const char* Value(int argc, char** argv, int& i, int* status)
+{
+    const std::string option = argv[i];
+    if (i + 1 >= argc) {
+        *status = Wrong(option + " needs a value");
+        return nullptr;
+    }
+    const char* value = argv[++i];
+    if (*value == '\0') {
+        *status = Wrong(option + " needs a value, not an empty text");
+        return nullptr;
+    }
+    return value;
+}
+
+// A number option of 0 to limit; false (with the message printed) for anything else.
+bool Number(int argc, char** argv, int& i, unsigned long limit, unsigned long* number, int* status)
+{
+    const std::string option = argv[i];
+    const char* value = Value(argc, argv, i, status);
+    if (!value)
+        return false;
+    if (!ParseNumber(value, limit, number)) {
+        *status = Wrong(option + " takes a number of 0 to " + std::to_string(limit) + ", not '" + value + "'");
+        return false;
+    }
+    return true;
 }
 
 int MainJob(int argc, char** argv)
 {
     testframe::MainJobOptions options;
+    int status = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        const bool hasValue = i + 1 < argc;
         unsigned long number = 0;
+        const char* value = nullptr;
         if (argument == "--help" || argument == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
-        } else if (argument == "--folder" && hasValue) {
-            options.folder = argv[++i];
-        } else if (argument == "--manufacturer" && hasValue && ParseNumber(argv[i + 1], 0xFFFF, &number)) {
+        } else if (argument == "--folder") {
+            if (!(value = Value(argc, argv, i, &status)))
+                return status;
+            options.folder = value;
+        } else if (argument == "--manufacturer") {
+            if (!Number(argc, argv, i, 0xFFFF, &number, &status))
+                return status;
             options.manufacturer = static_cast<unsigned>(number);
-            ++i;
-        } else if (argument == "--device-type" && hasValue && ParseNumber(argv[i + 1], 0xFF, &number)) {
+        } else if (argument == "--device-type") {
+            if (!Number(argc, argv, i, 0xFF, &number, &status))
+                return status;
             options.deviceType = static_cast<unsigned>(number);
-            ++i;
-        } else if (argument == "--revision" && hasValue && ParseNumber(argv[i + 1], 0xFF, &number)) {
+        } else if (argument == "--revision") {
+            if (!Number(argc, argv, i, 0xFF, &number, &status))
+                return status;
             options.revision = static_cast<unsigned>(number);
-            ++i;
-        } else if (argument == "--serial" && hasValue && ParseNumber(argv[i + 1], 0xFFFFFF, &number)) {
+        } else if (argument == "--serial") {
+            if (!Number(argc, argv, i, 0xFFFFFF, &number, &status))
+                return status;
             options.serial = number;
-            ++i;
         } else if (argument == "--silent") {
             options.silent = true;
         } else if (argument == "--busy") {
             options.busy = true;
-        } else if (argument == "--parameters" && hasValue) {
-            options.parameterFile = argv[++i];
-        } else if (argument == "--instance" && hasValue) {
-            options.instanceFile = argv[++i];
+        } else if (argument == "--parameters") {
+            if (!(value = Value(argc, argv, i, &status)))
+                return status;
+            options.parameterFile = value;
+        } else if (argument == "--instance") {
+            if (!(value = Value(argc, argv, i, &status)))
+                return status;
+            options.instanceFile = value;
         } else {
-            return Wrong(argv[i]);
+            return Unknown(argument, false);
         }
     }
     if (options.silent && options.busy)
-        return Wrong("--busy");
+        return Wrong("--silent and --busy exclude each other");
     return testframe::RunMainJob(options, stdout, stderr);
 }
 
@@ -138,6 +210,7 @@ int MainJob(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    testframe::CTerminationCleanup::Start();
     bool walk = false;
     for (int i = 1; i < argc; ++i)
         walk = walk || std::strcmp(argv[i], "--walk") == 0;
@@ -148,27 +221,43 @@ int main(int argc, char** argv)
     options.dtmLibrary = ZELK_TESTDTM_LIBRARY;
     std::wstring progId = L"ZelkTest.TestDtm.1";
     bool pelto = false;
+    bool dtm = false;
+    bool progIdGiven = false;
+    int status = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        const bool hasValue = i + 1 < argc;
+        const char* value = nullptr;
         if (argument == "--help" || argument == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (argument == "--walk") {
         } else if (argument == "--pelto") {
             pelto = true;
-        } else if (argument == "--dtm" && hasValue) {
-            options.dtmLibrary = argv[++i];
-        } else if (argument == "--progid" && hasValue) {
-            progId = platform::FromSystemPath(argv[++i]);
-        } else if (argument == "--library" && hasValue) {
-            options.libraries.emplace_back(argv[++i]);
+        } else if (argument == "--dtm") {
+            if (!(value = Value(argc, argv, i, &status)))
+                return status;
+            options.dtmLibrary = value;
+            dtm = true;
+        } else if (argument == "--progid") {
+            if (!(value = Value(argc, argv, i, &status)))
+                return status;
+            progId = platform::FromSystemPath(value);
+            progIdGiven = true;
+        } else if (argument == "--library") {
+            if (!(value = Value(argc, argv, i, &status)))
+                return status;
+            options.libraries.emplace_back(value);
         } else if (argument == "--keep") {
             options.keep = true;
         } else {
-            return Wrong(argv[i]);
+            return Unknown(argument, true);
         }
     }
+    // --pelto brings its own library and ProgID.
+    if (pelto && dtm)
+        return Wrong("--pelto and --dtm exclude each other");
+    if (pelto && progIdGiven)
+        return Wrong("--pelto and --progid exclude each other");
 
     if (pelto) {
         testframe::InstallOptions own = testframe::CFrameInstallation::RealDtm();

@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <elf.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -26,6 +28,35 @@ std::string Read(const fs::path& path)
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+// The DT_RUNPATH of a 64-bit ELF library; "<none>" without one.
+std::string RunPath(const fs::path& library)
+{
+    const std::string bytes = Read(library);
+    const auto at = [&](std::size_t offset, auto& value) {
+        if (offset > bytes.size() || bytes.size() - offset < sizeof(value))
+            return false;
+        std::memcpy(&value, bytes.data() + offset, sizeof(value));
+        return true;
+    };
+    Elf64_Ehdr header{};
+    if (!at(0, header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0)
+        return "<not ELF>";
+    for (std::size_t i = 0; i < header.e_shnum; ++i) {
+        Elf64_Shdr section{};
+        Elf64_Shdr strings{};
+        if (!at(header.e_shoff + i * header.e_shentsize, section) || section.sh_type != SHT_DYNAMIC ||
+            !at(header.e_shoff + section.sh_link * header.e_shentsize, strings))
+            continue;
+        for (std::size_t entry = 0; entry + sizeof(Elf64_Dyn) <= section.sh_size; entry += sizeof(Elf64_Dyn)) {
+            Elf64_Dyn dynamic{};
+            if (at(section.sh_offset + entry, dynamic) && dynamic.d_tag == DT_RUNPATH &&
+                strings.sh_offset + dynamic.d_un.d_val < bytes.size())
+                return bytes.c_str() + strings.sh_offset + dynamic.d_un.d_val;
+        }
+    }
+    return "<none>";
 }
 
 std::wstring InprocServer(const std::wstring& clsidText)
@@ -81,6 +112,33 @@ TEST_F(FrameInstallationTest, InstallsTheDtmWithItsFilesAndRegistersItFromItsFol
     }
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_STREQ(std::getenv(platform::kRegistryFileVariable), "/nonexistent/outer-registry");
+}
+
+TEST_F(FrameInstallationTest, TheInstallRulePutsTheDtmTheOutsideClassesAndThePlatformIntoOneFolder)
+{
+    fs::path folder;
+    {
+        CFrameInstallation installation(CFrameInstallation::InstallRule());
+        folder = installation.Folder();
+        const fs::path installed = folder / "ZELK_HART_PELTO";
+        EXPECT_EQ(installation.DtmFolder(), installed);
+        EXPECT_EQ(installation.InstalledDtm(), installed / "libZELK_HART_PELTO.so");
+        EXPECT_TRUE(fs::is_regular_file(installed / "XML" / "DTMSettings.xml"));
+        EXPECT_TRUE(fs::is_directory(installation.SchemaFolder()));
+        // Each library finds the others beside it, as installed, not in the build tree.
+        for (const char* library :
+             {"libZELK_HART_PELTO.so", "libplatform.so", "libzelk_commeventsproxy.so", "libCORVANTSatellite_01.so"}) {
+            SCOPED_TRACE(library);
+            EXPECT_EQ(RunPath(installed / library), "$ORIGIN");
+        }
+        const auto registered = [&](const char* library) {
+            return platform::FromSystemPath((installed / library).string());
+        };
+        EXPECT_EQ(InprocServer(L"{F40E95DA-D29C-4C89-9E07-89F616011585}"), registered("libzelk_commeventsproxy.so"));
+        EXPECT_EQ(InprocServer(L"{1F876E6A-6836-4A46-A725-71C7CC9E8772}"), registered("libCORVANTSatellite_01.so"));
+        EXPECT_EQ(InprocServer(L"{FD3A93BA-FF89-4855-AA28-C2997152E643}"), registered("libZELK_HART_PELTO.so"));
+    }
+    EXPECT_FALSE(fs::exists(folder));
 }
 
 TEST_F(FrameInstallationTest, FileOutsideTheDtmFolderIsRefusedAndNothingStays)

@@ -1,10 +1,16 @@
 // The zelk-testframe program of the build tree.
+#include "platform/win32/FilePaths.h"
+#include "platform/win32/Registry.h"
 #include "tools/simhart/PeltoDeviceImage.h"
+#include "tools/testframe/RegistryText.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +19,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -58,7 +65,7 @@ TEST(Program, HelpSaysWhatItDoes)
 
     const ProgramRun wrong = Program("--no-such-option");
     EXPECT_NE(wrong.status, 0);
-    EXPECT_NE(wrong.output.find("unknown or incomplete argument '--no-such-option'"), std::string::npos);
+    EXPECT_NE(wrong.output.find("zelk-testframe: unknown argument '--no-such-option'"), std::string::npos);
 }
 
 TEST(Program, InstallsLoadsByProgIdAndPrintsTheCallsIntoTheFrame)
@@ -272,9 +279,14 @@ TEST(Program, EveryFailureOfTheMainJobNamesWhatFailedAndEndsWithStatusOne)
          "Expected: manufacturer 107, device type 233, device revision 2. Found: manufacturer 107, device type "
          "233, device revision 3."},
         {"--parameters /nonexistent/folder/parameters.xml",
-         "zelk-testframe: writing the parameter document to /nonexistent/folder/parameters.xml failed", nullptr},
+         "zelk-testframe: writing the parameter document to /nonexistent/folder/parameters.xml failed: No such file "
+         "or directory\n",
+         nullptr},
         {"--instance /nonexistent/folder/instance.bin",
-         "zelk-testframe: writing the saved instance to /nonexistent/folder/instance.bin failed", nullptr},
+         "zelk-testframe: writing the saved instance to /nonexistent/folder/instance.bin failed: No such file or "
+         "directory\n",
+         nullptr},
+        {"--instance /proc/version", "zelk-testframe: writing the saved instance to /proc/version failed: ", nullptr},
     };
     for (const Case& failure : cases) {
         SCOPED_TRACE(failure.arguments);
@@ -288,10 +300,166 @@ TEST(Program, EveryFailureOfTheMainJobNamesWhatFailedAndEndsWithStatusOne)
                                                                   << run.output;
         }
     }
-    for (const char* wrong : {"--serial 16777216", "--revision x", "--silent --busy", "--folder"}) {
-        SCOPED_TRACE(wrong);
-        const ProgramRun run = Program(wrong);
+}
+
+TEST(Program, AWrongArgumentNamesWhatIsWrongWithItAndEndsWithStatusTwo)
+{
+    const struct {
+        const char* arguments;
+        const char* message;
+    } cases[] = {
+        {"--serial 16777216", "--serial takes a number of 0 to 16777215, not '16777216'"},
+        {"--serial -1", "--serial takes a number of 0 to 16777215, not '-1'"},
+        {"--revision x", "--revision takes a number of 0 to 255, not 'x'"},
+        {"--manufacturer 65536", "--manufacturer takes a number of 0 to 65535, not '65536'"},
+        {"--device-type", "--device-type needs a value"},
+        {"--silent --busy", "--silent and --busy exclude each other"},
+        {"--busy --silent", "--silent and --busy exclude each other"},
+        {"--folder", "--folder needs a value"},
+        {"--folder ''", "--folder needs a value, not an empty text"},
+        {"--parameters ''", "--parameters needs a value, not an empty text"},
+        {"--instance ''", "--instance needs a value, not an empty text"},
+        {"--keep", "--keep is an option of --walk"},
+        {"--no-such-option", "unknown argument '--no-such-option'"},
+        {"--walk --pelto --dtm /some/library.so", "--pelto and --dtm exclude each other"},
+        {"--walk --dtm /some/library.so --pelto", "--pelto and --dtm exclude each other"},
+        {"--walk --pelto --progid Some.Class", "--pelto and --progid exclude each other"},
+        {"--walk --dtm ''", "--dtm needs a value, not an empty text"},
+        {"--walk --library", "--library needs a value"},
+        {"--walk --serial 5", "--serial is an option of the main job, not of --walk"},
+    };
+    for (const auto& wrong : cases) {
+        SCOPED_TRACE(wrong.arguments);
+        const ProgramRun run = Program(wrong.arguments);
         EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 2) << run.output;
-        EXPECT_NE(run.output.find("unknown or incomplete argument"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.rfind(std::string("zelk-testframe: ") + wrong.message + "\n\nUsage: zelk-testframe", 0),
+                  0u)
+            << run.output;
+        EXPECT_EQ(run.output.find("installed into"), std::string::npos) << run.output;
     }
+}
+
+namespace {
+
+// The program started with its output on a pipe, read line by line.
+class RunningProgram {
+public:
+    explicit RunningProgram(const std::vector<std::string>& arguments)
+    {
+        int pipe[2];
+        if (::pipe(pipe) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(pipe[1], STDOUT_FILENO);
+            dup2(pipe[1], STDERR_FILENO);
+            close(pipe[0]);
+            close(pipe[1]);
+            std::vector<char*> argv{const_cast<char*>(ZELK_TESTFRAME_PROGRAM)};
+            for (const std::string& argument : arguments)
+                argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            execv(ZELK_TESTFRAME_PROGRAM, argv.data());
+            _exit(127);
+        }
+        close(pipe[1]);
+        m_output = fdopen(pipe[0], "r");
+    }
+    ~RunningProgram()
+    {
+        if (m_pid > 0 && !m_ended) {
+            kill(m_pid, SIGKILL);
+            Wait();
+        }
+        if (m_output)
+            std::fclose(m_output);
+    }
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    pid_t Pid() const { return m_pid; }
+
+    // The rest of the line that starts with start; empty when the output ends first.
+    std::string LineAfter(const std::string& start)
+    {
+        char line[4096];
+        while (m_output && std::fgets(line, sizeof(line), m_output)) {
+            std::string text = line;
+            m_seen += text;
+            if (text.rfind(start, 0) == 0)
+                return text.substr(start.size(), text.find('\n') - start.size());
+        }
+        return {};
+    }
+    const std::string& Seen() const { return m_seen; }
+
+    // The program's wait status once it ended.
+    int Wait()
+    {
+        int status = 0;
+        while (waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        m_ended = true;
+        return status;
+    }
+
+private:
+    pid_t m_pid = -1;
+    std::FILE* m_output = nullptr;
+    std::string m_seen;
+    bool m_ended = false;
+};
+
+} // namespace
+
+TEST(Program, CtrlCOrSigtermRemovesTheTemporaryInstallation)
+{
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        RunningProgram program({});
+        ASSERT_GT(program.Pid(), 0);
+        const std::string folder = program.LineAfter("installed into ");
+        ASSERT_FALSE(folder.empty()) << program.Seen();
+        ASSERT_TRUE(std::filesystem::exists(folder));
+        ASSERT_EQ(kill(program.Pid(), signal), 0);
+        const int status = program.Wait();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+        EXPECT_FALSE(std::filesystem::exists(folder)) << "the temporary installation stayed";
+    }
+}
+
+TEST(Program, TheMainJobInstallsAsTheInstallRuleDoesIntoOneFolder)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("zelk-mainjob-install-test-" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    const ProgramRun run = Program("--folder \"" + folder.string() + "\"");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("installed into " + folder.string() + "\n"), std::string::npos) << run.output;
+
+    // The libraries lie in one folder and are registered from there, the outside classes too.
+    const std::filesystem::path installed = folder / "ZELK_HART_PELTO";
+    for (const char* file : {"libZELK_HART_PELTO.so", "libplatform.so", "libzelk_commeventsproxy.so",
+                             "libCORVANTSatellite_01.so", "XML/DTMSettings.xml"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(installed / file)) << file;
+    const char* old = std::getenv(platform::kRegistryFileVariable);
+    const std::string saved = old ? old : "";
+    setenv(platform::kRegistryFileVariable, (folder / "registry").c_str(), 1);
+    const struct {
+        const wchar_t* clsid;
+        const char* library;
+    } classes[] = {
+        {L"{F40E95DA-D29C-4C89-9E07-89F616011585}", "libzelk_commeventsproxy.so"},
+        {L"{1F876E6A-6836-4A46-A725-71C7CC9E8772}", "libCORVANTSatellite_01.so"},
+        {L"{FD3A93BA-FF89-4855-AA28-C2997152E643}", "libZELK_HART_PELTO.so"},
+    };
+    for (const auto& registered : classes)
+        EXPECT_EQ(platform::ToSystemPath(
+                      testframe::ClassesText(std::wstring(L"CLSID\\") + registered.clsid + L"\\InprocServer32")),
+                  (installed / registered.library).string());
+    if (old)
+        setenv(platform::kRegistryFileVariable, saved.c_str(), 1);
+    else
+        unsetenv(platform::kRegistryFileVariable);
+    std::filesystem::remove_all(folder);
 }
