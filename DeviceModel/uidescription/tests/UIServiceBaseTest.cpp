@@ -4,6 +4,7 @@
 #include "DeviceModel/uidescription/UIService.h"
 
 #include "DeviceModel/parameters/ParameterFactory.h"
+#include "DeviceModel/parameters/ValueType.h"
 #include "DeviceModel/uidescription/ParameterDescriptionBuilder.h"
 #include "DeviceModel/uidescription/tests/UIServiceTestSupport.h"
 #include "dtmframework/base/LanguageSupport.h"
@@ -168,6 +169,16 @@ TEST_F(UIServiceBaseTest, EditedValuesAreStoredInTheRequestedDataSetOrAnsweredWi
             EXPECT_EQ(errors.back().second, test.details);
         }
     }
+    // A text that the packed-ASCII set cannot hold is refused with the parameter's text; the stored
+    // value stays.
+    CParameterFactory(&m_sets.online, nullptr).CreateStringParameter(140, L"tag", EPackedAscii, 8);
+    EXPECT_EQ(m_service->SetEngineeringValue(2, 140, L"PT-1").wstr(), L"");
+    EXPECT_EQ(Value(m_sets.online, 140), L"PT-1");
+    EXPECT_EQ(m_service->SetEngineeringValue(2, 140, L"pt~1\u00e9").wstr(),
+              GetLanguageText(L"EDMERROR_INVALID_PACKED_ASCII_STRING").wstr());
+    EXPECT_EQ(Value(m_sets.online, 140), L"PT-1");
+    EXPECT_EQ(Value(m_sets.offline, kPressure), L"7.25") << "the other data set's value is where it was";
+
     // A refusal by throwing without a reason of its own.
     m_sets.Scripted(m_sets.online).conversion = Conversion::ThrowInvalidArgument;
     m_sets.Scripted(m_sets.online).reason = "";
