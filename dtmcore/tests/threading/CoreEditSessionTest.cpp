@@ -22,13 +22,29 @@ protected:
     {
         m_core.m_state = DtmStateOnline;
         m_core.SetIdentityCheckState(1);
+        // A request "gate" holds the worker until the test opens it; set before the worker runs.
+        m_core.m_onFunctionFinished = [gate = m_gate](const std::wstring& id) {
+            if (id == L"gate")
+                gate.wait();
+        };
         m_core.StartWorker();
         // The first online access makes the online data consistent with the device.
         Drain(L"ready");
         m_device.ClearRequests();
         m_log.Clear();
     }
-    ~CoreEditSessionTest() override { m_core.StopWorker(); }
+    ~CoreEditSessionTest() override
+    {
+        Open();
+        m_core.StopWorker();
+    }
+    void Open()
+    {
+        if (!m_opened) {
+            m_opened = true;
+            m_release.set_value();
+        }
+    }
 
     // Waits until the worker has done everything queued before this call.
     void Drain(const std::wstring& id)
@@ -58,6 +74,10 @@ protected:
         ASSERT_TRUE(m_core.Model().GetParameters()->GetDataSet(2)->GetPrimitiveParameter(id)->SetFromEngineeringValue(
             _bstr_t(text), message));
     }
+
+    std::promise<void> m_release;
+    std::shared_future<void> m_gate = m_release.get_future().share();
+    bool m_opened = false;
 };
 
 } // namespace
@@ -121,12 +141,6 @@ TEST_F(CoreEditSessionTest, AReadThatFailsIsOrderedAgain)
 TEST_F(CoreEditSessionTest, AConnectionGivenUpRemovesTheQueuedReadsAndForgetsWhatWasOnItsWay)
 {
     // The worker waits inside a request of its own until every read is queued.
-    std::promise<void> release;
-    std::shared_future<void> gate = release.get_future().share();
-    m_core.m_onFunctionFinished = [gate](const std::wstring& id) {
-        if (id == L"gate")
-            gate.wait();
-    };
     ASSERT_TRUE(m_core.PostRequest(new CommandRequest(CommandRequestType::PrepareOnline, _bstr_t(L"gate"))));
     ASSERT_TRUE(m_log.WaitFor(L"functionFinished gate"));
     m_device.SetExchangeTimeout(1);
@@ -135,7 +149,7 @@ TEST_F(CoreEditSessionTest, AConnectionGivenUpRemovesTheQueuedReadsAndForgetsWha
     for (LONG id : ids)
         ASSERT_TRUE(Read(0, id)) << id;
     EXPECT_EQ(m_core.QueuedCount(), 4);
-    release.set_value();
+    Open();
     Drain(L"after");
     EXPECT_EQ(m_device.Commands().size(), 2u) << "the second failure in a row gives the connection up";
     EXPECT_EQ(m_core.QueuedCount(), 0);
