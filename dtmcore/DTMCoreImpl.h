@@ -139,6 +139,14 @@ public:
     void HandleDownload(const CommandRequest& request);
     bool HandleIdentityCheck();
     void PrepareOnlineAccess();
+    // An edit-session request on the worker: the reads (operation 4) and writes (5) of the
+    // online user interfaces go to the device; other operations are refused with a record.
+    void HandleManageEditSession(CommandRequest& request);
+    // The device work of a read or write after the online access is prepared; false when the
+    // operation is none of them or the connected device is not the expected one.
+    bool ExecuteManageEditSessionFromOnlineView(LONG operation, const _bstr_t& text, CommandRequest& request);
+    // Forgets that the values of the parameter's read command are on their way.
+    void ReleaseClaimedRead(LONG parameterId);
 
     // Framework callbacks of the device type, the communication, the parameter document and the functions.
     void Callback_DeviceTypeSet(CDeviceType* deviceType) override;

@@ -150,6 +150,9 @@ HRESULT CDTMCoreImpl::GetViewDataForControls(LONG uiKind, LONG option, BSTR cont
 HRESULT CDTMCoreImpl::GetParameterDescription(LONG uiKind, LONG reserved, LONG parameterId, LONG* controlKind,
                                               BSTR* controlData)
 {
+    // The control kind is an out argument of the caller's: without it there is nothing to answer.
+    if (!controlKind)
+        return E_POINTER;
     return AnswerText(*this, L"CDTMCoreImpl::GetParameterDescription", controlData, [&] {
         return UIService().GetParameterDescription(UIKindToDataSource(uiKind), reserved, parameterId, controlKind);
     });

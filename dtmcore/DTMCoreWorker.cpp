@@ -58,6 +58,8 @@ void CDTMCoreImpl::ProcessCommandRequest(CommandRequest* request)
             HandleDownload(*request);
             break;
         case CommandRequestType::ManageEditSession:
+            HandleManageEditSession(*request);
+            break;
         case CommandRequestType::Print:
         case CommandRequestType::ExecuteMethod:
             RefuseRequest(*request);

@@ -18,4 +18,9 @@ public:
     virtual LONG GetId() const = 0;
     virtual _bstr_t GetName() const = 0;
     virtual bool HasAbortMethods() const = 0;
+    // The text keys of the method's label and help (empty when it has none).
+    virtual _bstr_t GetLabel() const = 0;
+    virtual _bstr_t GetHelp() const = 0;
+    // Whether the method's button can be pressed.
+    virtual bool IsEnabled() const = 0;
 };

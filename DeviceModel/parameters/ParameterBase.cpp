@@ -2,8 +2,7 @@
 
 #include "DeviceModel/parameters/DataSetInterfaces.h"
 #include "DeviceModel/parameters/SharedTexts.h"
-
-#include <ctime>
+#include "platform/win32/Clock.h"
 
 CParameterBase::CParameterBase(LONG kind, IVirtualMemory* owner, LONG id)
     : m_name(SharedTexts::Empty()), m_owner(owner), m_labelKey(SharedTexts::Empty()), m_helpKey(SharedTexts::Empty()),
@@ -77,9 +76,10 @@ _bstr_t CParameterBase::GetLabelForContext(LONG context) const
 LONGLONG CParameterBase::CurrentTimeStamp()
 {
     // Seconds since 1970-01-01 UTC, read straight from the clock: no time-zone conversion, so a
-    // stamp neither carries the local offset nor repeats an hour when summer time ends.
-    const std::time_t now = std::time(nullptr);
-    return now == static_cast<std::time_t>(-1) ? 0 : static_cast<LONGLONG>(now);
+    // stamp neither carries the local offset nor repeats an hour when summer time ends. The clock
+    // is the replaceable one, so that tests can age a value.
+    const std::int64_t milliseconds = platform::GetUtcMilliseconds();
+    return milliseconds < 0 ? 0 : static_cast<LONGLONG>(milliseconds / 1000);
 }
 
 void CParameterBase::ReportAttributeChanged()

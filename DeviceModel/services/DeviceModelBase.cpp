@@ -196,6 +196,7 @@ void CDeviceModelBase::CreateUIService(LONG uiServiceKind, CDTMBase* dtmBase)
         collaborators.commonServices = m_pCommonServices.get();
         collaborators.documentationService = m_pDocumentationService.get();
         collaborators.operations = GetOperations();
+        collaborators.frameEvents = m_pBaseLibraryInterfaces ? m_pBaseLibraryInterfaces->m_pDTMBase : nullptr;
         if (uiServiceKind == kLayoutFileUIService) {
             // The library folder, as the bundle holds it, with its trailing backslash.
             const _bstr_t path = m_pBaseLibraryInterfaces->m_moduleFolder + m_layoutFileName;

@@ -71,6 +71,11 @@ public:
     virtual void Initialize(CDTMBase* dtmBase, LONG uiServiceKind, CDeviceType* deviceType,
                             _bstr_t offlineControlProgId, _bstr_t onlineControlProgId);
 
+    // The name of the layout file of file mode, relative to the library's folder; set before the
+    // start-up to take effect.
+    void SetLayoutFileName(const _bstr_t& name) { m_layoutFileName = name; }
+    _bstr_t GetLayoutFileName() const { return m_layoutFileName; }
+
     _bstr_t GetOfflineControlProgId() const { return m_offlineControlProgId; }
     _bstr_t GetOnlineControlProgId() const { return m_onlineControlProgId; }
 
@@ -111,7 +116,7 @@ protected:
     std::unique_ptr<CMethodEnvironment> m_pMethodEnvironment;
     // Holds the device-specific services initializer only while it runs; never owned here.
     IInitializer* m_pServicesInitializer = nullptr;
-    _bstr_t m_layoutFileName;
+    _bstr_t m_layoutFileName{L"XML\\UILayoutDescription.xml"};
     _bstr_t m_offlineControlProgId;
     _bstr_t m_onlineControlProgId;
 

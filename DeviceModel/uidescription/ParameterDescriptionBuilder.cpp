@@ -13,6 +13,7 @@
 #include "dtmframework/base/SharedUITags.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Conversions.h"
+#include "dtmframework/foundation/Logger.h"
 #include "dtmframework/foundation/ModuleRelativePath.h"
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/XMLLoader.h"
@@ -21,6 +22,7 @@
 
 #include <cwchar>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -121,7 +123,17 @@ void AddImageAttributes(IXMLDOMElement* element, CImageParameter& image)
 {
     SetAttribute(element, L"tag", UnsignedText(image.GetId()));
     // The language may name a picture of its own; a relative path lies beside the DTM library.
-    SetAttribute(element, L"imagePath", MakeModuleRelativePathAbsolute(GetLanguageText(image.GetImagePath())));
+    // The text comes from a file outside the code, so a path that leaves the DTM's folder is
+    // not handed to the controls.
+    const _bstr_t named = GetLanguageText(image.GetImagePath());
+    const _bstr_t path = MakeModuleRelativePathInsideModule(named);
+    if (path.length() == 0) {
+        GetLogger().Log(
+            LOG_LEVEL_ERROR, _bstr_t(L""), FRAMEWORK_LOCATION(L"CParameterDescriptionBuilder::FillControlData"),
+            _bstr_t(L"The image path leaves the folder of the DTM and is not shown"),
+            _bstr_t((L"ParameterID: " + std::to_wstring(image.GetId()) + L", path: " + named.wstr()).c_str()));
+    }
+    SetAttribute(element, L"imagePath", path);
     SetAttribute(element, L"actionId", UnsignedText(image.GetActionId()));
 }
 
@@ -305,6 +317,9 @@ void CParameterDescriptionBuilder::FillControlData(IXMLDOMElement* controlData, 
     } else if (!InRange(valueType, ETime, EHARTTime)) {
         FillCustomControlData(primitive, controlData);
     }
+    // A secret (a PIN, a password) never leaves the DTM, neither in a view nor on a method page.
+    if (primitive->IsSecret())
+        SetAttribute(controlData, L"value", L"");
 }
 
 void CParameterDescriptionBuilder::AddIndexAttributes(IXMLDOMElement* controlData, CPrimitiveParameter& parameter)

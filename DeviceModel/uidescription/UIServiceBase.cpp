@@ -3,6 +3,7 @@
 #include "DeviceModel/parameters/DataSetInterfaces.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "DeviceModel/uidescription/ParameterDescriptionBuilder.h"
+#include "DeviceModel/uidescription/ViewBuilder.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/AutoLock.h"
 #include "dtmframework/foundation/BaseException.h"
@@ -54,17 +55,27 @@ CUIServiceBase::CUIServiceBase(IParameters* parameters, ICommunication* communic
 {
     if (!m_pParameters)
         return;
-    m_pParameterDescriptionBuilder = std::make_unique<CParameterDescriptionBuilder>(m_pParameters->GetActiveDataSet());
+    IVirtualMemory* active = m_pParameters->GetActiveDataSet();
+    m_pParameterDescriptionBuilder = std::make_unique<CParameterDescriptionBuilder>(active);
     m_pParameterDescriptionBuilder->SetValueAgeLimit(kDefaultValueAgeLimit);
     m_pOfflineParameterDescriptionBuilder =
         std::make_unique<CParameterDescriptionBuilder>(m_pParameters->GetDataSet(1));
     m_pOfflineParameterDescriptionBuilder->SetValueAgeLimit(kDefaultValueAgeLimit);
+    m_pViewBuilder = std::make_unique<CViewBuilder>(m_pParameterDescriptionBuilder.get(), active, m_pOperations,
+                                                    m_pOfflineParameterDescriptionBuilder.get());
 }
 
 CUIServiceBase::~CUIServiceBase()
 {
+    RemoveBuilders();
+}
+
+void CUIServiceBase::RemoveBuilders()
+{
+    CAutoLock lock(RequestLock());
     m_pParameterDescriptionBuilder.reset();
     m_pOfflineParameterDescriptionBuilder.reset();
+    m_pViewBuilder.reset();
 }
 
 void CUIServiceBase::LogError(const _bstr_t& message, const _bstr_t& details) const
@@ -80,17 +91,34 @@ _bstr_t CUIServiceBase::EmptyLayout(const wchar_t* message, const _bstr_t& progI
     return _bstr_t(L"<UILayoutDescription />");
 }
 
-_bstr_t CUIServiceBase::GetViewDataForControls(LONG, LONG, const _bstr_t&)
+IVirtualMemory* CUIServiceBase::DataSet(LONG dataSetId) const
 {
-    // Served by the view builder only.
-    LogError(kNoViewBuilder);
-    return _bstr_t(kEmptyViewData);
+    if (!m_pParameters)
+        throw std::logic_error("The UI service has no parameters");
+    return m_pParameters->GetDataSet(dataSetId);
 }
 
-_bstr_t CUIServiceBase::GetViewData(CUserInfo*, const _bstr_t&, LONG, LONG)
+_bstr_t CUIServiceBase::GetViewDataForControls(LONG dataSetId, LONG viewId, const _bstr_t& controlList)
 {
-    LogError(kNoViewBuilder);
-    return _bstr_t(kEmptyViewData);
+    CAutoLock lock(RequestLock());
+    if (!m_pViewBuilder) {
+        LogError(kNoViewBuilder);
+        return _bstr_t(kEmptyViewData);
+    }
+    m_pViewBuilder->SetDataSet(DataSet(dataSetId));
+    return m_pViewBuilder->GetViewDataForControls(viewId, controlList);
+}
+
+_bstr_t CUIServiceBase::GetViewData(CUserInfo* userInfo, const _bstr_t& progId, LONG dataSetId, LONG viewId)
+{
+    CAutoLock lock(RequestLock());
+    if (!m_pViewBuilder) {
+        LogError(kNoViewBuilder);
+        return _bstr_t(kEmptyViewData);
+    }
+    const _bstr_t layout = GetMenuLayoutDescription(userInfo, progId, dataSetId, viewId);
+    m_pViewBuilder->SetDataSet(DataSet(dataSetId));
+    return m_pViewBuilder->GetViewData(layout, viewId);
 }
 
 _bstr_t CUIServiceBase::GetParameterDescription(LONG dataSetId, LONG viewId, LONG parameterId, LONG* controlKind)
@@ -99,6 +127,7 @@ _bstr_t CUIServiceBase::GetParameterDescription(LONG dataSetId, LONG viewId, LON
         LogError(L"Error in CUIServiceBase::GetParameterDescription - the pointer for ParameterType is NULL");
         return _bstr_t(kEmptyControlData);
     }
+    CAutoLock lock(RequestLock());
     if (!m_pParameterDescriptionBuilder) {
         LogError(kNoBuilder);
         *controlKind = CONTROL_KIND_NOT_PRIMITIVE;
@@ -111,7 +140,7 @@ _bstr_t CUIServiceBase::GetParameterDescription(LONG dataSetId, LONG viewId, LON
         *controlKind = CONTROL_KIND_NOT_PRIMITIVE;
         return _bstr_t(kEmptyControlData);
     }
-    custom->SetDataSet(m_pParameters->GetDataSet(dataSetId));
+    custom->SetDataSet(DataSet(dataSetId));
     ControlKind kind = CONTROL_KIND_UNKNOWN;
     const _bstr_t description = custom->GetParameterDescriptionAndKind(viewId, parameterId, kind);
     *controlKind = kind;
@@ -120,22 +149,24 @@ _bstr_t CUIServiceBase::GetParameterDescription(LONG dataSetId, LONG viewId, LON
 
 _bstr_t CUIServiceBase::GetParameterDescription(LONG dataSetId, LONG viewId, LONG parameterId)
 {
+    CAutoLock lock(RequestLock());
     if (!m_pParameterDescriptionBuilder) {
         LogError(kNoBuilder);
         return _bstr_t(kEmptyControlData);
     }
-    m_pParameterDescriptionBuilder->SetDataSet(m_pParameters->GetDataSet(dataSetId));
+    m_pParameterDescriptionBuilder->SetDataSet(DataSet(dataSetId));
     return m_pParameterDescriptionBuilder->GetParameterDescription(viewId, parameterId, true);
 }
 
 _bstr_t CUIServiceBase::SetEngineeringValue(LONG dataSetId, LONG parameterId, const _bstr_t& value)
 {
+    // The request lock first, then the administration's: the order every request keeps.
+    CAutoLock requestLock(RequestLock());
     CAutoLock lock(m_pParameters ? m_pParameters->GetLock() : nullptr);
     _bstr_t answer(L"");
+    _bstr_t message(L"");
     try {
-        if (!m_pParameters)
-            throw std::logic_error("The UI service has no parameters");
-        CParameterBase* parameter = m_pParameters->GetDataSet(dataSetId)->GetParameter(parameterId);
+        CParameterBase* parameter = DataSet(dataSetId)->GetParameter(parameterId);
         if (!parameter) {
             answer = GetLanguageText(L"UISERVICE_NONEXISTENT_PARAM");
             LogError(answer, _bstr_t((L"ParameterID: " + std::to_wstring(parameterId)).c_str()));
@@ -143,12 +174,13 @@ _bstr_t CUIServiceBase::SetEngineeringValue(LONG dataSetId, LONG parameterId, co
         }
         // The value wrappers address their data set's current buffer at every access, so the
         // value lands in the buffer that is current now (working copy or main buffer).
-        _bstr_t message(L"");
         if (!parameter->SetFromEngineeringValue(value, message))
             answer = message.length() ? message : GetLanguageText(L"UISERVICE_UNKNOWN_FAIL");
         return answer;
-    } catch (const std::invalid_argument&) {
-        answer = GetLanguageText(L"UISERVICE_NONEXISTENT_VIEW");
+    } catch (const std::invalid_argument& rejection) {
+        // A text the parameter's type refuses by throwing: the parameter's own reason.
+        const _bstr_t reason(rejection.what());
+        answer = message.length() ? message : reason.length() ? reason : GetLanguageText(L"UISERVICE_UNKNOWN_FAIL");
     } catch (...) {
         answer = GetLanguageText(L"UISERVICE_UNKNOWN_ERROR");
     }
@@ -158,18 +190,22 @@ _bstr_t CUIServiceBase::SetEngineeringValue(LONG dataSetId, LONG parameterId, co
 
 void CUIServiceBase::SetParameterDescriptionBuilder(IParameterDescriptionBuilder* builder)
 {
+    CAutoLock lock(RequestLock());
+    if (m_pViewBuilder)
+        m_pViewBuilder->SetParameterDescriptionBuilder(nullptr);
     m_pParameterDescriptionBuilder.reset();
     // The view builder shares the ControlData builder; without one nothing would hand it on.
-    if (builder && m_pViewBuilder)
+    if (builder && m_pViewBuilder) {
         m_pParameterDescriptionBuilder.reset(builder);
+        m_pViewBuilder->SetParameterDescriptionBuilder(builder);
+    }
 }
 
 void CUIServiceBase::ExecutePreEditActionOfTag(LONG dataSetId, const _bstr_t& tag)
 {
-    if (!m_pParameters)
-        throw std::logic_error("The UI service has no parameters");
+    // A tag is written unsigned (-254 as 4294967042); a signed text is no tag.
     const LONG parameterId = static_cast<LONG>(CConversions::to_ulong(tag.GetBSTR()));
-    CParameterBase* parameter = m_pParameters->GetDataSet(dataSetId)->GetParameter(parameterId);
+    CParameterBase* parameter = DataSet(dataSetId)->GetParameter(parameterId);
     if (auto* primitive = dynamic_cast<CPrimitiveParameter*>(parameter))
         primitive->ExecutePreEditAction();
 }
@@ -206,12 +242,12 @@ void CUIServiceBase::ExecutePreEditActions(LONG dataSetId, const _bstr_t& contro
         CComPtr<IXMLDOMNodeList> controls;
         document->selectNodes(_bstr_t(L"/ListOfControls/Control"), &controls);
         ForEachNode(controls, [&](IXMLDOMNode* control) {
-            // A control without a tag attribute ends the whole run.
-            const _bstr_t tag = CXMLUtilities::GetAttributeValue(control, _bstr_t(L""), _bstr_t(L"tag"), true);
             try {
+                // A control without a tag, or with one that names no parameter, is skipped.
+                const _bstr_t tag = CXMLUtilities::GetAttributeValue(control, _bstr_t(L""), _bstr_t(L"tag"), true);
                 ExecutePreEditActionOfTag(dataSetId, tag);
             } catch (...) {
-                // An unusable tag skips its control only.
+                // An unusable control skips itself only.
             }
         });
     } catch (...) {
@@ -221,21 +257,33 @@ void CUIServiceBase::ExecutePreEditActions(LONG dataSetId, const _bstr_t& contro
 
 void CUIServiceBase::ExecutePostEditAction(LONG dataSetId, LONG parameterId)
 {
-    if (!m_pParameters)
-        throw std::logic_error("The UI service has no parameters");
-    CParameterBase* parameter = m_pParameters->GetDataSet(dataSetId)->GetParameter(parameterId);
+    CParameterBase* parameter = DataSet(dataSetId)->GetParameter(parameterId);
     if (auto* primitive = dynamic_cast<CPrimitiveParameter*>(parameter))
         primitive->ExecutePostEditAction();
 }
 
+void CUIServiceBase::SetBrandingManager(CBrandingManager* branding)
+{
+    CAutoLock lock(RequestLock());
+    m_pBrandingManager = branding;
+}
+
+CBrandingManager* CUIServiceBase::GetBrandingManager() const
+{
+    CAutoLock lock(RequestLock());
+    return m_pBrandingManager;
+}
+
 void CUIServiceBase::SetValueAgeLimit(LONG seconds)
 {
+    CAutoLock lock(RequestLock());
     if (m_pParameterDescriptionBuilder)
         m_pParameterDescriptionBuilder->SetValueAgeLimit(static_cast<DWORD>(seconds));
 }
 
 DWORD CUIServiceBase::GetValueAgeLimit() const
 {
+    CAutoLock lock(RequestLock());
     auto* builder = dynamic_cast<CParameterDescriptionBuilder*>(m_pParameterDescriptionBuilder.get());
     return builder ? builder->GetValueAgeLimit() : 0;
 }

@@ -4,6 +4,7 @@
 // come from; every query answers XML text and never lets a failure out as an exception.
 #pragma once
 
+#include "dtmframework/foundation/CriticalSection.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/Types.h"
 
@@ -19,6 +20,7 @@ class IOperations;
 class IParameterDescriptionBuilder;
 class IParameters;
 class IViewBuilder;
+class IVirtualMemory;
 
 // Requests name a data set by its id (1 offline, 2 online), not by the control's UI kind.
 class IUIService {
@@ -50,13 +52,18 @@ public:
     virtual void SetValueAgeLimit(LONG seconds) = 0;
 };
 
+// Requests of the controls arrive on the frame's thread, those of device methods and edit sessions
+// on the DTM core's worker: the builders the service shares are re-pointed to the data set of each
+// request, so the requests that use them are serialised by the service's request lock. It is taken
+// before the parameter administration's lock and is never waited for while that lock is held. The
+// edit actions run device methods, which may wait for the user, and take no request lock.
 class CUIServiceBase : public IUIService {
 public:
     static constexpr DWORD kDefaultValueAgeLimit = 10;
 
-    // With parameters, the ControlData builder over the active data set and the offline one over
-    // data set 1; without, no builder and every query is answered empty. Nothing is owned but
-    // the builders.
+    // With parameters, the ControlData builder over the active data set, the offline one over data
+    // set 1 and the view builder over both; without, no builder and every query is answered empty.
+    // Nothing is owned but the builders.
     CUIServiceBase(IParameters* parameters, ICommunication* communication, ICommonServices* commonServices,
                    IDocumentationService* documentationService, CDTMBase* dtm, IOperations* operations);
     CUIServiceBase(const CUIServiceBase&) = delete;
@@ -64,9 +71,12 @@ public:
     ~CUIServiceBase() override;
 
     _bstr_t GetViewDataForControls(LONG dataSetId, LONG viewId, const _bstr_t& controlList) override;
+    // The view of the service's own GetMenuLayoutDescription.
     _bstr_t GetViewData(CUserInfo* userInfo, const _bstr_t& progId, LONG dataSetId, LONG viewId) override;
     _bstr_t GetParameterDescription(LONG dataSetId, LONG viewId, LONG parameterId, LONG* controlKind) override;
     _bstr_t GetParameterDescription(LONG dataSetId, LONG viewId, LONG parameterId) override;
+    // Stores the value under the parameter administration's lock; the answer is the empty text,
+    // the parameter's own error text, or a UISERVICE_ text.
     _bstr_t SetEngineeringValue(LONG dataSetId, LONG parameterId, const _bstr_t& value) override;
     // The current builder is deleted first. A new one is kept (and owned) only when a view builder
     // exists to hand it to; otherwise the service stays without one and the caller keeps it.
@@ -74,11 +84,11 @@ public:
     void ExecutePreEditActions(LONG dataSetId, const _bstr_t& layout, LONG viewId) override;
     void ExecutePreEditActions(LONG dataSetId, const _bstr_t& controlList) override;
     void ExecutePostEditAction(LONG dataSetId, LONG parameterId) override;
-    void SetBrandingManager(CBrandingManager* branding) override { m_pBrandingManager = branding; }
+    void SetBrandingManager(CBrandingManager* branding) override;
     // Only the ControlData builder takes the limit; the offline one keeps its 10 seconds.
     void SetValueAgeLimit(LONG seconds) override;
 
-    CBrandingManager* GetBrandingManager() const { return m_pBrandingManager; }
+    CBrandingManager* GetBrandingManager() const;
     // The ControlData builder's limit; 0 without builder.
     DWORD GetValueAgeLimit() const;
     IParameterDescriptionBuilder* GetParameterDescriptionBuilder() const
@@ -89,13 +99,17 @@ public:
     {
         return m_pOfflineParameterDescriptionBuilder.get();
     }
-    IViewBuilder* GetViewBuilder() const { return m_pViewBuilder; }
+    IViewBuilder* GetViewBuilder() const { return m_pViewBuilder.get(); }
 
 protected:
+    // The lock that serialises the requests which use the shared builders (re-entrant).
+    CRITICAL_SECTION* RequestLock() const { return m_requestLock.Get(); }
     // An error record (level 0, error) through the common services' logger, when there is one.
     void LogError(const _bstr_t& message, const _bstr_t& details = _bstr_t(L"")) const;
     // The answer of a layout request that cannot be served: logged with the ProgID as details.
     _bstr_t EmptyLayout(const wchar_t* message, const _bstr_t& progId) const;
+    // Deletes the three builders: every later query is answered empty.
+    void RemoveBuilders();
     IParameters* GetParameters() const { return m_pParameters; }
     ICommunication* GetCommunication() const { return m_pCommunication; }
     ICommonServices* GetCommonServices() const { return m_pCommonServices; }
@@ -106,11 +120,11 @@ protected:
 private:
     // The pre-edit action of the parameter named by a tag text; failures reach the caller.
     void ExecutePreEditActionOfTag(LONG dataSetId, const _bstr_t& tag);
+    // The data set of the id; throws the administration's failure for an unknown id.
+    IVirtualMemory* DataSet(LONG dataSetId) const;
 
     IParameters* m_pParameters;
-    // The view builder does not exist in this version: the field stays null and the view-data
-    // operations answer their empty element.
-    IViewBuilder* m_pViewBuilder = nullptr;
+    std::unique_ptr<IViewBuilder> m_pViewBuilder;
     std::unique_ptr<IParameterDescriptionBuilder> m_pParameterDescriptionBuilder;
     std::unique_ptr<IParameterDescriptionBuilder> m_pOfflineParameterDescriptionBuilder;
     ICommunication* m_pCommunication;
@@ -119,4 +133,5 @@ private:
     CDTMBase* m_pDtm;
     IOperations* m_pOperations;
     CBrandingManager* m_pBrandingManager = nullptr;
+    mutable Threading::CCriticalSection m_requestLock;
 };

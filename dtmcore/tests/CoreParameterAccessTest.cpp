@@ -83,9 +83,12 @@ TEST_F(CoreParameterAccessTest, ParameterDescriptionsComeFromTheDataSetOfTheUIKi
         EXPECT_EQ(controlKind, 1) << "a string";
     }
     OutText withoutKind;
-    EXPECT_EQ(m_core.GetParameterDescription(0, 0, kLoopCurrent, nullptr, &withoutKind), S_OK);
-    EXPECT_EQ(withoutKind.Text(), L"<ControlData />");
+    EXPECT_EQ(m_core.GetParameterDescription(0, 0, kLoopCurrent, nullptr, &withoutKind), E_POINTER);
+    EXPECT_EQ(withoutKind.Text(), L"untouched");
     EXPECT_EQ(m_core.GetParameterDescription(0, 0, kLoopCurrent, nullptr, nullptr), E_POINTER);
+    LONG untouched = 77;
+    EXPECT_EQ(m_core.GetParameterDescription(0, 0, kLoopCurrent, &untouched, nullptr), E_POINTER);
+    EXPECT_EQ(untouched, 77);
 
     OutText unknown;
     LONG controlKind = -1;
@@ -168,9 +171,9 @@ TEST_F(CoreParameterAccessTest, LayoutsAndViewDataAreTheUIServicesAnswers)
     EXPECT_EQ(m_core.GetMenuLayoutDescription(_bstr_t(kOnline), 0, 1005010, &menu), S_OK);
     EXPECT_EQ(menu.Text(), L"<UILayoutDescription />");
     EXPECT_EQ(m_core.GetViewData(_bstr_t(kOnline), 0, 1005010, &view), S_OK);
-    EXPECT_EQ(view.Text(), L"<ViewData />");
+    EXPECT_EQ(view.Text(), L"<ViewData/>") << "the menus build no layout yet: the view has no controls";
     EXPECT_EQ(m_core.GetViewDataForControls(1, 0, _bstr_t(L"<ListOfControls/>"), &controls), S_OK);
-    EXPECT_EQ(controls.Text(), L"<ViewData />");
+    EXPECT_EQ(controls.Text(), L"<ViewData preEditActionFlag=\"0\"/>");
     for (HRESULT hr : {m_core.GetLayoutDescription(_bstr_t(kOnline), 0, nullptr),
                        m_core.GetMenuLayoutDescription(_bstr_t(kOnline), 0, 1, nullptr),
                        m_core.GetViewData(_bstr_t(kOnline), 0, 1, nullptr),

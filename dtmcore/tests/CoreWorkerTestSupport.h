@@ -197,15 +197,17 @@ public:
                                  _bstr_t(std::to_wstring(trigger).c_str()));
     }
 
-    // The device model with its services over the simulated transmitter.
-    void SetUpDeviceModel(CUIManager& ui, CPersistenceManager& persistence, IChannelAdministration& channels)
+    // The device model with its services over the simulated transmitter; in file mode its layout
+    // file is the device model's file name in the module folder.
+    void SetUpDeviceModel(CUIManager& ui, CPersistenceManager& persistence, IChannelAdministration& channels,
+                          LONG uiServiceKind = CDeviceModelBase::kMenuBuildingUIService,
+                          const _bstr_t& moduleFolder = L"/nowhere/")
     {
-        m_pDeviceModel->InitializeFromBundle(this,
-                                             std::make_unique<CHartBaseLibraryInterfaces>(this, &ui, L"/nowhere/",
-                                                                                          nullptr, this, nullptr, this,
-                                                                                          &persistence, &m_device),
-                                             &channels, CDeviceModelBase::kMenuBuildingUIService,
-                                             L"PELTOOffline.UICtrl", L"ZELK_HART_PELTO_Online.UICtrl");
+        m_pDeviceModel->InitializeFromBundle(
+            this,
+            std::make_unique<CHartBaseLibraryInterfaces>(this, &ui, moduleFolder, nullptr, this, nullptr, this,
+                                                         &persistence, &m_device),
+            &channels, uiServiceKind, L"PELTOOffline.UICtrl", L"ZELK_HART_PELTO_Online.UICtrl");
     }
 
     CZelkPeltoDeviceModel& Model() { return *m_pDeviceModel; }

@@ -37,6 +37,31 @@ TEST(ModulePaths, DrivePathsAndAbsolutePathsStayAndEveryOtherPathGoesBelowTheLib
     }
 }
 
+TEST(ModulePaths, APathThatMustStayBesideTheLibraryIsEmptyWhenItLeavesTheFolder)
+{
+    const std::wstring folder = GetModuleDirectory().wstr();
+    struct Case {
+        std::wstring path;
+        std::wstring result;
+    };
+    const Case cases[] = {
+        {L"Images\\pressure.bmp", folder + L"Images\\pressure.bmp"},
+        {L".\\Images/pressure.bmp", folder + L"Images\\pressure.bmp"},
+        {folder + L"Images\\pressure.bmp", folder + L"Images\\pressure.bmp"},
+        {folder + L"..\\pressure.bmp", L""},
+        {L"..\\pressure.bmp", L""},
+        {L"Images\\..\\..\\pressure.bmp", L""},
+        {L"/etc/passwd", L""},
+        {L"C:\\pictures\\pressure.bmp", L""},
+        {L"\\\\server\\share\\pressure.bmp", L""},
+        {L"", L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(platform::ToSystemPath(c.path));
+        EXPECT_EQ(MakeModuleRelativePathInsideModule(_bstr_t(c.path.c_str())).wstr(), c.result);
+    }
+}
+
 TEST(ModulePaths, CreateDirectoryTreeMakesEveryMissingFolderAndTellsWhetherItMadeOne)
 {
     TemporaryFolder root;

@@ -30,6 +30,12 @@ void Clock::Sleep(DWORD milliseconds)
         WaitUntil(lock, condition, deadline);
 }
 
+std::int64_t Clock::UtcNow()
+{
+    using namespace std::chrono;
+    return static_cast<std::int64_t>(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+}
+
 std::uint64_t SystemClock::Now()
 {
     using namespace std::chrono;
@@ -44,6 +50,22 @@ void SystemClock::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_v
         return;
     }
     cv.wait_until(lock, steady_clock::time_point(milliseconds(deadline)));
+}
+
+ManualClock::ManualClock(std::uint64_t start)
+    : m_now(start), m_utcOffset(Clock::UtcNow() - static_cast<std::int64_t>(start))
+{
+}
+
+std::int64_t ManualClock::UtcNow()
+{
+    return __atomic_load_n(&m_utcOffset, __ATOMIC_ACQUIRE) + static_cast<std::int64_t>(Now());
+}
+
+void ManualClock::SetUtc(std::int64_t millisecondsSince1970)
+{
+    std::lock_guard<std::mutex> lock(kernel::Lock());
+    __atomic_store_n(&m_utcOffset, millisecondsSince1970 - static_cast<std::int64_t>(m_now), __ATOMIC_RELEASE);
 }
 
 std::uint64_t ManualClock::Now()
@@ -125,6 +147,11 @@ std::shared_ptr<Clock> GetClock()
 {
     std::lock_guard<std::mutex> lock(kernel::Lock());
     return Current();
+}
+
+std::int64_t GetUtcMilliseconds()
+{
+    return GetClock()->UtcNow();
 }
 
 std::shared_ptr<Clock> SetClockForTesting(std::shared_ptr<Clock> clock)

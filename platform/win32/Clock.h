@@ -29,6 +29,8 @@ public:
     virtual void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, std::uint64_t deadline) = 0;
     // Sleep with a time other than 0 (0 only yields and never reaches the clock).
     virtual void Sleep(DWORD milliseconds);
+    // The time of day: milliseconds since 1970-01-01 UTC, from the system here.
+    virtual std::int64_t UtcNow();
 };
 
 // Real time from the steady clock.
@@ -41,7 +43,7 @@ public:
 // Time that moves only when told. Waiting threads wake when their deadline is reached.
 class ManualClock : public Clock {
 public:
-    explicit ManualClock(std::uint64_t start = 0) : m_now(start) {}
+    explicit ManualClock(std::uint64_t start = 0);
 
     std::uint64_t Now() override;
     void WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, std::uint64_t deadline) override;
@@ -60,15 +62,23 @@ public:
                              std::chrono::milliseconds realTimeout = std::chrono::milliseconds(10000));
     // When set, Sleep advances the clock by its time at once instead of waiting for Advance.
     void SetSleepAdvancesClock(bool on);
+    // The time of day moves with Now: it starts at the system's time of the construction and
+    // can be set to any moment.
+    std::int64_t UtcNow() override;
+    void SetUtc(std::int64_t millisecondsSince1970);
 
 private:
     std::uint64_t m_now;
+    // UtcNow() - Now().
+    std::int64_t m_utcOffset;
     std::multiset<std::uint64_t> m_deadlines;
     bool m_sleepAdvances = false;
 };
 
 // The clock in use (the system clock unless a test replaced it).
 std::shared_ptr<Clock> GetClock();
+// The time of day of the clock in use, in milliseconds since 1970-01-01 UTC.
+std::int64_t GetUtcMilliseconds();
 // Installs a clock (null restores the system clock) and returns the previous one. Replace it
 // only while no thread is in a timed wait.
 std::shared_ptr<Clock> SetClockForTesting(std::shared_ptr<Clock> clock);

@@ -37,9 +37,11 @@ HRESULT CFakeControl::Init(BSTR invokeId, BSTR functionCall, IDtm* dtm, VARIANT_
                                               &registered);
     }
     if (SUCCEEDED(hr) && registered == VARIANT_TRUE) {
+        CComQIPtr<IZelkParameterAccess> access(dtm);
         std::lock_guard<std::mutex> lock(m_lock);
         m_invokeId = ArgumentText(invokeId);
         m_services = services;
+        m_parameterAccess = access;
         m_registered = registered;
     }
     if (result)
@@ -53,11 +55,13 @@ HRESULT CFakeControl::Init(BSTR invokeId, BSTR functionCall, IDtm* dtm, VARIANT_
 HRESULT CFakeControl::PrepareToRelease(VARIANT_BOOL* result)
 {
     CComPtr<IDTMBaseServices> services;
+    CComPtr<IZelkParameterAccess> access;
     std::wstring invokeId;
     VARIANT_BOOL registered = VARIANT_FALSE;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         services.Attach(m_services.Detach());
+        access.Attach(m_parameterAccess.Detach());
         invokeId.swap(m_invokeId);
         registered = m_registered;
         m_registered = VARIANT_FALSE;
@@ -84,6 +88,65 @@ HRESULT CFakeControl::UpdateUI(LONG code, VARIANT text)
         value = L"<type " + std::to_wstring(text.vt) + L">";
     m_recorder->Record(FrameCall{L"IUpdateUI", L"UpdateUI", {ArgumentText(code), value}, S_OK, GetCurrentThreadId()});
     return S_OK;
+}
+
+CComPtr<IZelkParameterAccess> CFakeControl::ParameterAccess() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_parameterAccess;
+}
+
+namespace {
+
+// Takes over the text of a BSTR out argument.
+std::wstring TakeText(BSTR& text)
+{
+    std::wstring value = text ? std::wstring(text, SysStringLen(text)) : std::wstring();
+    SysFreeString(text);
+    text = nullptr;
+    return value;
+}
+
+} // namespace
+
+HRESULT CFakeControl::GetParameterDescription(LONG uiKind, LONG viewId, LONG parameterId, LONG& controlKind,
+                                              std::wstring& controlData) const
+{
+    controlData.clear();
+    CComPtr<IZelkParameterAccess> access = ParameterAccess();
+    if (!access)
+        return E_UNEXPECTED;
+    BSTR answer = nullptr;
+    const HRESULT hr = access->GetParameterDescription(uiKind, viewId, parameterId, &controlKind, &answer);
+    controlData = TakeText(answer);
+    return hr;
+}
+
+HRESULT CFakeControl::GetViewDataForControls(LONG uiKind, const std::wstring& controls, std::wstring& viewData) const
+{
+    viewData.clear();
+    CComPtr<IZelkParameterAccess> access = ParameterAccess();
+    if (!access)
+        return E_UNEXPECTED;
+    BSTR answer = nullptr;
+    _bstr_t list(controls.c_str());
+    const HRESULT hr = access->GetViewDataForControls(uiKind, 0, list, &answer);
+    viewData = TakeText(answer);
+    return hr;
+}
+
+HRESULT CFakeControl::SetEngineeringValue(LONG uiKind, LONG parameterId, const std::wstring& value,
+                                          std::wstring& errorText) const
+{
+    errorText.clear();
+    CComPtr<IZelkParameterAccess> access = ParameterAccess();
+    if (!access)
+        return E_UNEXPECTED;
+    BSTR answer = nullptr;
+    _bstr_t text(value.c_str());
+    const HRESULT hr = access->SetEngineeringValue(uiKind, parameterId, text, &answer);
+    errorText = TakeText(answer);
+    return hr;
 }
 
 std::wstring CFakeControl::InvokeId() const

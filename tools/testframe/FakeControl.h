@@ -3,6 +3,7 @@
 // receives (initialisation, release, notifications) with its thread.
 #pragma once
 
+#include "dtmcore/DTMCoreInterfaces.h"
 #include "platform/com/ComObject.h"
 #include "platform/fdt/FdtInterfaces.h"
 #include "tools/testframe/CallRecorder.h"
@@ -28,6 +29,16 @@ public:
     std::wstring InvokeId() const;
     bool IsRegistered() const;
 
+    // The DTM's parameter access as the control got it with Init (null before, or when the DTM
+    // offers none). Call it on the control's thread, the frame thread.
+    CComPtr<IZelkParameterAccess> ParameterAccess() const;
+    // The calls a control makes most, on the frame thread; the texts are empty after a failure.
+    HRESULT GetParameterDescription(LONG uiKind, LONG viewId, LONG parameterId, LONG& controlKind,
+                                    std::wstring& controlData) const;
+    HRESULT GetViewDataForControls(LONG uiKind, const std::wstring& controls, std::wstring& viewData) const;
+    HRESULT SetEngineeringValue(LONG uiKind, LONG parameterId, const std::wstring& value,
+                                std::wstring& errorText) const;
+
 protected:
     void* FindBaseInterface(REFIID iid) override;
 
@@ -38,6 +49,7 @@ private:
     mutable std::mutex m_lock;
     std::wstring m_invokeId;
     CComPtr<IDTMBaseServices> m_services;
+    CComPtr<IZelkParameterAccess> m_parameterAccess;
     VARIANT_BOOL m_registered = VARIANT_FALSE;
 };
 

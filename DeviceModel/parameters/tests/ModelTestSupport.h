@@ -138,6 +138,9 @@ public:
     LONG GetId() const override { return m_id; }
     _bstr_t GetName() const override { return _bstr_t(m_name.c_str()); }
     bool HasAbortMethods() const override { return hasAbortMethods; }
+    _bstr_t GetLabel() const override { return _bstr_t(label.c_str()); }
+    _bstr_t GetHelp() const override { return _bstr_t(help.c_str()); }
+    bool IsEnabled() const override { return enabled; }
 
     int executions = 0;
     int cancels = 0;
@@ -146,6 +149,9 @@ public:
     IMethod* lastCaller = reinterpret_cast<IMethod*>(1);
     std::vector<std::wstring> responses;
     bool hasAbortMethods = false;
+    std::wstring label;
+    std::wstring help;
+    bool enabled = true;
 
 private:
     LONG m_id;

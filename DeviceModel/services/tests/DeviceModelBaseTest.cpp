@@ -280,6 +280,9 @@ TEST_F(DeviceModelBaseTest, OtherUIServiceKindsBuildTheLayoutServiceOrNone)
     ASSERT_NE(service, nullptr);
     EXPECT_FALSE(service->HasLayout());
     EXPECT_EQ(m_logger.Count(L"Error Loading UI Description! DTM's User Interfaces won't work!"), 1);
+    EXPECT_EQ(m_frame.m_errors,
+              std::vector<std::wstring>{L"Error Loading UI Description! DTM's User Interfaces won't work!"})
+        << "the frame hears that the layout file did not load";
 
     EXPECT_EQ(MenuBuilderOf(layout->GetParameters()->GetDataSet(1)), nullptr);
 

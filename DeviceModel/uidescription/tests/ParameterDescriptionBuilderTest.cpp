@@ -17,10 +17,12 @@
 #include "dtmframework/foundation/XmlUtilities.h"
 #include "dtmframework/foundation/tests/CapturingLogger.h"
 #include "platform/com/ComError.h"
+#include "platform/win32/FilePaths.h"
 #include "platform/win32/Module.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <map>
@@ -449,6 +451,38 @@ TEST_F(ParameterDescriptionTest, FillingWithoutValidatorFlagWritesTheLimitsButNo
     EXPECT_THROW(builder.FillControlData(element, 0, nullptr, true), _com_error);
 }
 
+TEST_F(ParameterDescriptionTest, ASecretValueIsNeitherDescribedNorFilledIntoAPage)
+{
+    CStringParameter* password = Factory(offline).CreateStringParameter(1, L"v_wp_password", EPackedAscii, 8);
+    password->SetPassword(true);
+    _bstr_t message;
+    ASSERT_TRUE(password->SetFromEngineeringValue(L"PIN4711", message));
+    CNumericParameter* pin = Damping(offline, 2);
+    pin->SetSecret(true);
+    pin->GetValueWrapper()->SetUInt16(4711);
+    CNumericParameter* open = Damping(offline, 3);
+    open->GetValueWrapper()->SetUInt16(4711);
+
+    for (LONG id : {1, 2}) {
+        SCOPED_TRACE(id);
+        const ControlData data = Describe(offline, id);
+        EXPECT_EQ(data[L"value"], L"");
+        EXPECT_EQ(data.Xml().find(L"4711"), std::wstring::npos) << data.Xml();
+        EXPECT_EQ(data[L"tag"], std::to_wstring(id)) << "the rest of the description stays";
+
+        CComPtr<IXMLDOMDocument2> page =
+            GetXMLLoader()->LoadFromString(L"<Page><ControlData/></Page>", false, &g_NullNamespaceManager);
+        CComPtr<IXMLDOMNode> node;
+        page->selectSingleNode(_bstr_t(L"//ControlData"), &node);
+        CComQIPtr<IXMLDOMElement> element(node.p);
+        CParameterDescriptionBuilder(nullptr).FillControlData(element, 0, offline.GetParameter(id), true);
+        CComBSTR xml;
+        node->get_xml(&xml);
+        EXPECT_EQ(ControlData(_bstr_t(xml))[L"value"], L"") << "the control data of a method page";
+    }
+    EXPECT_EQ(Describe(offline, 3)[L"value"], open->GetEngineeringValue().wstr()) << "an ordinary value is shown";
+}
+
 TEST_F(ParameterDescriptionTest, AvailabilityFollowsTheAgeTheUpToDateFlagAndTheHandling)
 {
     const DWORD noLimit = static_cast<DWORD>(-1);
@@ -689,21 +723,45 @@ TEST_F(ParameterDescriptionTest, IndexParametersListTheElementsOfTheirArray)
     EXPECT_EQ(misdirected[L"selectedIndex"], L"65535");
 }
 
-TEST_F(ParameterDescriptionTest, ImagesNameTheirPictureBesideTheLibrary)
+TEST_F(ParameterDescriptionTest, ImagesNameTheirPictureBesideTheLibraryAndNowhereElse)
 {
     wchar_t file[4096] = {};
     ASSERT_GT(GetModuleFileNameW(nullptr, file, 4096), 0u);
     const std::wstring executable(file);
     const std::wstring folder = executable.substr(0, executable.rfind(L'\\') + 1);
-    Factory(online).CreateImageParameter(1, L"picture", L"IMAGE_RELATIVE", 7);
-    Factory(online).CreateImageParameter(2, L"fixed", L"IMAGE_ABSOLUTE", -1);
-    const ControlData relative = Describe(online, 1);
-    EXPECT_EQ(relative[L"imagePath"], folder + L"images\\pressure.bmp");
-    EXPECT_EQ(relative[L"actionId"], L"7");
-    EXPECT_EQ(relative[L"available"], L"1");
-    const ControlData absolute = Describe(online, 2);
-    EXPECT_EQ(absolute[L"imagePath"], L"C:\\pictures\\pressure.bmp");
-    EXPECT_EQ(absolute[L"actionId"], L"4294967295");
+    GetLanguageSupport().AddText(L"IMAGE_INSIDE", _bstr_t((folder + L"images\\level.bmp").c_str()));
+    GetLanguageSupport().AddText(L"IMAGE_UP", L"..\\..\\etc\\passwd");
+    struct Case {
+        const wchar_t* key;
+        LONG action;
+        std::wstring path;
+        std::wstring actionId;
+    };
+    const Case cases[] = {
+        {L"IMAGE_RELATIVE", 7, folder + L"images\\pressure.bmp", L"7"},
+        {L"IMAGE_INSIDE", 0, folder + L"images\\level.bmp", L"0"},
+        {L"IMAGE_ABSOLUTE", -1, L"", L"4294967295"}, // a drive, not the DTM's folder
+        {L"IMAGE_UP", 2, L"", L"2"},
+    };
+    LONG id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(platform::ToSystemPath(c.key));
+        Testing::ScopedCapturingLogger process;
+        Factory(online).CreateImageParameter(++id, L"picture", c.key, c.action);
+        const ControlData data = Describe(online, id);
+        EXPECT_EQ(data[L"imagePath"], c.path);
+        EXPECT_EQ(data[L"actionId"], c.actionId);
+        EXPECT_EQ(data[L"available"], L"1");
+        EXPECT_EQ(data[L"tag"], std::to_wstring(id));
+        const auto records = process.Records();
+        EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                                [](const Testing::LogRecord& record) {
+                                    return record.level == LOG_LEVEL_ERROR &&
+                                           record.message ==
+                                               L"The image path leaves the folder of the DTM and is not shown";
+                                }),
+                  c.path.empty() ? 1 : 0);
+    }
 }
 
 TEST_F(ParameterDescriptionTest, TextsOfTheDeviceAreEscapedIntoTheAttributes)

@@ -4,6 +4,7 @@
 #include "DeviceModel/uidescription/UIService.h"
 
 #include "DeviceModel/parameters/ParameterFactory.h"
+#include "DeviceModel/parameters/ValueType.h"
 #include "DeviceModel/uidescription/ParameterDescriptionBuilder.h"
 #include "DeviceModel/uidescription/tests/UIServiceTestSupport.h"
 #include "dtmframework/base/LanguageSupport.h"
@@ -151,12 +152,13 @@ TEST_F(UIServiceBaseTest, EditedValuesAreStoredInTheRequestedDataSetOrAnsweredWi
         {2, 4711, Conversion::Store, L"No such parameter", L"ParameterID: 4711"},
         {3, kPressure, Conversion::Store, L"Unknown error", L"Unknown error"},
         {2, TwoDataSets::kScripted, Conversion::RefuseSilently, L"Value not accepted", L""},
-        {2, TwoDataSets::kScripted, Conversion::ThrowInvalidArgument, L"No such view", L"No such view"},
+        {2, TwoDataSets::kScripted, Conversion::ThrowInvalidArgument, L"rejected text", L"rejected text"},
         {2, TwoDataSets::kScripted, Conversion::ThrowRuntimeError, L"Unknown error", L"Unknown error"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.answer + L" " + std::to_wstring(test.id));
         m_sets.Scripted(m_sets.online).conversion = test.conversion;
+        m_sets.Scripted(m_sets.online).reason = "rejected text";
         m_sets.services.logger.records.clear();
         EXPECT_EQ(m_service->SetEngineeringValue(test.dataSet, test.id, L"3").wstr(), test.answer);
         const auto errors = Errors();
@@ -167,6 +169,20 @@ TEST_F(UIServiceBaseTest, EditedValuesAreStoredInTheRequestedDataSetOrAnsweredWi
             EXPECT_EQ(errors.back().second, test.details);
         }
     }
+    // A text that the packed-ASCII set cannot hold is refused with the parameter's text; the stored
+    // value stays.
+    CParameterFactory(&m_sets.online, nullptr).CreateStringParameter(140, L"tag", EPackedAscii, 8);
+    EXPECT_EQ(m_service->SetEngineeringValue(2, 140, L"PT-1").wstr(), L"");
+    EXPECT_EQ(Value(m_sets.online, 140), L"PT-1");
+    EXPECT_EQ(m_service->SetEngineeringValue(2, 140, L"pt~1\u00e9").wstr(),
+              GetLanguageText(L"EDMERROR_INVALID_PACKED_ASCII_STRING").wstr());
+    EXPECT_EQ(Value(m_sets.online, 140), L"PT-1");
+    EXPECT_EQ(Value(m_sets.offline, kPressure), L"7.25") << "the other data set's value is where it was";
+
+    // A refusal by throwing without a reason of its own.
+    m_sets.Scripted(m_sets.online).conversion = Conversion::ThrowInvalidArgument;
+    m_sets.Scripted(m_sets.online).reason = "";
+    EXPECT_EQ(m_service->SetEngineeringValue(2, TwoDataSets::kScripted, L"3").wstr(), L"Value not accepted");
 }
 
 TEST_F(UIServiceBaseTest, WithoutBuildersEveryQueryIsAnsweredEmpty)
@@ -176,23 +192,13 @@ TEST_F(UIServiceBaseTest, WithoutBuildersEveryQueryIsAnsweredEmpty)
     EXPECT_EQ(Errors().back().first,
               L"Error in CUIServiceBase::GetParameterDescription - the pointer for ParameterType is NULL");
 
-    std::unique_ptr<IParameterDescriptionBuilder> offered =
-        std::make_unique<CParameterDescriptionBuilder>(&m_sets.online);
-    m_service->SetParameterDescriptionBuilder(offered.get());
-    EXPECT_EQ(m_service->GetParameterDescriptionBuilder(), nullptr)
-        << "without a view builder to share it the service keeps no builder";
     m_service->SetParameterDescriptionBuilder(nullptr);
+    EXPECT_EQ(m_service->GetParameterDescriptionBuilder(), nullptr);
     EXPECT_EQ(m_service->GetParameterDescription(2, 0, kPressure, &kind).wstr(), L"<ControlData />");
     EXPECT_EQ(kind, CONTROL_KIND_NOT_PRIMITIVE);
     EXPECT_EQ(m_service->GetParameterDescription(2, 0, kPressure).wstr(), L"<ControlData />");
     EXPECT_EQ(Errors().back().first, L"Error in CUIServiceBase::GetParameterDescription - there is no parameter "
                                      L"description builder available");
-    EXPECT_NE(offered->GetParameterDescription(0, kPressure, true).wstr(), L"<ControlData />")
-        << "the offered builder stays the caller's";
-
-    EXPECT_EQ(m_service->GetViewData(nullptr, L"ZELK_HART_PELTO_Online.UICtrl", 2, 1005010).wstr(), L"<ViewData />");
-    EXPECT_EQ(m_service->GetViewDataForControls(2, 0, L"<ListOfControls/>").wstr(), L"<ViewData />");
-    EXPECT_EQ(Errors().back().first, L"Error in CUIServiceBase::GetViewData - there is no view builder available");
 
     CUIServiceBase* bare[] = {new CMenuBuilder(UIServiceCollaborators{}),
                               new CUIService(UIServiceCollaborators{}, L"/nowhere/layout.xml")};
@@ -206,7 +212,51 @@ TEST_F(UIServiceBaseTest, WithoutBuildersEveryQueryIsAnsweredEmpty)
                   L"<UILayoutDescription />");
         EXPECT_EQ(service->GetMenuLayoutDescription(nullptr, L"ZELK_HART_PELTO_Online.UICtrl", 2, 1005010).wstr(),
                   L"<UILayoutDescription />");
+        EXPECT_EQ(service->GetViewData(nullptr, L"ZELK_HART_PELTO_Online.UICtrl", 2, 1005010).wstr(), L"<ViewData />");
+        EXPECT_EQ(service->GetViewDataForControls(2, 0, L"<ListOfControls/>").wstr(), L"<ViewData />");
+
+        // Without a view builder to share it, an offered builder stays the caller's.
+        std::unique_ptr<IParameterDescriptionBuilder> offered =
+            std::make_unique<CParameterDescriptionBuilder>(&m_sets.online);
+        service->SetParameterDescriptionBuilder(offered.get());
+        EXPECT_EQ(service->GetParameterDescriptionBuilder(), nullptr);
+        EXPECT_NE(offered->GetParameterDescription(0, kPressure, true).wstr(), L"<ControlData />");
     }
+}
+
+TEST_F(UIServiceBaseTest, AnOfferedBuilderIsTakenAndServesTheViewsToo)
+{
+    // A builder of the device's own that marks what it describes.
+    class MarkingBuilder : public CParameterDescriptionBuilder {
+    public:
+        MarkingBuilder() : CParameterDescriptionBuilder(nullptr) {}
+        _bstr_t GetParameterDescription(LONG, LONG parameterId, bool) override
+        {
+            return _bstr_t((L"<ControlData tag='" + std::to_wstring(parameterId) + L"' marked='1'/>").c_str());
+        }
+    };
+    auto* offered = new MarkingBuilder;
+    m_service->SetParameterDescriptionBuilder(offered);
+    EXPECT_EQ(m_service->GetParameterDescriptionBuilder(), offered) << "the service owns it from now on";
+    EXPECT_EQ(RootAttribute(m_service->GetParameterDescription(1, 0, kPressure), L"marked"), L"1");
+    EXPECT_EQ(offered->GetDataSet(), &m_sets.offline) << "re-pointed to the data set of the request";
+    const _bstr_t view =
+        m_service->GetViewDataForControls(2, 0, L"<ListOfControls><Control tag='120'/></ListOfControls>");
+    EXPECT_NE(view.wstr().find(L"marked=\"1\""), std::wstring::npos) << view.wstr();
+    EXPECT_EQ(offered->GetDataSet(), &m_sets.online);
+}
+
+TEST_F(UIServiceBaseTest, AViewOfTheMenuLayoutIsAnsweredFromTheRequestedDataSet)
+{
+    // The menu builder answers an empty layout: the view holds no control, and says so.
+    EXPECT_EQ(m_service->GetViewData(nullptr, L"ZELK_HART_PELTO_Online.UICtrl", 1, 1005010).wstr(), L"<ViewData/>");
+    Set(m_sets.offline, kDescriptor, L"OFF");
+    Set(m_sets.online, kDescriptor, L"ON");
+    const wchar_t* list = L"<ListOfControls><Control tag='511'/></ListOfControls>";
+    EXPECT_NE(m_service->GetViewDataForControls(1, 0, list).wstr().find(L"value=\"OFF\""), std::wstring::npos);
+    EXPECT_NE(m_service->GetViewDataForControls(2, 0, list).wstr().find(L"value=\"ON\""), std::wstring::npos);
+    EXPECT_THROW(m_service->GetViewDataForControls(3, 0, list), std::runtime_error)
+        << "an unknown data set is the caller's failure";
 }
 
 TEST_F(UIServiceBaseTest, TheLayoutsOfTheMenusAreNotBuiltAndSaySo)
@@ -271,12 +321,15 @@ TEST_F(EditActionTest, TheControlsOfOneViewGetTheirPreEditActions)
     EXPECT_EQ(m_operations.called.size(), 1u);
 }
 
-TEST_F(EditActionTest, AControlListWithoutATagEndsItsPreEditActionsThere)
+TEST_F(EditActionTest, AControlWithoutATagIsSkippedAndTheRestOfTheListGetsItsPreEditActions)
 {
     m_service->ExecutePreEditActions(
         1, L"<ListOfControls><Control tag='511'/><Control tag='x'/><Control/><Control tag='120'/></ListOfControls>");
-    EXPECT_EQ(m_operations.called, std::vector<LONG>{20511});
-    EXPECT_TRUE(Logged(L"Error in ExecutePreEditActions()"));
+    EXPECT_EQ(m_operations.called, (std::vector<LONG>{20511, 20120}));
+    EXPECT_FALSE(Logged(L"Error in ExecutePreEditActions()"));
+
+    m_service->ExecutePreEditActions(1, L"<ListOfControls><Control tag='511'>");
+    EXPECT_TRUE(Logged(L"Error in ExecutePreEditActions()")) << "a list that does not load";
 
     m_logger.Clear();
     m_operations.called.clear();

@@ -50,6 +50,9 @@ public:
     LONG GetId() const override { return 20010; }
     _bstr_t GetName() const override { return L"waiting"; }
     bool HasAbortMethods() const override { return false; }
+    _bstr_t GetLabel() const override { return L""; }
+    _bstr_t GetHelp() const override { return L""; }
+    bool IsEnabled() const override { return true; }
 
     std::wstring Answer()
     {

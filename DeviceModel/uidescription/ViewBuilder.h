@@ -1,0 +1,60 @@
+// The builder of the ViewData element: one ControlData element for every control of a view, made
+// from the view of a layout description or from a list of controls that the control sends, with
+// small ControlData elements for the buttons of device methods.
+#pragma once
+
+#include "platform/com/Bstr.h"
+#include "platform/com/Types.h"
+
+class IMethod;
+class IOperations;
+class IParameterDescriptionBuilder;
+class IVirtualMemory;
+
+class IViewBuilder {
+public:
+    virtual ~IViewBuilder() = default;
+    // The ViewData (with preEditActionFlag) of the controls of a ListOfControls text.
+    virtual _bstr_t GetViewDataForControls(LONG viewId, const _bstr_t& controlList) = 0;
+    // The ViewData of the GenericView of the layout whose viewId is the view id.
+    virtual _bstr_t GetViewData(const _bstr_t& layout, LONG viewId) = 0;
+    // The data set of the next requests, also handed to the ControlData builder; not owned.
+    virtual void SetDataSet(IVirtualMemory* dataSet) = 0;
+    // The builder of ordinary parameter controls; not owned.
+    virtual void SetParameterDescriptionBuilder(IParameterDescriptionBuilder* builder) = 0;
+};
+
+// Every answer is made for its own request: a request that fails answers "<ViewData />" and
+// leaves a log record, never a part of its own answer nor the answer of an earlier request. The
+// builder keeps no lock: its owner serialises the requests (CUIServiceBase).
+class CViewBuilder : public IViewBuilder {
+public:
+    // The ControlData builder is set to the data set; the offline builder keeps its own.
+    CViewBuilder(IParameterDescriptionBuilder* builder, IVirtualMemory* dataSet, IOperations* operations,
+                 IParameterDescriptionBuilder* offlineBuilder);
+    CViewBuilder(const CViewBuilder&) = delete;
+    CViewBuilder& operator=(const CViewBuilder&) = delete;
+    ~CViewBuilder() override = default;
+
+    _bstr_t GetViewDataForControls(LONG viewId, const _bstr_t& controlList) override;
+    _bstr_t GetViewData(const _bstr_t& layout, LONG viewId) override;
+    void SetDataSet(IVirtualMemory* dataSet) override;
+    void SetParameterDescriptionBuilder(IParameterDescriptionBuilder* builder) override { m_pBuilder = builder; }
+
+    IVirtualMemory* GetDataSet() const { return m_pDataSet; }
+    IParameterDescriptionBuilder* GetParameterDescriptionBuilder() const { return m_pBuilder; }
+
+private:
+    // The ControlData of the button of the method (throws for none) that the tag names.
+    static _bstr_t MethodButton(IMethod* method, const _bstr_t& tag);
+    // Whether the tag names a device method of the method layer.
+    bool IsMethod(const _bstr_t& tag) const;
+    // The parameter id of a tag: an unsigned decimal number (a negative id as its two's
+    // complement) turned back into the signed id; throws for any other text.
+    static LONG ParameterIdOfTag(const _bstr_t& tag);
+
+    IVirtualMemory* m_pDataSet;
+    IParameterDescriptionBuilder* m_pBuilder;
+    IParameterDescriptionBuilder* m_pOfflineBuilder;
+    IOperations* m_pOperations;
+};

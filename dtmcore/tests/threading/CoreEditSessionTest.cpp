@@ -1,0 +1,157 @@
+// The reads and writes that the controls order, carried out on the core's worker against the
+// simulated transmitter: only for the online user interfaces of an identified device, and a read
+// that brings no reply can be ordered again.
+#include "DeviceModel/parameters/PrimitiveParameter.h"
+#include "dtmcore/tests/CoreWorkerTestSupport.h"
+
+#include <future>
+#include <string>
+#include <vector>
+
+namespace {
+
+using core_test::CoreFixture;
+
+constexpr LONG kLoopCurrent = 531;
+constexpr LONG kPercentRange = 534;
+constexpr LONG kDescriptor = 511;
+
+class CoreEditSessionTest : public CoreFixture {
+protected:
+    CoreEditSessionTest()
+    {
+        m_core.m_state = DtmStateOnline;
+        m_core.SetIdentityCheckState(1);
+        // A request "gate" holds the worker until the test opens it; set before the worker runs.
+        m_core.m_onFunctionFinished = [gate = m_gate](const std::wstring& id) {
+            if (id == L"gate")
+                gate.wait();
+        };
+        m_core.StartWorker();
+        // The first online access makes the online data consistent with the device.
+        Drain(L"ready");
+        m_device.ClearRequests();
+        m_log.Clear();
+    }
+    ~CoreEditSessionTest() override
+    {
+        Open();
+        m_core.StopWorker();
+    }
+    void Open()
+    {
+        if (!m_opened) {
+            m_opened = true;
+            m_release.set_value();
+        }
+    }
+
+    // Waits until the worker has done everything queued before this call.
+    void Drain(const std::wstring& id)
+    {
+        ASSERT_TRUE(m_core.PostRequest(new CommandRequest(CommandRequestType::PrepareOnline, _bstr_t(id.c_str()))));
+        ASSERT_TRUE(m_log.WaitFor(L"functionFinished " + id));
+    }
+    bool Read(LONG uiKind, LONG id)
+    {
+        VARIANT_BOOL posted = 7;
+        EXPECT_EQ(m_core.RequestParameterRead(uiKind, _bstr_t(L"view"), id, VARIANT_FALSE, &posted), S_OK);
+        return posted == VARIANT_TRUE;
+    }
+    bool Apply(LONG uiKind, LONG id, const wchar_t* value)
+    {
+        const std::wstring applyData =
+            L"<ApplyData parameterId='" + std::to_wstring(id) + L"' newValue='" + value + L"'/>";
+        VARIANT_BOOL posted = 7;
+        EXPECT_EQ(
+            m_core.RequestApplyData(uiKind, _bstr_t(applyData.c_str()), id, _bstr_t(value), VARIANT_FALSE, &posted),
+            S_OK);
+        return posted == VARIANT_TRUE;
+    }
+    void SetOnline(LONG id, const wchar_t* text)
+    {
+        _bstr_t message;
+        ASSERT_TRUE(m_core.Model().GetParameters()->GetDataSet(2)->GetPrimitiveParameter(id)->SetFromEngineeringValue(
+            _bstr_t(text), message));
+    }
+
+    std::promise<void> m_release;
+    std::shared_future<void> m_gate = m_release.get_future().share();
+    bool m_opened = false;
+};
+
+} // namespace
+
+TEST_F(CoreEditSessionTest, AReadOfTheOnlineControlBringsTheDevicesValue)
+{
+    SetOnline(kLoopCurrent, L"3.5");
+    ASSERT_TRUE(Read(0, kLoopCurrent));
+    EXPECT_FALSE(Read(2, kPercentRange)) << "already on its way with the same command";
+    Drain(L"read");
+    EXPECT_EQ(m_device.Commands(), std::vector<int>{2});
+    EXPECT_EQ(std::stod(Value(2, kLoopCurrent)), 12.0);
+    EXPECT_FALSE(m_core.EditSessionRunning());
+
+    EXPECT_TRUE(Read(2, kPercentRange)) << "the reply released the values of the command";
+    Drain(L"again");
+    EXPECT_EQ(m_device.Commands(), (std::vector<int>{2, 2}));
+}
+
+TEST_F(CoreEditSessionTest, AnAppliedValueIsStoredOnlineAndWrittenToTheDevice)
+{
+    ASSERT_TRUE(Apply(2, kDescriptor, L"TANK 7"));
+    Drain(L"apply");
+    EXPECT_EQ(Value(2, kDescriptor), L"TANK 7");
+    const std::vector<int> commands = m_device.Commands();
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.front(), 18) << "the descriptor's write command";
+    EXPECT_NE(m_log.IndexOf(L"dataSetState 1"), -1);
+}
+
+TEST_F(CoreEditSessionTest, OtherUserInterfacesAndAnotherDeviceSendNothingAndTheReadCanBeOrderedAgain)
+{
+    SetOnline(kDescriptor, L"UNCHANGED");
+    ASSERT_TRUE(Apply(1, kDescriptor, L"OFFLINE"));
+    ASSERT_TRUE(Read(4, kLoopCurrent));
+    Drain(L"other kinds");
+    EXPECT_TRUE(m_device.Commands().empty());
+    EXPECT_EQ(Value(2, kDescriptor), L"UNCHANGED");
+    EXPECT_TRUE(Read(0, kLoopCurrent)) << "the read of the other user interface claimed nothing for good";
+    Drain(L"read");
+    EXPECT_EQ(m_device.Commands(), std::vector<int>{2});
+
+    // Another device type is connected: the identity check refuses every read.
+    m_device.ClearRequests();
+    m_core.SetIdentityCheckState(2);
+    ASSERT_TRUE(Read(0, kLoopCurrent));
+    Drain(L"refused");
+    EXPECT_TRUE(m_device.Commands().empty());
+    EXPECT_TRUE(Read(0, kLoopCurrent)) << "a refused read is ordered again";
+}
+
+TEST_F(CoreEditSessionTest, AReadThatFailsIsOrderedAgain)
+{
+    m_device.SetAnswer(2, 0, simhart::SimAnswer::Hex(L"", 6));
+    ASSERT_TRUE(Read(0, kLoopCurrent));
+    Drain(L"failed");
+    EXPECT_EQ(m_device.Commands(), std::vector<int>{2});
+    EXPECT_TRUE(Read(0, kLoopCurrent)) << "nothing waits for the reply of the failed read";
+}
+
+TEST_F(CoreEditSessionTest, AConnectionGivenUpRemovesTheQueuedReadsAndForgetsWhatWasOnItsWay)
+{
+    // The worker waits inside a request of its own until every read is queued.
+    ASSERT_TRUE(m_core.PostRequest(new CommandRequest(CommandRequestType::PrepareOnline, _bstr_t(L"gate"))));
+    ASSERT_TRUE(m_log.WaitFor(L"functionFinished gate"));
+    m_device.SetExchangeTimeout(1);
+    m_device.TimeOut(2);
+    const LONG ids[] = {kLoopCurrent, kDescriptor, 417, 120};
+    for (LONG id : ids)
+        ASSERT_TRUE(Read(0, id)) << id;
+    EXPECT_EQ(m_core.QueuedCount(), 4);
+    Open();
+    Drain(L"after");
+    EXPECT_EQ(m_device.Commands().size(), 2u) << "the second failure in a row gives the connection up";
+    EXPECT_EQ(m_core.QueuedCount(), 0);
+    EXPECT_TRUE(Read(0, 120)) << "the read optimizer forgot the removed reads";
+}
