@@ -634,3 +634,28 @@ TEST(ProviderAborts, AnAbortWithoutReferenceFailsTheWaitingConnectAtOnce)
 }
 
 } // namespace
+
+namespace {
+
+TEST(HartAddress, OnlyAPollingAddressIsConnected)
+{
+    for (const BYTE address : {BYTE{63}, BYTE{64}, BYTE{255}}) {
+        FrameLink link;
+        link.m_access.SetConnectParameters(L"PT-101", address, L"");
+        const Outcome connect = link.Connect();
+        const auto requests = link.Frame().Recorder().CallsOf(L"IFdtCommunication::ConnectRequest");
+        if (address <= 63) {
+            EXPECT_EQ(connect.code, 0) << int(address);
+            ASSERT_EQ(requests.size(), 1u);
+            EXPECT_NE(requests[0].arguments[3].find(L"shortAddress=\"63\""), std::wstring::npos);
+            continue;
+        }
+        EXPECT_EQ(connect.code, 551) << int(address);
+        EXPECT_NE(connect.message.find(std::to_wstring(address)), std::wstring::npos) << int(address);
+        EXPECT_TRUE(requests.empty()) << "nothing goes to the frame";
+        EXPECT_EQ(link.m_status.GetState(), DtmStateCommunicationSet);
+        EXPECT_EQ(link.m_provider.GetConnectionState(), Disconnected);
+    }
+}
+
+} // namespace
