@@ -6,12 +6,16 @@
 //     literal of the argument counts, so both keys of a choice (write ? L"A" : L"B") are found.
 //  2. A literal handed to a parameter that takes a key: a function declared with a text parameter
 //     named "key" or ending in "Key" (found in the declarations themselves), at that argument
-//     position; the same for such members of a struct initialised with braces. Parameters that take
-//     other keys (repository items, persistence components, the language table's own entries) are
-//     left out by function name.
+//     position; the same for such members of a struct initialised with braces. A parameter whose
+//     function hands it on unchanged to a lookup or to a key parameter takes a key as well, however
+//     it is named (a label that becomes a label key). Parameters that take other keys (repository
+//     items, persistence components, the language table's own entries) are left out by function
+//     name.
 //  3. Key constants: a name ending in "_KEY" defined with a wide literal.
 //  4. "{KEY}" attribute values in the XML texts of the code and of the installed branding file,
-//     which the document translator replaces by their texts.
+//     which the document translator replaces by their texts, and "{KEY}" literals handed as
+//     arguments (the texts a document builder writes into such attributes), unless the argument is
+//     a key as written (form 2).
 //  5. Keys of the device tables, which the code builds at run time: label, help, unit and image path
 //     keys of every parameter, the description and help keys of enumeration entries, bits, record
 //     members and array elements (the dump of the online data set), and the transaction descriptions
@@ -27,9 +31,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <set>
@@ -229,11 +235,19 @@ std::vector<std::size_t> CallsOf(const std::string& text, const std::string& nam
     return positions;
 }
 
-// Form 1: lookups; their key is the first argument.
+// The lookups: their key is the first argument.
+const char* const kLookups[] = {
+    "GetLanguageText", "FormatLanguageText", "TranslatedMessage", "ThrowTranslated", "GetText", "HasText"};
+
+// Parameters that take keys of other tables than the language file's.
+const std::set<std::string> kOtherKeys = {
+    "SetItem", "GetItem", "RegisterAdditionalData", "GetAdditionalData",  "AddText",           "RemoveText",
+    "HasText", "GetText", "GetLanguageText",        "FormatLanguageText", "TranslatedMessage", "ThrowTranslated"};
+
+// Form 1: lookups.
 void AddLookupKeys(const SourceFile& file, KeyOrigins& keys)
 {
-    for (const char* lookup :
-         {"GetLanguageText", "FormatLanguageText", "TranslatedMessage", "ThrowTranslated", "GetText", "HasText"}) {
+    for (const char* lookup : kLookups) {
         for (const std::size_t open : CallsOf(file.text, lookup)) {
             const std::vector<std::string> arguments = Arguments(Enclosed(file.text, open));
             for (const std::string& key : WideLiterals(arguments.front()))
@@ -260,10 +274,6 @@ bool IsKeyDeclaration(const std::string& argument)
 
 void FindKeyParameters(const SourceFile& file, KeyPositions& functions, KeyPositions& structs)
 {
-    // Parameters that take keys of other tables than the language file's.
-    static const std::set<std::string> kOtherKeys = {
-        "SetItem", "GetItem", "RegisterAdditionalData", "GetAdditionalData",  "AddText",           "RemoveText",
-        "HasText", "GetText", "GetLanguageText",        "FormatLanguageText", "TranslatedMessage", "ThrowTranslated"};
     for (std::size_t open = file.text.find('('); open != std::string::npos; open = file.text.find('(', open + 1)) {
         std::size_t end = open;
         while (end > 0 && std::isspace(static_cast<unsigned char>(file.text[end - 1])))
@@ -323,6 +333,141 @@ void AddKeyArguments(const SourceFile& file, const KeyPositions& functions, cons
     }
 }
 
+// The names of a declaration list's parameters ("" where an argument declares no name).
+std::vector<std::string> ParameterNames(const std::string& list)
+{
+    static const std::regex declaration(R"re(^\s*[\w:<>,\s]+[\s&*]+(\w+)\s*(?:=.*)?$)re");
+    std::vector<std::string> names;
+    for (const std::string& argument : Arguments(list)) {
+        std::smatch match;
+        names.push_back(std::regex_match(argument, match, declaration) ? std::string(match[1]) : std::string());
+    }
+    return names;
+}
+
+// The argument without spaces and without a text conversion around it.
+std::string Plain(std::string argument)
+{
+    argument.erase(std::remove_if(argument.begin(), argument.end(), [](char c) { return std::isspace(c); }),
+                   argument.end());
+    for (const std::string conversion : {"_bstr_t(", "std::wstring("})
+        if (argument.compare(0, conversion.size(), conversion) == 0 && argument.back() == ')')
+            return argument.substr(conversion.size(), argument.size() - conversion.size() - 1);
+    return argument;
+}
+
+// One call in a function body: the called name and its plain arguments.
+struct Call {
+    std::string name;
+    std::vector<std::string> arguments;
+};
+
+std::vector<Call> CallsIn(const std::string& body)
+{
+    std::vector<Call> calls;
+    for (std::size_t open = body.find('('); open != std::string::npos; open = body.find('(', open + 1)) {
+        std::size_t start = open;
+        while (start > 0 && IsNameCharacter(body[start - 1]))
+            --start;
+        if (start == open)
+            continue;
+        Call call{body.substr(start, open - start), {}};
+        for (const std::string& argument : Arguments(Enclosed(body, open)))
+            call.arguments.push_back(Plain(argument));
+        calls.push_back(std::move(call));
+    }
+    return calls;
+}
+
+// Whether one of the calls hands the parameter on unchanged to a lookup or to a key parameter.
+bool HandsOnAsKey(const std::vector<Call>& calls, const std::string& parameter, const KeyPositions& functions)
+{
+    for (const Call& call : calls) {
+        if (std::find(std::begin(kLookups), std::end(kLookups), call.name) != std::end(kLookups) &&
+            call.arguments.front() == parameter)
+            return true;
+        const auto keyed = functions.find(call.name);
+        if (keyed == functions.end())
+            continue;
+        for (const std::size_t position : keyed->second)
+            if (position < call.arguments.size() && call.arguments[position] == parameter)
+                return true;
+    }
+    return false;
+}
+
+// Adds the parameters that the definitions of the code hand on as keys, until none is added.
+void PropagateKeyParameters(const std::vector<SourceFile>& files, KeyPositions& functions)
+{
+    struct Definition {
+        std::string name;
+        std::vector<std::string> parameters;
+        std::vector<Call> calls;
+    };
+    static const std::set<std::string> kStatements = {"if", "for", "while", "switch", "catch", "return"};
+    std::vector<Definition> definitions;
+    for (const SourceFile& file : files) {
+        const std::string& text = file.text;
+        for (std::size_t open = text.find('('); open != std::string::npos; open = text.find('(', open + 1)) {
+            std::size_t start = open;
+            while (start > 0 && IsNameCharacter(text[start - 1]))
+                --start;
+            const std::string name = text.substr(start, open - start);
+            if (name.empty() || kStatements.count(name) || kOtherKeys.count(name))
+                continue;
+            const std::string list = Enclosed(text, open);
+            std::size_t after = open + list.size() + 2;
+            static const std::regex qualifiers(R"re(^(?:\s|const\b|override\b|noexcept\b|final\b)*)re");
+            std::smatch skipped;
+            const std::string rest = text.substr(after, 64);
+            if (std::regex_search(rest, skipped, qualifiers))
+                after += static_cast<std::size_t>(skipped.length(0));
+            if (after >= text.size() || text[after] != '{')
+                continue;
+            Definition definition{name, ParameterNames(list), CallsIn(Enclosed(text, after))};
+            if (!definition.calls.empty())
+                definitions.push_back(std::move(definition));
+        }
+    }
+    for (bool added = true; added;) {
+        added = false;
+        for (const Definition& definition : definitions) {
+            for (std::size_t i = 0; i < definition.parameters.size(); ++i) {
+                const std::string& parameter = definition.parameters[i];
+                if (parameter.empty() || functions[definition.name].count(i))
+                    continue;
+                if (HandsOnAsKey(definition.calls, parameter, functions)) {
+                    functions[definition.name].insert(i);
+                    added = true;
+                }
+            }
+        }
+    }
+    for (auto it = functions.begin(); it != functions.end();)
+        it = it->second.empty() ? functions.erase(it) : std::next(it);
+}
+
+// Form 4, in code: "{KEY}" literals handed as arguments of any call.
+void AddTranslatedArguments(const SourceFile& file, KeyOrigins& keys)
+{
+    static const std::regex translated(R"re(^\{([A-Za-z_]\w*)\}$)re");
+    const std::string& text = file.text;
+    for (std::size_t open = text.find('('); open != std::string::npos; open = text.find('(', open + 1)) {
+        if (open == 0 || !IsNameCharacter(text[open - 1]))
+            continue;
+        const std::string list = Enclosed(text, open);
+        if (list.find("L\"{") == std::string::npos)
+            continue;
+        for (const std::string& argument : Arguments(list)) {
+            for (const std::string& literal : DirectLiterals(argument)) {
+                std::smatch match;
+                if (std::regex_match(literal, match, translated) && !keys.count(literal))
+                    Add(keys, match[1], file.path.filename().string() + " (translated argument)");
+            }
+        }
+    }
+}
+
 // Forms 3 and 4: key constants and translated attribute values.
 void AddConstantsAndAttributes(const std::string& text, const std::string& origin, KeyOrigins& keys)
 {
@@ -375,11 +520,14 @@ KeyOrigins CodeKeys()
     KeyPositions structs;
     for (const SourceFile& file : files)
         FindKeyParameters(file, functions, structs);
+    PropagateKeyParameters(files, functions);
     for (const SourceFile& file : files) {
         AddLookupKeys(file, keys);
         AddKeyArguments(file, functions, structs, keys);
         AddConstantsAndAttributes(file.text, file.path.filename().string(), keys);
     }
+    for (const SourceFile& file : files)
+        AddTranslatedArguments(file, keys);
     AddConstantsAndAttributes(ReadFile(kSource / "dtmcore/files/XML/DTMInfo.xml"), "DTMInfo.xml", keys);
 
     std::ostringstream parameters;
@@ -428,9 +576,10 @@ TEST_F(LanguageFile, EveryKeyOfTheCodeHasAnEnglishText)
 {
     const KeyOrigins keys = CodeKeys();
     // Each form contributes: a scan that lost one would pass without checking anything.
-    for (const char* sample : {"ERROR_IDENTIFICATION", "COMMAND_SELECTOR_NO_COMMAND_WRITE", "UNKNOWN_VALUE",
-                               "DOWNLOAD_SERVICE_ERROR_WRITING_PARAM", "ERROR_WRITING_PARAM", "Manufacturer_107",
-                               "ERROR_TEXT_526", "fdtConfiguration", "company_identification_code_label"})
+    for (const char* sample :
+         {"ERROR_IDENTIFICATION", "COMMAND_SELECTOR_NO_COMMAND_WRITE", "UNKNOWN_VALUE",
+          "DOWNLOAD_SERVICE_ERROR_WRITING_PARAM", "ERROR_WRITING_PARAM", "Manufacturer_107", "ERROR_TEXT_526",
+          "fdtConfiguration", "company_identification_code_label", "DATA_SHEET_DOCUMENT_PATH", "PRINTING_FAILED_TITLE"})
         EXPECT_EQ(1u, keys.count(sample)) << sample;
 
     std::vector<std::string> missing;
@@ -443,6 +592,22 @@ TEST_F(LanguageFile, EveryKeyOfTheCodeHasAnEnglishText)
     for (const std::string& line : missing)
         list += line + "\n";
     EXPECT_TRUE(missing.empty()) << missing.size() << " of " << keys.size() << " keys without a text:\n" << list;
+}
+
+TEST_F(LanguageFile, EnglishIsListedUnderItsPrimaryLanguageWithTheSameTexts)
+{
+    // The core falls back to the primary language of an LCID (2057 & 0x3FF is 9) and then to 9.
+    CLanguageSupportImpl english;
+    ASSERT_NO_THROW(english.SetLanguageFromFile(
+        _bstr_t(platform::FromSystemPath((kSource / "dtmcore/files/NLS/Language.xml").string())), L"9", false));
+    const std::string file = ReadFile(kSource / "dtmcore/files/NLS/Language.xml");
+    static const std::regex key(R"re(<text key="([^"]+)")re");
+    std::size_t count = 0;
+    for (std::sregex_iterator it(file.begin(), file.end(), key), end; it != end; ++it, ++count) {
+        const _bstr_t name((*it)[1].str().c_str());
+        EXPECT_EQ(english.GetText(name).wstr(), language.GetText(name).wstr()) << (*it)[1];
+    }
+    EXPECT_LT(1000u, count);
 }
 
 TEST_F(LanguageFile, ErrorTextsAreTheDefaultTexts)
@@ -474,6 +639,8 @@ TEST(LanguageKeyScan, FindsEveryForm)
         void Report(int id, const wchar_t* errorKey, const wchar_t* logMessage);
         struct Texts { const wchar_t* method; const _bstr_t& titleKey; bool flag; };
         constexpr const wchar_t* DEFAULT_KEY = L"CONSTANT";
+        void AddEntry(int id, const _bstr_t& label) { Report(id, label, L"log text"); }
+        void Describe(const wchar_t* text) { Log(text); }
         void Run() {
             GetLanguageText(write ? L"CHOICE_A" : L"CHOICE_B");
             FormatLanguageText(L"FORMATTED", {L"NOT_A_KEY"});
@@ -483,22 +650,30 @@ TEST(LanguageKeyScan, FindsEveryForm)
             static const Texts texts{L"CClass::Method", L"MEMBER", true};
             const wchar_t* xml = L"<X name='{TRANSLATED}'/>";
             SetItem(L"ITEM", value);
+            AddEntry(1, _bstr_t(L"HANDED_ON"));
+            Describe(L"NOT_HANDED_ON");
+            document.Initialize(L"{IN_BRACES}", L"{TRANSLATED_TOO}");
+            Report(6, L"{KEPT_AS_WRITTEN}", L"log text");
+            const std::wstring placeholder = L"{NOT_AN_ARGUMENT}";
         }
     )code");
     const SourceFile file{"Sample.cpp", code};
     KeyPositions functions;
     KeyPositions structs;
     FindKeyParameters(file, functions, structs);
+    PropagateKeyParameters({file}, functions);
     KeyOrigins keys;
     AddLookupKeys(file, keys);
     AddKeyArguments(file, functions, structs, keys);
     AddConstantsAndAttributes(file.text, "Sample.cpp", keys);
+    AddTranslatedArguments(file, keys);
     std::set<std::string> found;
     for (const auto& entry : keys)
         found.insert(entry.first);
-    EXPECT_EQ((std::set<std::string>{"CHOICE_A", "CHOICE_B", "CONSTANT", "CONVERTED", "FORMATTED", "MEMBER", "PASSED",
-                                     "TRANSLATED"}),
-              found);
+    EXPECT_EQ(
+        (std::set<std::string>{"CHOICE_A", "CHOICE_B", "CONSTANT", "CONVERTED", "FORMATTED", "HANDED_ON", "IN_BRACES",
+                               "MEMBER", "PASSED", "TRANSLATED", "TRANSLATED_TOO", "{KEPT_AS_WRITTEN}"}),
+        found);
 }
 
 } // namespace

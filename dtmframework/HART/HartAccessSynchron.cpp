@@ -1,5 +1,6 @@
 #include "dtmframework/HART/HartAccessSynchron.h"
 
+#include "dtmframework/HART/SlaveAddressInfo.h"
 #include "dtmframework/communication/CommunicationProviderBase.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Conversions.h"
@@ -8,7 +9,10 @@
 #include "dtmframework/foundation/XMLLoader.h"
 #include "dtmframework/foundation/XmlUtilities.h"
 
+#include <string>
+
 namespace {
+constexpr FrameworkErrorCode kInvalidFunctionArgument = 551;
 constexpr FrameworkErrorCode kInvalidCommunicationData = 555;
 constexpr FrameworkErrorCode kCommunicationError = 563;
 constexpr FrameworkErrorCode kNoResponse = 568;
@@ -80,6 +84,11 @@ void CHartAccessSynchron::Connect(const _bstr_t& tag, BYTE shortAddress, const _
     try {
         SetConnectParameters(tag, shortAddress, systemTag, version);
         CCommunicationProviderBase* provider = Provider(method);
+        if (shortAddress > CSlaveAddressInfo::kMaxSlaveAddress)
+            throw CBaseException(FRAMEWORK_LOCATION(method), kInvalidFunctionArgument,
+                                 _bstr_t((L"The slave address " + std::to_wstring(shortAddress) +
+                                          L" is no HART polling address (0 to 63).")
+                                             .c_str()));
         provider->ClearPendingRequests();
         const SchemaVersion own = GetSupportedSchemaVersion();
         if (own.Compare(m_schemaVersion) < 0)

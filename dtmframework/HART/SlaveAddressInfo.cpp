@@ -31,8 +31,7 @@ void CSlaveAddressInfo::Parse(const _bstr_t& text)
         document->selectSingleNode(_bstr_t(L"//BusInformation/SlaveAddress").GetBSTR(), &element);
         if (element) {
             address = CXMLUtilities::GetNodeValue(document, L"//BusInformation/SlaveAddress/@slaveAddress", true);
-            if (CConversions::to_ulong(address.wstr().c_str(), 10) > kMaxSlaveAddress)
-                throw std::out_of_range("Value is out of range");
+            (void)CConversions::to_ulong(address.wstr().c_str(), 10); // an unsigned 32-bit number
             readAccess = CXMLUtilities::GetNodeValue(document, L"//BusInformation/SlaveAddress/@fdt:readAccess", false);
             writeAccess =
                 CXMLUtilities::GetNodeValue(document, L"//BusInformation/SlaveAddress/@fdt:writeAccess", false);
@@ -83,7 +82,7 @@ CComPtr<IXMLDOMNode> CSlaveAddressInfo::GetClonedNode()
 
 void CSlaveAddressInfo::SetSlaveAddress(LONG value)
 {
-    if (value < 0 || static_cast<ULONG>(value) > kMaxSlaveAddress)
+    if (value < 0)
         throw std::out_of_range("Value is out of range");
     const _bstr_t text(std::to_wstring(value).c_str());
     if (!Same(text, m_bstrSlaveAddress)) {

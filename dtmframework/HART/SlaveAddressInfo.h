@@ -5,24 +5,28 @@
 
 class CSlaveAddressInfo : public CBusInformation {
 public:
-    // The polling addresses of HART.
+    // The highest polling address of HART. Stored addresses are not held to it: only the connect,
+    // which uses the address, refuses a higher one.
     static constexpr ULONG kMaxSlaveAddress = 63;
 
     CSlaveAddressInfo() = default;
     ~CSlaveAddressInfo() override = default;
 
-    // Reads //BusInformation/SlaveAddress (absent: all texts empty). The address must be a
-    // decimal number of 0 to 63 and is kept as written ("07" stays "07"); anything else is
-    // refused with the conversion's error (550) or 558 for a missing attribute.
+    // Reads //BusInformation/SlaveAddress (absent: all texts empty). The address must be an
+    // unsigned decimal number of at most 32 bits and is kept as written ("07" stays "07"); anything
+    // else is refused with the conversion's error (550) or 558 for a missing attribute, and the
+    // object keeps what it held.
     void Parse(const _bstr_t& text) override;
     _bstr_t BuildXML() override;
     bool IsEqual(CBusInformation* other) override;
     CBusInformation* Clone() override;
     CComPtr<IXMLDOMNode> GetClonedNode() override;
 
-    // Stores the address as decimal text (dirty only when it changes); an address outside 0 to 63
-    // is refused with std::out_of_range "Value is out of range" and nothing is stored.
+    // Stores the address as decimal text (dirty only when it changes). A negative address, whose
+    // text would not read back, is refused with std::out_of_range "Value is out of range" and
+    // nothing is stored.
     void SetSlaveAddress(LONG value);
+    // The stored address; one of 256 or more fails with "Value is out of range".
     BYTE GetSlaveAddress();
 
     _bstr_t GetReadAccess() const { return m_bstrReadAccess; }

@@ -3,6 +3,7 @@
 // harmless defaults, so that small implementations override what they serve.
 #pragma once
 
+#include "dtmframework/foundation/ProgressTarget.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/Types.h"
 
@@ -38,8 +39,9 @@ constexpr bool IsCommunicationSetState(LONG state)
 
 // The path through which the DTM tells the frame application that something happened. Every
 // operation fetches the frame interface it needs for the one call, logs a failed call and never
-// throws; a frame that lacks the interface gets no event. The operations keep their slot order.
-class IDTMNotification {
+// throws; a frame that lacks the interface gets no event. The operations keep their slot order;
+// the progress report is the one the foundation's progress ticker also calls (IProgressTarget).
+class IDTMNotification : public IProgressTarget {
 public:
     virtual ~IDTMNotification() = default;
     // OnParameterChanged with an empty text: the frame reads the parameters again.
@@ -59,7 +61,7 @@ public:
     virtual void SignalOnlineStateChanged(bool /*online*/) {}
     virtual void SignalPreparedToReleaseCommunication() {}
     // The translated title and the percentage (0 to 100) handed on; any thread.
-    virtual void SignalProgress(const _bstr_t& title, SHORT percentage, bool show) = 0;
+    void SignalProgress(const _bstr_t& title, SHORT percentage, bool show) override = 0;
     // On success the device's data counts as loaded and is published before the event.
     virtual void SignalUploadFinished(const _bstr_t& /*invokeId*/, bool /*success*/) {}
     virtual void SignalDownloadFinished(const _bstr_t& /*invokeId*/, bool /*success*/) {}

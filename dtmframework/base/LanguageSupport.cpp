@@ -2,6 +2,7 @@
 
 #include "dtmframework/foundation/AutoLock.h"
 #include "dtmframework/foundation/BaseException.h"
+#include "dtmframework/foundation/ErrorTextTranslation.h"
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/XMLLoader.h"
 #include "dtmframework/foundation/XmlUtilities.h"
@@ -309,11 +310,41 @@ void CLanguageSupportImpl::SetLanguageFromBinaryFile(const _bstr_t& path, bool k
     });
 }
 
+namespace {
+
+// The process-wide language support: while it lives, the framework exception's error texts come
+// from it.
+class CProcessLanguageSupport : public CLanguageSupportImpl {
+public:
+    CProcessLanguageSupport() { SetErrorTextTranslator(&Translate); }
+    ~CProcessLanguageSupport() override { SetErrorTextTranslator(nullptr); }
+
+private:
+    static bool Translate(WORD code, _bstr_t& text)
+    {
+        CLanguageSupportImpl& language = GetLanguageSupport();
+        const _bstr_t key = language.GetErrorTextKey(code);
+        if (!language.HasText(key))
+            return false;
+        text = language.GetText(key);
+        return true;
+    }
+};
+
+} // namespace
+
 CLanguageSupportImpl& GetLanguageSupport()
 {
-    static CLanguageSupportImpl languageSupport;
+    static CProcessLanguageSupport languageSupport;
     return languageSupport;
 }
+
+namespace {
+
+// Built while the library loads, as the foundation's process-wide objects are.
+[[maybe_unused]] const bool g_languageSupportBuilt = (GetLanguageSupport(), true);
+
+} // namespace
 
 _bstr_t GetLanguageText(const _bstr_t& key)
 {

@@ -11,13 +11,11 @@ public:
     ~CMessageDecouplerPoster() override
     {
         m_shared->receiver.store(nullptr);
-        if (HWND window = m_shared->window.load())
-            PostMessageW(window, WM_DECOUPLER_CLOSE, 0, 0);
+        m_shared->Post(WM_DECOUPLER_CLOSE, 0, 0); // nothing when a close is on its way already
     }
     bool PostDecoupledMessage(UINT message, WPARAM first, LPARAM second) override
     {
-        HWND window = m_shared->window.load();
-        return window && PostMessageW(window, message, first, second);
+        return m_shared->Post(message, first, second);
     }
 
 private:
@@ -26,6 +24,27 @@ private:
 
 } // namespace
 
+bool CMessageDecoupler::Shared::Post(UINT message, WPARAM first, LPARAM second)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    if (closing || !window) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return false;
+    }
+    if (!PostMessageW(window, message, first, second))
+        return false;
+    if (message == WM_DECOUPLER_CLOSE)
+        closing = true;
+    return true;
+}
+
+void CMessageDecoupler::Shared::Close()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    closing = true;
+    window = nullptr;
+}
+
 CMessageDecoupler::CMessageDecoupler() : m_shared(std::make_shared<Shared>()) {}
 
 CMessageDecoupler::~CMessageDecoupler() = default;
@@ -33,7 +52,10 @@ CMessageDecoupler::~CMessageDecoupler() = default;
 void CMessageDecoupler::Create(IDecoupledMessages* receiver)
 {
     CreateHidden();
-    m_shared->window.store(m_hWnd);
+    {
+        std::lock_guard<std::mutex> guard(m_shared->lock);
+        m_shared->window = m_hWnd;
+    }
     m_shared->receiver.store(receiver);
 }
 
@@ -41,7 +63,7 @@ BOOL CMessageDecoupler::ProcessWindowMessage(HWND window, UINT message, WPARAM w
 {
     if (message == WM_DECOUPLER_CLOSE) {
         // Nothing may be posted from here on.
-        m_shared->window.store(nullptr);
+        m_shared->Close();
         SendMessageW(window, WM_CLOSE, 0, 0);
         result = 1;
         return TRUE;
@@ -55,7 +77,7 @@ BOOL CMessageDecoupler::ProcessWindowMessage(HWND window, UINT message, WPARAM w
         return TRUE;
     }
     if (message == WM_DESTROY)
-        m_shared->window.store(nullptr);
+        m_shared->Close();
     return FALSE;
 }
 

@@ -1,7 +1,8 @@
 // The message decoupler: a hidden window on the thread that creates it, through which work runs
 // later on that thread. WM_DECOUPLER_CLOSE closes the window, whose end calls back the receiver's
 // AsynchronousReleaseDTM; WM_DECOUPLER_INVOKE hands the receiver a heap text holder (an invoke id).
-// The decoupler deletes itself when its window is gone.
+// The decoupler deletes itself when its window is gone. Once the close is posted, nothing more is
+// posted: a later post fails and its holder stays with the poster.
 #pragma once
 
 #include "dtmframework/base/DTMBaseCallback.h"
@@ -10,13 +11,22 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class CMessageDecoupler : public CWindowImplSafe<CMessageDecoupler> {
 public:
     // What the decoupler and its posters share: the window while it lives and the receiver.
     struct Shared {
-        std::atomic<HWND> window{nullptr};
+        // Makes each post and the close one step, so that no post is queued behind the close.
+        std::mutex lock;
+        HWND window = nullptr;
+        bool closing = false;
         std::atomic<IDecoupledMessages*> receiver{nullptr};
+
+        // Posts unless the window is gone or closing; a posted close marks it closing.
+        bool Post(UINT message, WPARAM first, LPARAM second);
+        // No post from here on.
+        void Close();
     };
 
     CMessageDecoupler();

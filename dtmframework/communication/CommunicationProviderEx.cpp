@@ -263,12 +263,12 @@ void CCommunicationProviderEx::AbortAll()
         {
             CAutoLock lock(m_stateLock);
             reference = m_communicationReference;
+            if (Empty(reference))
+                return;
+            FailAllPendingRequests();
         }
-        if (Empty(reference))
-            return;
         const _bstr_t document = BuildAbortAllDocument(reference);
-        FailAllPendingRequests();
-        CComPtr<IFdtCommunication> frame = m_pFrameAccess ? m_pFrameAccess->GetFdtCommunication() : nullptr;
+        CComPtr<IFdtCommunication> frame = FetchFrameCommunication();
         request.Unlock();
         if (frame)
             frame->Abort(document.GetBSTR());
@@ -280,7 +280,7 @@ void CCommunicationProviderEx::AbortAll()
 // --- requests -----------------------------------------------------------------------------------
 
 void CCommunicationProviderEx::CheckRequest(const wchar_t* method, LONG trigger, bool needsReference,
-                                            bool needsNoReference)
+                                            bool needsNoReference, IFdtCommunication* frame)
 {
     CAutoLock lock(m_stateLock);
     if (!m_initialized)
@@ -290,14 +290,18 @@ void CCommunicationProviderEx::CheckRequest(const wchar_t* method, LONG trigger,
         Raise(method, kInvalidCommunicationReference, L"");
     if (needsNoReference && !Empty(m_communicationReference))
         Raise(method, kReferenceHeld, L"");
-}
-
-CComPtr<IFdtCommunication> CCommunicationProviderEx::GetFrameCommunication(const wchar_t* method)
-{
-    CComPtr<IFdtCommunication> frame = m_pFrameAccess ? m_pFrameAccess->GetFdtCommunication() : nullptr;
     if (!frame)
         Raise(method, kInvalidCommunicationPointer, L"");
-    return frame;
+}
+
+CComPtr<IFdtCommunication> CCommunicationProviderEx::FetchFrameCommunication()
+{
+    IFdtInterfaceAccess* access = nullptr;
+    {
+        CAutoLock lock(m_stateLock);
+        access = m_pFrameAccess;
+    }
+    return access ? access->GetFdtCommunication() : nullptr;
 }
 
 void CCommunicationProviderEx::ThrowForAnswer(const wchar_t* method, HRESULT hr, VARIANT_BOOL accepted)
@@ -313,14 +317,25 @@ void CCommunicationProviderEx::ConnectRequest(const _bstr_t& invokeId, const _bs
 {
     const wchar_t* method = L"CCommunicationProviderEx::ConnectRequest";
     CAutoLock request(m_requestLock);
-    CheckRequest(method, DtmTriggerCommunicationConnectRequest, false, true);
-    CComPtr<IFdtCommunication> frame = GetFrameCommunication(method);
-    // Without the events proxy the frame would have nowhere to send its answer.
+    CComPtr<IFdtCommunication> frame = FetchFrameCommunication();
     CComPtr<IFdtCommunicationEvents> callback = GetCallback();
-    if (!callback)
-        Raise(method, kFailedToCreateComObject, L"No communication events proxy: the connect answer cannot arrive.");
-    SetConnecting();
-    RegisterPendingRequest(RequestKindConnect, invokeId, connectDocument, false);
+    Change connecting;
+    {
+        CAutoLock lock(m_stateLock);
+        CheckRequest(method, DtmTriggerCommunicationConnectRequest, false, true, frame);
+        // Without the events proxy the frame would have nowhere to send its answer.
+        if (!callback)
+            Raise(method, kFailedToCreateComObject,
+                  L"No communication events proxy: the connect answer cannot arrive.");
+        connecting = BeginChange(DtmStateGoingOnline, L"", Connecting, false);
+        RegisterPendingRequest(RequestKindConnect, invokeId, connectDocument, false);
+    }
+    try {
+        ApplyChange(connecting);
+    } catch (...) {
+        FindPendingRequest(invokeId, false);
+        throw;
+    }
     request.Unlock();
 
     LogRequest(FRAMEWORK_LOCATION(method), L"Connect Request", connectDocument);
@@ -342,10 +357,20 @@ void CCommunicationProviderEx::DisconnectRequest(const _bstr_t& invokeId, const 
 {
     const wchar_t* method = L"CCommunicationProviderEx::DisconnectRequest";
     CAutoLock request(m_requestLock);
-    CheckRequest(method, DtmTriggerCommunicationDisconnectRequest, true, false);
-    CComPtr<IFdtCommunication> frame = GetFrameCommunication(method);
-    SetDisconnecting();
-    RegisterPendingRequest(RequestKindDisconnect, invokeId, disconnectDocument, false);
+    CComPtr<IFdtCommunication> frame = FetchFrameCommunication();
+    Change disconnecting;
+    {
+        CAutoLock lock(m_stateLock);
+        CheckRequest(method, DtmTriggerCommunicationDisconnectRequest, true, false, frame);
+        disconnecting = BeginChange(DtmStateGoingOffline, L"", Disconnecting, false);
+        RegisterPendingRequest(RequestKindDisconnect, invokeId, disconnectDocument, false);
+    }
+    try {
+        ApplyChange(disconnecting);
+    } catch (...) {
+        FindPendingRequest(invokeId, false);
+        throw;
+    }
     request.Unlock();
 
     LogRequest(FRAMEWORK_LOCATION(method), L"Disconnect Request", disconnectDocument);
@@ -368,9 +393,14 @@ void CCommunicationProviderEx::TransactionRequest(const _bstr_t& invokeId, const
 {
     const wchar_t* method = L"CCommunicationProviderEx::TransactionRequest";
     CAutoLock request(m_requestLock);
-    CheckRequest(method, DtmTriggerCommunicationTransactionRequest, true, false);
-    CComPtr<IFdtCommunication> frame = GetFrameCommunication(method);
-    RegisterPendingRequest(RequestKindTransaction, invokeId, transactionDocument, keepPending);
+    // Fetched first: an abort that arrives meanwhile is seen by the checks, and one that arrives
+    // after them finds the request registered and fails it.
+    CComPtr<IFdtCommunication> frame = FetchFrameCommunication();
+    {
+        CAutoLock lock(m_stateLock);
+        CheckRequest(method, DtmTriggerCommunicationTransactionRequest, true, false, frame);
+        RegisterPendingRequest(RequestKindTransaction, invokeId, transactionDocument, keepPending);
+    }
     request.Unlock();
 
     LogRequest(FRAMEWORK_LOCATION(method), L"Transaction Request", transactionDocument);
@@ -390,8 +420,8 @@ void CCommunicationProviderEx::Sequence(const wchar_t* method, LONG trigger,
                                         const _bstr_t& sequenceDocument)
 {
     CAutoLock request(m_requestLock);
-    CheckRequest(method, trigger, true, false);
-    CComPtr<IFdtCommunication> frame = GetFrameCommunication(method);
+    CComPtr<IFdtCommunication> frame = FetchFrameCommunication();
+    CheckRequest(method, trigger, true, false, frame);
     request.Unlock();
     VARIANT_BOOL accepted = VARIANT_FALSE;
     ThrowForAnswer(method, (frame.p->*call)(sequenceDocument.GetBSTR(), &accepted), accepted);
@@ -426,7 +456,9 @@ _bstr_t CCommunicationProviderEx::GetSupportedProtocols()
         status = m_pDTMStatus;
     }
     status->VerifyCondition(DtmTriggerCommunicationGetSupportedProtocols);
-    CComPtr<IFdtCommunication> frame = GetFrameCommunication(method);
+    CComPtr<IFdtCommunication> frame = FetchFrameCommunication();
+    if (!frame)
+        Raise(method, kInvalidCommunicationPointer, L"");
     BSTR protocols = nullptr;
     const HRESULT hr = frame->GetSupportedProtocols(&protocols);
     _bstr_t result(protocols, false);
@@ -439,14 +471,16 @@ void CCommunicationProviderEx::Abort(const _bstr_t& abortDocument, bool asAbort)
 {
     const wchar_t* method = L"CCommunicationProviderEx::Abort";
     CAutoLock request(m_requestLock);
+    CComPtr<IFdtCommunication> frame = FetchFrameCommunication();
     {
         CAutoLock lock(m_stateLock);
         if (!m_initialized)
             Raise(method, FrameworkError::ClassNotInitialized, L"");
         m_pDTMStatus->VerifyCondition(DtmTriggerCommunicationAbort);
+        if (!frame)
+            Raise(method, kInvalidCommunicationPointer, L"");
+        FailAllPendingRequests();
     }
-    CComPtr<IFdtCommunication> frame = GetFrameCommunication(method);
-    FailAllPendingRequests();
     request.Unlock();
 
     LogRequest(FRAMEWORK_LOCATION(method), L"Abort Request", abortDocument);
@@ -498,39 +532,78 @@ _bstr_t CCommunicationProviderEx::CommunicationErrorDocument(LONG kind)
     return CreateCommunicationErrorXml(kind, Tag(), L"", L"", kCommunicationErrorNamespace);
 }
 
-void CCommunicationProviderEx::ChangeState(DtmState state, const _bstr_t& detail, ConnectionState connection,
-                                           bool clearReference, const _bstr_t* newReference)
+CCommunicationProviderEx::Change CCommunicationProviderEx::BeginChange(DtmState state, const _bstr_t& detail,
+                                                                       ConnectionState connection, bool clearReference,
+                                                                       const _bstr_t* newReference)
 {
-    IDTMStatus* status = nullptr;
-    {
-        CAutoLock lock(m_stateLock);
-        status = m_pDTMStatus;
-    }
-    if (!status)
-        Raise(L"CCommunicationProviderEx::ChangeState", FrameworkError::ClassNotInitialized, L"");
-    // Observers of the DTM state run here; they may call the frame, so no lock of ours is held.
-    status->SetState(state, false, detail);
     CAutoLock lock(m_stateLock);
+    if (!m_pDTMStatus)
+        Raise(L"CCommunicationProviderEx::ChangeState", FrameworkError::ClassNotInitialized, L"");
+    Change change;
+    change.generation = ++m_changeGeneration;
+    change.status = m_pDTMStatus;
+    change.state = state;
+    change.detail = detail;
+    change.previousConnection = m_connectionState;
+    change.previousReference = m_communicationReference;
+    change.previousTarget = m_targetState;
+    change.previousDetail = m_targetDetail;
     m_connectionState = connection;
     if (clearReference)
         m_communicationReference = L"";
     if (newReference)
         m_communicationReference = *newReference;
+    m_targetState = state;
+    m_targetDetail = detail;
+    return change;
 }
 
-void CCommunicationProviderEx::SetConnecting()
+void CCommunicationProviderEx::ApplyChange(const Change& change)
 {
-    ChangeState(DtmStateGoingOnline, L"", Connecting, false);
+    // Observers of the DTM state run here; they may call the frame, so no lock of ours is held.
+    try {
+        change.status->SetState(change.state, false, change.detail);
+    } catch (...) {
+        CAutoLock lock(m_stateLock);
+        if (m_changeGeneration == change.generation) {
+            m_connectionState = change.previousConnection;
+            m_communicationReference = change.previousReference;
+            m_targetState = change.previousTarget;
+            m_targetDetail = change.previousDetail;
+        }
+        throw;
+    }
+    ULONGLONG applied = change.generation;
+    for (;;) {
+        IDTMStatus* status = nullptr;
+        DtmState state{};
+        _bstr_t detail;
+        {
+            CAutoLock lock(m_stateLock);
+            if (m_changeGeneration == applied || !m_pDTMStatus)
+                return;
+            applied = m_changeGeneration;
+            status = m_pDTMStatus;
+            state = m_targetState;
+            detail = m_targetDetail;
+        }
+        // A move that the DTM refuses now was made or refused by the change that called for it.
+        try {
+            status->SetState(state, false, detail);
+        }
+        FRAMEWORK_CATCH_LOG_SOURCE(L"", Tag())
+    }
+}
+
+void CCommunicationProviderEx::ChangeState(DtmState state, const _bstr_t& detail, ConnectionState connection,
+                                           bool clearReference, const _bstr_t* newReference)
+{
+    ApplyChange(BeginChange(state, detail, connection, clearReference, newReference));
 }
 
 void CCommunicationProviderEx::SetConnected(const _bstr_t* reference)
 {
     ChangeState(DtmStateOnline, L"", Connected, false, reference);
-}
-
-void CCommunicationProviderEx::SetDisconnecting()
-{
-    ChangeState(DtmStateGoingOffline, L"", Disconnecting, false);
 }
 
 void CCommunicationProviderEx::SetDisconnected()
@@ -691,14 +764,23 @@ void CCommunicationProviderEx::OnConnectResponse2(BSTR invokeId, BSTR parentVers
 
 void CCommunicationProviderEx::ProcessAbort(const _bstr_t& reference)
 {
+    const _bstr_t detail = CommunicationErrorDocument(1);
+    Change aborted;
     {
+        // One step against the requests' checks and registrations: a request either sees the
+        // connection gone or is registered and fails here.
         CAutoLock lock(m_stateLock);
-        // Only the open connection can be aborted: an empty reference names none.
-        if (Empty(reference) || Empty(m_communicationReference) || reference.wstr() != m_communicationReference.wstr())
+        const bool open = !Empty(reference) && !Empty(m_communicationReference) &&
+                          reference.wstr() == m_communicationReference.wstr();
+        // Before its answer the frame has named no connection: an abort without reference then
+        // ends the connect that waits.
+        const bool connecting = Empty(reference) && Empty(m_communicationReference) && m_connectionState == Connecting;
+        if (!open && !connecting)
             return;
+        aborted = BeginChange(DtmStateCommunicationSet, detail, ConnectionLost, true);
+        FailAllPendingRequests();
     }
-    SetAborted();
-    FailAllPendingRequests();
+    ApplyChange(aborted);
 }
 
 void CCommunicationProviderEx::ProcessConnectResponse(const _bstr_t& invokeId, const _bstr_t& response)

@@ -4,11 +4,13 @@
 // connection's reference and state and moves the DTM between CommunicationSet, GoingOnline,
 // Online and GoingOffline.
 //
-// Locks: the request lock serialises the check-and-change steps of requests; the state lock
-// guards the connection state, the reference and the parent version; then the pending-request
-// lock; then the response buffer's lock. None of them is held while the frame is called, and the
-// state and pending-request locks are not held while the DTM state changes (its observers may
-// call the frame, whose thread may be delivering an answer that needs those locks).
+// Locks: the request lock serialises the requests among themselves; the state lock guards the
+// connection state, the reference and the parent version, and makes each request's checks and
+// registration one step against the frame's abort; then the pending-request lock; then the
+// response buffer's lock. The state lock is never held while the frame is called (the frame's
+// interface is fetched before the checks) or while the DTM state changes: its observers may call
+// the frame, whose thread may be delivering an answer or an abort that needs the lock. So a
+// change stores the connection state and reference first and then moves the DTM state.
 #pragma once
 
 #include "dtmframework/communication/CommunicationProviderBase.h"
@@ -88,20 +90,37 @@ private:
     void AbortAll();
 
     // The checks of a request under the state lock: initialised, the state admits the trigger, the
-    // reference is there (or, for a connect, is not).
-    void CheckRequest(const wchar_t* method, LONG trigger, bool needsReference, bool needsNoReference);
-    CComPtr<IFdtCommunication> GetFrameCommunication(const wchar_t* method);
+    // reference is there (or, for a connect, is not), then the frame's interface fetched before.
+    void CheckRequest(const wchar_t* method, LONG trigger, bool needsReference, bool needsNoReference,
+                      IFdtCommunication* frame);
+    // The frame's interface on this thread, or null; fetched outside the state lock.
+    CComPtr<IFdtCommunication> FetchFrameCommunication();
     void Sequence(const wchar_t* method, LONG trigger, HRESULT (IFdtCommunication::*call)(BSTR, VARIANT_BOOL*),
                   const _bstr_t& sequenceDocument);
     // 567 for a refusal, 549 with the HRESULT for a failure.
     static void ThrowForAnswer(const wchar_t* method, HRESULT hr, VARIANT_BOOL accepted);
 
-    // The DTM state (outside the state lock), then the connection state and reference under it.
+    // One change of the connection: what it stored and what it replaced.
+    struct Change {
+        ULONGLONG generation = 0;
+        IDTMStatus* status = nullptr;
+        DtmState state{};
+        _bstr_t detail;
+        ConnectionState previousConnection = Disconnected;
+        _bstr_t previousReference;
+        DtmState previousTarget{};
+        _bstr_t previousDetail;
+    };
+    // Stores the connection state and reference and the DTM state they call for (state lock).
+    Change BeginChange(DtmState state, const _bstr_t& detail, ConnectionState connection, bool clearReference,
+                       const _bstr_t* newReference = nullptr);
+    // Moves the DTM state (no lock of ours held). A move the DTM refuses puts back what the change
+    // stored, unless a later change has replaced it; a later change whose move came first is moved
+    // to again, so the DTM ends in the state of the latest change.
+    void ApplyChange(const Change& change);
     void ChangeState(DtmState state, const _bstr_t& detail, ConnectionState connection, bool clearReference,
                      const _bstr_t* newReference = nullptr);
-    void SetConnecting();
     void SetConnected(const _bstr_t* reference = nullptr);
-    void SetDisconnecting();
     void SetDisconnected();
     void SetConnectionLost(const _bstr_t& text);
     void SetAborted();
@@ -125,6 +144,10 @@ private:
     std::map<std::wstring, std::unique_ptr<RequestItem>> m_pendingRequests;
     DWORD m_proxyCookie = 0;
     ConnectionState m_connectionState = Disconnected;
+    // The latest change and the DTM state it called for.
+    ULONGLONG m_changeGeneration = 0;
+    DtmState m_targetState{};
+    _bstr_t m_targetDetail;
     LONG m_threadingModel = 0;
     IDTMStatus* m_pDTMStatus = nullptr;
     IFdtInterfaceAccess* m_pFrameAccess = nullptr;

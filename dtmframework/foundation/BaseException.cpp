@@ -1,8 +1,8 @@
 #include "dtmframework/foundation/BaseException.h"
 
-#include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/Conversions.h"
 #include "dtmframework/foundation/DefaultErrorTexts.h"
+#include "dtmframework/foundation/ErrorTextTranslation.h"
 #include "dtmframework/foundation/Logger.h"
 #include "dtmframework/foundation/StringUtilities.h"
 #include "platform/com/ProgId.h"
@@ -99,10 +99,9 @@ _bstr_t CBaseException::GetErrorText() const
 {
     if (code_ == FrameworkError::NotSpecified)
         return Text(errorText_);
-    CLanguageSupportImpl& language = GetLanguageSupport();
-    const _bstr_t key = language.GetErrorText(code_);
-    if (language.HasText(key))
-        return language.GetText(key);
+    _bstr_t translated;
+    if (TranslateErrorText(code_, translated))
+        return translated;
     return GetDefaultErrorTexts().GetText(code_);
 }
 

@@ -25,7 +25,6 @@ struct ProcessWideObjects {
         Build([] { CRingLogger::EndProcessLoggerLast(); });
         Build([] { Threading::COsAbstraction::GetInstance(); });
         Build([] { GetXMLLoader(); });
-        Build([] { GetLanguageSupport(); });
         Build([] { GetGIT(); });
         Build([] { CRingLogger::GetInstance(); });
         Build([] { GetDefaultErrorTexts(); });

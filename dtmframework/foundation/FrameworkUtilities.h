@@ -2,14 +2,14 @@
 // functions, and the FDT communication-error document.
 //
 // The process-wide objects are built while the library loads, in this order, and destroyed in
-// the reverse order at unload: the operating-system abstraction, the XML loader, the language
-// support, the global interface table, the logger, the default error texts. The logger itself
-// ends last, after all of them, so their destructors' records are written; its memory stays
-// valid after its end, so a record written later is dropped safely. Accessors: GetXMLLoader,
-// GetLanguageSupport, GetGIT, GetLogger, GetDefaultErrorTexts.
+// the reverse order at unload: the operating-system abstraction, the XML loader, the global
+// interface table, the logger, the default error texts. The logger itself ends last, after all of
+// them, so their destructors' records are written; its memory stays valid after its end, so a
+// record written later is dropped safely. Accessors: GetXMLLoader, GetGIT, GetLogger,
+// GetDefaultErrorTexts. The language support belongs to the DTM base (GetLanguageSupport), which
+// builds it at load too and hands the foundation its error-text translator.
 #pragma once
 
-#include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/DefaultErrorTexts.h"
 #include "dtmframework/foundation/GIT.h"
 #include "dtmframework/foundation/Logger.h"

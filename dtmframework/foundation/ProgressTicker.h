@@ -1,7 +1,7 @@
 // Keeps the frame's progress display moving while an operation cannot report its own progress.
 #pragma once
 
-#include "dtmframework/base/DTMNotification.h"
+#include "dtmframework/foundation/ProgressTarget.h"
 #include "platform/com/Bstr.h"
 
 enum ProgressTickerState : LONG {
@@ -22,7 +22,7 @@ class CProgressTicker {
 public:
     virtual ~CProgressTicker() = default;
     // Stores the target, completion and show flag; creates the events and starts the thread once.
-    virtual bool Initialize(IDTMNotification* target, IProgressTickerCallback* completion, bool show) = 0;
+    virtual bool Initialize(IProgressTarget* target, IProgressTickerCallback* completion, bool show) = 0;
     // Ends the thread and closes the events; the ticker is then not initialised.
     virtual void Terminate() = 0;
     // Stepped run: reports 0, then the percentage raised by step every interval (capped at 100,

@@ -17,7 +17,7 @@ CProgressTickerImpl::~CProgressTickerImpl()
     Terminate();
 }
 
-bool CProgressTickerImpl::Initialize(IDTMNotification* target, IProgressTickerCallback* completion, bool show)
+bool CProgressTickerImpl::Initialize(IProgressTarget* target, IProgressTickerCallback* completion, bool show)
 {
     CAutoLock lock(m_lock.Get());
     m_target = target;
@@ -141,7 +141,7 @@ void CProgressTickerImpl::SetState(ProgressTickerState state)
 
 void CProgressTickerImpl::Report(SHORT percent, bool show)
 {
-    IDTMNotification* target;
+    IProgressTarget* target;
     _bstr_t text;
     {
         CAutoLock lock(m_lock.Get());

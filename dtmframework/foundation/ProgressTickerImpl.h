@@ -13,7 +13,7 @@ public:
     CProgressTickerImpl(const CProgressTickerImpl&) = delete;
     CProgressTickerImpl& operator=(const CProgressTickerImpl&) = delete;
 
-    bool Initialize(IDTMNotification* target, IProgressTickerCallback* completion, bool show) override;
+    bool Initialize(IProgressTarget* target, IProgressTickerCallback* completion, bool show) override;
     void Terminate() override;
     bool RunProgress(DWORD interval, SHORT percentStep, const _bstr_t& text) override;
     bool RunProgress(DWORD interval, DWORD duration, const _bstr_t& text) override;
@@ -27,7 +27,7 @@ private:
     void Report(SHORT percent, bool show);
     void SetState(ProgressTickerState state);
 
-    IDTMNotification* m_target = nullptr;
+    IProgressTarget* m_target = nullptr;
     IProgressTickerCallback* m_completion = nullptr;
     DWORD m_duration = 0xFFFFFFFFu;
     DWORD m_interval = 0;

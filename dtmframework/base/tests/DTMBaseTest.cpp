@@ -365,27 +365,76 @@ TEST_F(DTMBaseTest, ADeviceTypeThatDoesNotReadFails)
     EXPECT_EQ(dtm->GetState(), DtmStateNewEnabled);
 }
 
+// The references held on a COM object.
+ULONG References(IUnknown* object)
+{
+    object->AddRef();
+    return object->Release();
+}
+
+// The frame's communication: answers everything, so that only its references are watched.
+class QuietChannel : public platform::ComObject<IFdtCommunication> {
+public:
+    HRESULT Abort(BSTR) override { return S_OK; }
+    HRESULT ConnectRequest(IFdtCommunicationEvents*, BSTR, BSTR, BSTR, VARIANT_BOOL* result) override
+    {
+        return Refuse(result);
+    }
+    HRESULT DisconnectRequest(BSTR, BSTR, VARIANT_BOOL* result) override { return Refuse(result); }
+    HRESULT TransactionRequest(BSTR, BSTR, VARIANT_BOOL* result) override { return Refuse(result); }
+    HRESULT GetSupportedProtocols(BSTR* protocols) override
+    {
+        *protocols = SysAllocString(L"<FDT/>");
+        return S_OK;
+    }
+    HRESULT SequenceBegin(BSTR, VARIANT_BOOL* result) override { return Refuse(result); }
+    HRESULT SequenceStart(BSTR, VARIANT_BOOL* result) override { return Refuse(result); }
+    HRESULT SequenceEnd(BSTR, VARIANT_BOOL* result) override { return Refuse(result); }
+
+protected:
+    void* FindBaseInterface(REFIID iid) override
+    {
+        return IsEqualIID(iid, IID_IDispatch) ? static_cast<IFdtCommunication*>(this) : nullptr;
+    }
+
+private:
+    static HRESULT Refuse(VARIANT_BOOL* result)
+    {
+        *result = VARIANT_FALSE;
+        return S_OK;
+    }
+};
+
 TEST_F(DTMBaseTest, CommunicationIsSetDroppedAndReleased)
 {
     ReachConfigured();
-    CComPtr<IFdtCommunication> communication; // the base only keeps what it is given
+    CComPtr<IFdtCommunication> communication;
+    platform::CreateComObject<QuietChannel>(&communication);
+    const ULONG own = References(communication);
     dtm->setCommunication = false;
     VARIANT_BOOL result = VARIANT_TRUE;
-    EXPECT_EQ(dtm->_SetCommunication(nullptr, &result), S_OK);
+    EXPECT_EQ(dtm->_SetCommunication(communication, &result), S_OK);
     EXPECT_EQ(result, VARIANT_FALSE);
     EXPECT_EQ(dtm->GetState(), DtmStateConfigured);
+    // A refused communication is not kept.
+    EXPECT_EQ(dtm->GetFdtCommunication().p, nullptr);
+    EXPECT_EQ(References(communication), own);
 
     dtm->setCommunication = true;
     dtm->throwIn = L"SetCommunication";
     dtm->thrower = [] { throw std::runtime_error("no channel"); };
-    EXPECT_EQ(dtm->_SetCommunication(nullptr, &result), S_OK);
+    EXPECT_EQ(dtm->_SetCommunication(communication, &result), S_OK);
     EXPECT_EQ(result, VARIANT_FALSE);
     EXPECT_EQ(dtm->GetState(), DtmStateConfigured);
+    EXPECT_EQ(dtm->GetFdtCommunication().p, nullptr);
+    EXPECT_EQ(References(communication), own);
 
     dtm->thrower = nullptr;
-    EXPECT_EQ(dtm->_SetCommunication(nullptr, &result), S_OK);
+    EXPECT_EQ(dtm->_SetCommunication(communication, &result), S_OK);
     EXPECT_EQ(result, VARIANT_TRUE);
     EXPECT_EQ(dtm->GetState(), DtmStateCommunicationSet);
+    EXPECT_EQ(dtm->GetFdtCommunication().p, communication.p);
+    EXPECT_GT(References(communication), own) << "the DTM holds the frame's communication";
 
     dtm->keepReleaseEvent = true;
     EXPECT_EQ(dtm->_PrepareToReleaseCommunication(&result), S_OK);
@@ -399,10 +448,14 @@ TEST_F(DTMBaseTest, CommunicationIsSetDroppedAndReleased)
     EXPECT_EQ(result, VARIANT_FALSE);
     EXPECT_EQ(Errors().back().message, L"DTM is busy");
     dtm->SetBusy(false);
+    EXPECT_EQ(dtm->GetFdtCommunication().p, communication.p) << "preparing releases nothing";
 
     EXPECT_EQ(dtm->_ReleaseCommunication(&result), S_OK);
     EXPECT_EQ(result, VARIANT_TRUE);
     EXPECT_EQ(dtm->GetState(), DtmStateConfigured);
+    // The release gives the frame's communication back.
+    EXPECT_EQ(dtm->GetFdtCommunication().p, nullptr);
+    EXPECT_EQ(References(communication), own);
 }
 
 TEST_F(DTMBaseTest, PrepareToDeleteWaitsForTheControlsToClose)
@@ -787,13 +840,6 @@ TEST_F(DTMBaseTest, DirectReleaseAnnouncesAtOncePublishesAndRefusesLaterCalls)
     direct.Terminate(); // the second one finds nothing to do
     ASSERT_EQ(direct._PrepareToRelease(&result), S_OK);
     EXPECT_EQ(result, VARIANT_TRUE);
-}
-
-// The references held on a COM object.
-ULONG References(IUnknown* object)
-{
-    object->AddRef();
-    return object->Release();
 }
 
 TEST_F(DTMBaseTest, DecoupledReleaseAnnouncesFromTheDecouplerWindow)

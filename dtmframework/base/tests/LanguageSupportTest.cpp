@@ -25,6 +25,19 @@ TEST(LanguageSupport, ErrorTextKeyIsOnlyBuilt)
     EXPECT_FALSE(language.HasText(L"ERROR_TEXT_528"));
 }
 
+TEST(LanguageSupport, TheProcessWideLanguageTranslatesTheFrameworkErrorTexts)
+{
+    CLanguageSupportImpl& language = GetLanguageSupport();
+    language.AddText(L"ERROR_TEXT_528", L"Klasse ist nicht initialisiert");
+    EXPECT_EQ(CBaseException(L"", 528, L"").GetErrorText(), _bstr_t(L"Klasse ist nicht initialisiert"));
+    language.RemoveText(L"ERROR_TEXT_528");
+    EXPECT_EQ(CBaseException(L"", 528, L"").GetErrorText(), _bstr_t(L"Class is not initialized"));
+    // Another instance is no process-wide language.
+    CLanguageSupportImpl other;
+    other.AddText(L"ERROR_TEXT_528", L"other");
+    EXPECT_EQ(CBaseException(L"", 528, L"").GetErrorText(), _bstr_t(L"Class is not initialized"));
+}
+
 TEST(LanguageSupport, TextsByExactKey)
 {
     CLanguageSupportImpl language;

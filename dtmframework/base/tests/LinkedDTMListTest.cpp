@@ -98,7 +98,8 @@ TEST_F(LinkedDTMListTest, ChildrenWithBadDocumentsAreLeftOut)
              return child;
          }(),
          0, L""},
-        {"slave address out of range", new ChildDtm(Child(L"PT-9", L"PELTO", L"99").Xml()), 0, L""},
+        {"slave address that is no number", new ChildDtm(Child(L"PT-9", L"PELTO", L"9x").Xml()), 0, L""},
+        {"slave address above the polling addresses", new ChildDtm(Child(L"PT-9", L"PELTO", L"99").Xml()), 1, L"PT-9"},
         {"no device tag", new ChildDtm(untagged.Xml()), 1, L""},
         {"no bus information", new ChildDtm(Child(L"PT-5", L"PELTO", L"").Xml()), 1, L"PT-5"},
     };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,25 @@ TEST(MessageDecoupler, PosterFailsAfterTheWindowAndDetachesWhenDropped)
     poster.reset();
     Threading::PumpMessages();
     EXPECT_TRUE(detached.events.empty()) << "a dropped poster's receiver is not called";
+}
+
+TEST(MessageDecoupler, NothingIsPostedOnceTheCloseIsOnItsWay)
+{
+    Receiver receiver;
+    std::unique_ptr<IMessageDecoupler> poster = CMessageDecoupler::CreateForReceiver(&receiver);
+    ASSERT_TRUE(poster);
+    auto before = std::make_unique<_bstr_t>(L"before");
+    ASSERT_TRUE(poster->PostDecoupledMessage(WM_DECOUPLER_INVOKE, reinterpret_cast<WPARAM>(before.get()), 1));
+    before.release();
+    ASSERT_TRUE(poster->PostDecoupledMessage(WM_DECOUPLER_CLOSE, 0, 0));
+    // The window still lives, but a post now would be queued behind the close and dropped.
+    auto after = std::make_unique<_bstr_t>(L"after");
+    EXPECT_FALSE(poster->PostDecoupledMessage(WM_DECOUPLER_INVOKE, reinterpret_cast<WPARAM>(after.get()), 2));
+    EXPECT_FALSE(poster->PostDecoupledMessage(WM_DECOUPLER_CLOSE, 0, 0));
+    Threading::PumpMessages();
+    EXPECT_EQ(receiver.texts, (std::vector<std::wstring>{L"before"}));
+    EXPECT_EQ(receiver.events, (std::vector<std::wstring>{L"invoke " + std::to_wstring(WM_DECOUPLER_INVOKE) + L" 1",
+                                                          L"invoke returns", L"release"}));
 }
 
 } // namespace

@@ -24,7 +24,7 @@ std::wstring SlaveDocument(const std::wstring& attributes)
            attributes + L"/></BusInformation></FDT>";
 }
 
-TEST(SlaveAddressInfo, ParseKeepsTheAddressAsWrittenAndRefusesWhatIsNoHartAddress)
+TEST(SlaveAddressInfo, ParseKeepsAnyUnsignedAddressAsWrittenAndRefusesWhatIsNoNumber)
 {
     struct Case {
         std::wstring document;
@@ -37,8 +37,12 @@ TEST(SlaveAddressInfo, ParseKeepsTheAddressAsWrittenAndRefusesWhatIsNoHartAddres
         {SlaveDocument(L"slaveAddress='07'"), 0, L"", L"07"},
         {SlaveDocument(L"slaveAddress='63'"), 0, L"", L"63"},
         {L"<FDT><Other/></FDT>", 0, L"", L""},
-        {SlaveDocument(L"slaveAddress='64'"), 550, L"Value is out of range", L"5"},
-        {SlaveDocument(L"slaveAddress='300'"), 550, L"Value is out of range", L"5"},
+        // Stored streams and frame documents may hold any 32-bit address; only its use is checked.
+        {SlaveDocument(L"slaveAddress='64'"), 0, L"", L"64"},
+        {SlaveDocument(L"slaveAddress='255'"), 0, L"", L"255"},
+        {SlaveDocument(L"slaveAddress='300'"), 0, L"", L"300"},
+        {SlaveDocument(L"slaveAddress='4294967295'"), 0, L"", L"4294967295"},
+        {SlaveDocument(L"slaveAddress='4294967296'"), 550, L"Value is out of range", L"5"},
         {SlaveDocument(L"slaveAddress='-1'"), 550, L"Input format is not valid", L"5"},
         {SlaveDocument(L"slaveAddress='1x'"), 550, L"Input format is not valid", L"5"},
         {SlaveDocument(L"slaveAddress=''"), 550, L"Input is empty", L"5"},
@@ -88,7 +92,7 @@ TEST(SlaveAddressInfo, BuildXmlWritesTheAccessRightsOnlyWhenThere)
     EXPECT_EQ(_bstr_t(xml, false).wstr(), info.BuildXML().wstr());
 }
 
-TEST(SlaveAddressInfo, SetSlaveAddressStoresOnlyHartAddressesAndMarksChanges)
+TEST(SlaveAddressInfo, SetSlaveAddressStoresWhatReadsBackAndMarksChanges)
 {
     CSlaveAddressInfo info;
     info.SetSlaveAddress(0);
@@ -98,12 +102,26 @@ TEST(SlaveAddressInfo, SetSlaveAddressStoresOnlyHartAddressesAndMarksChanges)
     info.SetSlaveAddress(12);
     EXPECT_TRUE(info.IsDirty());
     EXPECT_EQ(info.GetSlaveAddress(), 12);
+    // An address a document brought in is taken over as it is.
+    info.SetSlaveAddress(200);
+    EXPECT_EQ(info.GetSlaveAddress(), 200);
     info.ResetDirty();
-    for (const LONG refused : {64, 300, -1}) {
-        EXPECT_THROW(info.SetSlaveAddress(refused), std::out_of_range) << refused;
-        EXPECT_EQ(info.GetSlaveAddress(), 12);
-        EXPECT_FALSE(info.IsDirty());
-    }
+    EXPECT_THROW(info.SetSlaveAddress(-1), std::out_of_range) << "its text would not read back";
+    EXPECT_EQ(info.GetSlaveAddress(), 200);
+    EXPECT_FALSE(info.IsDirty());
+}
+
+TEST(SlaveAddressInfo, AnAddressBeyondOneByteIsRefusedWhereItIsRead)
+{
+    Testing::ScopedCapturingLogger logger;
+    CSlaveAddressInfo info;
+    info.ReadFromXML(SlaveDocument(L"slaveAddress='300'").c_str());
+    EXPECT_FALSE(info.IsDirty());
+    std::wstring message;
+    EXPECT_EQ(comm_test::ErrorCodeOf([&] { info.GetSlaveAddress(); }, &message), 550);
+    EXPECT_EQ(message, L"Value is out of range");
+    // It is written back unchanged.
+    EXPECT_NE(info.BuildXML().wstr().find(L"slaveAddress=\"300\""), std::wstring::npos);
 }
 
 TEST(SlaveAddressInfo, EqualityComparesTheAddressTextsOnly)

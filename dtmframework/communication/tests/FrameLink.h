@@ -22,6 +22,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace comm_test {
@@ -53,6 +54,9 @@ public:
 
     CComPtr<IFdtCommunication> GetFdtCommunication() override
     {
+        // The fetch is a call into the frame's apartment: the frame may act meanwhile.
+        if (std::function<void()> whileFetching = std::exchange(m_whileFetching, nullptr))
+            whileFetching();
         return m_cookie ? GetGIT().GetInterface<IFdtCommunication>(m_cookie) : nullptr;
     }
     CComPtr<IFdtContainer> GetFdtContainer() override { return nullptr; }
@@ -75,6 +79,8 @@ public:
 
     CDTMStateMachine m_machine;
     DWORD m_cookie = 0;
+    // Runs once, inside the next fetch of the frame's communication.
+    std::function<void()> m_whileFetching;
 
 private:
     std::mutex m_lock;

@@ -1,7 +1,7 @@
 #include "dtmframework/foundation/BaseException.h"
 
-#include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/DefaultErrorTexts.h"
+#include "dtmframework/foundation/ErrorTextTranslation.h"
 #include "dtmframework/foundation/tests/CapturingLogger.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/win32/ErrorMessages.h"
@@ -276,15 +276,22 @@ TEST(BaseException, ErrorTexts)
     EXPECT_EQ(GetDefaultErrorTexts().GetText(512), _bstr_t(L"Not specified"));
 }
 
-TEST(BaseException, LanguageTextsTakePrecedenceExceptFor512)
+// A translator of two codes, handed in for the test's duration.
+bool GermanTexts(WORD code, _bstr_t& text)
 {
-    CLanguageSupportImpl& language = GetLanguageSupport();
-    language.AddText(L"ERROR_TEXT_528", L"Klasse ist nicht initialisiert");
-    language.AddText(L"ERROR_TEXT_512", L"never used");
+    if (code != 528 && code != 512)
+        return false;
+    text = code == 528 ? L"Klasse ist nicht initialisiert" : L"never used";
+    return true;
+}
+
+TEST(BaseException, TranslatedTextsTakePrecedenceExceptFor512)
+{
+    SetErrorTextTranslator(&GermanTexts);
     EXPECT_EQ(CBaseException(L"", 528, L"").GetErrorText(), _bstr_t(L"Klasse ist nicht initialisiert"));
+    EXPECT_EQ(CBaseException(L"", 529, L"").GetErrorText(), GetDefaultErrorTexts().GetText(529));
     EXPECT_EQ(CBaseException(L"", L"caught text", L"").GetErrorText(), _bstr_t(L"caught text"));
-    language.RemoveText(L"ERROR_TEXT_528");
-    language.RemoveText(L"ERROR_TEXT_512");
+    SetErrorTextTranslator(nullptr);
     EXPECT_EQ(CBaseException(L"", 528, L"").GetErrorText(), _bstr_t(L"Class is not initialized"));
 }
 

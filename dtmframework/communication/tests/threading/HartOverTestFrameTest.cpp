@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <fstream>
 #include <iterator>
@@ -544,6 +545,116 @@ TEST(HartOverTestFrame, TheFrameAbortsAtAnyMoment)
         EXPECT_EQ(link.m_status.GetState(), m.state) << m.name;
         EXPECT_EQ(link.m_provider.GetConnectionState(), m.connection) << m.name;
         EXPECT_EQ(link.m_provider.GetResponseBuffer()->GetQueueSize(), 0u) << m.name;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// An observer of Online through which the frame aborts the connection that has just opened.
+class AbortingObserver : public IStateObserver {
+public:
+    AbortingObserver(FrameLink& link, std::wstring reference) : m_link(link), m_reference(std::move(reference)) {}
+    void OnStateChanged(DtmState, DtmState, const _bstr_t&) override
+    {
+        m_link.m_provider.OnAbort(_bstr_t(m_reference.c_str()).GetBSTR());
+    }
+
+private:
+    FrameLink& m_link;
+    std::wstring m_reference;
+};
+
+TEST(ProviderAborts, AnAbortWhileTheConnectAnswerIsAnnouncedEndsTheNewConnection)
+{
+    FrameLink link;
+    PendingConnect(link, L"c1");
+    AbortingObserver observer(link, L"ref-1");
+    link.m_status.m_machine.GetStateTracker()->RegisterTrigger(DtmStateOnline, &observer);
+    link.m_provider.OnConnectResponse(Text(L"c1").GetBSTR(),
+                                      Text(L"<FDT><ConnectResponse communicationReference='ref-1'/></FDT>").GetBSTR());
+    link.m_status.m_machine.GetStateTracker()->RemoveAllTriggers();
+    // The abort moved the DTM from inside the announcement of Online.
+    std::vector<DtmState> states = link.m_status.TakeStates();
+    std::sort(states.begin(), states.end());
+    EXPECT_EQ(states, (std::vector<DtmState>{DtmStateOnline, DtmStateCommunicationSet}));
+    EXPECT_EQ(link.m_status.GetState(), DtmStateCommunicationSet);
+    EXPECT_EQ(link.m_provider.GetConnectionState(), ConnectionLost);
+    EXPECT_EQ(link.m_provider.GetCommunicationReference().wstr(), L"");
+    // A transaction on the aborted connection is refused before the frame is asked.
+    EXPECT_EQ(link.Step([&] {
+                      link.m_provider.TransactionRequest(L"t1", L"<FDT/>", false);
+                      return std::wstring();
+                  })
+                  .code,
+              546);
+}
+
+TEST(ProviderAborts, AnAbortWhileTheFrameIsFetchedRefusesTheTransaction)
+{
+    FrameLink link;
+    FillDevice(link);
+    ASSERT_EQ(link.Connect().code, 0);
+    link.m_status.TakeStates();
+    const std::size_t sent = link.Frame().Recorder().CallsOf(L"IFdtCommunication::TransactionRequest").size();
+    // The frame aborts the connection while the exchange asks for the frame's interface.
+    link.m_status.m_whileFetching = [&] {
+        link.Channel().AbortConnection();
+        link.Frame().Thread().Drain();
+    };
+    const Outcome exchange = link.Exchange(1, L"");
+    EXPECT_EQ(exchange.code, 546) << platform::ToSystemPath(exchange.message);
+    EXPECT_EQ(link.Frame().Recorder().CallsOf(L"IFdtCommunication::TransactionRequest").size(), sent)
+        << "nothing went out on the aborted connection";
+    EXPECT_EQ(link.m_status.TakeStates(), std::vector<DtmState>{DtmStateCommunicationSet});
+    EXPECT_EQ(link.m_provider.GetConnectionState(), ConnectionLost);
+    EXPECT_EQ(link.m_provider.GetResponseBuffer()->GetQueueSize(), 0u);
+}
+
+TEST(ProviderAborts, AnAbortWithoutReferenceFailsTheWaitingConnectAtOnce)
+{
+    FrameLink link;
+    PendingConnect(link, L"c1");
+    link.m_provider.OnAbort(nullptr);
+    RequestItem item;
+    EXPECT_EQ(link.m_provider.WaitForResponse(L"c1", item, 0), WaitResultReceived);
+    EXPECT_TRUE(item.IsFailed());
+    EXPECT_EQ(link.m_status.TakeStates(), std::vector<DtmState>{DtmStateCommunicationSet});
+    EXPECT_EQ(link.m_provider.GetConnectionState(), ConnectionLost);
+    // A late answer to the aborted connect finds nothing pending and opens nothing.
+    link.m_provider.OnConnectResponse(Text(L"c1").GetBSTR(),
+                                      Text(L"<FDT><ConnectResponse communicationReference='ref-1'/></FDT>").GetBSTR());
+    EXPECT_EQ(link.m_provider.GetConnectionState(), ConnectionLost);
+    EXPECT_EQ(link.m_status.GetState(), DtmStateCommunicationSet);
+    // The next connect works.
+    link.Channel().SetAnswerMode(FrameRequest::Connect, AnswerMode::Later);
+    EXPECT_EQ(link.Connect().code, 0);
+    EXPECT_EQ(link.m_provider.GetConnectionState(), Connected);
+}
+
+} // namespace
+
+namespace {
+
+TEST(HartAddress, OnlyAPollingAddressIsConnected)
+{
+    for (const BYTE address : {BYTE{63}, BYTE{64}, BYTE{255}}) {
+        FrameLink link;
+        link.m_access.SetConnectParameters(L"PT-101", address, L"");
+        const Outcome connect = link.Connect();
+        const auto requests = link.Frame().Recorder().CallsOf(L"IFdtCommunication::ConnectRequest");
+        if (address <= 63) {
+            EXPECT_EQ(connect.code, 0) << int(address);
+            ASSERT_EQ(requests.size(), 1u);
+            EXPECT_NE(requests[0].arguments[3].find(L"shortAddress=\"63\""), std::wstring::npos);
+            continue;
+        }
+        EXPECT_EQ(connect.code, 551) << int(address);
+        EXPECT_NE(connect.message.find(std::to_wstring(address)), std::wstring::npos) << int(address);
+        EXPECT_TRUE(requests.empty()) << "nothing goes to the frame";
+        EXPECT_EQ(link.m_status.GetState(), DtmStateCommunicationSet);
+        EXPECT_EQ(link.m_provider.GetConnectionState(), Disconnected);
     }
 }
 

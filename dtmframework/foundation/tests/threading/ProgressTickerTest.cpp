@@ -26,9 +26,8 @@ struct Report {
     }
 };
 
-class RecordingTarget : public IDTMNotification {
+class RecordingTarget : public IProgressTarget {
 public:
-    void SignalError(const _bstr_t&) override {}
     void SignalProgress(const _bstr_t& text, SHORT percent, bool show) override
     {
         {
