@@ -1,6 +1,7 @@
 #include "DeviceModel/BrandingManager.h"
 
 #include "dtmframework/documents/DocumentHelpers.h"
+#include "dtmframework/documents/Translator.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/FrameworkUtilities.h"
 #include "dtmframework/foundation/NamespaceManager.h"
@@ -108,8 +109,10 @@ std::vector<CComPtr<IXMLDOMNode>> CBrandingManager::FindDeviceTypes(const _bstr_
     const std::wstring wanted = deviceTypeName.wstr();
     for (const CComPtr<IXMLDOMNode>& deviceType :
          SelectAll(m_document, L"/DTMBrandingData/SupportedDeviceTypes/DeviceType")) {
+        // The core asks with the name the frame was given, which is translated when the file
+        // writes a text key.
         const std::optional<std::wstring> name = AttributeOf(deviceType, L"name");
-        if (name && *name == wanted)
+        if (name && (*name == wanted || CTranslator::TranslateText(*name).wstr() == wanted))
             found.push_back(deviceType);
     }
     return found;

@@ -1,5 +1,6 @@
 #include "DeviceModel/BrandingManager.h"
 
+#include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/FrameworkUtilities.h"
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/XmlUtilities.h"
@@ -358,6 +359,30 @@ TEST_F(BrandingManager, DeviceTypeNamesAreComparedAsValues)
     EXPECT_TRUE(manager.IsDeviceTypeSupported(L"it's [1]"));
     EXPECT_TRUE(manager.IsDeviceTypeSupported(L"say \"x\"]"));
     EXPECT_FALSE(manager.IsDeviceTypeSupported(L"PLAIN"));
+}
+
+// A branding file may name a device type by a text key; the core asks with the name the frame
+// was handed, which is the key's text.
+TEST_F(BrandingManager, DeviceTypesNamedByATextKeyAreFoundByTheirText)
+{
+    GetLanguageSupport().AddText(L"BRANDING_TEST_TYPE_NAME", L"PELTO 3000");
+    ASSERT_TRUE(Load(Information(L"") + L"<SupportedDeviceTypes>" +
+                     Entry(L"'{BRANDING_TEST_TYPE_NAME}'", L"{BRANDING_TEST_TYPE_NAME}",
+                           L"<DTMDeviceIdentInfoXML protocolId='" + std::wstring(kHart) +
+                               L"'><FDT><DeviceIdentification/></FDT></DTMDeviceIdentInfoXML>"
+                               L"<DevicePicture path='key.png'/><LargeDevicePicture path='keylarge.png'/>"
+                               L"<DeviceIcon path='key.ico'/>") +
+                     L"</SupportedDeviceTypes>"));
+    const std::wstring module = ModuleFolder();
+    for (const wchar_t* name : {L"PELTO 3000", L"{BRANDING_TEST_TYPE_NAME}"}) {
+        SCOPED_TRACE(_bstr_t(name).utf8());
+        EXPECT_EQ(module + L"key.png", manager.GetDevicePicturePath(name).wstr());
+        EXPECT_EQ(module + L"keylarge.png", manager.GetLargeDevicePicturePath(name).wstr());
+        EXPECT_EQ(module + L"key.ico", manager.GetDeviceIconPath(name).wstr());
+        EXPECT_NE(manager.GetDeviceIdentInformation(name, kHart), nullptr);
+    }
+    EXPECT_EQ(L"", manager.GetDeviceIconPath(L"PELTO 4000").wstr());
+    EXPECT_EQ(L"", manager.GetDeviceIconPath(L"BRANDING_TEST_TYPE_NAME").wstr());
 }
 
 } // namespace

@@ -16,6 +16,11 @@ void Check(HRESULT hr)
     documents_detail::CheckDom(hr);
 }
 
+bool IsKey(const std::wstring& text)
+{
+    return text.size() >= 2 && text.front() == L'{' && text.back() == L'}';
+}
+
 } // namespace
 
 void CTranslator::TranslateAttributeValues(IXMLDOMNode* node)
@@ -38,11 +43,17 @@ void CTranslator::TranslateAttributeValues(IXMLDOMNode* node)
         Check(attribute->get_nodeValue(&value));
         if (value.vt != VT_BSTR)
             continue;
-        std::wstring text = platform::ToWString(value.bstrVal);
-        if (text.size() < 2 || text.front() != L'{' || text.back() != L'}')
+        const std::wstring text = platform::ToWString(value.bstrVal);
+        if (!IsKey(text))
             continue;
-        _bstr_t translated = GetLanguageSupport().GetText(_bstr_t(text.substr(1, text.size() - 2)));
-        _variant_t replacement(translated);
+        _variant_t replacement(TranslateText(text));
         Check(attribute->put_nodeValue(replacement));
     }
+}
+
+_bstr_t CTranslator::TranslateText(const std::wstring& text)
+{
+    if (!IsKey(text))
+        return _bstr_t(text);
+    return GetLanguageSupport().GetText(_bstr_t(text.substr(1, text.size() - 2)));
 }

@@ -1,7 +1,10 @@
 // Replaces the text keys of a document's attributes by the texts of the current language.
 #pragma once
 
+#include "platform/com/Bstr.h"
 #include "platform/xml/XmlDom.h"
+
+#include <string>
 
 class CTranslator {
 public:
@@ -11,4 +14,6 @@ public:
     // attribute is replaced once; a text that is itself a key in braces stays as it is.
     // 551 for a null node.
     void TranslateAttributeValues(IXMLDOMNode* node);
+    // The language text of a key in braces; any other text as it is.
+    static _bstr_t TranslateText(const std::wstring& text);
 };
