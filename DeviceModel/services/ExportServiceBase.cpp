@@ -12,7 +12,7 @@
 #include "DeviceModel/parameters/ValueWrapper.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/documents/DTMParameterDocument.h"
-#include "dtmframework/documents/FdtEnumerationTexts.h"
+#include "dtmframework/foundation/FdtEnumerationTexts.h"
 #include "dtmframework/foundation/AutoLock.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/CommonServices.h"

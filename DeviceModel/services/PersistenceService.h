@@ -2,7 +2,7 @@
 // of both data sets as hexadecimal text and a section of additional components registered by key.
 #pragma once
 
-#include "dtmframework/documents/Persistence.h"
+#include "dtmframework/foundation/Persistence.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/Types.h"
 #include "platform/com/Unknown.h"

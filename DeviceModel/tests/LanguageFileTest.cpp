@@ -23,7 +23,7 @@
 //  6. Keys built from codes: "ERROR_TEXT_" and each code of the default error texts, and the FDT
 //     application ids that the function manager translates.
 #include "dtmframework/base/LanguageSupport.h"
-#include "dtmframework/documents/FdtEnumerationTexts.h"
+#include "dtmframework/foundation/FdtEnumerationTexts.h"
 #include "dtmframework/foundation/DefaultErrorTexts.h"
 #include "platform/win32/FilePaths.h"
 #include "tools/cmddump/CmdDumpCommand.h"

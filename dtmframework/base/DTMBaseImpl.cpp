@@ -1,7 +1,7 @@
 #include "dtmframework/base/DTMBaseImpl.h"
 
 #include "dtmframework/base/LanguageSupport.h"
-#include "dtmframework/documents/FdtEnumerationTexts.h"
+#include "dtmframework/foundation/FdtEnumerationTexts.h"
 #include "dtmframework/foundation/AutoLock.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/GIT.h"

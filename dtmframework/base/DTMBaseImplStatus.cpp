@@ -2,7 +2,7 @@
 // every registered control as a one-attribute DTMInfo text, the life-cycle state and the checks of
 // incoming FDT calls and outgoing frame calls.
 #include "dtmframework/base/DTMBaseImpl.h"
-#include "dtmframework/documents/FdtEnumerationTexts.h"
+#include "dtmframework/foundation/FdtEnumerationTexts.h"
 #include "dtmframework/foundation/AutoLock.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "platform/win32/Clock.h"

@@ -2,7 +2,7 @@
 // for the satellite services through which the DTM's own controls reach it.
 #include "dtmframework/base/DTMBase.h"
 #include "dtmframework/base/LanguageSupport.h"
-#include "dtmframework/documents/FdtEnumerationTexts.h"
+#include "dtmframework/foundation/FdtEnumerationTexts.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Logger.h"
 #include "dtmframework/foundation/XMLLoader.h"

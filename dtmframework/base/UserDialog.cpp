@@ -1,7 +1,7 @@
 #include "dtmframework/base/UserDialog.h"
 
 #include "dtmframework/base/ContainerServices.h"
-#include "dtmframework/documents/FdtEnumerationTexts.h"
+#include "dtmframework/foundation/FdtEnumerationTexts.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/XMLLoader.h"

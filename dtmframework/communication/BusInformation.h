@@ -2,7 +2,7 @@
 // held by small persistent objects that read and write their own part of the XML.
 #pragma once
 
-#include "dtmframework/documents/Persistence.h"
+#include "dtmframework/foundation/Persistence.h"
 #include "platform/com/Unknown.h"
 #include "platform/xml/XmlDom.h"
 

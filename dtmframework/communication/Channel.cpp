@@ -2,7 +2,7 @@
 
 #include "dtmframework/base/DTMStateMachine.h"
 #include "dtmframework/communication/ChannelDocuments.h"
-#include "dtmframework/documents/FdtEnumerationTexts.h"
+#include "dtmframework/foundation/FdtEnumerationTexts.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Conversions.h"
 #include "dtmframework/foundation/FrameworkUtilities.h"

@@ -6,7 +6,7 @@
 #include "dtmframework/communication/BusInformation.h"
 #include "dtmframework/documents/DeviceType.h"
 #include "dtmframework/documents/DocumentHelpers.h"
-#include "dtmframework/documents/FdtEnumerationTexts.h"
+#include "dtmframework/foundation/FdtEnumerationTexts.h"
 #include "dtmframework/documents/PersistenceManager.h"
 #include "dtmframework/documents/Translator.h"
 #include "dtmframework/foundation/BaseException.h"

@@ -2,7 +2,7 @@
 
 #include "dtmframework/base/DTMNotification.h"
 #include "dtmframework/documents/DocumentHelpers.h"
-#include "dtmframework/documents/FdtEnumerationTexts.h"
+#include "dtmframework/foundation/FdtEnumerationTexts.h"
 #include "dtmframework/documents/XMLComparer.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Conversions.h"

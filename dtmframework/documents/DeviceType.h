@@ -4,7 +4,7 @@
 // may share one element; each keeps its own changed flag.
 #pragma once
 
-#include "dtmframework/documents/Persistence.h"
+#include "dtmframework/foundation/Persistence.h"
 #include "platform/com/Bstr.h"
 #include "platform/xml/XmlDom.h"
 

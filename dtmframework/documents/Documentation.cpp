@@ -1,7 +1,7 @@
 #include "dtmframework/documents/Documentation.h"
 
 #include "dtmframework/documents/DocumentHelpers.h"
-#include "dtmframework/documents/FdtEnumerationTexts.h"
+#include "dtmframework/foundation/FdtEnumerationTexts.h"
 #include "dtmframework/documents/Translator.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/NamespaceManager.h"

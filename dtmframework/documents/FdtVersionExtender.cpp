@@ -1,6 +1,6 @@
 #include "dtmframework/documents/FdtVersionExtender.h"
 
-#include "dtmframework/documents/FdtEnumerationTexts.h"
+#include "dtmframework/foundation/FdtEnumerationTexts.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Logger.h"
 

@@ -4,7 +4,7 @@
 #include "dtmframework/base/DTMNotification.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/documents/DocumentHelpers.h"
-#include "dtmframework/documents/FdtEnumerationTexts.h"
+#include "dtmframework/foundation/FdtEnumerationTexts.h"
 #include "dtmframework/documents/FunctionActiveX.h"
 #include "dtmframework/documents/FunctionBase.h"
 #include "dtmframework/documents/FunctionDocument.h"

@@ -3,7 +3,7 @@
 // checks a data set on loading, and counts the data-set locks.
 #pragma once
 
-#include "dtmframework/documents/Persistence.h"
+#include "dtmframework/foundation/Persistence.h"
 #include "dtmframework/documents/StorageHeader.h"
 #include "dtmframework/foundation/CriticalSection.h"
 #include "dtmframework/foundation/LogicalThreadLock.h"

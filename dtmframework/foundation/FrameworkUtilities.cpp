@@ -1,6 +1,6 @@
 #include "dtmframework/foundation/FrameworkUtilities.h"
 
-#include "dtmframework/documents/FdtEnumerationTexts.h"
+#include "dtmframework/foundation/FdtEnumerationTexts.h"
 #include "dtmframework/foundation/GIT.h"
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/OsAbstraction.h"

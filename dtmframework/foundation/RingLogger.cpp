@@ -1,6 +1,6 @@
 #include "dtmframework/foundation/RingLogger.h"
 
-#include "dtmframework/documents/FdtEnumerationTexts.h"
+#include "dtmframework/foundation/FdtEnumerationTexts.h"
 #include "dtmframework/foundation/AutoLock.h"
 #include "dtmframework/foundation/Conversions.h"
 #include "dtmframework/foundation/FileVersionReader.h"

@@ -1,7 +1,7 @@
 // A persistent text: one value with a dirty flag.
 #pragma once
 
-#include "dtmframework/documents/Persistence.h"
+#include "dtmframework/foundation/Persistence.h"
 
 #include <mutex>
 

@@ -7,7 +7,7 @@
 #include "DeviceModel/commands/tests/HARTTestBench.h"
 #include "DeviceModel/services/HARTIdentificationService.h"
 #include "DeviceModel/services/UpDownLoadEnvironment.h"
-#include "dtmframework/documents/FdtEnumerationTexts.h"
+#include "dtmframework/foundation/FdtEnumerationTexts.h"
 #include "dtmframework/documents/PersistenceManager.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-// The foundation is the lowest folder of the framework: its code includes nothing of the DTM base
-// or of the communication subsystems built on it.
+// The foundation is the lowest folder of the framework: its code includes nothing of the DTM base,
+// the FDT documents or the communication subsystems built on it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,7 +23,7 @@ TEST(FoundationDependencies, NoIncludeReachesUp)
 {
     const fs::path folder = FoundationFolder();
     ASSERT_TRUE(fs::is_regular_file(folder / "BaseException.cpp")) << folder;
-    static const std::regex upward(R"re(^\s*#\s*include\s*"dtmframework/(base|communication|HART|Profibus)/)re");
+    static const std::regex upward(R"re(^\s*#\s*include\s*"dtmframework/(base|communication|documents|HART|Profibus)/)re");
     std::vector<std::string> found;
     std::size_t files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {

@@ -1,4 +1,4 @@
-#include "dtmframework/documents/FdtEnumerationTexts.h"
+#include "dtmframework/foundation/FdtEnumerationTexts.h"
 
 #include <gtest/gtest.h>
 
