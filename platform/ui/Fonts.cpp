@@ -94,7 +94,8 @@ FontSet& Set()
         if (!ReadMetrics(folder + "/" + kRegularFile, s->regular) || !ReadMetrics(folder + "/" + kBoldFile, s->bold))
             Fail("platform fonts: the Tahoma font files in " + folder + " cannot be read");
         FcConfig* config = FcConfigCreate();
-        if (!config || !FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>((folder + "/" + kRegularFile).c_str())) ||
+        if (!config ||
+            !FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>((folder + "/" + kRegularFile).c_str())) ||
             !FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>((folder + "/" + kBoldFile).c_str())))
             Fail("platform fonts: the Tahoma font files in " + folder + " cannot be added to the font set");
         s->map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);

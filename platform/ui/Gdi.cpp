@@ -241,9 +241,9 @@ std::shared_ptr<BitmapObject> NewBitmap(int width, int height, bool bottomUp)
     bitmap->bottomUp = bottomUp;
     bitmap->pixels.assign(static_cast<std::size_t>(bitmap->width) * static_cast<std::size_t>(bitmap->height), 0);
     if (bitmap->width > 0 && bitmap->height > 0)
-        bitmap->surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(bitmap->pixels.data()),
-                                                              CAIRO_FORMAT_RGB24, bitmap->width, bitmap->height,
-                                                              bitmap->width * 4);
+        bitmap->surface =
+            cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(bitmap->pixels.data()),
+                                                CAIRO_FORMAT_RGB24, bitmap->width, bitmap->height, bitmap->width * 4);
     return bitmap;
 }
 

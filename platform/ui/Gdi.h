@@ -244,8 +244,7 @@ int GetStretchBltMode(HDC dc);
 // SRCCOPY copies from source; PATCOPY fills with the selected brush; BLACKNESS, WHITENESS fill.
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop);
 // SRCCOPY only; HALFTONE averages the source pixels, other modes take the nearest one.
-BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, int sw, int sh,
-                DWORD rop);
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, int sw, int sh, DWORD rop);
 // Copies like StretchBlt, leaving the destination where the source has the transparent colour.
 BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, int sw, int sh,
                     UINT transparent);

@@ -80,11 +80,11 @@ std::shared_ptr<FontObject> ResolveFont(HFONT font); // stock SYSTEM_FONT for nu
 struct Target {
     cairo_surface_t* surface = nullptr; // referenced
     POINT origin;
-    cairo_region_t* clip = nullptr; // owned
-    bool flipped = false;           // a bottom-up bitmap: surface row 0 is the picture's last row
-    int height = 0;                 // of the surface, for flipped
+    cairo_region_t* clip = nullptr;          // owned
+    bool flipped = false;                    // a bottom-up bitmap: surface row 0 is the picture's last row
+    int height = 0;                          // of the surface, for flipped
     std::function<void(const RECT&)> damage; // told the surface rectangle that was drawn
-    std::shared_ptr<BitmapObject> bitmap;     // memory contexts
+    std::shared_ptr<BitmapObject> bitmap;    // memory contexts
     void Reset();
 };
 

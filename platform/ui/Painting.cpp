@@ -204,8 +204,8 @@ void RefreshLocked(HWND window, bool subtree)
     state::UiWindow* ui = state::FindLocked(window);
     if (!record || !ui)
         return;
-    const bool due = (!cairo_region_is_empty(ui->update) || ui->frame) && window::VisibleLocked(window) &&
-                     !SuppressedLocked(window);
+    const bool due =
+        (!cairo_region_is_empty(ui->update) || ui->frame) && window::VisibleLocked(window) && !SuppressedLocked(window);
     if (due && !record->paintPending)
         queue::WakeForPaintLocked(record->owner);
     record->paintPending = due;
@@ -235,7 +235,7 @@ void InvalidateLocked(HWND window, const cairo_region_t* region, bool erase, boo
     if (frame) {
         cairo_region_t* outside = cairo_region_copy(area);
         cairo_region_subtract_rectangle(outside, &clientRect);
-        if (!cairo_region_is_empty(outside))
+        if (!region || !cairo_region_is_empty(outside))
             ui->frame = true;
         cairo_region_destroy(outside);
     }
@@ -255,8 +255,8 @@ void InvalidateLocked(HWND window, const cairo_region_t* region, bool erase, boo
             const LONG x = client.left + c->rect.left;
             const LONG y = client.top + c->rect.top;
             cairo_region_t* part = cairo_region_copy(area);
-            const cairo_rectangle_int_t childRect = ToCairo(
-                RECT{x, y, x + (c->rect.right - c->rect.left), y + (c->rect.bottom - c->rect.top)});
+            const cairo_rectangle_int_t childRect =
+                ToCairo(RECT{x, y, x + (c->rect.right - c->rect.left), y + (c->rect.bottom - c->rect.top)});
             cairo_region_intersect_rectangle(part, &childRect);
             if (!cairo_region_is_empty(part)) {
                 cairo_region_translate(part, -x, -y);
@@ -312,9 +312,9 @@ void PaintNow(HWND window, bool subtree)
         WindowRecord* record = Find(window);
         if (!record)
             return;
-        due = record->paintPending || (InRedirectLocked(window) && state::FindLocked(window) &&
-                                       (!cairo_region_is_empty(state::FindLocked(window)->update) ||
-                                        state::FindLocked(window)->frame));
+        due = record->paintPending ||
+              (InRedirectLocked(window) && state::FindLocked(window) &&
+               (!cairo_region_is_empty(state::FindLocked(window)->update) || state::FindLocked(window)->frame));
         if (subtree)
             children = record->children;
     }
@@ -638,9 +638,8 @@ BOOL ValidateRect(HWND window, const RECT* rect)
         return TRUE;
     }
     const RECT client = window::ClientAreaLocked(*record);
-    const cairo_rectangle_int_t r =
-        ToCairo(RECT{rect->left + client.left, rect->top + client.top, rect->right + client.left,
-                     rect->bottom + client.top});
+    const cairo_rectangle_int_t r = ToCairo(
+        RECT{rect->left + client.left, rect->top + client.top, rect->right + client.left, rect->bottom + client.top});
     cairo_region_t* region = cairo_region_create_rectangle(&r);
     paint::ValidateLocked(window, region);
     cairo_region_destroy(region);

@@ -20,8 +20,8 @@ RenderedImage RenderWindow(HWND window)
     for (auto& p : image.Pixels())
         p = 0x00FFFFFFu;
     cairo_surface_t* surface =
-        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.Pixels().data()),
-                                            CAIRO_FORMAT_RGB24, image.Width(), image.Height(), image.Width() * 4);
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.Pixels().data()), CAIRO_FORMAT_RGB24,
+                                            image.Width(), image.Height(), image.Width() * 4);
     ui::paint::RenderInto(window, surface);
     cairo_surface_flush(surface);
     cairo_surface_destroy(surface);

@@ -21,8 +21,8 @@ COLORREF RenderedImage::Pixel(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= m_width || y >= m_height)
         return CLR_INVALID;
-    return gdi::FromPixel(m_pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) +
-                                   static_cast<std::size_t>(x)]);
+    return gdi::FromPixel(
+        m_pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) + static_cast<std::size_t>(x)]);
 }
 
 void RenderedImage::SetPixel(int x, int y, COLORREF color)
@@ -41,8 +41,8 @@ bool RenderedImage::WritePng(const std::string& path, std::string* error) const
         return false;
     }
     std::vector<std::uint32_t> copy = m_pixels;
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(copy.data()), CAIRO_FORMAT_RGB24, m_width, m_height, m_width * 4);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(copy.data()),
+                                                                   CAIRO_FORMAT_RGB24, m_width, m_height, m_width * 4);
     const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
     cairo_surface_destroy(surface);
     if (status != CAIRO_STATUS_SUCCESS) {

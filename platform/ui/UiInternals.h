@@ -29,8 +29,8 @@ struct UiWindow {
     UiWindow& operator=(const UiWindow&) = delete;
     cairo_region_t* update; // client part, window coordinates
     bool erase = false;
-    bool frame = false; // the frame (non-client area) must be painted
-    int locks = 0;      // LockWindowUpdate count
+    bool frame = false;     // the frame (non-client area) must be painted
+    int locks = 0;          // LockWindowUpdate count
     bool discarded = false; // something was not drawn because of the lock
     bool noRedraw = false;  // WM_SETREDRAW FALSE
     ScrollBarState bars[2];

@@ -93,7 +93,8 @@ HWND ChildAt(HWND parent, POINT point)
             return parent;
         const POINT origin = window::ClientOriginLocked(*record);
         const RECT client = window::ClientAreaLocked(*record);
-        const RECT area{origin.x, origin.y, origin.x + client.right - client.left, origin.y + client.bottom - client.top};
+        const RECT area{origin.x, origin.y, origin.x + client.right - client.left,
+                        origin.y + client.bottom - client.top};
         if (!PtInRect(&area, point))
             return parent;
         children = record->children;
@@ -106,7 +107,8 @@ HWND ChildAt(HWND parent, POINT point)
             if (!c || !(c->style & WS_VISIBLE) || (c->style & WS_DISABLED))
                 continue;
             const POINT origin = window::WindowOriginLocked(*c);
-            r = RECT{origin.x, origin.y, origin.x + c->rect.right - c->rect.left, origin.y + c->rect.bottom - c->rect.top};
+            r = RECT{origin.x, origin.y, origin.x + c->rect.right - c->rect.left,
+                     origin.y + c->rect.bottom - c->rect.top};
         }
         if (!PtInRect(&r, point))
             continue;
@@ -166,8 +168,9 @@ void ScrollBarClick(HWND window, LRESULT hit, POINT point)
         const int button = window::kScrollBar;
         const int track = length - 2 * button;
         const int range = s.max - s.min + 1;
-        int thumb = s.page && range > 0 ? static_cast<int>(static_cast<long long>(track) * static_cast<int>(s.page) / range)
-                                        : button;
+        int thumb = s.page && range > 0
+                        ? static_cast<int>(static_cast<long long>(track) * static_cast<int>(s.page) / range)
+                        : button;
         thumb = std::clamp(thumb, 8, std::max(track, 8));
         const int span = range - static_cast<int>(std::max<UINT>(s.page, 1));
         const int offset =
@@ -354,8 +357,7 @@ public:
             return true;
         case WM_NCLBUTTONDOWN:
             if (wParam == static_cast<WPARAM>(HTVSCROLL) || wParam == static_cast<WPARAM>(HTHSCROLL))
-                ScrollBarClick(window, static_cast<LRESULT>(wParam),
-                               POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+                ScrollBarClick(window, static_cast<LRESULT>(wParam), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
             return true;
         case WM_MOUSEWHEEL:
         case WM_MOUSEHWHEEL:
@@ -486,7 +488,8 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
         const bool wasVisible = window::VisibleLocked(window);
         const RECT now{pos.x, pos.y, pos.x + std::max(pos.cx, 0), pos.y + std::max(pos.cy, 0)};
         const bool moved = now.left != old.left || now.top != old.top;
-        const bool sized = (now.right - now.left) != (old.right - old.left) || (now.bottom - now.top) != (old.bottom - old.top);
+        const bool sized =
+            (now.right - now.left) != (old.right - old.left) || (now.bottom - now.top) != (old.bottom - old.top);
         record->rect = now;
         bool reordered = false;
         if (!(pos.flags & SWP_NOZORDER))

@@ -29,8 +29,8 @@ class Windows {
 public:
     Windows();
     ~Windows();
-    HWND Create(DWORD style, int x, int y, int width, int height, HWND parent = nullptr, int id = 0,
-                DWORD exStyle = 0, const wchar_t* text = L"");
+    HWND Create(DWORD style, int x, int y, int width, int height, HWND parent = nullptr, int id = 0, DWORD exStyle = 0,
+                const wchar_t* text = L"");
     void On(HWND window, Handler handler) { m_handlers[window] = std::move(handler); }
     // Paints the client area with the colour on WM_PAINT (through BeginPaint).
     void PaintWith(HWND window, COLORREF color);

@@ -60,9 +60,9 @@ TEST_F(WindowTreeTest, DestructionSendsDestroyDownTheTreeAndNcDestroyBackUp)
     });
     windows.ClearLog();
     ASSERT_TRUE(DestroyWindow(top));
-    const std::vector<std::pair<HWND, UINT>> expected{
-        {top, WM_DESTROY}, {a, WM_DESTROY},      {a1, WM_DESTROY},    {a1, WM_NCDESTROY},
-        {a, WM_NCDESTROY}, {b, WM_DESTROY},      {b, WM_NCDESTROY},   {top, WM_NCDESTROY}};
+    const std::vector<std::pair<HWND, UINT>> expected{{top, WM_DESTROY},  {a, WM_DESTROY},    {a1, WM_DESTROY},
+                                                      {a1, WM_NCDESTROY}, {a, WM_NCDESTROY},  {b, WM_DESTROY},
+                                                      {b, WM_NCDESTROY},  {top, WM_NCDESTROY}};
     EXPECT_EQ(Filter(windows.log, {WM_DESTROY, WM_NCDESTROY}), expected);
     EXPECT_TRUE(childrenAlive);
     for (HWND w : {top, a, a1, b})
@@ -137,8 +137,8 @@ TEST_F(WindowTreeTest, SubclassingReplacesTheProcedureAndRestoringItBringsTheOld
         return true;
     });
     EXPECT_EQ(SendMessageW(window, WM_USER + 1, 0, 0), 7);
-    g_previous = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Subclass)));
+    g_previous =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Subclass)));
     EXPECT_EQ(g_previous, &Windows::Procedure);
     EXPECT_EQ(SendMessageW(window, WM_USER + 1, 0, 0), 42);
     g_previousCalls = 0;
@@ -227,8 +227,7 @@ TEST_F(WindowTreeTest, ShowHideAndEnableChangeStylesWithTheirMessages)
     EXPECT_FALSE(IsWindowVisible(child));
     windows.ClearLog();
     EXPECT_FALSE(ShowWindow(child, SW_SHOW));
-    EXPECT_EQ(windows.MessagesOf(child),
-              (std::vector<UINT>{WM_SHOWWINDOW, WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED}));
+    EXPECT_EQ(windows.MessagesOf(child), (std::vector<UINT>{WM_SHOWWINDOW, WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED}));
     EXPECT_FALSE(IsWindowVisible(child)); // the parent is still hidden
     ShowWindow(top, SW_SHOW);
     EXPECT_TRUE(IsWindowVisible(child));
@@ -274,8 +273,8 @@ TEST_F(WindowTreeTest, SuperclassingCopiesARegisteredClass)
     base.lpszClassName = L"UiTest.Superclass";
     base.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<std::intptr_t>(COLOR_WINDOW + 1));
     ASSERT_NE(RegisterClassExW(&base), 0);
-    HWND window = CreateWindowExW(0, L"UiTest.Superclass", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                                  nullptr);
+    HWND window =
+        CreateWindowExW(0, L"UiTest.Superclass", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
     wchar_t name[32];
     GetClassNameW(window, name, 32);
