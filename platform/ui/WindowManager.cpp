@@ -768,3 +768,19 @@ HCURSOR GetCursor()
     std::lock_guard<std::mutex> lock(Lock());
     return g_cursor;
 }
+
+BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle)
+{
+    if (!rect || menu)
+        return FALSE;
+    WindowRecord probe;
+    probe.style = style;
+    probe.exStyle = exStyle;
+    probe.rect = RECT{0, 0, 1000, 1000};
+    const RECT client = window::ClientAreaLocked(probe);
+    rect->left -= client.left;
+    rect->top -= client.top;
+    rect->right += 1000 - client.right;
+    rect->bottom += 1000 - client.bottom;
+    return TRUE;
+}

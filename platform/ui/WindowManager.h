@@ -70,3 +70,7 @@ HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags);
 // The cursor shown over the window system; returns the previous one.
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
+
+// The window rectangle that gives a client area of rect with these styles (borders, edges,
+// caption and scroll bars added); menu must be FALSE.
+BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
