@@ -161,8 +161,9 @@ HRESULT CreateTemplateComponents(HWND dialog, const DialogTemplate& dialogTempla
             continue;
         if (!g_creator)
             return REGDB_E_CLASSNOTREG;
-        const RECT pixels{MulDiv(item.x, units.cx, 4), MulDiv(item.y, units.cy, 8),
-                          MulDiv(item.x + item.cx, units.cx, 4), MulDiv(item.y + item.cy, units.cy, 8)};
+        const int x = MulDiv(item.x, units.cx, 4);
+        const int y = MulDiv(item.y, units.cy, 8);
+        const RECT pixels{x, y, x + MulDiv(item.cx, units.cx, 4), y + MulDiv(item.cy, units.cy, 8)};
         const HRESULT hr = g_creator(dialog, item, pixels);
         if (FAILED(hr))
             return hr;

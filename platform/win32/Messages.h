@@ -24,6 +24,7 @@ struct MSG {
     POINT pt;
 };
 using LPMSG = MSG*;
+using LPPOINT = POINT*;
 
 constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_CREATE = 0x0001;
