@@ -54,6 +54,7 @@ public:
     bool handled = true; // the owner took the last batch of events
     bool stopping = false;
     std::map<int, Cursor> cursors;
+    cairo_device_t* device = nullptr; // cairo's data of the connection
 
     void TopLevelChanged(HWND window) override
     {
@@ -444,6 +445,11 @@ void LiveDisplay::Close()
     for (auto& [hwnd, w] : live->windows) {
         paint::SetBacking(hwnd, paint::Backing{});
         live->Drop(w);
+    }
+    // cairo's data of the connection goes with it.
+    if (live->device) {
+        cairo_device_finish(live->device);
+        cairo_device_destroy(live->device);
     }
     for (auto& [shape, cursor] : live->cursors)
         XFreeCursor(live->display, cursor);
