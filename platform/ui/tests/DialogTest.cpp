@@ -54,8 +54,8 @@ protected:
 };
 
 // Tahoma at 8 points is an 11-pixel character height: its cell is 13 pixels (ascent 11, descent 2 of
-// the font's Windows metrics) and "A".."Z" "a".."z" are 309 pixels wide, so the base units are
-// (309 / 26 + 1) / 2 = 6 by 13 and a 230 x 131 template is 230 * 6 / 4 = 345 by 131 * 13 / 8 = 212.875,
+// the font's Windows metrics) and "A".."Z" "a".."z" are 310 pixels wide, so the base units are
+// (310 / 26 + 1) / 2 = 6 by 13 and a 230 x 131 template is 230 * 6 / 4 = 345 by 131 * 13 / 8 = 212.875,
 // rounded 213 pixels.
 TEST_F(DialogTest, DialogUnitsConvertThroughTheTemplateFontsBaseUnits)
 {
