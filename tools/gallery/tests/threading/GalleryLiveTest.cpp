@@ -84,7 +84,11 @@ protected:
         ASSERT_NE(probe, nullptr);
         int event, error1, major, minor;
         ASSERT_TRUE(XTestQueryExtension(probe, &event, &error1, &major, &minor)) << "the X server has no XTEST";
-        dialog = gallery::CreateGallery(ZELK_GALLERY_RESOURCES, true, 30, 40, &error);
+        // Each test has a place of its own on the screen, clear of the gallery program's (at 40, 40),
+        // so that tests running at the same time do not cover each other's windows.
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const bool first = std::string(test->name()).find("Shows") != std::string::npos;
+        dialog = gallery::CreateGallery(ZELK_GALLERY_RESOURCES, true, first ? 540 : 40, first ? 40 : 400, &error);
         ASSERT_NE(dialog, nullptr) << error;
     }
     void TearDown() override
