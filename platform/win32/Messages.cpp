@@ -7,6 +7,7 @@
 #include "platform/win32/QueueInternals.h"
 #include "platform/win32/Synchronization.h"
 #include "platform/win32/Threads.h"
+#include "platform/win32/WindowInternals.h"
 
 #include <deque>
 #include <map>
@@ -29,6 +30,8 @@ struct Queue {
     std::map<LPARAM, Item> retrieved; // calls taken out of the queue, waiting for their dispatch
     bool quit = false;
     int quitCode = 0;
+    std::function<void()> inputDrain; // an outside source of input messages (the live display)
+    bool inputSignalled = false;
 };
 
 std::map<DWORD, Queue>& Queues()
@@ -79,6 +82,43 @@ bool QuitMatches(const Queue& queue, HWND window, UINT filterMin, UINT filterMax
     return classes == 0 || (classes & QS_POSTMESSAGE) != 0;
 }
 
+// The first window of thread tid whose painting is due, parents before their children; null for none.
+HWND PaintDueLocked(HWND window, DWORD tid)
+{
+    const window::WindowRecord* record = window::FindLocked(window);
+    if (!record || record->owner != tid || !(record->style & WS_VISIBLE))
+        return nullptr;
+    if (record->paintPending)
+        return window;
+    for (HWND child : record->children)
+        if (HWND due = PaintDueLocked(child, tid))
+            return due;
+    return nullptr;
+}
+
+HWND PaintMatchesLocked(DWORD tid, HWND window, UINT filterMin, UINT filterMax, DWORD classes)
+{
+    if (window == reinterpret_cast<HWND>(static_cast<std::intptr_t>(-1)))
+        return nullptr;
+    if ((filterMin || filterMax) && (WM_PAINT < filterMin || WM_PAINT > filterMax))
+        return nullptr;
+    if (classes && (classes & QS_PAINT) == 0)
+        return nullptr;
+    if (window) {
+        const window::WindowRecord* record = window::FindLocked(window);
+        return record && record->owner == tid && record->paintPending ? window : nullptr;
+    }
+    for (HWND top : window::TopLevelWindowsLocked())
+        if (HWND due = PaintDueLocked(top, tid))
+            return due;
+    return nullptr;
+}
+
+bool InputSignalledLocked(const Queue& queue, DWORD classes)
+{
+    return queue.inputSignalled && (classes == 0 || (classes & (QS_INPUT | QS_POSTMESSAGE | QS_PAINT)) != 0);
+}
+
 bool HasMatchingLocked(DWORD tid, HWND window, UINT filterMin, UINT filterMax, DWORD classes, std::uint64_t now)
 {
     auto it = Queues().find(tid);
@@ -88,6 +128,8 @@ bool HasMatchingLocked(DWORD tid, HWND window, UINT filterMin, UINT filterMax, D
         if (Matches(item, window, filterMin, filterMax, classes))
             return true;
     return QuitMatches(it->second, window, filterMin, filterMax, classes) ||
+           InputSignalledLocked(it->second, classes) ||
+           PaintMatchesLocked(tid, window, filterMin, filterMax, classes) != nullptr ||
            queue::TakeDueTimerLocked(tid, window, filterMin, filterMax, classes, now, false, nullptr);
 }
 
@@ -196,6 +238,30 @@ void DropCalls(DWORD tid)
     RunDrops(drops);
 }
 
+void SetInputSource(DWORD tid, std::function<void()> drain)
+{
+    std::lock_guard<std::mutex> lock(Lock());
+    EnsureQueueLocked(tid);
+    Queue& q = Queues()[tid];
+    q.inputDrain = std::move(drain);
+    q.inputSignalled = false;
+}
+
+void SignalInputSource(DWORD tid)
+{
+    std::lock_guard<std::mutex> lock(Lock());
+    auto it = Queues().find(tid);
+    if (it == Queues().end() || !it->second.inputDrain)
+        return;
+    it->second.inputSignalled = true;
+    NotifyThreadLocked(tid);
+}
+
+void WakeForPaintLocked(DWORD tid)
+{
+    NotifyThreadLocked(tid);
+}
+
 void RemoveWindowMessagesLocked(DWORD tid, HWND window)
 {
     auto it = Queues().find(tid);
@@ -264,18 +330,28 @@ void PostQuitMessage(int exitCode)
     NotifyThreadLocked(tid);
 }
 
-BOOL PeekMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UINT flags)
+namespace {
+
+// Takes the next message that the filter takes, without the hooks.
+BOOL TakeMessage(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UINT flags)
 {
-    if (!message) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
     DWORD tid = GetCurrentThreadId();
     DWORD classes = flags >> 16;
     bool remove = (flags & PM_REMOVE) != 0;
+    std::function<void()> drain;
+    {
+        std::lock_guard<std::mutex> lock(Lock());
+        queue::EnsureQueueLocked(tid);
+        Queue& q = Queues()[tid];
+        if (q.inputSignalled) {
+            q.inputSignalled = false;
+            drain = q.inputDrain;
+        }
+    }
+    if (drain)
+        drain();
     const std::uint64_t now = GetClock()->Now();
     std::lock_guard<std::mutex> lock(Lock());
-    queue::EnsureQueueLocked(tid);
     Queue& q = Queues()[tid];
     for (auto i = q.items.begin(); i != q.items.end(); ++i) {
         if (!Matches(*i, window, filterMin, filterMax, classes))
@@ -296,7 +372,34 @@ BOOL PeekMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UI
             q.quit = false;
         return TRUE;
     }
+    if (HWND due = PaintMatchesLocked(tid, window, filterMin, filterMax, classes)) {
+        *message = MSG{};
+        message->hwnd = due;
+        message->message = WM_PAINT;
+        message->time = static_cast<DWORD>(now);
+        return TRUE;
+    }
     return queue::TakeDueTimerLocked(tid, window, filterMin, filterMax, classes, now, remove, message);
+}
+
+} // namespace
+
+BOOL PeekMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UINT flags)
+{
+    if (!message) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!TakeMessage(message, window, filterMin, filterMax, flags))
+        return FALSE;
+    // Queued calls are the platform's own: no hook sees them.
+    if (message->message == queue::WM_PLATFORM_CALL && !message->hwnd)
+        return TRUE;
+    const bool remove = (flags & PM_REMOVE) != 0;
+    if (remove)
+        queue::TrackKeyState(*message);
+    queue::RunGetMessageHooks(message, remove);
+    return TRUE;
 }
 
 BOOL GetMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax)

@@ -24,6 +24,7 @@ struct MSG {
     POINT pt;
 };
 using LPMSG = MSG*;
+using LPPOINT = POINT*;
 
 constexpr UINT WM_NULL = 0x0000;
 constexpr UINT WM_CREATE = 0x0001;
@@ -37,14 +38,23 @@ constexpr UINT WM_KEYFIRST = 0x0100;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_CHAR = 0x0102;
+constexpr UINT WM_DEADCHAR = 0x0103;
 constexpr UINT WM_SYSKEYDOWN = 0x0104;
+constexpr UINT WM_SYSKEYUP = 0x0105;
+constexpr UINT WM_SYSCHAR = 0x0106;
 constexpr UINT WM_KEYLAST = 0x0109;
 constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_MOUSEFIRST = 0x0200;
 constexpr UINT WM_MOUSEMOVE = 0x0200;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
+constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
+constexpr UINT WM_RBUTTONUP = 0x0205;
+constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
+constexpr UINT WM_MBUTTONDOWN = 0x0207;
+constexpr UINT WM_MBUTTONUP = 0x0208;
+constexpr UINT WM_MBUTTONDBLCLK = 0x0209;
 constexpr UINT WM_MOUSEWHEEL = 0x020A;
 constexpr UINT WM_MOUSELAST = 0x020D;
 constexpr UINT WM_USER = 0x0400;
@@ -85,6 +95,9 @@ void PostQuitMessage(int exitCode);
 // window: null for every message of the thread, (HWND)-1 for thread messages only, else that
 // window's. The range 0, 0 takes every message; the high word of flags may limit the classes (PM_QS_).
 BOOL PeekMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UINT flags);
+// A message is taken in this order: posted and input messages in the order they came, WM_QUIT,
+// WM_PAINT for a window of the thread whose painting is due (it stays due until the window is
+// validated), WM_TIMER. The thread's WH_GETMESSAGE hooks see every message taken (Hooks.h).
 // Waits for a message; 0 for WM_QUIT, -1 for an unknown window filter.
 BOOL GetMessageW(LPMSG message, HWND window, UINT filterMin, UINT filterMax);
 // There is no keyboard layout: key messages are accepted (TRUE) but no WM_CHAR is generated.

@@ -34,6 +34,17 @@ bool TakeDueTimerLocked(DWORD tid, HWND filter, UINT filterMin, UINT filterMax, 
 std::uint64_t NextTimerDueLocked(DWORD tid, HWND filter, UINT filterMin, UINT filterMax, DWORD classes);
 void RemoveWindowTimersLocked(HWND window);
 
+// An outside source of input for thread tid (the live display): drain runs on that thread in
+// the message functions after SignalInputSource, which any thread may call, and wakes its waits.
+void SetInputSource(DWORD tid, std::function<void()> drain);
+void SignalInputSource(DWORD tid);
+// Wakes the message waits of thread tid after a window's painting became due (kernel lock held).
+void WakeForPaintLocked(DWORD tid);
+
+// Hooks and keyboard state, for the message functions (kernel lock not held).
+void RunGetMessageHooks(MSG* message, bool removed);
+void TrackKeyState(const MSG& message);
+
 // Window table, for the message functions.
 DWORD WindowOwnerLocked(HWND window);
 WNDPROC WindowProcLocked(HWND window);

@@ -1,0 +1,352 @@
+// Fonts, text extents, text output and the text layout of DrawText.
+#include "platform/ui/GdiText.h"
+
+#include "platform/ui/Fonts.h"
+#include "platform/ui/GdiInternals.h"
+#include "platform/win32/ErrorMessages.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
+#include <vector>
+
+using namespace platform;
+using namespace platform::gdi;
+namespace fonts = platform::ui::fonts;
+
+namespace {
+
+const fonts::Face& FaceOf(FontObject& font)
+{
+    if (!font.face)
+        font.face = fonts::Realize(font.logFont);
+    return *font.face;
+}
+
+const fonts::Face& FaceOf(DeviceContext& dc)
+{
+    if (!dc.fontObject)
+        dc.fontObject = ResolveFont(nullptr);
+    return FaceOf(*dc.fontObject);
+}
+
+std::wstring Text(LPCWSTR text, int count)
+{
+    if (!text)
+        return {};
+    if (count < 0)
+        return std::wstring(text);
+    return std::wstring(text, static_cast<std::size_t>(count));
+}
+
+struct Line {
+    std::wstring text;
+    int underline = -1;
+    int width = 0;
+};
+
+// Removes the "&" marks of a line: "&x" underlines x, "&&" is one "&".
+Line Unprefix(const std::wstring& text, bool prefix, bool hidePrefix)
+{
+    Line line;
+    if (!prefix) {
+        line.text = text;
+        return line;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'&') {
+            if (i + 1 < text.size() && text[i + 1] == L'&') {
+                line.text += L'&';
+                ++i;
+                continue;
+            }
+            if (i + 1 < text.size() && line.underline < 0 && !hidePrefix)
+                line.underline = static_cast<int>(line.text.size());
+            continue;
+        }
+        line.text += text[i];
+    }
+    return line;
+}
+
+std::wstring ExpandTabs(const std::wstring& text, const fonts::Face& face, int tabLength)
+{
+    std::wstring out;
+    const int stop = std::max(1, tabLength) * std::max(1, face.averageWidth);
+    for (wchar_t c : text) {
+        if (c != L'\t') {
+            out += c;
+            continue;
+        }
+        const int width = fonts::TextWidth(face, out);
+        const int next = (width / stop + 1) * stop;
+        const int space = std::max(1, fonts::TextWidth(face, L" "));
+        for (int w = width; w < next; w += space)
+            out += L' ';
+    }
+    return out;
+}
+
+// Breaks a paragraph into lines no wider than width where it can, at spaces; a word wider than
+// the line stays whole on a line of its own.
+void WrapParagraph(const fonts::Face& face, const Line& paragraph, int width, std::vector<Line>& lines)
+{
+    const std::wstring& text = paragraph.text;
+    auto emit = [&](std::size_t from, std::size_t to) {
+        Line line;
+        line.text = text.substr(from, to - from);
+        if (paragraph.underline >= static_cast<int>(from) && paragraph.underline < static_cast<int>(to))
+            line.underline = paragraph.underline - static_cast<int>(from);
+        lines.push_back(line);
+    };
+    std::size_t lineStart = 0;
+    std::size_t lineEnd = 0;
+    bool empty = true;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == L' ')
+            ++i;
+        if (i >= text.size())
+            break;
+        const std::size_t wordStart = i;
+        while (i < text.size() && text[i] != L' ')
+            ++i;
+        const std::size_t wordEnd = i;
+        if (empty) {
+            lineEnd = wordEnd;
+            empty = false;
+        } else if (fonts::TextWidth(face, text.substr(lineStart, wordEnd - lineStart)) <= width) {
+            lineEnd = wordEnd;
+        } else {
+            emit(lineStart, lineEnd);
+            lineStart = wordStart;
+            lineEnd = wordEnd;
+        }
+    }
+    emit(lineStart, empty ? text.size() : lineEnd);
+}
+
+void Ellipsize(const fonts::Face& face, Line& line, int width)
+{
+    if (fonts::TextWidth(face, line.text) <= width)
+        return;
+    std::wstring text = line.text;
+    while (!text.empty() && fonts::TextWidth(face, text + L"...") > width)
+        text.pop_back();
+    line.text = text + L"...";
+    if (line.underline >= static_cast<int>(text.size()))
+        line.underline = -1;
+}
+
+int LayoutAndDraw(HDC handle, const std::wstring& input, RECT* rect, UINT format, DRAWTEXTPARAMS* params)
+{
+    std::lock_guard<std::recursive_mutex> lock(Mutex());
+    DeviceContext* dc = FindDc(handle);
+    if (!dc || !rect)
+        return 0;
+    const fonts::Face& face = FaceOf(*dc);
+    const int leftMargin = params ? params->iLeftMargin : 0;
+    const int rightMargin = params ? params->iRightMargin : 0;
+    const int tabLength = params && params->iTabLength > 0 ? params->iTabLength : 8;
+    RECT box{rect->left + leftMargin, rect->top, rect->right - rightMargin, rect->bottom};
+    const int available = std::max(0, static_cast<int>(box.right - box.left));
+    const bool single = (format & DT_SINGLELINE) != 0;
+
+    std::vector<Line> paragraphs;
+    if (single) {
+        std::wstring flat;
+        for (wchar_t c : input)
+            if (c != L'\r' && c != L'\n')
+                flat += c;
+        paragraphs.push_back(Unprefix(flat, !(format & DT_NOPREFIX), (format & DT_HIDEPREFIX) != 0));
+    } else {
+        std::size_t start = 0;
+        for (std::size_t i = 0; i <= input.size(); ++i) {
+            if (i < input.size() && input[i] != L'\r' && input[i] != L'\n')
+                continue;
+            paragraphs.push_back(
+                Unprefix(input.substr(start, i - start), !(format & DT_NOPREFIX), (format & DT_HIDEPREFIX) != 0));
+            if (i + 1 < input.size() && input[i] == L'\r' && input[i + 1] == L'\n')
+                ++i;
+            start = i + 1;
+        }
+    }
+    std::vector<Line> lines;
+    for (Line& paragraph : paragraphs) {
+        if (format & DT_EXPANDTABS)
+            paragraph.text = ExpandTabs(paragraph.text, face, tabLength);
+        if ((format & DT_WORDBREAK) && !single)
+            WrapParagraph(face, paragraph, available, lines);
+        else
+            lines.push_back(paragraph);
+    }
+    int widest = 0;
+    for (Line& line : lines) {
+        if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS))
+            Ellipsize(face, line, available);
+        line.width = fonts::TextWidth(face, line.text);
+        widest = std::max(widest, line.width);
+    }
+    const int total = static_cast<int>(lines.size()) * face.height;
+    int y = box.top;
+    if (single && (format & DT_VCENTER))
+        y = box.top + (static_cast<int>(box.bottom - box.top) - face.height) / 2;
+    else if (single && (format & DT_BOTTOM))
+        y = box.bottom - face.height;
+    if (params)
+        params->uiLengthDrawn = static_cast<UINT>(input.size());
+    if (format & DT_CALCRECT) {
+        rect->right = rect->left + leftMargin + widest + rightMargin;
+        rect->bottom = rect->top + total;
+        return total;
+    }
+    cairo_t* cr = Begin(*dc);
+    if (!(format & DT_NOCLIP)) {
+        cairo_rectangle(cr, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+        cairo_clip(cr);
+    }
+    int lineTop = y;
+    for (const Line& line : lines) {
+        int x = box.left;
+        if (format & DT_CENTER)
+            x = box.left + (available - line.width) / 2;
+        else if (format & DT_RIGHT)
+            x = box.right - line.width;
+        if (dc->bkMode == OPAQUE)
+            FillSurfaceRect(cr, RECT{x, lineTop, x + line.width, lineTop + face.height}, dc->bkColor);
+        cairo_set_source_rgb(cr, Red(dc->textColor), Green(dc->textColor), Blue(dc->textColor));
+        fonts::Draw(cr, face, x, lineTop, line.text, line.underline);
+        lineTop += face.height;
+    }
+    Done(*dc, cr);
+    if (single && (format & (DT_VCENTER | DT_BOTTOM)))
+        return y + face.height - static_cast<int>(rect->top);
+    return total;
+}
+
+} // namespace
+
+HFONT CreateFontIndirectW(const LOGFONTW* font)
+{
+    if (!font) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto object = std::make_shared<FontObject>();
+    object->logFont = *font;
+    object->logFont.lfFaceName[LF_FACESIZE - 1] = L'\0';
+    return static_cast<HFONT>(Insert(object));
+}
+
+HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                  DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+                  DWORD pitchAndFamily, LPCWSTR face)
+{
+    LOGFONTW font;
+    font.lfHeight = height;
+    font.lfWidth = width;
+    font.lfEscapement = escapement;
+    font.lfOrientation = orientation;
+    font.lfWeight = weight;
+    font.lfItalic = static_cast<BYTE>(italic);
+    font.lfUnderline = static_cast<BYTE>(underline);
+    font.lfStrikeOut = static_cast<BYTE>(strikeOut);
+    font.lfCharSet = static_cast<BYTE>(charSet);
+    font.lfOutPrecision = static_cast<BYTE>(outPrecision);
+    font.lfClipPrecision = static_cast<BYTE>(clipPrecision);
+    font.lfQuality = static_cast<BYTE>(quality);
+    font.lfPitchAndFamily = static_cast<BYTE>(pitchAndFamily);
+    if (face)
+        std::wcsncpy(font.lfFaceName, face, LF_FACESIZE - 1);
+    return CreateFontIndirectW(&font);
+}
+
+BOOL GetTextMetricsW(HDC dc, TEXTMETRICW* metrics)
+{
+    std::lock_guard<std::recursive_mutex> lock(Mutex());
+    DeviceContext* c = FindDc(dc);
+    if (!c || !metrics)
+        return FALSE;
+    const fonts::Face& face = FaceOf(*c);
+    *metrics = TEXTMETRICW{};
+    metrics->tmHeight = face.height;
+    metrics->tmAscent = face.ascent;
+    metrics->tmDescent = face.descent;
+    metrics->tmInternalLeading = face.height - face.em;
+    metrics->tmAveCharWidth = face.averageWidth;
+    metrics->tmMaxCharWidth = fonts::TextWidth(face, L"W");
+    metrics->tmWeight = face.bold ? FW_BOLD : FW_NORMAL;
+    return TRUE;
+}
+
+BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, SIZE* size)
+{
+    if (!size || count < 0 || (count > 0 && !text))
+        return FALSE;
+    std::lock_guard<std::recursive_mutex> lock(Mutex());
+    DeviceContext* c = FindDc(dc);
+    if (!c)
+        return FALSE;
+    const fonts::Face& face = FaceOf(*c);
+    size->cx = fonts::TextWidth(face, Text(text, count));
+    size->cy = face.height;
+    return TRUE;
+}
+
+BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count, const INT*)
+{
+    std::lock_guard<std::recursive_mutex> lock(Mutex());
+    DeviceContext* c = FindDc(dc);
+    if (!c)
+        return FALSE;
+    const std::wstring s = Text(text, count == static_cast<UINT>(-1) ? -1 : static_cast<int>(count));
+    const fonts::Face& face = FaceOf(*c);
+    cairo_t* cr = Begin(*c);
+    if ((options & ETO_OPAQUE) && rect)
+        FillSurfaceRect(cr, *rect, c->bkColor);
+    if ((options & ETO_CLIPPED) && rect) {
+        cairo_rectangle(cr, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+        cairo_clip(cr);
+    }
+    if (!s.empty()) {
+        const int width = fonts::TextWidth(face, s);
+        if (c->bkMode == OPAQUE && face.escapement == 0)
+            FillSurfaceRect(cr, RECT{x, y, x + width, y + face.height}, c->bkColor);
+        cairo_set_source_rgb(cr, Red(c->textColor), Green(c->textColor), Blue(c->textColor));
+        fonts::Draw(cr, face, x, y, s, -1);
+    }
+    Done(*c, cr);
+    return TRUE;
+}
+
+BOOL TextOutW(HDC dc, int x, int y, LPCWSTR text, int count)
+{
+    return ExtTextOutW(dc, x, y, 0, nullptr, text, static_cast<UINT>(count), nullptr);
+}
+
+int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format)
+{
+    return LayoutAndDraw(dc, Text(text, count), rect, format, nullptr);
+}
+
+int DrawTextExW(HDC dc, LPWSTR text, int count, LPRECT rect, UINT format, DRAWTEXTPARAMS* params)
+{
+    return LayoutAndDraw(dc, Text(text, count), rect, format, params);
+}
+
+namespace platform::ui {
+
+std::string CheckFonts()
+{
+    return fonts::Missing();
+}
+
+SIZE DialogBaseUnits(HFONT font)
+{
+    std::lock_guard<std::recursive_mutex> lock(Mutex());
+    auto object = ResolveFont(font);
+    const fonts::Face& face = FaceOf(*object);
+    return SIZE{face.baseUnitX, face.height};
+}
+
+} // namespace platform::ui

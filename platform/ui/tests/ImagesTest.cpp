@@ -1,0 +1,207 @@
+// Pictures from files and resources, icons, image lists and malformed files.
+#include "platform/ui/Images.h"
+#include "platform/ui/ImageFiles.h"
+#include "platform/ui/ResourceFile.h"
+#include "platform/ui/tests/UiTestSupport.h"
+#include "platform/win32/ErrorMessages.h"
+#include "platform/win32/FilePaths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+namespace {
+
+std::wstring Data(const char* name)
+{
+    return platform::FromSystemPath(std::string(std::getenv("ZELK_TEST_DATA")) + "/" + name);
+}
+
+std::vector<std::uint8_t> Bytes(const char* name)
+{
+    std::ifstream in(std::string(std::getenv("ZELK_TEST_DATA")) + "/" + name, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+COLORREF PixelOf(HBITMAP bitmap, int x, int y)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const COLORREF c = GetPixel(dc, x, y);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return c;
+}
+
+TEST(ImagesTest, ABmpFileLoadsAsABitmapOfItsSizeOrScaled)
+{
+    auto bitmap = static_cast<HBITMAP>(
+        LoadImageW(nullptr, Data("picture.bmp").c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+    ASSERT_NE(bitmap, nullptr);
+    DIBSECTION dib;
+    ASSERT_EQ(GetObjectW(bitmap, sizeof dib, &dib), static_cast<int>(sizeof dib));
+    EXPECT_EQ(dib.dsBm.bmWidth, 48);
+    EXPECT_EQ(dib.dsBm.bmHeight, 32);
+    EXPECT_EQ(dib.dsBm.bmBitsPixel, 32);
+    EXPECT_EQ(PixelOf(bitmap, 0, 0), RGB(255, 0, 255));   // the ground
+    EXPECT_EQ(PixelOf(bitmap, 24, 16), RGB(255, 220, 0)); // the disc
+    EXPECT_EQ(PixelOf(bitmap, 4, 10), RGB(0, 60, 200));   // the frame
+    // The top byte of a 32-bit pixel is 0, as a DIB section has it.
+    EXPECT_EQ(static_cast<std::uint32_t*>(dib.dsBm.bmBits)[0], 0x00FF00FFu);
+    auto half = static_cast<HBITMAP>(CopyImage(bitmap, IMAGE_BITMAP, 24, 16, 0));
+    BITMAP small;
+    GetObjectW(half, sizeof small, &small);
+    EXPECT_EQ(small.bmWidth, 24);
+    EXPECT_EQ(small.bmHeight, 16);
+    DeleteObject(half);
+    DeleteObject(bitmap);
+}
+
+TEST(ImagesTest, AnIconKeepsItsTransparencyAndGivesItsBitmaps)
+{
+    auto icon = static_cast<HICON>(LoadImageW(nullptr, Data("state.ico").c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE));
+    ASSERT_NE(icon, nullptr);
+    ICONINFO info;
+    ASSERT_TRUE(GetIconInfo(icon, &info));
+    EXPECT_EQ(PixelOf(info.hbmMask, 0, 0), RGB(255, 255, 255)); // transparent corner
+    EXPECT_EQ(PixelOf(info.hbmMask, 8, 8), RGB(0, 0, 0));
+    EXPECT_EQ(PixelOf(info.hbmColor, 8, 8), RGB(40, 180, 40));
+    DeleteObject(info.hbmMask);
+    DeleteObject(info.hbmColor);
+    // Drawn over a red ground, the corner stays red.
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP target = CreateCompatibleBitmap(screen, 16, 16);
+    SelectObject(dc, target);
+    RECT all{0, 0, 16, 16};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc, &all, red);
+    DrawIconEx(dc, 0, 0, icon, 16, 16, 0, nullptr, DI_NORMAL);
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 8, 8), RGB(40, 180, 40));
+    DeleteDC(dc);
+    DeleteObject(target);
+    DeleteObject(red);
+    ReleaseDC(nullptr, screen);
+    EXPECT_TRUE(DestroyIcon(icon));
+    EXPECT_FALSE(DestroyIcon(icon));
+}
+
+TEST(ImagesTest, ImageListsTakeIconsAndMaskedBitmaps)
+{
+    HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 5, 2);
+    ASSERT_NE(list, nullptr);
+    auto icon = static_cast<HICON>(LoadImageW(nullptr, Data("state.ico").c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE));
+    EXPECT_EQ(ImageList_ReplaceIcon(list, -1, icon), 0);
+    EXPECT_EQ(ImageList_ReplaceIcon(list, -1, icon), 1);
+    EXPECT_EQ(ImageList_ReplaceIcon(list, 0, icon), 0);
+    EXPECT_EQ(ImageList_ReplaceIcon(list, 5, icon), -1);
+    // A 32 x 16 bitmap gives two pictures; black is the mask colour.
+    HBITMAP strip = CreateCompatibleBitmap(nullptr, 32, 16);
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, strip);
+    RECT square{20, 4, 28, 12};
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(dc, &square, blue);
+    EXPECT_EQ(ImageList_AddMasked(list, strip, RGB(0, 0, 0)), 2);
+    EXPECT_EQ(ImageList_GetImageCount(list), 4);
+    HBITMAP target = CreateCompatibleBitmap(nullptr, 16, 16);
+    SelectObject(dc, target);
+    RECT all{0, 0, 16, 16};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    ImageList_Draw(list, 3, dc, 0, 0, ILD_TRANSPARENT);
+    EXPECT_EQ(GetPixel(dc, 1, 1), RGB(255, 255, 255)) << "the mask colour is transparent";
+    EXPECT_EQ(GetPixel(dc, 6, 6), RGB(0, 0, 255));
+    EXPECT_TRUE(ImageList_Remove(list, -1));
+    EXPECT_EQ(ImageList_GetImageCount(list), 0);
+    DeleteDC(dc);
+    DeleteObject(strip);
+    DeleteObject(target);
+    DeleteObject(blue);
+    DestroyIcon(icon);
+    EXPECT_TRUE(ImageList_Destroy(list));
+}
+
+TEST(ImagesTest, APngFileLoadsAsBitmapAndIcon)
+{
+    auto bitmap =
+        static_cast<HBITMAP>(LoadImageW(nullptr, Data("square.png").c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(PixelOf(bitmap, 0, 0), RGB(255, 255, 255)) << "transparent parts on white";
+    EXPECT_EQ(PixelOf(bitmap, 10, 10), RGB(220, 40, 40));
+    DeleteObject(bitmap);
+    auto icon = static_cast<HICON>(LoadImageW(nullptr, Data("square.png").c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE));
+    ASSERT_NE(icon, nullptr);
+    ICONINFO info;
+    GetIconInfo(icon, &info);
+    EXPECT_EQ(PixelOf(info.hbmMask, 0, 0), RGB(255, 255, 255));
+    DeleteObject(info.hbmMask);
+    DeleteObject(info.hbmColor);
+    DestroyIcon(icon);
+}
+
+TEST(ImagesTest, MalformedPictureFilesAreRefusedWithAReason)
+{
+    std::vector<std::uint8_t> bmp = Bytes("picture.bmp");
+    ASSERT_GT(bmp.size(), 100u);
+    struct Case {
+        std::string what;
+        std::vector<std::uint8_t> bytes;
+        std::string reason;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"cut short", std::vector<std::uint8_t>(bmp.begin(), bmp.begin() + 80), "cut short"});
+    auto huge = bmp;
+    huge[18] = 0xFF;
+    huge[19] = 0xFF;
+    huge[20] = 0xFF;
+    huge[21] = 0x7F; // width 2^31 - 1
+    cases.push_back({"huge", huge, "size is not supported"});
+    auto offset = bmp;
+    offset[10] = 0xF0;
+    offset[11] = 0xFF;
+    cases.push_back({"pixels outside", offset, "outside the file"});
+    auto rle = bmp;
+    rle[30] = 1; // BI_RLE8
+    cases.push_back({"compressed", rle, "compressed bitmaps are not supported"});
+    std::vector<std::uint8_t> ico = Bytes("state.ico");
+    auto entry = ico;
+    entry[18] = 0xFF; // the entry's offset far outside
+    entry[19] = 0xFF;
+    cases.push_back({"icon entry outside", entry, "outside the file"});
+    cases.push_back({"nothing known", {'G', 'I', 'F', '8'}, "not a BMP, PNG or icon file"});
+    std::vector<std::uint8_t> png = Bytes("square.png");
+    cases.push_back({"png cut short", std::vector<std::uint8_t>(png.begin(), png.begin() + 40), "cannot be read"});
+    for (const Case& c : cases) {
+        platform::ui::images::Picture picture;
+        std::string error;
+        EXPECT_FALSE(platform::ui::images::ReadPicture(c.bytes.data(), c.bytes.size(), 0, picture, &error)) << c.what;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+    }
+    // Through LoadImage: no handle, and the error says the data is invalid.
+    const std::string path = "/tmp/zelk-images-" + std::to_string(getpid()) + ".bmp";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(huge.data()), static_cast<std::streamsize>(huge.size()));
+    EXPECT_EQ(LoadImageW(nullptr, platform::FromSystemPath(path).c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE),
+              nullptr);
+    EXPECT_EQ(GetLastError(), 13u);
+    std::remove(path.c_str());
+    EXPECT_EQ(LoadImageW(nullptr, L"\\nonexistent\\x.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST(ImagesTest, StockCursorsAreTheSameHandleEachTime)
+{
+    EXPECT_EQ(LoadCursorW(nullptr, IDC_HAND), LoadCursorW(nullptr, IDC_HAND));
+    EXPECT_NE(LoadCursorW(nullptr, IDC_HAND), LoadCursorW(nullptr, IDC_ARROW));
+    EXPECT_EQ(platform::ui::CursorShape(LoadCursorW(nullptr, IDC_ARROW)), 0);
+    EXPECT_EQ(LoadCursorW(nullptr, MAKEINTRESOURCEW(1)), nullptr);
+    EXPECT_TRUE(DestroyCursor(LoadCursorW(nullptr, IDC_HAND)));
+    EXPECT_NE(platform::ui::CursorShape(LoadCursorW(nullptr, IDC_HAND)), -1) << "a stock cursor stays";
+}
+
+} // namespace

@@ -1,0 +1,87 @@
+// Internal to the platform library: the class and window tables that platform/win32 keeps and
+// platform/ui reads and changes. Functions ending in Locked expect the kernel lock to be held.
+#pragma once
+
+#include "platform/win32/Window.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform::window {
+
+struct ClassRecord {
+    std::wstring name;
+    WNDCLASSEXW info; // lpszClassName points at name
+    ATOM atom = 0;
+};
+
+struct WindowRecord {
+    DWORD owner = 0; // the owning thread
+    WNDPROC proc = nullptr;
+    LONG_PTR userData = 0;
+    bool destroying = false;
+    std::shared_ptr<ClassRecord> cls;
+    HINSTANCE instance = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    bool messageOnly = false;
+    HWND parent = nullptr;      // the parent of a child window
+    HWND ownerWindow = nullptr; // the owner of a top-level window
+    std::vector<HWND> children; // Z order, top first
+    LONG_PTR id = 0;
+    RECT rect; // window rectangle: parent client coordinates of a child, screen for others
+    std::wstring text;
+    DWORD helpId = 0;
+    std::vector<BYTE> extra;
+    bool paintPending = false; // a WM_PAINT is due (set by the painting code)
+};
+
+std::map<HWND, WindowRecord>& WindowsLocked();
+// Top-level (non message-only) windows in Z order, top first.
+std::vector<HWND>& TopLevelWindowsLocked();
+WindowRecord* FindLocked(HWND window);
+// The client rectangle of the window in its own window coordinates (origin: the window's top-left
+// corner): the window rectangle less the border, edge, caption and scroll bars of its styles.
+RECT ClientAreaLocked(const WindowRecord& record);
+// Screen position of the window's top-left corner, and of its client area's top-left corner.
+POINT WindowOriginLocked(const WindowRecord& record);
+POINT ClientOriginLocked(const WindowRecord& record);
+// Whether the window and each ancestor have WS_VISIBLE.
+bool VisibleLocked(HWND window);
+// The top-level window of a window (itself for a top-level window).
+HWND RootLocked(HWND window);
+bool IsDescendantLocked(HWND ancestor, HWND window);
+
+// Fixed non-client metrics, in pixels.
+constexpr int kBorder = 1;
+constexpr int kDialogFrame = 3;
+constexpr int kThickFrame = 4;
+constexpr int kClientEdge = 2;
+constexpr int kStaticEdge = 1;
+constexpr int kCaption = 18;
+constexpr int kScrollBar = 17;
+
+// What the user interface adds to the window functions: called outside the kernel lock on the
+// owning thread of the window.
+class WindowEvents {
+public:
+    virtual ~WindowEvents() = default;
+    // After WM_CREATE of a window that is not message-only; shows it when visible is set.
+    virtual void Created(HWND window, bool visible) = 0;
+    // Before WM_DESTROY: the window is still whole (focus, capture, painting, live display).
+    virtual void Destroying(HWND window) = 0;
+    // After WM_NCDESTROY, when the window has left the table.
+    virtual void Destroyed(HWND window) = 0;
+    // The default handling of the messages that DefWindowProcW does not know itself; false
+    // leaves the answer 0.
+    virtual bool DefaultProcessing(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) = 0;
+    // After a change of GWL_STYLE or GWL_EXSTYLE through SetWindowLongPtrW.
+    virtual void StyleChanged(HWND window, int index, DWORD previous, DWORD now) = 0;
+    // After SetParent moved the window.
+    virtual void ParentChanged(HWND window, HWND previous) = 0;
+};
+void SetWindowEvents(WindowEvents* events);
+
+} // namespace platform::window
