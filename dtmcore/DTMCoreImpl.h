@@ -126,8 +126,14 @@ public:
     // the order ends and the controls get the result code with the failure text.
     bool PostOrderFirst(LONG type, const _bstr_t& invokeId, LONG resultCode, const wchar_t* failure);
     // Runs a transfer under the data-set lock (locked tells whether it was taken), marked as the running
-    // order so that a cancel reaches it; false when it failed, threw or did not run.
-    bool RunTransfer(const std::function<bool(bool&)>& perform, const wchar_t* location, bool& locked, bool& canceled);
+    // order so that a cancel reaches it; false when it failed, threw or did not run. An order that was
+    // cancelled before its transfer started does not run (canceled is set); abandon runs whenever the
+    // transfer does not.
+    bool RunTransfer(const std::function<bool(bool&)>& perform, const std::function<void()>& abandon,
+                     const wchar_t* location, bool& locked, bool& canceled);
+    // For an order whose transfer does not run: true when it was cancelled before; otherwise a
+    // later cancel comes too late.
+    bool EndCancelWindow();
     // Gives back the data-set lock of a transfer.
     void UnlockTransfer(const wchar_t* location);
     void HandleUpload(const CommandRequest& request);
@@ -237,12 +243,16 @@ protected:
     void TakeOfflineDataIntoOnlineDataSet();
 
     Threading::CWorkerQueue<CDTMCoreImpl, CommandRequest> m_workerQueue{true, Threading::WorkerQueueSingleThreaded};
-    // The one upload or download accepted and not finished yet (type -1: none), and whether its
-    // handler has started the service, from which on a cancel reaches it. Guarded by m_orderLock.
+    // The one upload or download accepted and not finished yet (type -1: none): whether its handler
+    // runs the service (a cancel then reaches the service), whether the service has ended (a cancel
+    // then comes too late), and whether it was cancelled before its service started. Guarded by
+    // m_orderLock.
     std::mutex m_orderLock;
     LONG m_pendingOrderType = -1;
     _bstr_t m_pendingOrderId{L""};
     bool m_pendingOrderRunning = false;
+    bool m_pendingOrderServed = false;
+    bool m_pendingOrderCanceled = false;
     bool m_shutdownActive = false;
     // The shut-down thread; guarded by m_shutdownLock.
     std::mutex m_shutdownLock;

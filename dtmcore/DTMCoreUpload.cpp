@@ -45,6 +45,7 @@ HRESULT CDTMCoreImpl::UploadRequest(BSTR invokeId, BSTR /*parameterPath*/, VARIA
     *result = VARIANT_FALSE;
     const _bstr_t id = Text(invokeId);
     bool reserved = false;
+    IUploadService* prepared = nullptr;
     try {
         VerifyCondition(DtmTriggerOnlineParameter);
         IUploadService* upload = m_pDeviceModel ? m_pDeviceModel->GetUploadService() : nullptr;
@@ -59,15 +60,25 @@ HRESULT CDTMCoreImpl::UploadRequest(BSTR invokeId, BSTR /*parameterPath*/, VARIA
             EndOrder(CommandRequest(CommandRequestType::Upload, id));
             return S_OK;
         }
+        prepared = upload;
         upload->SetInvokeId(id);
         NotifyAllControls(NotifyUploadAccepted, L"");
-        if (!PostOrderFirst(CommandRequestType::Upload, id, NotifyUploadResult, L"Failed"))
+        if (!PostOrderFirst(CommandRequestType::Upload, id, NotifyUploadResult, L"Failed")) {
+            // The order will not run: the data set is as before and the next order may prepare.
+            upload->AbandonPreparation();
             return S_OK;
+        }
         *result = VARIANT_TRUE;
     } catch (...) {
         ::LogCurrentException(FRAMEWORK_LOCATION(L"CDTMCoreImpl::UploadRequest"), GetTag());
-        if (reserved && *result != VARIANT_TRUE)
+        if (reserved && *result != VARIANT_TRUE) {
+            try {
+                if (prepared)
+                    prepared->AbandonPreparation();
+            }
+            FRAMEWORK_CATCH_LOG_SOURCE(L"CDTMCoreImpl::UploadRequest", GetTag())
             EndOrder(CommandRequest(CommandRequestType::Upload, id));
+        }
     }
     return S_OK;
 }
@@ -119,6 +130,8 @@ bool CDTMCoreImpl::ReserveOrder(LONG type, const _bstr_t& invokeId)
     m_pendingOrderType = type;
     m_pendingOrderId = invokeId;
     m_pendingOrderRunning = false;
+    m_pendingOrderServed = false;
+    m_pendingOrderCanceled = false;
     if (type == CommandRequestType::Upload)
         m_uploadInvokeId = invokeId;
     return true;
@@ -137,20 +150,31 @@ bool CDTMCoreImpl::PostOrderFirst(LONG type, const _bstr_t& invokeId, LONG resul
     return true;
 }
 
-bool CDTMCoreImpl::RunTransfer(const std::function<bool(bool&)>& perform, const wchar_t* location, bool& locked,
-                               bool& canceled)
+bool CDTMCoreImpl::RunTransfer(const std::function<bool(bool&)>& perform, const std::function<void()>& abandon,
+                               const wchar_t* location, bool& locked, bool& canceled)
 {
     bool success = false;
+    bool ran = false;
     try {
+        bool canceledEarly = false;
+        {
+            std::lock_guard<std::mutex> lock(m_orderLock);
+            canceledEarly = m_pendingOrderCanceled;
+        }
         // The counted lock of the data set: the transfer publishes what it read under it.
         CPersistenceManager* persistence = GetTransferPersistence();
-        locked = persistence && persistence->LockDataSet();
+        locked = !canceledEarly && persistence && persistence->LockDataSet();
         if (locked && perform) {
             {
+                // From here on a cancel reaches the service; one that came before ends the order here.
                 std::lock_guard<std::mutex> lock(m_orderLock);
-                m_pendingOrderRunning = true;
+                canceled = m_pendingOrderCanceled;
+                m_pendingOrderRunning = !canceled;
             }
-            success = perform(canceled);
+            if (!canceled) {
+                ran = true;
+                success = perform(canceled);
+            }
         }
     } catch (...) {
         ::LogCurrentException(FRAMEWORK_LOCATION(location), GetTag());
@@ -160,8 +184,26 @@ bool CDTMCoreImpl::RunTransfer(const std::function<bool(bool&)>& perform, const 
         // A cancel from now on finds nothing to stop.
         std::lock_guard<std::mutex> lock(m_orderLock);
         m_pendingOrderRunning = false;
+        m_pendingOrderServed = true;
+        if (!ran && m_pendingOrderCanceled)
+            canceled = true;
+    }
+    if (!ran && abandon) {
+        try {
+            abandon();
+        }
+        FRAMEWORK_CATCH_LOG_SOURCE(location, GetTag())
     }
     return success;
+}
+
+bool CDTMCoreImpl::EndCancelWindow()
+{
+    std::lock_guard<std::mutex> lock(m_orderLock);
+    if (m_pendingOrderCanceled)
+        return true;
+    m_pendingOrderServed = true;
+    return false;
 }
 
 void CDTMCoreImpl::UnlockTransfer(const wchar_t* location)
@@ -181,18 +223,23 @@ HRESULT CDTMCoreImpl::CancelAction(BSTR invokeId, VARIANT_BOOL* result)
     try {
         const _bstr_t id = Text(invokeId);
         std::lock_guard<std::mutex> lock(m_orderLock);
-        // Only the order whose service runs is cancelled; any other id changes nothing.
-        if (m_pendingOrderType == NoOrder || !m_pendingOrderRunning || id != m_pendingOrderId)
+        // Only the accepted order is cancelled, until its service has ended; any other id changes
+        // nothing. A running service stops at its next check; an order whose service has not
+        // started yet does not start it.
+        if (m_pendingOrderType == NoOrder || m_pendingOrderServed || id != m_pendingOrderId)
             return S_OK;
-        if (m_pendingOrderType == CommandRequestType::Upload) {
-            if (IUploadService* upload = m_pDeviceModel->GetUploadService())
-                upload->Cancel(id);
-            NotifyAllControls(NotifyUploadResult, L"Canceled");
+        const bool upload = m_pendingOrderType == CommandRequestType::Upload;
+        if (m_pendingOrderRunning) {
+            if (upload) {
+                if (IUploadService* service = m_pDeviceModel->GetUploadService())
+                    service->Cancel(id);
+            } else if (IDownloadService* service = m_pDeviceModel->GetDownloadService()) {
+                service->Cancel(id);
+            }
         } else {
-            if (IDownloadService* download = m_pDeviceModel->GetDownloadService())
-                download->Cancel(id);
-            NotifyAllControls(NotifyDownloadResult, L"Canceled");
+            m_pendingOrderCanceled = true;
         }
+        NotifyAllControls(upload ? NotifyUploadResult : NotifyDownloadResult, L"Canceled");
     }
     FRAMEWORK_CATCH_LOG_SOURCE(L"CDTMCoreImpl::CancelAction", GetTag())
     return S_OK;
@@ -205,6 +252,8 @@ void CDTMCoreImpl::EndOrder(const CommandRequest& request)
         m_pendingOrderType = NoOrder;
         m_pendingOrderId = L"";
         m_pendingOrderRunning = false;
+        m_pendingOrderServed = false;
+        m_pendingOrderCanceled = false;
     }
 }
 
@@ -217,6 +266,7 @@ void CDTMCoreImpl::HandleUpload(const CommandRequest& request)
                                    return upload->PerformUploadFromDevice(stopped);
                                })
                                       : nullptr,
+                               upload ? std::function<void()>([upload] { upload->AbandonPreparation(); }) : nullptr,
                                L"CDTMCoreImpl::HandleUpload", locked, canceled);
     const _bstr_t title = GetLanguageText(L"UPLOAD_SERVICE_PROGRESS");
     if (canceled) {
@@ -261,7 +311,8 @@ bool CDTMCoreImpl::IsDownloadSupported()
 void CDTMCoreImpl::HandleDownload(const CommandRequest& request)
 {
     const _bstr_t title = GetLanguageText(L"DOWNLOAD_SERVICE_PROGRESS");
-    if (!IsDownloadSupported()) {
+    // A download cancelled before it was taken up ends as cancelled below, without a transfer.
+    if (!IsDownloadSupported() && !EndCancelWindow()) {
         // Nothing is locked, sent or changed: the order ends as a failure.
         SignalError(GetLanguageText(L"DOWNLOAD_FUNCTION_NOT_SUPPORTED"));
         NotifyAllControls(NotifyDownloadResult, L"Error");
@@ -277,7 +328,7 @@ void CDTMCoreImpl::HandleDownload(const CommandRequest& request)
                                    return download->PerformDownloadToDevice(stopped);
                                })
                                         : nullptr,
-                               L"CDTMCoreImpl::HandleDownload", locked, canceled);
+                               nullptr, L"CDTMCoreImpl::HandleDownload", locked, canceled);
     if (success && !canceled) {
         try {
             TakeOfflineDataIntoOnlineDataSet();

@@ -118,6 +118,13 @@ bool CUploadService::PrepareUpload()
     return true;
 }
 
+void CUploadService::AbandonPreparation()
+{
+    CAutoLock lock(m_pParameters->GetLock());
+    RestoreDataSetBuffers();
+    ReleaseSnapshot();
+}
+
 bool CUploadService::PerformUploadFromDevice(bool& cancelled)
 {
     return RunUpload(

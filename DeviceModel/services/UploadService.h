@@ -29,6 +29,9 @@ public:
     // a snapshot of an earlier preparation is still held (the request is refused).
     virtual bool PrepareUpload() = 0;
     virtual bool ContainsParameter(LONG id) = 0;
+    // For a prepared upload that will not run: data set 1 goes back to what it was before the
+    // preparation and the snapshot is given up, so that the next preparation is accepted.
+    virtual void AbandonPreparation() {}
 };
 
 class CUploadService : public IUploadService {
@@ -46,6 +49,7 @@ public:
     void SetInvokeId(const _bstr_t& invokeId) override { m_invokeId = invokeId; }
     bool PrepareUpload() override;
     bool ContainsParameter(LONG id) override { return m_parameters.Contains(id); }
+    void AbandonPreparation() override;
 
     // Runs after data set 1 became active and before any data moves.
     virtual void QueuePostUploadCommands() {}

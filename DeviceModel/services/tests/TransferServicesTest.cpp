@@ -170,6 +170,21 @@ TEST_F(UploadServiceTest, ACancelLeftFromAnEarlierRequestDoesNotStopTheNextRun)
     EXPECT_EQ(m_bench.Offline(200), L"42");
 }
 
+TEST_F(UploadServiceTest, AnAbandonedPreparationBringsBackTheEditsAndAcceptsTheNextOne)
+{
+    auto service = MakeService();
+    ASSERT_TRUE(service->PrepareUpload());
+    ASSERT_NE(m_bench.OfflineWorking(), m_workingBefore) << "the preparation dropped the unapplied edit";
+    service->AbandonPreparation();
+    ExpectOfflineAsBeforePreparation();
+    EXPECT_TRUE(m_bench.m_device.Commands().empty());
+    EXPECT_TRUE(service->PrepareUpload()) << "the snapshot was given up";
+    // Without a preparation there is nothing to give back.
+    service->AbandonPreparation();
+    service->AbandonPreparation();
+    ExpectOfflineAsBeforePreparation();
+}
+
 TEST_F(UploadServiceTest, ASecondPreparationIsRefusedWhileTheFirstSnapshotIsHeld)
 {
     auto service = MakeService();
