@@ -18,6 +18,7 @@
 #include "platform/fdt/DtmInterfaces.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -102,7 +103,8 @@ public:
     virtual bool PostWorkerRequestBack(LONG requestType);
     // Removes every queued request and stops the worker, pumping window messages while it waits.
     virtual void StopWorkerFlushed();
-    // Append or insert a request; false (the request stays the caller's) while the worker does not run.
+    // Append or insert a request; false (the request stays the caller's) while the worker does not
+    // run or while the queue already holds m_maxWorkerQueueItems requests.
     bool PostRequest(CommandRequest* request);
     bool PostRequestFirst(CommandRequest* request);
     // The queue's callback on the worker thread.
@@ -136,6 +138,8 @@ public:
     bool EndCancelWindow();
     // Gives back the data-set lock of a transfer.
     void UnlockTransfer(const wchar_t* location);
+    // The post of PostRequest and PostRequestFirst under the queue limit.
+    bool PostWithinLimit(CommandRequest* request, bool front);
     void HandleUpload(const CommandRequest& request);
     void HandleDownload(const CommandRequest& request);
     bool HandleIdentityCheck();
@@ -185,15 +189,16 @@ protected:
     IVirtualMemory* DataSet(LONG dataSetId);
     // The device model's UI service; throws while the device model has none.
     IUIService& UIService();
-    // Posts at the front when front is VARIANT_TRUE, else at the back.
-    bool PostEditRequest(CommandRequest* request, VARIANT_BOOL front);
+    // The error record of a control's read or write that is refused before it is queued.
+    void RefuseEditRequest(const wchar_t* method, LONG parameterId);
     // Removes the queued edit-session requests of the operation (all, or those with the filter
     // text) and resets the read optimizer; nothing while the worker does not run.
     void CancelQueuedEditRequests(LONG operation, const _bstr_t& filterText, VARIANT_BOOL all);
 
     CStringObject m_tag;
     CCommunicationProviderEx m_communicationProvider;
-    DWORD m_maxWorkerQueueItems = 20;
+    // The queue length from which posts are refused; set by the frame, read by every poster.
+    std::atomic<DWORD> m_maxWorkerQueueItems{20};
     std::unique_ptr<CZelkPeltoDeviceModel> m_pDeviceModel;
     _bstr_t m_uploadInvokeId{L""};
     _bstr_t m_downloadInvokeId{L""};
@@ -254,6 +259,8 @@ protected:
     bool m_pendingOrderServed = false;
     bool m_pendingOrderCanceled = false;
     bool m_shutdownActive = false;
+    // Serialises the posts, so that the queue limit holds.
+    std::mutex m_postLock;
     // The shut-down thread; guarded by m_shutdownLock.
     std::mutex m_shutdownLock;
     Threading::ThreadInfo m_shutdownThread;

@@ -1,24 +1,21 @@
 // The parameter access of the DTM's controls: layout descriptions, view data and parameter
-// descriptions from the device model's UI service, edited values stored in a data set, and the
-// reads and writes a control orders, queued as edit-session requests for the worker thread.
-// Every method runs on the caller's thread; an escaping exception is logged and answers E_FAIL.
+// descriptions from the device model's UI service, edited values stored in a data set, the reads
+// and writes a control orders (refused as long as the worker does not carry them out) and the
+// removal of queued edit-session requests. Every method runs on the caller's thread; an escaping
+// exception is logged and answers E_FAIL.
 #include "DeviceModel/commands/CommandAssembler.h"
 #include "DeviceModel/commands/CommandBasedCommunication.h"
 #include "DeviceModel/commands/CommandIdentifier.h"
 #include "DeviceModel/commands/Communication.h"
-#include "DeviceModel/commands/CommunicationOptimizer.h"
-#include "DeviceModel/commands/HARTCommunicationService.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "DeviceModel/uidescription/UIService.h"
 #include "dtmcore/DTMCoreImpl.h"
-#include "dtmframework/foundation/AutoLock.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Conversions.h"
+#include "dtmframework/foundation/Logger.h"
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/XMLLoader.h"
 #include "dtmframework/foundation/XmlUtilities.h"
-
-#include <memory>
 
 namespace {
 
@@ -29,27 +26,6 @@ constexpr LONG kApplyOperation = 5;
 constexpr LONG kNotUpToDate = 100;
 constexpr LONG kNavigationStatus = 131;
 
-// Holds the HART communication service's lock, when the service is one, for its lifetime.
-class HartServiceLock {
-public:
-    explicit HartServiceLock(ICommunication* communication)
-        : m_service(dynamic_cast<CHARTCommunicationService*>(communication))
-    {
-        if (m_service)
-            m_service->Lock();
-    }
-    ~HartServiceLock()
-    {
-        if (m_service)
-            m_service->Unlock();
-    }
-    HartServiceLock(const HartServiceLock&) = delete;
-    HartServiceLock& operator=(const HartServiceLock&) = delete;
-
-private:
-    CHARTCommunicationService* m_service;
-};
-
 // The device model's parameter set; throws without device model.
 IParameters& ParametersOf(CZelkPeltoDeviceModel* model)
 {
@@ -58,12 +34,6 @@ IParameters& ParametersOf(CZelkPeltoDeviceModel* model)
         throw CBaseException(FRAMEWORK_LOCATION(L"CDTMCoreImpl::ParametersOf"), FrameworkError::ClassNotInitialized,
                              _bstr_t(L"There is no device model"));
     return *parameters;
-}
-
-bool IsConnectedState(DtmState state)
-{
-    return state == DtmStateCommunicationSet || state == DtmStateGoingOnline || state == DtmStateOnline ||
-           state == DtmStateGoingOffline;
 }
 
 // The frame of the methods that answer a text: a null out argument is E_POINTER; an escaping
@@ -119,11 +89,6 @@ IUIService& CDTMCoreImpl::UIService()
         throw CBaseException(FRAMEWORK_LOCATION(L"CDTMCoreImpl::UIService"), FrameworkError::ClassNotInitialized,
                              _bstr_t(L"The device model has no UI service"));
     return *service;
-}
-
-bool CDTMCoreImpl::PostEditRequest(CommandRequest* request, VARIANT_BOOL front)
-{
-    return front == VARIANT_TRUE ? PostRequestFirst(request) : PostRequest(request);
 }
 
 HRESULT CDTMCoreImpl::GetLayoutDescription(BSTR progId, LONG uiKind, BSTR* layout)
@@ -182,7 +147,13 @@ void CDTMCoreImpl::NotifyNavigationStatus(LONG uiKind, LONG parameterId)
     NotifyOneControl(_bstr_t(kOfflineControl), kNavigationStatus, m_lastNavigationStatus);
 }
 
-HRESULT CDTMCoreImpl::RequestParameterRead(LONG uiKind, BSTR control, LONG parameterId, VARIANT_BOOL front,
+void CDTMCoreImpl::RefuseEditRequest(const wchar_t* method, LONG parameterId)
+{
+    GetLogger().Log(LOG_LEVEL_ERROR, GetTag(), FRAMEWORK_LOCATION(method), L"Request not available",
+                    _bstr_t(std::to_wstring(parameterId).c_str()));
+}
+
+HRESULT CDTMCoreImpl::RequestParameterRead(LONG /*uiKind*/, BSTR /*control*/, LONG parameterId, VARIANT_BOOL /*front*/,
                                            VARIANT_BOOL* posted)
 {
     if (!posted)
@@ -202,73 +173,34 @@ HRESULT CDTMCoreImpl::RequestParameterRead(LONG uiKind, BSTR control, LONG param
             *posted = VARIANT_FALSE;
             return S_OK;
         }
-
-        auto request = std::make_unique<CommandRequest>(CommandRequestType::ManageEditSession, uiKind, kReadOperation,
-                                                        CConversions::to_string(static_cast<unsigned int>(parameterId)),
-                                                        _bstr_t(control), _bstr_t(L""));
-        ICommunication* communication = m_pDeviceModel->GetCommunicationService();
-        ICommunicationOptimizer* optimizer = communication ? communication->GetOptimizer() : nullptr;
-        bool needed = true;
-        bool queued = false;
-        if (optimizer) {
-            // The question, the posting and the record are one step against the worker's reads.
-            HartServiceLock lock(communication);
-            needed = optimizer->NeedsRead(parameterId);
-            if (needed) {
-                queued = PostEditRequest(request.get(), front);
-                if (queued)
-                    optimizer->AddPending(parameterId);
-            }
-        } else {
-            queued = PostEditRequest(request.get(), front);
+        // The worker does not carry out a control's reads yet, so none is queued: the read
+        // optimizer records nothing as on its way, and the values of the parameter's read command
+        // show as not up to date, as for a read the queue refuses.
+        RefuseEditRequest(L"CDTMCoreImpl::RequestParameterRead", parameterId);
+        if (auto* commands = dynamic_cast<ICommandBasedCommunication*>(m_pDeviceModel->GetCommunicationService())) {
+            const CCommandIdentifier identifier = commands->GetCommandIdentifierForParameterRead(parameterId);
+            if (CCommandAssembler* assembler = commands->GetCommandAssembler())
+                assembler->MarkCommandFailed(identifier);
         }
-
-        if (!queued) {
-            // A refused read, or a connection gone meanwhile: the values of the parameter's read
-            // command show as not up to date.
-            if (needed || !IsConnectedState(GetState())) {
-                if (auto* commands = dynamic_cast<ICommandBasedCommunication*>(communication)) {
-                    const CCommandIdentifier identifier = commands->GetCommandIdentifierForParameterRead(parameterId);
-                    if (CCommandAssembler* assembler = commands->GetCommandAssembler())
-                        assembler->MarkCommandFailed(identifier);
-                }
-            }
-            *posted = VARIANT_FALSE;
-            return S_OK;
-        }
-        request.release();
-        {
-            CAutoLock lock(m_editLock.Get());
-            m_editSessionRunning = true;
-        }
-        *posted = VARIANT_TRUE;
+        *posted = VARIANT_FALSE;
         return S_OK;
     }
     PARAMETER_ACCESS_CATCH(L"CDTMCoreImpl::RequestParameterRead")
 }
 
-HRESULT CDTMCoreImpl::RequestApplyData(LONG uiKind, BSTR applyData, LONG parameterId, BSTR value, VARIANT_BOOL front,
-                                       VARIANT_BOOL* posted)
+HRESULT CDTMCoreImpl::RequestApplyData(LONG /*uiKind*/, BSTR /*applyData*/, LONG parameterId, BSTR /*value*/,
+                                       VARIANT_BOOL /*front*/, VARIANT_BOOL* posted)
 {
     if (!posted)
         return E_POINTER;
     try {
-        auto request = std::make_unique<CommandRequest>(CommandRequestType::ManageEditSession, uiKind, kApplyOperation,
-                                                        _bstr_t(value), _bstr_t(applyData), _bstr_t(L""));
-        request->m_parameterId = parameterId;
         IVirtualMemory* online = ParametersOf(m_pDeviceModel.get()).GetDataSet(2);
-        if (!online->GetPrimitiveParameter(parameterId)->IsDeviceParameter()) {
-            *posted = VARIANT_FALSE;
-            return S_OK;
+        if (online->GetPrimitiveParameter(parameterId)->IsDeviceParameter()) {
+            // The worker does not write a control's edits yet: nothing is queued and the read
+            // optimizer keeps what it knows.
+            RefuseEditRequest(L"CDTMCoreImpl::RequestApplyData", parameterId);
         }
-        // The values the parameter's read command brings are read again after the write.
-        ICommunication* communication = m_pDeviceModel->GetCommunicationService();
-        if (ICommunicationOptimizer* optimizer = communication ? communication->GetOptimizer() : nullptr)
-            optimizer->RemovePendingOfCommand(parameterId);
-        const bool queued = PostEditRequest(request.get(), front);
-        if (queued)
-            request.release();
-        *posted = queued ? VARIANT_TRUE : VARIANT_FALSE;
+        *posted = VARIANT_FALSE;
         return S_OK;
     }
     PARAMETER_ACCESS_CATCH(L"CDTMCoreImpl::RequestApplyData")
