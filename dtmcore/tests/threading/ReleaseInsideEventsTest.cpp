@@ -1,7 +1,9 @@
 // The frame gives up its last reference to the DTM inside a call that the DTM makes into the frame:
 // an event fired from the worker, the shut-down thread, the progress ticker or the release thread,
 // or a call on the frame's own thread. The frame's thread goes on, what the DTM had started still
-// ends, and the DTM ends with its threads so that its library unloads.
+// ends, and the DTM ends with its threads so that its library unloads. Two walks bring the calls:
+// one with an upload, a download and the end of the communication and of the DTM, and one in which
+// the online control is open and the device connected is of another type.
 #include "dtmcore/DTMCoreIdentifiers.h"
 #include "platform/com/Activation.h"
 #include "platform/win32/Clock.h"
@@ -35,8 +37,10 @@ constexpr const wchar_t* kDeviceType =
 constexpr const wchar_t* kMaintenance =
     L"<FDT xmlns=\"x-schema:FDTUserInformationSchema.xml\"><UserInformation userLevel=\"maintenance\"/></FDT>";
 
-// The steps of the frame's walk with the DTM, in order.
-enum class Phase { LifeCycle, Upload, Download, CommunicationShutDown, Release };
+enum class Walk { Transfers, Identity };
+
+// The steps of the frame's walks with the DTM, in order.
+enum class Phase { LifeCycle, Upload, Download, CommunicationShutDown, Release, OnlinePreparation };
 
 const wchar_t* PhaseName(Phase phase)
 {
@@ -51,6 +55,8 @@ const wchar_t* PhaseName(Phase phase)
         return L"shut-down of the communication";
     case Phase::Release:
         return L"release";
+    case Phase::OnlinePreparation:
+        return L"online preparation";
     }
     return L"";
 }
@@ -60,46 +66,63 @@ std::ostream& operator<<(std::ostream& out, Phase phase)
     return out << platform::ToSystemPath(PhaseName(phase));
 }
 
-// A call of the DTM into the frame, in the step of the walk in which the frame releases the DTM.
+std::ostream& operator<<(std::ostream& out, Walk walk)
+{
+    return out << (walk == Walk::Identity ? "identity walk" : "transfer walk");
+}
+
+// A call of the DTM into the frame, in the walk and step in which the frame releases the DTM.
 struct ReleasePoint {
+    Walk walk;
     Phase phase;
     const wchar_t* call;
 };
 
 std::ostream& operator<<(std::ostream& out, const ReleasePoint& point)
 {
-    return out << platform::ToSystemPath(point.call) << " during the " << point.phase;
+    return out << platform::ToSystemPath(point.call) << " during the " << point.phase << " of the " << point.walk;
 }
 
-// Every call into the frame's container that the DTM makes in the walk, by step.
+// Every call into the frame's container that the DTM makes in the walks, by step.
 const ReleasePoint kReleasePoints[] = {
-    {Phase::LifeCycle, L"IFdtContainer::GetXMLSchemaPath"},
-    {Phase::LifeCycle, L"IDtmEvents::OnFunctionChanged"},
-    {Phase::Upload, L"IFdtContainer::LockDataSet"},
-    {Phase::Upload, L"IDtmEvents::OnProgress"},
-    {Phase::Upload, L"IDtmEvents::OnOnlineStateChanged"},
-    {Phase::Upload, L"IDtmEvents::OnFunctionChanged"},
-    {Phase::Upload, L"IDtmEvents::OnParameterChanged"},
-    {Phase::Upload, L"IFdtContainer::SaveRequest"},
-    {Phase::Upload, L"IDtmEvents::OnUploadFinished"},
-    {Phase::Upload, L"IFdtContainer::UnlockDataSet"},
-    {Phase::Download, L"IDtmEvents::OnErrorMessage"},
-    {Phase::Download, L"IDtmEvents::OnProgress"},
-    {Phase::Download, L"IDtmEvents::OnDownloadFinished"},
-    {Phase::CommunicationShutDown, L"IDtmEvents::OnProgress"},
-    {Phase::CommunicationShutDown, L"IDtmEvents::OnOnlineStateChanged"},
-    {Phase::CommunicationShutDown, L"IDtmEvents::OnFunctionChanged"},
-    {Phase::CommunicationShutDown, L"IDtmEvents::OnPreparedToReleaseCommunication"},
-    {Phase::Release, L"IFdtContainer::LockDataSet"},
-    {Phase::Release, L"IFdtContainer::UnlockDataSet"},
-    {Phase::Release, L"IDtmEvents::OnPreparedToRelease"},
+    {Walk::Transfers, Phase::LifeCycle, L"IFdtContainer::GetXMLSchemaPath"},
+    {Walk::Transfers, Phase::LifeCycle, L"IDtmEvents::OnFunctionChanged"},
+    {Walk::Transfers, Phase::Upload, L"IFdtContainer::LockDataSet"},
+    {Walk::Transfers, Phase::Upload, L"IDtmEvents::OnProgress"},
+    {Walk::Transfers, Phase::Upload, L"IDtmEvents::OnOnlineStateChanged"},
+    {Walk::Transfers, Phase::Upload, L"IDtmEvents::OnFunctionChanged"},
+    {Walk::Transfers, Phase::Upload, L"IDtmEvents::OnParameterChanged"},
+    {Walk::Transfers, Phase::Upload, L"IFdtContainer::SaveRequest"},
+    {Walk::Transfers, Phase::Upload, L"IDtmEvents::OnUploadFinished"},
+    {Walk::Transfers, Phase::Upload, L"IFdtContainer::UnlockDataSet"},
+    {Walk::Transfers, Phase::Download, L"IDtmEvents::OnErrorMessage"},
+    {Walk::Transfers, Phase::Download, L"IDtmEvents::OnProgress"},
+    {Walk::Transfers, Phase::Download, L"IDtmEvents::OnDownloadFinished"},
+    {Walk::Transfers, Phase::CommunicationShutDown, L"IDtmEvents::OnProgress"},
+    {Walk::Transfers, Phase::CommunicationShutDown, L"IDtmEvents::OnOnlineStateChanged"},
+    {Walk::Transfers, Phase::CommunicationShutDown, L"IDtmEvents::OnFunctionChanged"},
+    {Walk::Transfers, Phase::CommunicationShutDown, L"IDtmEvents::OnPreparedToReleaseCommunication"},
+    {Walk::Transfers, Phase::Release, L"IFdtContainer::LockDataSet"},
+    {Walk::Transfers, Phase::Release, L"IFdtContainer::UnlockDataSet"},
+    {Walk::Transfers, Phase::Release, L"IDtmEvents::OnPreparedToRelease"},
+    {Walk::Identity, Phase::LifeCycle, L"IFdtContainer::GetXMLSchemaPath"},
+    {Walk::Identity, Phase::LifeCycle, L"IDtmEvents::OnFunctionChanged"},
+    {Walk::Identity, Phase::LifeCycle, L"IFdtContainer::LockDataSet"},
+    {Walk::Identity, Phase::OnlinePreparation, L"IDtmEvents::OnFunctionChanged"},
+    {Walk::Identity, Phase::OnlinePreparation, L"IDtmEvents::OnOnlineStateChanged"},
+    {Walk::Identity, Phase::OnlinePreparation, L"IFdtDialog::UserDialog"},
+    {Walk::Identity, Phase::OnlinePreparation, L"IDtmEvents::OnInvokedFunctionFinished"},
+    {Walk::Identity, Phase::Release, L"IDtmEvents::OnFunctionChanged"},
+    {Walk::Identity, Phase::Release, L"IDtmEvents::OnParameterChanged"},
+    {Walk::Identity, Phase::Release, L"IFdtContainer::SaveRequest"},
+    {Walk::Identity, Phase::Release, L"IFdtContainer::UnlockDataSet"},
+    {Walk::Identity, Phase::Release, L"IDtmEvents::OnApplicationClosed"},
 };
 
 class ReleaseInsideEventsTest : public ::testing::Test {
 protected:
     ReleaseInsideEventsTest()
     {
-        m_image.InstallOn(m_frame.Device());
         for (const RequestKind kind : {RequestKind::Connect, RequestKind::Transaction, RequestKind::Disconnect})
             m_frame.Communication().SetAnswerMode(kind, AnswerMode::Inline);
     }
@@ -111,16 +134,24 @@ protected:
         m_frame.Container().SetObserver([this, point](const FrameCall& call) {
             if (call.Name() == point.call && m_phase.load() == point.phase && !m_released.exchange(true)) {
                 m_releaseThread = GetCurrentThreadId();
-                m_frame.ReleaseDtm();
+                ReleaseAll();
             }
         });
     }
 
-    // The frame's walk with the DTM: created, given its device type, user and communication, an
-    // upload and a download, the communication shut down and released, the DTM released. The
-    // steps after the frame has dropped the DTM are left out; work the DTM had started runs on.
-    void Walk()
+    // The frame closes its controls, which let go of the DTM, and drops its own reference.
+    void ReleaseAll()
     {
+        for (const CComPtr<CFakeControl>& control : m_frame.Controls())
+            m_frame.CloseControl(control->InvokeId());
+        m_frame.ReleaseDtm();
+    }
+
+    void RunWalk(Walk walk)
+    {
+        if (walk == Walk::Identity)
+            m_image.SetField("device_type", {0x6B, 0x01});
+        m_image.InstallOn(m_frame.Device());
         Enter(Phase::LifeCycle);
         ASSERT_EQ(m_frame.CreateDtm(kDTMCoreIndependentProgId), S_OK);
         ASSERT_EQ(m_frame.InitNewPersistence(), S_OK);
@@ -128,12 +159,46 @@ protected:
         ASSERT_EQ(m_frame.Environment(&result), S_OK);
         Call([](IDtm* dtm, VARIANT_BOOL* done) { return dtm->InitNew(_bstr_t(kDeviceType), done); });
         Call([](IDtm* dtm, VARIANT_BOOL* done) { return dtm->Config(_bstr_t(kMaintenance), done); });
+        if (walk == Walk::Identity)
+            ASSERT_NO_FATAL_FAILURE(WalkIdentity());
+        else
+            ASSERT_NO_FATAL_FAILURE(WalkTransfers());
+        Settle();
+        Enter(Phase::Release);
+        ReleaseAll();
+    }
+
+    // With the online control open, setting the communication makes the DTM check the identity of
+    // the device, which is of another type: the user is told, the connection closed.
+    void WalkIdentity()
+    {
+        VARIANT_BOOL registered = VARIANT_FALSE;
+        if (m_frame.HasDtm()) {
+            ASSERT_EQ(m_frame.OpenControl(L"ZELK_HART_PELTO_Online.UICtrl", L"<call/>", nullptr, &registered), S_OK);
+        }
+        Enter(Phase::OnlinePreparation);
+        VARIANT_BOOL result = VARIANT_FALSE;
+        if (!m_frame.HasDtm() || m_frame.SetCommunication(&result) != S_OK || result != VARIANT_TRUE)
+            return;
+        // Once the communication is set with the control still open, the preparation runs and
+        // ends, whenever the frame lets go of the DTM.
+        if (!m_released.load()) {
+            ASSERT_NO_FATAL_FAILURE(WaitForTheEnd(L"IDtmEvents::OnInvokedFunctionFinished"));
+        }
+    }
+
+    // An upload and a download, the communication shut down and released, the DTM prepared for its
+    // release. The steps after the frame has dropped the DTM are left out; work the DTM had started
+    // runs on.
+    void WalkTransfers()
+    {
+        VARIANT_BOOL result = VARIANT_FALSE;
         if (m_frame.HasDtm())
             m_frame.SetCommunication(&result);
 
         Enter(Phase::Upload);
         if (Order(true, L"up-1")) {
-            ASSERT_TRUE(m_frame.Recorder().WaitFor(L"IDtmEvents::OnUploadFinished", 1, 60000)) << Log();
+            ASSERT_NO_FATAL_FAILURE(WaitForTheEnd(L"IDtmEvents::OnUploadFinished"));
             // The data set is given back after the frame heard of the end (once the frame has saved
             // what was read, which it cannot do once it has dropped the DTM).
             if (m_frame.HasDtm()) {
@@ -144,13 +209,13 @@ protected:
 
         Enter(Phase::Download);
         if (Order(false, L"down-1")) {
-            ASSERT_TRUE(m_frame.Recorder().WaitFor(L"IDtmEvents::OnDownloadFinished", 1, 60000)) << Log();
+            ASSERT_NO_FATAL_FAILURE(WaitForTheEnd(L"IDtmEvents::OnDownloadFinished"));
         }
         Settle();
 
         Enter(Phase::CommunicationShutDown);
         if (Call([](IDtm* dtm, VARIANT_BOOL* done) { return dtm->PrepareToReleaseCommunication(done); })) {
-            ASSERT_TRUE(m_frame.Recorder().WaitFor(L"IDtmEvents::OnPreparedToReleaseCommunication", 1, 60000)) << Log();
+            ASSERT_NO_FATAL_FAILURE(WaitForTheEnd(L"IDtmEvents::OnPreparedToReleaseCommunication"));
             Settle();
             Call([](IDtm* dtm, VARIANT_BOOL* done) { return dtm->ReleaseCommunication(done); });
         }
@@ -158,13 +223,18 @@ protected:
 
         Enter(Phase::Release);
         if (Call([](IDtm* dtm, VARIANT_BOOL* done) { return dtm->PrepareToRelease(done); })) {
-            ASSERT_TRUE(m_frame.Recorder().WaitFor(L"IDtmEvents::OnPreparedToRelease", 1, 30000)) << Log();
+            ASSERT_NO_FATAL_FAILURE(WaitForTheEnd(L"IDtmEvents::OnPreparedToRelease"));
         }
-        Settle();
-        m_frame.ReleaseDtm();
     }
 
     void Enter(Phase phase) { m_phase = phase; }
+
+    // Work the DTM accepted ends with the event, also when the frame drops the DTM meanwhile.
+    void WaitForTheEnd(const wchar_t* event)
+    {
+        m_endings.push_back(event);
+        ASSERT_TRUE(m_frame.Recorder().WaitFor(event, 1, 60000)) << Log();
+    }
 
     // The frame's thread has served everything queued for it; a frame's thread that hangs ends the
     // test run, since nothing could release it.
@@ -226,6 +296,8 @@ protected:
     std::atomic<Phase> m_phase{Phase::LifeCycle};
     std::atomic<bool> m_released{false};
     std::atomic<DWORD> m_releaseThread{0};
+    // The events that ended work the DTM had accepted, in the order the walk waited for them.
+    std::vector<std::wstring> m_endings;
 };
 
 class ReleaseInsideEachEvent : public ReleaseInsideEventsTest, public ::testing::WithParamInterface<ReleasePoint> {};
@@ -234,50 +306,53 @@ TEST_P(ReleaseInsideEachEvent, TheFrameGoesOnAndTheDtmEndsWithItsWork)
 {
     const ReleasePoint point = GetParam();
     ReleaseInside(point);
-    ASSERT_NO_FATAL_FAILURE(Walk());
+    ASSERT_NO_FATAL_FAILURE(RunWalk(point.walk));
     Settle();
 
     ASSERT_TRUE(m_released.load()) << "the DTM made no such call\n" << Log();
     EXPECT_EQ(m_releaseThread.load(), m_frame.Thread().ThreadId());
     EXPECT_FALSE(m_frame.HasDtm());
-    // An order accepted before the release still ends with its invoke id.
-    const wchar_t* const ending = point.phase == Phase::Upload     ? L"IDtmEvents::OnUploadFinished"
-                                  : point.phase == Phase::Download ? L"IDtmEvents::OnDownloadFinished"
-                                  : point.phase == Phase::CommunicationShutDown
-                                      ? L"IDtmEvents::OnPreparedToReleaseCommunication"
-                                      : nullptr;
-    if (ending) {
-        EXPECT_EQ(m_frame.Recorder().CallsOf(ending).size(), 1u) << Log();
-    }
+    // Each piece of work the DTM had accepted ended once.
+    for (const std::wstring& ending : m_endings)
+        EXPECT_EQ(m_frame.Recorder().CallsOf(ending).size(), 1u) << platform::ToSystemPath(ending) << "\n" << Log();
     // No thread of the DTM is left and nothing holds its library.
     EXPECT_TRUE(LibraryUnloads()) << Log();
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryCallOfTheWalk, ReleaseInsideEachEvent, ::testing::ValuesIn(kReleasePoints),
+INSTANTIATE_TEST_SUITE_P(EveryCallOfTheWalks, ReleaseInsideEachEvent, ::testing::ValuesIn(kReleasePoints),
                          [](const ::testing::TestParamInfo<ReleasePoint>& info) {
                              std::string name = platform::ToSystemPath(info.param.call);
                              name = name.substr(name.find("::") + 2) + "_" + std::to_string(info.index);
                              return name;
                          });
 
-TEST_F(ReleaseInsideEventsTest, TheTableNamesEveryCallTheDtmMakesIntoTheContainerInTheWalk)
+class TheCallsOfEachWalk : public ReleaseInsideEventsTest, public ::testing::WithParamInterface<Walk> {};
+
+TEST_P(TheCallsOfEachWalk, AreTheCallsOfTheTable)
 {
+    const Walk walk = GetParam();
     std::mutex lock;
     std::set<std::pair<Phase, std::wstring>> made;
     m_frame.Container().SetObserver([&](const FrameCall& call) {
         std::lock_guard<std::mutex> guard(lock);
         made.emplace(m_phase.load(), call.Name());
     });
-    ASSERT_NO_FATAL_FAILURE(Walk());
+    ASSERT_NO_FATAL_FAILURE(RunWalk(walk));
     Settle();
     EXPECT_TRUE(LibraryUnloads());
     m_frame.Container().SetObserver(nullptr);
 
     std::set<std::pair<Phase, std::wstring>> listed;
     for (const ReleasePoint& point : kReleasePoints)
-        listed.emplace(point.phase, point.call);
+        if (point.walk == walk)
+            listed.emplace(point.phase, point.call);
     std::lock_guard<std::mutex> guard(lock);
     EXPECT_EQ(made, listed) << Log();
 }
+
+INSTANTIATE_TEST_SUITE_P(BothWalks, TheCallsOfEachWalk, ::testing::Values(Walk::Transfers, Walk::Identity),
+                         [](const ::testing::TestParamInfo<Walk>& info) {
+                             return info.param == Walk::Identity ? std::string("Identity") : std::string("Transfers");
+                         });
 
 } // namespace
