@@ -35,8 +35,9 @@ public:
     CDTMCoreImpl(const CDTMCoreImpl&) = delete;
     CDTMCoreImpl& operator=(const CDTMCoreImpl&) = delete;
     ~CDTMCoreImpl() override;
-    // The last release: the worker and the shut-down end first (serving this thread's apartment
-    // meanwhile, which their calls into the frame may need), then the base ends.
+    // The last release and the release thread's start: the worker and the shut-down end first
+    // (serving this thread's apartment meanwhile, which their calls into the frame may need), then
+    // the base ends; inside a call of another apartment while they run, right after that call.
     void Terminate() override;
 
     // The final construction step of the COM object: the module folder, the settings and the
@@ -117,6 +118,8 @@ public:
     virtual bool StartShutdownThread();
     // Waits for a started shut-down thread to end and closes it.
     void WaitForShutdownThread();
+    // Whether the worker runs or a shut-down is still under way.
+    bool HasThreadsToEnd();
     unsigned ShutdownThread();
     // Disconnects the HART access, or aborts it when the disconnect fails.
     void CloseConnection();

@@ -300,6 +300,40 @@ protected:
     std::vector<std::wstring> m_endings;
 };
 
+TEST_F(ReleaseInsideEventsTest, TheFrameEndsTheCommunicationAndTheDtmInsideTheEventThatTheCommunicationMayGo)
+{
+    // As a frame closes a project: the communication is released, the DTM prepared for its release
+    // and released, all inside the event of the shut-down thread.
+    std::atomic<VARIANT_BOOL> communicationReleased{VARIANT_FALSE};
+    std::atomic<VARIANT_BOOL> prepared{VARIANT_FALSE};
+    m_frame.Container().SetObserver([&](const FrameCall& call) {
+        if (call.Name() != L"IDtmEvents::OnPreparedToReleaseCommunication" || m_released.exchange(true))
+            return;
+        m_frame.CallDtm<IDtm>([&](IDtm* dtm) {
+            VARIANT_BOOL done = VARIANT_FALSE;
+            const HRESULT hr = dtm->ReleaseCommunication(&done);
+            communicationReleased = done;
+            return hr;
+        });
+        m_frame.CallDtm<IDtm>([&](IDtm* dtm) {
+            VARIANT_BOOL done = VARIANT_FALSE;
+            const HRESULT hr = dtm->PrepareToRelease(&done);
+            prepared = done;
+            return hr;
+        });
+        ReleaseAll();
+    });
+    ASSERT_NO_FATAL_FAILURE(RunWalk(Walk::Transfers));
+    Settle();
+
+    EXPECT_EQ(communicationReleased.load(), VARIANT_TRUE);
+    EXPECT_EQ(prepared.load(), VARIANT_TRUE);
+    ASSERT_TRUE(m_frame.Recorder().WaitFor(L"IDtmEvents::OnPreparedToRelease", 1, 30000)) << Log();
+    Settle();
+    EXPECT_EQ(m_frame.Recorder().CallsOf(L"IDtmEvents::OnPreparedToRelease").size(), 1u) << Log();
+    EXPECT_TRUE(LibraryUnloads()) << Log();
+}
+
 class ReleaseInsideEachEvent : public ReleaseInsideEventsTest, public ::testing::WithParamInterface<ReleasePoint> {};
 
 TEST_P(ReleaseInsideEachEvent, TheFrameGoesOnAndTheDtmEndsWithItsWork)
