@@ -108,6 +108,8 @@ public:
     // run or while the queue already holds m_maxWorkerQueueItems requests.
     bool PostRequest(CommandRequest* request);
     bool PostRequestFirst(CommandRequest* request);
+    // The post of both under the queue limit.
+    bool PostWithinLimit(CommandRequest* request, bool front);
     // The queue's callback on the worker thread.
     void ProcessCommandRequest(CommandRequest* request);
     // One HART read (kind 1) or write (kind 2) command on the calling thread; failures are swallowed.
@@ -141,8 +143,6 @@ public:
     bool EndCancelWindow();
     // Gives back the data-set lock of a transfer.
     void UnlockTransfer(const wchar_t* location);
-    // The post of PostRequest and PostRequestFirst under the queue limit.
-    bool PostWithinLimit(CommandRequest* request, bool front);
     void HandleUpload(const CommandRequest& request);
     void HandleDownload(const CommandRequest& request);
     bool HandleIdentityCheck();
