@@ -1,5 +1,7 @@
 #include "dtmcore/DTMCore.h"
 
+#include "platform/com/Apartment.h"
+
 void* CDTMCore::FindBaseInterface(REFIID iid)
 {
     if (IsEqualIID(iid, IID_IDispatch))
@@ -20,6 +22,11 @@ HRESULT CDTMCore::FinalConstruct()
 void CDTMCore::FinalRelease()
 {
     m_core.Terminate();
+}
+
+void CDTMCore::DestroyObject()
+{
+    platform::RunAfterIncomingCalls([this] { DTMCoreObject::DestroyObject(); });
 }
 
 // IDtm

@@ -10,11 +10,13 @@
 #include "platform/fdt/CommunicationInterfaces.h"
 #include "platform/fdt/SatelliteInterfaces.h"
 
-class CDTMCore
-    : public platform::AggregatableComObject<
-          IDTMCore, IDtm, IDtmActiveXInformation, IDTMBaseServices, IDtmInformation, IDtmParameter, IFdtEvents,
-          IPersistStreamInit, IDtmChannel, IDtmOnlineParameter, IDtmDocumentation, IFdtCommunicationEvents,
-          IZelkParameterAccess, IZelkUserInteraction, IZelkMethodInteraction, IDtmInformation2, IObserveUIAccess> {
+using DTMCoreObject =
+    platform::AggregatableComObject<IDTMCore, IDtm, IDtmActiveXInformation, IDTMBaseServices, IDtmInformation,
+                                    IDtmParameter, IFdtEvents, IPersistStreamInit, IDtmChannel, IDtmOnlineParameter,
+                                    IDtmDocumentation, IFdtCommunicationEvents, IZelkParameterAccess,
+                                    IZelkUserInteraction, IZelkMethodInteraction, IDtmInformation2, IObserveUIAccess>;
+
+class CDTMCore : public DTMCoreObject {
 public:
     CDTMCore() = default;
 
@@ -124,6 +126,10 @@ public:
     // Run by the class factory after construction and by the last release.
     HRESULT FinalConstruct() override;
     void FinalRelease() override;
+    // The last release may come inside a call that a thread of this DTM makes into the frame and
+    // waits for (an event of the worker, the shut-down or the progress); the end waits for those
+    // threads, so it comes right after that call has returned.
+    void DestroyObject() override;
 
 protected:
     // IDispatch is answered with IDtm.

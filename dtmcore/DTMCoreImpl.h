@@ -18,6 +18,7 @@
 #include "platform/fdt/DtmInterfaces.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -34,8 +35,9 @@ public:
     CDTMCoreImpl(const CDTMCoreImpl&) = delete;
     CDTMCoreImpl& operator=(const CDTMCoreImpl&) = delete;
     ~CDTMCoreImpl() override;
-    // The last release: the worker and the shut-down end first (serving this thread's apartment
-    // meanwhile, which their calls into the frame may need), then the base ends.
+    // The last release and the release thread's start: the worker and the shut-down end first
+    // (serving this thread's apartment meanwhile, which their calls into the frame may need), then
+    // the base ends; inside a call of another apartment while they run, right after that call.
     void Terminate() override;
 
     // The final construction step of the COM object: the module folder, the settings and the
@@ -102,9 +104,12 @@ public:
     virtual bool PostWorkerRequestBack(LONG requestType);
     // Removes every queued request and stops the worker, pumping window messages while it waits.
     virtual void StopWorkerFlushed();
-    // Append or insert a request; false (the request stays the caller's) while the worker does not run.
+    // Append or insert a request; false (the request stays the caller's) while the worker does not
+    // run or while the queue already holds m_maxWorkerQueueItems requests.
     bool PostRequest(CommandRequest* request);
     bool PostRequestFirst(CommandRequest* request);
+    // The post of both under the queue limit.
+    bool PostWithinLimit(CommandRequest* request, bool front);
     // The queue's callback on the worker thread.
     void ProcessCommandRequest(CommandRequest* request);
     // One HART read (kind 1) or write (kind 2) command on the calling thread; failures are swallowed.
@@ -115,6 +120,8 @@ public:
     virtual bool StartShutdownThread();
     // Waits for a started shut-down thread to end and closes it.
     void WaitForShutdownThread();
+    // Whether the worker runs or a shut-down is still under way.
+    bool HasThreadsToEnd();
     unsigned ShutdownThread();
     // Disconnects the HART access, or aborts it when the disconnect fails.
     void CloseConnection();
@@ -200,7 +207,8 @@ protected:
 
     CStringObject m_tag;
     CCommunicationProviderEx m_communicationProvider;
-    DWORD m_maxWorkerQueueItems = 20;
+    // The queue length from which posts are refused; set by the frame, read by every poster.
+    std::atomic<DWORD> m_maxWorkerQueueItems{20};
     std::unique_ptr<CZelkPeltoDeviceModel> m_pDeviceModel;
     _bstr_t m_uploadInvokeId{L""};
     _bstr_t m_downloadInvokeId{L""};
@@ -263,6 +271,8 @@ protected:
     bool m_pendingOrderStarted = false;
     bool m_pendingOrderRunning = false;
     bool m_shutdownActive = false;
+    // Serialises the posts, so that the queue limit holds.
+    std::mutex m_postLock;
     // The shut-down thread; guarded by m_shutdownLock.
     std::mutex m_shutdownLock;
     Threading::ThreadInfo m_shutdownThread;

@@ -7,6 +7,7 @@
 #include "dtmframework/foundation/MessageLoop.h"
 #include "dtmframework/foundation/ProgressTicker.h"
 #include "dtmframework/foundation/ThreadRunner.h"
+#include "platform/com/Apartment.h"
 
 #include <memory>
 
@@ -51,10 +52,26 @@ bool CDTMCoreImpl::StartShutdownThread()
 
 void CDTMCoreImpl::Terminate()
 {
+    // The end waits for the worker and the shut-down thread. Inside a call of another apartment,
+    // one of them may be the caller that waits for this thread (the frame prepares the release
+    // inside an event of the shut-down), so the end comes right after that call has returned.
+    if (platform::IsServingIncomingCall() && HasThreadsToEnd()) {
+        platform::RunAfterIncomingCalls([this] { Terminate(); });
+        return;
+    }
     // An order the worker still finishes uses the base's implementation object.
     WaitForShutdownThread();
     m_workerQueue.Stop(true);
     CDTMBase::Terminate();
+}
+
+bool CDTMCoreImpl::HasThreadsToEnd()
+{
+    if (m_workerQueue.IsRunning())
+        return true;
+    // A shut-down thread past its last step is joined without waiting for anything.
+    std::lock_guard<std::mutex> lock(m_orderLock);
+    return m_shutdownActive;
 }
 
 void CDTMCoreImpl::WaitForShutdownThread()

@@ -197,9 +197,8 @@ bool CDTMCoreImpl::IsOrderCanceledBeforeStart()
 void CDTMCoreImpl::EndUploadPreparation()
 {
     try {
-        IUploadService* upload = m_pDeviceModel ? m_pDeviceModel->GetUploadService() : nullptr;
-        if (auto* service = dynamic_cast<CUploadService*>(upload))
-            service->EndPreparation();
+        if (IUploadService* upload = m_pDeviceModel ? m_pDeviceModel->GetUploadService() : nullptr)
+            upload->EndPreparation();
     }
     FRAMEWORK_CATCH_LOG_SOURCE(L"CDTMCoreImpl::EndUploadPreparation", GetTag())
 }

@@ -37,12 +37,24 @@ bool CDTMCoreImpl::IsWorkerRunning()
 
 bool CDTMCoreImpl::PostRequest(CommandRequest* request)
 {
-    return request != nullptr && m_workerQueue.PushBack(request);
+    return PostWithinLimit(request, false);
 }
 
 bool CDTMCoreImpl::PostRequestFirst(CommandRequest* request)
 {
-    return request != nullptr && m_workerQueue.PushFront(request);
+    return PostWithinLimit(request, true);
+}
+
+bool CDTMCoreImpl::PostWithinLimit(CommandRequest* request, bool front)
+{
+    if (!request)
+        return false;
+    // The count and the push are one step against other posters, so that the queue never holds
+    // more than the limit.
+    std::lock_guard<std::mutex> lock(m_postLock);
+    if (static_cast<DWORD>(m_workerQueue.GetCount()) >= m_maxWorkerQueueItems.load())
+        return false;
+    return front ? m_workerQueue.PushFront(request) : m_workerQueue.PushBack(request);
 }
 
 void CDTMCoreImpl::ProcessCommandRequest(CommandRequest* request)

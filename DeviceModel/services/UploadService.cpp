@@ -91,6 +91,7 @@ void CUploadService::ReleaseSnapshot()
 
 void CUploadService::EndPreparation()
 {
+    CAutoLock lock(m_pParameters->GetLock());
     try {
         RestoreDataSetBuffers();
     }

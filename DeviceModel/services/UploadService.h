@@ -30,6 +30,10 @@ public:
     // (the request is refused).
     virtual bool PrepareUpload() = 0;
     virtual bool ContainsParameter(LONG id) = 0;
+    // Ends a preparation that no upload followed: data set 1 goes back to what it was before the
+    // preparation, the snapshot is given up and a cancel is forgotten, so that the next preparation
+    // is accepted.
+    virtual void EndPreparation() {}
 };
 
 class CUploadService : public IUploadService {
@@ -57,7 +61,7 @@ public:
     // its data set could not be locked): the offline data set gets back what the preparation
     // discarded, the snapshot is released and a cancel of the order is forgotten. Without a
     // snapshot only the cancel is forgotten.
-    void EndPreparation();
+    void EndPreparation() override;
 
 protected:
     void SetProgress(WORD percent);

@@ -2,6 +2,7 @@
 #include "platform/com/Apartment.h"
 
 #include "platform/win32/Clock.h"
+#include "platform/win32/Debug.h"
 #include "platform/win32/ErrorMessages.h"
 #include "platform/win32/KernelInternals.h"
 #include "platform/win32/Messages.h"
@@ -10,6 +11,7 @@
 #include "platform/win32/Threads.h"
 
 #include <exception>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -33,6 +35,8 @@ struct ThreadApartment {
     GUID logicalId{};
     bool hasLogicalId = false;
     std::vector<GUID> callerIds; // logical ids of the callers whose calls run here
+    // Work that waits until the thread runs no call of another apartment.
+    std::vector<std::function<void()>> afterCalls;
     ~ThreadApartment();
 };
 
@@ -45,8 +49,37 @@ ApartmentRef& MultiThreaded()
 }
 int g_mtaThreads = 0; // kernel lock
 
+void RunWork(const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const std::exception& e) {
+        OutputDebugStringA((std::string("Work after the incoming calls failed: ") + e.what() + "\n").c_str());
+    } catch (...) {
+        OutputDebugStringA("Work after the incoming calls failed\n");
+    }
+}
+
+// Runs the work that waited for the incoming calls, once none runs any more.
+void RunAfterCallsWork()
+{
+    while (t_apartment.callerIds.empty() && !t_apartment.afterCalls.empty()) {
+        std::vector<std::function<void()>> work;
+        work.swap(t_apartment.afterCalls);
+        for (const auto& item : work)
+            RunWork(item);
+    }
+}
+
 void Leave()
 {
+    // Nothing waits any more for the thread's calls: what was left for their end runs now.
+    {
+        std::vector<std::function<void()>> work;
+        work.swap(t_apartment.afterCalls);
+        for (const auto& item : work)
+            RunWork(item);
+    }
     ApartmentRef apartment = std::move(t_apartment.apartment);
     t_apartment.initCount = 0;
     if (!apartment)
@@ -259,6 +292,8 @@ HRESULT CallInApartment(const ApartmentRef& apartment, const std::function<HRESU
                 }
             }
             SetEvent(record->done);
+            // The caller has its answer: work left for the end of the call may wait for it now.
+            RunAfterCallsWork();
         },
         [record] {
             record->result = RPC_E_DISCONNECTED;
@@ -274,6 +309,22 @@ HRESULT CallInApartment(const ApartmentRef& apartment, const std::function<HRESU
     if (record->error)
         std::rethrow_exception(record->error);
     return record->result;
+}
+
+bool IsServingIncomingCall()
+{
+    return !t_apartment.callerIds.empty();
+}
+
+void RunAfterIncomingCalls(std::function<void()> work)
+{
+    if (!work)
+        return;
+    if (t_apartment.callerIds.empty()) {
+        RunWork(work);
+        return;
+    }
+    t_apartment.afterCalls.push_back(std::move(work));
 }
 
 void PostToApartment(const ApartmentRef& apartment, std::function<void()> work)

@@ -68,4 +68,13 @@ HRESULT CallInApartment(const ApartmentRef& apartment, const std::function<HRESU
 // apartment has ended).
 void PostToApartment(const ApartmentRef& apartment, std::function<void()> work);
 
+// Whether the calling thread is running a call that another apartment made through
+// CallInApartment, whose caller waits for it to return.
+bool IsServingIncomingCall();
+// Runs work on the calling thread once it runs no such call: at once when it runs none, else
+// right after the outermost one has returned and its caller has its answer. Work still waiting
+// when the thread leaves its apartment runs then. An exception of work goes no further than a
+// line on the debugger output.
+void RunAfterIncomingCalls(std::function<void()> work);
+
 } // namespace platform

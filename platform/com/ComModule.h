@@ -88,6 +88,13 @@ protected:
     virtual HRESULT FinalConstruct() { return S_OK; }
     // Runs when the last reference goes, before destruction.
     virtual void FinalRelease() {}
+    // The end after the last reference: FinalRelease, then deletion. A class whose end has to wait
+    // may postpone it and call this later.
+    virtual void DestroyObject()
+    {
+        FinalRelease();
+        delete this;
+    }
 
 private:
     template <class T> friend HRESULT CreateModuleObject(IUnknown*, REFIID, void**);
@@ -121,8 +128,7 @@ private:
             const ULONG left = --m_refs;
             if (left == 0) {
                 m_refs = 1; // guards against re-entry while the object ends
-                m_owner.FinalRelease();
-                delete &m_owner;
+                m_owner.DestroyObject();
             }
             return left;
         }

@@ -49,6 +49,12 @@ void CTestContainer::SetScript(const std::wstring& name, FrameScript script)
         m_scripts.erase(name);
 }
 
+void CTestContainer::SetObserver(std::function<void(const FrameCall& call)> observer)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_observer = std::move(observer);
+}
+
 void CTestContainer::SetSaveAnswer(SaveAnswer answer)
 {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -104,6 +110,7 @@ void CTestContainer::Clear()
     std::function<void(const std::wstring&, const std::wstring&)> open;
     std::function<void(const std::wstring&)> close;
     std::map<std::wstring, FrameScript> scripts;
+    std::function<void(const FrameCall&)> observer;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         topology.swap(m_topology);
@@ -111,6 +118,7 @@ void CTestContainer::Clear()
         open.swap(m_openControl);
         close.swap(m_closeControl);
         scripts.swap(m_scripts);
+        observer.swap(m_observer);
     }
 }
 
@@ -141,6 +149,7 @@ FrameAnswer CTestContainer::Answer(REFIID iid, const wchar_t* interfaceName, con
     FrameCall call{interfaceName, method, std::move(arguments), S_OK, GetCurrentThreadId()};
     Behaviour behaviour;
     FrameScript script;
+    std::function<void(const FrameCall&)> observer;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         const auto found = m_behaviours.find(iid);
@@ -149,7 +158,10 @@ FrameAnswer CTestContainer::Answer(REFIID iid, const wchar_t* interfaceName, con
         const auto scripted = m_scripts.find(call.Name());
         if (scripted != m_scripts.end())
             script = scripted->second;
+        observer = m_observer;
     }
+    if (observer)
+        observer(call);
     FrameAnswer answer;
     if (behaviour.behaviour == InterfaceBehaviour::Fail)
         answer.result = behaviour.failure;

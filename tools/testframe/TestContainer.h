@@ -50,6 +50,9 @@ public:
     void SetBehaviour(REFIID iid, InterfaceBehaviour behaviour, HRESULT failure = E_FAIL);
     // name: "Interface::Method"; an empty script removes it.
     void SetScript(const std::wstring& name, FrameScript script);
+    // Sees every call before it is answered, on the thread the call arrives on; the answer stays
+    // the usual one. An empty function removes it.
+    void SetObserver(std::function<void(const FrameCall& call)> observer);
     void SetSaveAnswer(SaveAnswer answer);
     // How the frame saves the DTM on an accepted save request (run inside the request, on the
     // frame thread); a failure HRESULT fails the request.
@@ -136,6 +139,7 @@ private:
     mutable std::mutex m_lock;
     std::map<GUID, Behaviour> m_behaviours;
     std::map<std::wstring, FrameScript> m_scripts;
+    std::function<void(const FrameCall&)> m_observer;
     SaveAnswer m_saveAnswer = SaveAnswer::Accept;
     std::function<HRESULT()> m_save;
     std::deque<FrameAnswer> m_dialogAnswers;

@@ -1,9 +1,11 @@
 // The read and apply requests of the controls on the core's worker queue: what they carry, where
-// they are queued, reads that are already on their way, and their cancellation.
+// they are queued, reads that are already on their way, their cancellation, and the queue limit
+// that holds for every post.
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "dtmcore/tests/CoreWorkerTestSupport.h"
 
 #include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,16 @@ protected:
         return posted == VARIANT_TRUE;
     }
 
+    // An edit-session request as a control's read (operation 4) or apply (operation 5) carries it.
+    bool PostEdit(LONG operation, const wchar_t* text, const wchar_t* filter)
+    {
+        auto request = std::make_unique<CommandRequest>(CommandRequestType::ManageEditSession, 0, operation,
+                                                        _bstr_t(text), _bstr_t(filter), _bstr_t(L""));
+        if (!m_core.PostRequest(request.get()))
+            return false;
+        request.release();
+        return true;
+    }
     std::promise<void> m_release;
     std::shared_future<void> m_gate = m_release.get_future().share();
 };
@@ -138,4 +150,37 @@ TEST_F(CoreParameterAccessQueueTest, CancellingRemovesTheReadsOfOneControlOrAllA
     EXPECT_EQ(m_core.CancelApplyData(_bstr_t(L"<ApplyData parameterId='511' newValue='X'/>"), VARIANT_FALSE, &done),
               S_OK);
     EXPECT_TRUE(Queued().empty());
+}
+
+TEST_F(CoreParameterAccessQueueTest, TheQueueLimitRefusesEveryPostFromTheLimitOn)
+{
+    // The default limit: twenty queued requests.
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(PostEdit(11, L"", L"")) << i;
+    EXPECT_FALSE(PostEdit(11, L"", L""));
+    auto front = std::make_unique<CommandRequest>(CommandRequestType::PublishTag, _bstr_t(L""));
+    EXPECT_FALSE(m_core.PostRequestFirst(front.get()));
+    EXPECT_FALSE(m_core.PostWorkerRequestBack(CommandRequestType::PublishTag));
+    EXPECT_FALSE(Read(L"view A", kLoopCurrent, VARIANT_FALSE)) << "a control's read too";
+    EXPECT_FALSE(Apply(kDescriptor, L"TANK 7", VARIANT_FALSE)) << "and its write";
+    EXPECT_EQ(m_core.QueuedCount(), 20);
+
+    // An upload order does not fit either: it ends at once, and its preparation is given back.
+    VARIANT_BOOL accepted = VARIANT_TRUE;
+    EXPECT_EQ(m_core.UploadRequest(_bstr_t(L"up-1"), _bstr_t(L""), &accepted), S_OK);
+    EXPECT_EQ(accepted, VARIANT_FALSE);
+    EXPECT_EQ(m_log.With(core_test::Notification(L"*", 503, L"Failed")).size(), 1u);
+
+    // The limit the frame sets counts from the next post on.
+    ASSERT_TRUE(m_core.Callback_SetItem(_bstr_t(L"MaxNumberOfWorkerQueueItems"), _variant_t(L"21")));
+    EXPECT_TRUE(m_core.PostRequestFirst(front.release()));
+    EXPECT_FALSE(PostEdit(11, L"", L""));
+    ASSERT_TRUE(m_core.Callback_SetItem(_bstr_t(L"MaxNumberOfWorkerQueueItems"), _variant_t(L"0")));
+    m_core.RemoveQueued(CFlushPredicate());
+    EXPECT_FALSE(PostEdit(11, L"", L"")) << "a limit of 0 refuses everything";
+    ASSERT_TRUE(m_core.Callback_SetItem(_bstr_t(L"MaxNumberOfWorkerQueueItems"), _variant_t(L"20")));
+    accepted = VARIANT_FALSE;
+    EXPECT_EQ(m_core.UploadRequest(_bstr_t(L"up-2"), _bstr_t(L""), &accepted), S_OK);
+    EXPECT_EQ(accepted, VARIANT_TRUE) << "the refused upload left nothing prepared";
+    m_core.RemoveQueued(CFlushPredicate());
 }

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
+#include <list>
 
 namespace {
 
@@ -14,6 +16,37 @@ constexpr const wchar_t* Online = L"ZELK_HART_PELTO_Online.UICtrl";
 
 class CoreUploadTest : public CoreFixture {
 protected:
+    ~CoreUploadTest() override
+    {
+        // A worker held in the gate leaves it before the gate goes.
+        for (auto& gate : m_gates)
+            gate.set_value();
+        m_core.StopWorker();
+    }
+    // Keeps the worker inside another request until the returned gate opens.
+    std::promise<void>& HoldTheWorker()
+    {
+        std::promise<void>& gate = m_gates.emplace_back();
+        std::shared_future<void> opened = gate.get_future().share();
+        m_core.m_onFunctionFinished = [opened](const std::wstring& id) {
+            if (id == L"gate")
+                opened.wait();
+        };
+        m_core.SetIdentityCheckState(2);
+        m_core.StartWorker();
+        EXPECT_TRUE(m_core.PostRequest(new CommandRequest(CommandRequestType::PrepareOnline, _bstr_t(L"gate"))));
+        EXPECT_TRUE(m_log.WaitFor(L"functionFinished gate"));
+        m_log.Clear();
+        return gate;
+    }
+    // Opens the gate of HoldTheWorker.
+    void Open(std::promise<void>& gate)
+    {
+        gate.set_value();
+        m_gates.remove_if([&gate](const std::promise<void>& kept) { return &kept == &gate; });
+    }
+    std::list<std::promise<void>> m_gates;
+
     // The offline values that an upload fills and a failed one must leave alone.
     std::vector<std::wstring> OfflineValues() { return {Value(1, 417), Value(1, 4), Value(1, 303)}; }
     size_t Count(const std::wstring& event)
@@ -316,6 +349,59 @@ TEST_F(CoreUploadTest, ACancelStopsTheRunningUploadAndItsOrderStillFinishes)
     m_log.Clear();
     EXPECT_TRUE(Cancel(L"up-1"));
     EXPECT_TRUE(m_log.Events().empty()) << "a cancel of an ended order does nothing";
+    ASSERT_TRUE(Upload(L"up-2"));
+    ASSERT_TRUE(m_log.WaitFor(L"unlock"));
+    EXPECT_EQ(m_log.With(L"uploadFinished"), std::vector<std::wstring>{L"uploadFinished up-2 1"});
+}
+
+TEST_F(CoreUploadTest, AnOrderCancelledBeforeItsServiceStartsEndsCancelledWithNothingTransferred)
+{
+    // The worker is busy with another request while each order is accepted and cancelled.
+    const auto before = OfflineValues();
+    std::promise<void>& busy = HoldTheWorker();
+    ASSERT_TRUE(Upload(L"up-1"));
+    EXPECT_TRUE(Cancel(L"up-1"));
+    EXPECT_EQ(Count(Notification(L"*", 503, L"Canceled")), 1u) << "at once";
+    Open(busy);
+    ASSERT_TRUE(m_log.WaitFor(L"uploadFinished"));
+
+    EXPECT_EQ(m_log.With(L"uploadFinished"), std::vector<std::wstring>{L"uploadFinished up-1 0"});
+    EXPECT_EQ(Count(Notification(L"*", 503, L"Canceled")), 2u) << "at the cancel and at the end";
+    EXPECT_EQ(Count(Notification(L"*", 503, L"Success")), 0u);
+    EXPECT_EQ(m_log.With(L"progress"), std::vector<std::wstring>{L"progress Uploading 100 hidden"});
+    EXPECT_EQ(Count(L"lock"), 0u) << "the frame's data set was not asked for";
+    EXPECT_TRUE(m_log.With(L"error").empty());
+    EXPECT_TRUE(m_log.With(L"dataSetState").empty());
+    EXPECT_TRUE(m_device.Requests().empty());
+    EXPECT_EQ(OfflineValues(), before);
+    EXPECT_EQ(m_core.IdentityCheckState(), 2);
+
+    std::promise<void>& busyAgain = HoldTheWorker();
+    ASSERT_TRUE(Download(L"down-1"));
+    EXPECT_TRUE(Cancel(L"down-1"));
+    Open(busyAgain);
+    ASSERT_TRUE(m_log.WaitFor(L"downloadFinished"));
+    EXPECT_EQ(m_log.With(L"downloadFinished"), std::vector<std::wstring>{L"downloadFinished down-1 0"});
+    EXPECT_EQ(Count(Notification(L"*", 502, L"Canceled")), 2u);
+    EXPECT_EQ(Count(Notification(L"*", 502, L"Error")), 0u);
+    EXPECT_TRUE(m_log.With(L"error").empty());
+
+    // The prepared upload was given back: the next one runs.
+    m_log.Clear();
+    ASSERT_TRUE(Upload(L"up-2"));
+    ASSERT_TRUE(m_log.WaitFor(L"unlock"));
+    EXPECT_EQ(m_log.With(L"uploadFinished"), std::vector<std::wstring>{L"uploadFinished up-2 1"});
+    EXPECT_EQ(Value(1, 417), L"PT001234567");
+}
+
+TEST_F(CoreUploadTest, AnUploadThatDidNotRunLeavesTheNextOneFree)
+{
+    // The data set is refused, so the upload ends without reading; its preparation is given back.
+    m_core.m_grantLock = false;
+    ASSERT_TRUE(Upload(L"up-1"));
+    ASSERT_TRUE(m_log.WaitFor(L"uploadFinished"));
+    m_core.m_grantLock = true;
+    m_log.Clear();
     ASSERT_TRUE(Upload(L"up-2"));
     ASSERT_TRUE(m_log.WaitFor(L"unlock"));
     EXPECT_EQ(m_log.With(L"uploadFinished"), std::vector<std::wstring>{L"uploadFinished up-2 1"});

@@ -1,6 +1,7 @@
 // Apartments, logical thread ids, the COM-aware wait and calls into another apartment.
 #include "platform/com/Apartment.h"
 #include "platform/win32/Clock.h"
+#include "platform/win32/Debug.h"
 #include "platform/win32/Messages.h"
 #include "platform/win32/Synchronization.h"
 #include "platform/win32/Threads.h"
@@ -8,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -216,6 +220,102 @@ TEST(ApartmentTest, QueuedCallFailsWhenTheApartmentEndsBeforeServingIt)
     EXPECT_FALSE(ran.load());
     CloseHandle(go);
     CloseHandle(ready);
+}
+
+TEST(ApartmentTest, WorkForTheEndOfTheIncomingCallsRunsOnceTheOutermostHasAnswered)
+{
+    StaThread home;
+    home.Serve();
+    // The first caller's call waits, serving the home thread's queue, until the second caller's
+    // call has run inside it; that inner call leaves work for the end of the incoming calls.
+    HANDLE outerInside = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE innerDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE outerAnswered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::vector<std::string> order;
+    std::mutex orderLock;
+    auto note = [&](const std::string& step) {
+        std::lock_guard<std::mutex> lock(orderLock);
+        order.push_back(step);
+    };
+    std::atomic<bool> servingInOuter{false};
+    std::atomic<DWORD> workThread{0};
+    std::atomic<DWORD> waitedForTheCaller{WAIT_FAILED};
+    std::thread outer([&] {
+        EXPECT_EQ(platform::CallInApartment(home.m_apartment,
+                                            [&] {
+                                                servingInOuter = platform::IsServingIncomingCall();
+                                                SetEvent(outerInside);
+                                                DWORD index = 0;
+                                                CoWaitForMultipleHandles(0, 10000, 1, &innerDone, &index);
+                                                note("outer returns");
+                                                return S_OK;
+                                            }),
+                  S_OK);
+        note("outer answered");
+        SetEvent(outerAnswered);
+    });
+    std::thread inner([&] {
+        WaitForSingleObject(outerInside, INFINITE);
+        EXPECT_EQ(platform::CallInApartment(home.m_apartment,
+                                            [&] {
+                                                platform::RunAfterIncomingCalls([&] {
+                                                    workThread = GetCurrentThreadId();
+                                                    // The caller it waits for has its answer already.
+                                                    waitedForTheCaller = WaitForSingleObject(outerAnswered, 10000);
+                                                    note("work");
+                                                });
+                                                note("inner returns");
+                                                return S_OK;
+                                            }),
+                  S_OK);
+        SetEvent(innerDone);
+    });
+    inner.join();
+    outer.join();
+    // The work ran on the home thread, which may still be inside it.
+    for (int i = 0; i < 1000 && workThread.load() == 0; ++i)
+        Sleep(10);
+    home.End();
+    EXPECT_TRUE(servingInOuter.load());
+    EXPECT_FALSE(platform::IsServingIncomingCall());
+    EXPECT_EQ(workThread.load(), home.m_id);
+    EXPECT_EQ(waitedForTheCaller.load(), WAIT_OBJECT_0);
+    ASSERT_EQ(order.size(), 4u);
+    EXPECT_EQ(order[0], "inner returns");
+    EXPECT_EQ(order[1], "outer returns");
+    EXPECT_EQ(order.back(), "work");
+    CloseHandle(outerInside);
+    CloseHandle(innerDone);
+    CloseHandle(outerAnswered);
+}
+
+TEST(ApartmentTest, WorkOutsideIncomingCallsRunsAtOnceAndWorkLeftRunsWhenTheApartmentEnds)
+{
+    bool direct = false;
+    platform::RunAfterIncomingCalls([&] { direct = true; });
+    EXPECT_TRUE(direct);
+
+    StaThread home;
+    home.Serve();
+    std::atomic<int> stage{0};
+    std::wstring debugOutput;
+    const platform::DebugOutputSink previous =
+        platform::SetDebugOutputSink([&](const std::wstring& text) { debugOutput += text; });
+    EXPECT_EQ(platform::CallInApartment(home.m_apartment,
+                                        [&] {
+                                            platform::RunAfterIncomingCalls([] { throw std::runtime_error("x"); });
+                                            platform::RunAfterIncomingCalls([&] { stage = 2; });
+                                            stage = 1;
+                                            // The thread leaves its apartment inside the call.
+                                            CoUninitialize();
+                                            const int atEnd = stage.load();
+                                            CoInitialize(nullptr);
+                                            return atEnd == 2 ? S_OK : E_FAIL;
+                                        }),
+              S_OK);
+    platform::SetDebugOutputSink(previous);
+    // A failing piece of work is reported and the next one still runs.
+    EXPECT_NE(debugOutput.find(L"x"), std::wstring::npos);
 }
 
 TEST(ApartmentTest, CoWaitTimesOutWithCallPendingOnTheClock)
