@@ -3,6 +3,9 @@
 #include "platform/com/ComError.h"
 #include "uiframework/shell/UIHelpers.h"
 
+namespace {
+
+// Whether the query selects a node below the node (a _com_error as GetNodeValueByXPath raises it).
 bool NodeExists(IXMLDOMNode* node, const _bstr_t& xpath)
 {
     if (!node)
@@ -13,6 +16,8 @@ bool NodeExists(IXMLDOMNode* node, const _bstr_t& xpath)
         _com_issue_error(hr);
     return selected != nullptr;
 }
+
+} // namespace
 
 CParameterDescriptor::CParameterDescriptor(ULONG parameterId, IZelkParameterAccess* access)
     : m_access(access), m_parameterId(parameterId)

@@ -74,6 +74,3 @@ private:
     bool m_available = true;
     bool m_refreshing = false;
 };
-
-// Whether the query selects a node below the node (a _com_error as GetNodeValueByXPath raises it).
-bool NodeExists(IXMLDOMNode* node, const _bstr_t& xpath);

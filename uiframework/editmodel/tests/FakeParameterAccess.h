@@ -20,7 +20,7 @@ struct DescriptionCall {
 
 class CFakeParameterAccess : public platform::ComObject<IZelkParameterAccess> {
 public:
-    // The answer to every later request for the id.
+    // The answer to every later request for the id; with a failure result the text goes out too.
     void SetAnswer(LONG parameterId, LONG controlKind, const std::wstring& controlData, HRESULT result = S_OK)
     {
         m_answers[parameterId] = Answer{controlKind, controlData, result};
@@ -50,7 +50,8 @@ public:
             *controlData = SysAllocString(L"<ControlData />");
             return S_OK;
         }
-        if (FAILED(found->second.result))
+        // A failing answer with a text hands the text out all the same: the caller frees it.
+        if (FAILED(found->second.result) && found->second.text.empty())
             return found->second.result;
         *controlKind = found->second.kind;
         *controlData = SysAllocStringLen(found->second.text.data(), static_cast<UINT>(found->second.text.size()));

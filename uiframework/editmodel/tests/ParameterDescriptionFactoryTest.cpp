@@ -122,6 +122,12 @@ TEST_F(ParameterDescriptionFactoryTest, AFailureOfTheDtmPassesOutAndCachesNothin
 
     m_access->SetFailure(301, E_FAIL);
     EXPECT_EQ(Outcome([&] { m_factory.GetParameterDescription(2, 301); }), kFail);
+    // A failing DTM that answers a text all the same: the text is neither read nor lost.
+    m_access->SetAnswer(301, 0, L"<ControlData label='Not read'/>", E_UNEXPECTED);
+    EXPECT_EQ(Outcome([&] { m_factory.GetParameterDescription(2, 301); }), "com: 0x8000FFFF");
+    EXPECT_EQ(created->GetLabel(), _bstr_t(L"Now"));
+    m_access->SetAnswer(302, 0, L"<ControlData label='Not read'/>", E_UNEXPECTED);
+    EXPECT_EQ(Outcome([&] { m_factory.GetParameterDescription(2, 302); }), "com: 0x8000FFFF");
     m_access->SetAnswer(301, 0, L"<ControlData label='Later'/>");
     IParameterDescription* kept = m_factory.GetParameterDescription(2, 301);
     EXPECT_EQ(kept, created) << "the kept descriptor stays";
