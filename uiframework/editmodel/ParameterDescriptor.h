@@ -57,8 +57,6 @@ protected:
     // The value type of "./@valueType"; an unknown or missing name, or any error, gives 0.
     void ReadValueType(IXMLDOMNode* controlData);
 
-    IZelkParameterAccess* GetParameterAccess() const { return m_access; }
-
 private:
     CComPtr<IZelkParameterAccess> m_access;
     ULONG m_parameterId;
