@@ -7,11 +7,14 @@
 #include "platform/fdt/FdtInterfaces.h"
 #include "tools/testframe/CallRecorder.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 
 namespace testframe {
+
+class CMethodPageScript;
 
 class CFakeControl : public platform::ComObject<IDtmActiveXControl, IUpdateUI> {
 public:
@@ -27,6 +30,10 @@ public:
 
     std::wstring InvokeId() const;
     bool IsRegistered() const;
+    // Hands every later notification to the script as well (null: no script). With a poster, the
+    // script's part runs later, through the poster, on the control's thread, as a user answers
+    // after the control has shown the page; without, inside UpdateUI. The script is not owned.
+    void SetPageScript(CMethodPageScript* script, std::function<void(std::function<void()>)> poster = {});
 
 protected:
     void* FindBaseInterface(REFIID iid) override;
@@ -39,6 +46,8 @@ private:
     std::wstring m_invokeId;
     CComPtr<IDTMBaseServices> m_services;
     VARIANT_BOOL m_registered = VARIANT_FALSE;
+    CMethodPageScript* m_script = nullptr;
+    std::function<void(std::function<void()>)> m_poster;
 };
 
 } // namespace testframe
