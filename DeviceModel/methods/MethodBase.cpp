@@ -343,8 +343,8 @@ _bstr_t CMethodBase::Execute(const _bstr_t& argument, const _bstr_t& uiId, IMeth
     }
     m_pLocalVariables.reset();
     if (m_pLocalBuffer) {
+        // The values are gone; the empty buffer goes with the next run.
         Wipe(*m_pLocalBuffer);
-        m_pLocalBuffer.reset();
     }
 
     if (cancelled || aborted || failed) {

@@ -93,6 +93,8 @@ public:
     CMethodVariableVM* GetLocalVariableStore() const { return m_pLocalVariables.get(); }
 
 protected:
+    // The bytes of the method-local store: the run's values during a run, zeros after it.
+    const CBinaryBuffer* GetLocalVariableBuffer() const { return m_pLocalBuffer.get(); }
     void SetBuiltInLibrary(CBuiltInLibraryBase* library);
     void SetMasks(IBuiltInMasks* masks) { m_pMasks = masks; }
     IBuiltInMasks* GetMasks() const { return m_pMasks; }

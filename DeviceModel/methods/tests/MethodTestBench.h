@@ -276,8 +276,9 @@ class TestMethod : public CHARTMethodBase {
 public:
     using Body = std::function<void(TestMethod&)>;
     TestMethod(CMethodEnvironment* environment, LONG id, const wchar_t* name, Body body,
-               const wchar_t* label = L"TEST_METHOD")
-        : CHARTMethodBase(environment, id, _bstr_t(name), _bstr_t(label), _bstr_t(L""), false), m_body(std::move(body))
+               const wchar_t* label = L"TEST_METHOD", bool workingCopy = false)
+        : CHARTMethodBase(environment, id, _bstr_t(name), _bstr_t(label), _bstr_t(L""), workingCopy),
+          m_body(std::move(body))
     {
         SetShowStartScreen(false);
     }
