@@ -56,6 +56,8 @@ public:
     void EndWaits() override;
 
     CMethodStore* GetMethodStore() const { return m_methodStore; }
+    // The environment the device's methods are made with.
+    CMethodEnvironment* GetEnvironment() const { return m_environment; }
 
 private:
     void Log(LONG level, const _bstr_t& message, const _bstr_t& context) const noexcept;

@@ -184,6 +184,15 @@ MethodPageView ReadMethodPage(const std::wstring& page)
     return view;
 }
 
+std::wstring IdentityLanguage(const std::vector<std::wstring>& keys)
+{
+    std::wstring text = L"<?xml version=\"1.0\" encoding=\"utf-8\"?><texts><languages><language lcid=\"1033\" "
+                        L"code=\"en\"/></languages>";
+    for (const std::wstring& key : keys)
+        text += L"<text key=\"" + key + L"\"><locale code=\"en\">" + key + L"</locale></text>";
+    return text + L"</texts>";
+}
+
 PageStep PageStep::Answer(std::wstring caption, std::wstring clicked)
 {
     PageStep step;

@@ -57,6 +57,10 @@ struct MethodPageView {
 // std::runtime_error for a text that is not a method page.
 MethodPageView ReadMethodPage(const std::wstring& page);
 
+// A language document (languages 1033 "en") in which each key's text is the key itself, so that
+// scripts match pages by their text keys.
+std::wstring IdentityLanguage(const std::vector<std::wstring>& keys);
+
 // What a control does with the running method of its DTM.
 class IMethodAnswering {
 public:
