@@ -9,6 +9,7 @@
 #include "DeviceModel/parameters/tests/ModelTestSupport.h"
 #include "DeviceModel/services/InitializerBase.h"
 #include "dtmframework/foundation/BaseException.h"
+#include "platform/win32/Handles.h"
 
 #include <gtest/gtest.h>
 
@@ -345,7 +346,8 @@ TEST_F(MethodRuns, AnAnswerThatNamesNoWaitingPageIsDropped)
         logger.Clear();
         // Without a page id, with another page's id, not XML: none is taken.
         operations.Response(L"<Response clicked='ok'><Value tag='100' value='1'/></Response>");
-        operations.Response(L"<Response clicked='ok' pageId='1'><Value tag='100' value='2'/></Response>");
+        const std::wstring other = testframe::ReadMethodPage(page).pageId + L"0";
+        operations.Response(L"<Response clicked='ok' pageId='" + other + L"'><Value tag='100' value='2'/></Response>");
         operations.Response(L"<Response clicked='ok'><Value tag='100' value='s3cret'");
         for (const auto& record : logger.Records()) {
             EXPECT_EQ(record.message.find(L"s3cret"), std::wstring::npos);
@@ -512,6 +514,31 @@ TEST_F(MethodRuns, AMethodWithWorkingCopyChangesTheCopyAndLeavesTheDataSet)
     EXPECT_TRUE(operations.CallMethod(20006, L"Ctrl"));
     EXPECT_EQ(broken->runs, 0);
     EXPECT_EQ(ui.Texts(5001).size(), 2u);
+}
+
+TEST_F(MethodRuns, AWaitThatFailsEndsThePageAsFailedAndTakesNoValue)
+{
+    Set(kUInt8, L"42");
+    CHARTBuiltInLibrary library(L"TEST_METHOD", &environment);
+    CMethodRun run(&ui, L"Ctrl");
+    BuiltInRunContext context;
+    context.dataSet = &online;
+    context.uiId = L"Ctrl";
+    context.run = &run;
+    library.BeginRun(context);
+    // A handle the wait cannot use makes it fail.
+    CloseHandle(run.GetEndEvent());
+    try {
+        library.GetDevVarValue(L"Value", nullptr, kUInt8);
+        ADD_FAILURE() << "the page went on as if confirmed";
+    } catch (const cancel_exception&) {
+        ADD_FAILURE() << "a failed wait is no cancel";
+    } catch (const CBaseException& error) {
+        EXPECT_NE(error.GetMessage().wstr().find(L"wait"), std::wstring::npos);
+    }
+    library.EndRun();
+    EXPECT_EQ(Value(kUInt8), L"42");
+    EXPECT_EQ(ui.Texts(5000).size(), 1u);
 }
 
 TEST(MethodStore, AMethodAddedTwiceUnderOneIdReplacesTheFirstAndEachIsDeletedOnce)
