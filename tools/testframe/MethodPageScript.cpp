@@ -293,8 +293,9 @@ void CMethodPageScript::OnNotification(LONG code, const std::wstring& text)
             for (std::size_t i = m_next; i < m_steps.size(); ++i)
                 m_faults.push_back(L"step " + std::to_wstring(i + 1) + L" (" + m_steps[i].caption +
                                    L") was not reached");
+            // Told under the lock: a waiter that sees the end may destroy the script at once.
+            m_changed.notify_all();
         }
-        m_changed.notify_all();
         return;
     }
     if (code != kMethodPage)
@@ -307,8 +308,8 @@ void CMethodPageScript::OnNotification(LONG code, const std::wstring& text)
             std::lock_guard<std::mutex> lock(m_mutex);
             m_pages.push_back(text);
             m_faults.push_back(L"a notification 5000 that is not a method page: " + text);
+            m_changed.notify_all();
         }
-        m_changed.notify_all();
         return;
     }
     PageStep step;
@@ -332,6 +333,7 @@ void CMethodPageScript::OnNotification(LONG code, const std::wstring& text)
     }
     if (act)
         Act(step, text, previous, view);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_changed.notify_all();
 }
 

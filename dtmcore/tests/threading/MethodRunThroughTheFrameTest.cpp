@@ -301,27 +301,31 @@ TEST_F(MethodsThroughTheFrame, ACancelDuringADelayLetsTheDelayEndAndEndsTheNextP
 
 TEST_F(MethodsThroughTheFrame, ACancelThatFindsNoWaitingPageDoesNotCancelTheNextRun)
 {
-    Add(20001, L"first_run", [&](FrameMethod& m) {
-        m.Library().ShowInfo(L"Nothing to answer");
-        // The run ends only after the control's cancel has reached it.
-        EXPECT_TRUE(m_answering->WaitForAbort());
+    int run = 0;
+    bool answered = false;
+    Add(20001, L"run_twice", [&](FrameMethod& m) {
+        if (++run == 1) {
+            m.Library().ShowInfo(L"Nothing to answer");
+            // The run ends only after the control's cancel has reached it.
+            EXPECT_TRUE(m_answering->WaitForAbort());
+            return;
+        }
+        m.Library().Acknowledge(L"Still running?");
+        answered = true;
     });
     m_script->Expect(PageStep::Cancel(L"TEST_METHOD"));
     Run(20001);
     EXPECT_TRUE(m_script->WaitForEnd()) << m_script->Report();
     EXPECT_TRUE(WorkerIdle());
 
+    // The next run of the same method is not cancelled.
     auto next = std::make_unique<CMethodPageScript>(*m_answering);
     m_control->SetPageScript(next.get(), [this](std::function<void()> work) { m_frame.Post(std::move(work)); });
-    bool answered = false;
-    Add(20002, L"second_run", [&](FrameMethod& m) {
-        m.Library().Acknowledge(L"Still running?");
-        answered = true;
-    });
     next->Expect(PageStep::Answer(L"TEST_METHOD"));
-    Run(20002);
+    Run(20001);
     EXPECT_TRUE(next->WaitForEnd()) << next->Report();
     EXPECT_TRUE(answered);
+    m_frame.Drain();
     m_control->SetPageScript(m_script.get());
 }
 

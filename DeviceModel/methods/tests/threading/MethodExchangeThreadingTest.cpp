@@ -263,6 +263,7 @@ TEST_F(MethodExchangeThreads, ACancelDuringADelayLetsItEndAndCancelsTheNextPage)
     EXPECT_TRUE(delayEnded);
     EXPECT_TRUE(cancelled);
     // The acknowledge page was sent and ended at once.
+    EXPECT_TRUE(control.WaitForPages(3));
     EXPECT_EQ(control.Pages().size(), 3u);
 }
 
@@ -305,6 +306,7 @@ TEST_F(MethodExchangeThreads, TicksAndAnswersNeverUseTheDelayPageAtOnce)
     }
     Tick();
     ASSERT_TRUE(Finish());
+    EXPECT_TRUE(control.WaitForPages(6));
     EXPECT_EQ(control.Pages().size(), 6u);
     EXPECT_EQ(answers.load(), 30);
 }

@@ -10,6 +10,7 @@
 #include "DeviceModel/services/InitializerBase.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "platform/win32/Handles.h"
+#include "platform/win32/Synchronization.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,7 @@ protected:
     }
     ~MethodRuns() override
     {
+        JoinAnswers();
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_stop = true;
@@ -83,6 +85,28 @@ protected:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_actions.push_back(std::move(action));
+    }
+    // Runs on another thread once the method waits for its page.
+    void WhileWaiting(std::function<void()> work)
+    {
+        m_late.emplace_back([work = std::move(work)] {
+            EXPECT_TRUE(platform::WaitForBlockedThreadsForTesting(1));
+            work();
+        });
+    }
+    // The next page gets this answer from another thread, once the method waits for it.
+    void ThenAnswerWhileWaiting(const std::wstring& clicked)
+    {
+        Then([this, clicked](const std::wstring& page) {
+            const std::wstring answer = Answer(page, clicked);
+            WhileWaiting([this, answer] { operations.Response(answer); });
+        });
+    }
+    void JoinAnswers()
+    {
+        for (std::thread& thread : m_late)
+            thread.join();
+        m_late.clear();
     }
     // The next page gets this answer.
     void ThenAnswer(const std::wstring& clicked, std::vector<testframe::PageValue> values = {})
@@ -108,6 +132,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_watch;
     std::deque<PageAction> m_actions;
+    std::vector<std::thread> m_late;
     bool m_stop = false;
     bool m_timedOut = false;
     std::thread m_watchdog;
@@ -296,23 +321,30 @@ TEST_F(MethodRuns, ACancelWithoutWaitingPageEndsTheNextPageOfItsOwnRunOnly)
     EXPECT_TRUE(cancelledInRun);
     EXPECT_EQ(ui.Texts(5000).size(), 1u);
 
-    // A cancel after the last page of a run stays with that run.
-    Add(20002, L"last", [&](TestMethod&) { EXPECT_TRUE(operations.Cancel()); });
-    EXPECT_TRUE(operations.CallMethod(20002, L"Ctrl"));
+    // A cancel after the last page of a run stays with that run: the next run of the same method
+    // is not cancelled.
+    int run = 0;
     bool answered = false;
-    Add(20003, L"next", [&](TestMethod& m) {
+    Add(20002, L"twice", [&](TestMethod& m) {
+        if (++run == 1) {
+            EXPECT_TRUE(operations.Cancel());
+            return;
+        }
         m.Library().Acknowledge(L"Still there?");
         answered = true;
     });
-    ThenAnswer(L"ok");
-    EXPECT_TRUE(operations.CallMethod(20003, L"Ctrl"));
+    EXPECT_TRUE(operations.CallMethod(20002, L"Ctrl"));
+    ThenAnswerWhileWaiting(L"ok");
+    EXPECT_TRUE(operations.CallMethod(20002, L"Ctrl"));
+    JoinAnswers();
     EXPECT_TRUE(answered);
 
     // And a cancel that finds no run goes nowhere.
     EXPECT_FALSE(operations.Cancel());
-    ThenAnswer(L"ok");
+    ThenAnswerWhileWaiting(L"ok");
     answered = false;
-    EXPECT_TRUE(operations.CallMethod(20003, L"Ctrl"));
+    EXPECT_TRUE(operations.CallMethod(20002, L"Ctrl"));
+    JoinAnswers();
     EXPECT_TRUE(answered);
 }
 
@@ -325,16 +357,22 @@ TEST_F(MethodRuns, LateAndDoubleAnswersNeverReachTheNextPage)
     std::wstring first;
     Then([&](const std::wstring& page) {
         first = Answer(page, L"ok", {{L"100", L"5"}});
-        // A double answer: the second copy arrives while the first is taken.
-        operations.Response(first);
-        operations.Response(first);
+        // A double answer: the second copy arrives while the first is being taken.
+        WhileWaiting([this, answer = first] {
+            operations.Response(answer);
+            operations.Response(answer);
+        });
     });
     Then([&](const std::wstring& page) {
-        // A late copy of the first answer, then the answer to this page.
-        operations.Response(first);
-        operations.Response(Answer(page, L"ok", {{L"101", L"9"}}));
+        // A late copy of the first answer reaches the second page while it waits; its own
+        // answer follows.
+        WhileWaiting([this, late = first, answer = Answer(page, L"ok", {{L"101", L"9"}})] {
+            operations.Response(late);
+            operations.Response(answer);
+        });
     });
     EXPECT_TRUE(operations.CallMethod(20001, L"Ctrl"));
+    JoinAnswers();
     EXPECT_EQ(Value(kUInt8), L"5");
     EXPECT_EQ(Value(kUInt16), L"9");
 }
@@ -343,19 +381,24 @@ TEST_F(MethodRuns, AnAnswerThatNamesNoWaitingPageIsDropped)
 {
     Add(20001, L"one_value", [](TestMethod& m) { m.Library().GetDevVarValue(L"Value", nullptr, kUInt8); });
     Then([&](const std::wstring& page) {
-        logger.Clear();
-        // Without a page id, with another page's id, not XML: none is taken.
-        operations.Response(L"<Response clicked='ok'><Value tag='100' value='1'/></Response>");
         const std::wstring other = testframe::ReadMethodPage(page).pageId + L"0";
-        operations.Response(L"<Response clicked='ok' pageId='" + other + L"'><Value tag='100' value='2'/></Response>");
-        operations.Response(L"<Response clicked='ok'><Value tag='100' value='s3cret'");
-        for (const auto& record : logger.Records()) {
-            EXPECT_EQ(record.message.find(L"s3cret"), std::wstring::npos);
-            EXPECT_EQ(record.details.find(L"s3cret"), std::wstring::npos);
-        }
-        operations.Response(Answer(page, L"ok", {{L"100", L"3"}}));
+        const std::wstring answer = Answer(page, L"ok", {{L"100", L"3"}});
+        WhileWaiting([this, other, answer] {
+            logger.Clear();
+            // Without a page id, with another page's id, not XML: none is taken.
+            operations.Response(L"<Response clicked='ok'><Value tag='100' value='1'/></Response>");
+            operations.Response(L"<Response clicked='ok' pageId='" + other +
+                                L"'><Value tag='100' value='2'/></Response>");
+            operations.Response(L"<Response clicked='ok'><Value tag='100' value='s3cret'");
+            for (const auto& record : logger.Records()) {
+                EXPECT_EQ(record.message.find(L"s3cret"), std::wstring::npos);
+                EXPECT_EQ(record.details.find(L"s3cret"), std::wstring::npos);
+            }
+            operations.Response(answer);
+        });
     });
     EXPECT_TRUE(operations.CallMethod(20001, L"Ctrl"));
+    JoinAnswers();
     EXPECT_EQ(Value(kUInt8), L"3");
 }
 
