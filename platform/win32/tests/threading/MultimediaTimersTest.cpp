@@ -47,15 +47,20 @@ void Record(UINT id, UINT message, DWORD_PTR user, DWORD_PTR, DWORD_PTR)
 {
     auto* ticks = reinterpret_cast<Ticks*>(user);
     EXPECT_EQ(message, 0u);
+    std::function<void(UINT)> during;
     {
         std::lock_guard<std::mutex> lock(ticks->mutex);
-        ticks->at.push_back(g_clock.load()->Now());
-        ticks->ids.push_back(id);
-        ticks->threads.push_back(GetCurrentThreadId());
+        during = ticks->during;
     }
+    if (during)
+        during(id);
+    // Recorded last and told under the lock: once a test sees the call, the callback touches its
+    // record no more, and the test may let it go.
+    std::lock_guard<std::mutex> lock(ticks->mutex);
+    ticks->at.push_back(g_clock.load()->Now());
+    ticks->ids.push_back(id);
+    ticks->threads.push_back(GetCurrentThreadId());
     ticks->changed.notify_all();
-    if (ticks->during)
-        ticks->during(id);
 }
 
 class MultimediaTimersTest : public testing::Test {
