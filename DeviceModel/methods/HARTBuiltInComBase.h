@@ -8,7 +8,7 @@
 
 #include "platform/com/Types.h"
 
-class CCommandIdentifier;
+struct CCommandIdentifier;
 class CHARTBuiltInMasks;
 class ICommunication;
 class IIdentificationService;
