@@ -1,6 +1,7 @@
 #include "tools/testframe/FakeControl.h"
 
 #include "platform/win32/Threads.h"
+#include "tools/testframe/MethodPageScript.h"
 #include "tools/testframe/TestContainer.h"
 
 namespace testframe {
@@ -87,6 +88,19 @@ HRESULT CFakeControl::UpdateUI(LONG code, VARIANT text)
     else
         value = L"<type " + std::to_wstring(text.vt) + L">";
     m_recorder->Record(FrameCall{L"IUpdateUI", L"UpdateUI", {ArgumentText(code), value}, S_OK, GetCurrentThreadId()});
+    CMethodPageScript* script = nullptr;
+    std::function<void(std::function<void()>)> poster;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        script = m_script;
+        poster = m_poster;
+    }
+    if (script) {
+        if (poster)
+            poster([script, code, value] { script->OnNotification(code, value); });
+        else
+            script->OnNotification(code, value);
+    }
     return S_OK;
 }
 
@@ -147,6 +161,13 @@ HRESULT CFakeControl::SetEngineeringValue(LONG uiKind, LONG parameterId, const s
     const HRESULT hr = access->SetEngineeringValue(uiKind, parameterId, text, &answer);
     errorText = TakeText(answer);
     return hr;
+}
+
+void CFakeControl::SetPageScript(CMethodPageScript* script, std::function<void(std::function<void()>)> poster)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_script = script;
+    m_poster = std::move(poster);
 }
 
 std::wstring CFakeControl::InvokeId() const

@@ -8,11 +8,14 @@
 #include "platform/fdt/FdtInterfaces.h"
 #include "tools/testframe/CallRecorder.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 
 namespace testframe {
+
+class CMethodPageScript;
 
 class CFakeControl : public platform::ComObject<IDtmActiveXControl, IUpdateUI> {
 public:
@@ -28,6 +31,10 @@ public:
 
     std::wstring InvokeId() const;
     bool IsRegistered() const;
+    // Hands every later notification to the script as well (null: no script). With a poster, the
+    // script's part runs later, through the poster, on the control's thread, as a user answers
+    // after the control has shown the page; without, inside UpdateUI. The script is not owned.
+    void SetPageScript(CMethodPageScript* script, std::function<void(std::function<void()>)> poster = {});
 
     // The DTM's parameter access as the control got it with Init (null before, or when the DTM
     // offers none). Call it on the control's thread, the frame thread.
@@ -51,6 +58,8 @@ private:
     CComPtr<IDTMBaseServices> m_services;
     CComPtr<IZelkParameterAccess> m_parameterAccess;
     VARIANT_BOOL m_registered = VARIANT_FALSE;
+    CMethodPageScript* m_script = nullptr;
+    std::function<void(std::function<void()>)> m_poster;
 };
 
 } // namespace testframe

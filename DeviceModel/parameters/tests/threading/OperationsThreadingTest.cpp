@@ -2,6 +2,7 @@
 #include "DeviceModel/methods/MethodEnvironment.h"
 #include "DeviceModel/methods/MethodStore.h"
 #include "DeviceModel/parameters/Operations.h"
+#include "DeviceModel/parameters/tests/ModelTestSupport.h"
 #include "dtmframework/foundation/CommonServices.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ public:
 };
 
 // A method that waits until the user interface answers or cancels.
-class WaitingMethod : public IMethod {
+class WaitingMethod : public model_test::MethodStub {
 public:
     _bstr_t Execute(const _bstr_t&, const _bstr_t&, IMethod*) override
     {
