@@ -23,4 +23,12 @@ public:
     virtual _bstr_t GetHelp() const = 0;
     // Whether the method's button can be pressed.
     virtual bool IsEnabled() const = 0;
+    // Whether a method entry of a menu gets a button.
+    virtual bool IsAvailable() const = 0;
+    virtual bool HasIcon() const = 0;
+    // The text key of the icon's image path.
+    virtual _bstr_t GetIcon() const = 0;
+    // The text key of the text on the button.
+    virtual _bstr_t GetButtonText() const = 0;
+    virtual bool HasButtonText() const = 0;
 };
