@@ -191,14 +191,18 @@ void CMenuBuilder::BuildParameterControlXml(const MenuEntry& entry, CParameterBa
             SetAttribute(control, L"enabled", L"0");
         SetAttribute(control, L"showInstanceDatasetIcon", Flag(entry.showInstanceDatasetIcon));
         // The list element comes even for a parameter without bits.
-        Append(control, L"BitEnumeratorList");
+        CComPtr<IXMLDOMElement> list = Append(control, L"BitEnumeratorList");
         for (const CPossibleEnumValue& bit : bits->GetBits()) {
             if (entry.bitMask != 0 && bit.GetValue() != entry.bitMask)
                 continue;
+            CComPtr<IXMLDOMElement> enumerator = Append(list, L"BitEnumerator");
+            SetAttribute(enumerator, L"label", KeyForTranslation(bit, bit.GetDescriptionKey()));
+            SetAttribute(enumerator, L"value", Decimal(bit.GetValue()));
+            // A bit without help has no tooltip.
             const _bstr_t help = bit.GetHelpKey();
-            CSharedUITags::AddBitEnumerator(control, KeyForTranslation(bit, bit.GetDescriptionKey()), bit.GetValue(),
-                                            help.length() > 0 ? _bstr_t(L"{") + help + _bstr_t(L"}") : _bstr_t(L""),
-                                            _bstr_t(L"ok"));
+            if (help.length() > 0)
+                SetAttribute(enumerator, L"tooltip", _bstr_t(L"{") + help + _bstr_t(L"}"));
+            SetAttribute(enumerator, L"status", L"ok");
             if (entry.bitMask != 0)
                 break;
         }
