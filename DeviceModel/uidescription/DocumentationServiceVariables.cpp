@@ -47,13 +47,6 @@ DWORD UnsignedValue(CPrimitiveParameter& parameter)
     return CConversions::to_ulong(parameter.GetEngineeringValue().GetBSTR(), 10);
 }
 
-// The entries that name a parameter; the ids of captions, texts and buttons are no parameter ids.
-bool NamesParameter(const MenuEntry& entry)
-{
-    return entry.type == MENU_ENTRY_PARAMETER || entry.type == MENU_ENTRY_REFERENCED_PARAMETER ||
-           entry.type == MENU_ENTRY_FLOAT_BAR || entry.type == MENU_ENTRY_HIDDEN_PARAMETER;
-}
-
 } // namespace
 
 _bstr_t GetUiCaptionNlsKeyForCurrentIndex(IVirtualMemory* dataSet, CParameterBase* parameter)
@@ -133,7 +126,7 @@ void CDocumentationService::InsertDocumentVariable(LONG parameterId, IVirtualMem
 void CDocumentationService::InsertDocumentVariable(IVirtualMemory* dataSet, CDocumentation& document,
                                                    const MenuEntry& entry)
 {
-    if (!dataSet || !NamesParameter(entry) || !dataSet->HasParameter(entry.id))
+    if (!dataSet || !dataSet->HasParameter(entry.id))
         return;
     try {
         CParameterBase* parameter = entry.type == MENU_ENTRY_REFERENCED_PARAMETER

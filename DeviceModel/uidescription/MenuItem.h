@@ -7,6 +7,7 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/Types.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -72,8 +73,9 @@ public:
     IMenuItem* GetParent() const override { return m_parent; }
     _bstr_t GetLabel() const override { return m_label; }
     void SetLabel(const _bstr_t& label) override { m_label = label; }
-    bool IsVisible() const override { return m_visible; }
-    void SetVisible(bool visible) override { m_visible = visible; }
+    bool IsVisible() const override { return m_visible.load(); }
+    // The core shows and hides menus while controls ask for their layouts.
+    void SetVisible(bool visible) override { m_visible.store(visible); }
     LONG GetChildCount() const override { return static_cast<LONG>(m_children.size()); }
     IMenuItem* GetChild(LONG index) const override;
     LONG GetEntryCount() const override { return static_cast<LONG>(m_entries.size()); }
@@ -90,7 +92,7 @@ private:
     LONG m_id;
     IMenuItem* m_parent;
     _bstr_t m_label;
-    bool m_visible;
+    std::atomic<bool> m_visible;
     DWORD m_userMask = 0;
     std::vector<std::unique_ptr<IMenuItem>> m_children;
     std::vector<std::unique_ptr<MenuEntry>> m_entries;

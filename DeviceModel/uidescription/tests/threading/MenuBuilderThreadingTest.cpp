@@ -3,6 +3,7 @@
 // cursor, and the status walk reads values while another thread stores them.
 #include "DeviceModel/uidescription/LayoutXml.h"
 #include "DeviceModel/uidescription/tests/MenuTestSupport.h"
+#include "dtmframework/foundation/AutoLock.h"
 
 #include <gtest/gtest.h>
 
@@ -74,10 +75,20 @@ TEST(MenuBuilderThreading, EachRequestKeepsItsOwnCursorAndValuesAreReadUnderTheD
                 ++wrong;
         }
     });
+    // Values change under the parameter set's lock only, as the worker stores what the device
+    // answers, and through the UI service, as a control's edit.
     std::thread editor([&] {
+        CPrimitiveParameter* longTag = fixture.sets.online.GetPrimitiveParameter(kLongTag);
         for (int i = 0; i < kRounds; ++i) {
             const std::wstring value = i % 2 == 0 ? L"EVEN" : L"ODD";
-            if (menus.SetEngineeringValue(2, kLongTag, _bstr_t(value.c_str())).length() != 0)
+            if (i % 3 == 0) {
+                if (menus.SetEngineeringValue(2, kLongTag, _bstr_t(value.c_str())).length() != 0)
+                    ++wrong;
+                continue;
+            }
+            CAutoLock lock(fixture.sets.parameters.GetLock());
+            _bstr_t message;
+            if (!longTag->SetFromEngineeringValue(_bstr_t(value.c_str()), message))
                 ++wrong;
         }
     });
