@@ -5,6 +5,7 @@
 #include "DeviceModel/uidescription/MenuBuilder.h"
 #include "dtmcore/DTMCore.h"
 #include "dtmframework/base/LanguageSupport.h"
+#include "dtmframework/foundation/FrameworkUtilities.h"
 #include "platform/win32/Module.h"
 #include "tools/testframe/TestFrame.h"
 
@@ -67,7 +68,8 @@ protected:
             static const wchar_t* const texts[][2] = {
                 {L"m_basic", L"Basic setup"},    {L"m_service", L"Service"}, {L"m_pages", L"Pages"},
                 {L"p_first", L"First"},          {L"p_second", L"Second"},   {L"cap_id", L"Identification"},
-                {L"m_offline", L"Offline data"},
+                {L"m_offline", L"Offline data"}, {L"m_entries", L"Entries"}, {L"m_caption", L"Caption"},
+                {L"m_nothing", L"Nothing"},
             };
             for (const auto& text : texts)
                 GetLanguageSupport().AddText(_bstr_t(text[0]), _bstr_t(text[1]));
@@ -113,6 +115,26 @@ protected:
         menus.EndTabPage();
         menus.EndMenu();
 
+        // Every entry that does not depend on a parameter's definition, and the device picture.
+        menus.BeginMenu(1005006, L"Online menu: entries", L"{m_entries}", true, -1);
+        menus.AddCaptionWithId(1006011, L"{cap_id}", 2, true);
+        menus.AddTwoColumnCaption(1006012, L"{cap_id}", 0, true);
+        menus.AddStaticTextWithId(1006014, L"{cap_id}", true);
+        menus.AddStaticEdit(1006015, L"", true);
+        menus.AddImage(L"Images\\flag.png");
+        menus.NextColumn();
+        menus.AddMethod(L"meth_not_registered", true);
+        menus.AddFloatBar(536, true, true, false);
+        menus.NewRow();
+        menus.AddHiddenParameter(511, true, false, false, -1, -1, false);
+        menus.AddCustomDialog(700);
+        menus.EndMenu();
+        menus.BeginMenu(1005007, L"Online menu: caption", L"{m_caption}", true, -1);
+        menus.AddCaption(L"{cap_id}", true);
+        menus.EndMenu();
+        menus.BeginMenu(1005008, L"Online menu: nothing", L"{m_nothing}", true, -1);
+        menus.EndMenu();
+
         menus.BeginLayout(kOfflineControl, true);
         menus.BeginMenu(1005101, L"Offline menu: data", L"{m_offline}", true, -1);
         menus.AddParameter(511, true, false, false, -1, -1, false);
@@ -144,6 +166,12 @@ protected:
     CComPtr<CFakeControl> m_offline;
 };
 
+// The folder of the framework's code, against which the DTM's pictures are resolved.
+std::wstring ModuleFolder()
+{
+    return GetModuleFolderPath(GetFrameworkModule()).wstr();
+}
+
 const std::wstring kHead = L"<UILayoutDescription progId=\"ZELK_HART_PELTO_Online.UICtrl\"><NavigationArea hide=\"0\"";
 const std::wstring kArea = L"<ApplicationArea enableIconTooltip=\"1\"><GenericView viewId=\"0\" "
                            L"layoutManager=\"SingleColumnLayout\"/>";
@@ -157,10 +185,15 @@ TEST_F(FrameMenuLayoutTest, AnObserversControlBuildsItsScreensFromTheLayouts)
               kHead +
                   L"><Entry label=\"Basic setup\" assignedApplicationViewId=\"1005001\" tag=\"RootItem\" "
                   L"dataStatus=\"0\" semanticError=\"\"/><Entry label=\"Pages\" assignedApplicationViewId=\"1005003\" "
-                  L"tag=\"RootItem\" dataStatus=\"0\" semanticError=\"\"/></NavigationArea>" +
+                  L"tag=\"RootItem\" dataStatus=\"0\" semanticError=\"\"/><Entry label=\"Entries\" "
+                  L"assignedApplicationViewId=\"1005006\" tag=\"RootItem\" dataStatus=\"0\" semanticError=\"\"/>"
+                  L"<Entry label=\"Caption\" assignedApplicationViewId=\"1005007\" tag=\"RootItem\" "
+                  L"dataStatus=\"0\" semanticError=\"\"/><Entry label=\"Nothing\" "
+                  L"assignedApplicationViewId=\"1005008\" tag=\"RootItem\" dataStatus=\"0\" semanticError=\"\"/>"
+                  L"</NavigationArea>" +
                   kArea + L"</ApplicationArea></UILayoutDescription>");
     const std::vector<CFakeControl::Screen> screens = Screens(*m_online, kOffline);
-    ASSERT_EQ(screens.size(), 2u);
+    ASSERT_EQ(screens.size(), 5u);
     EXPECT_EQ(screens[0].viewId, 1005001);
     EXPECT_EQ(screens[0].label, L"Basic setup");
     EXPECT_EQ(
@@ -184,13 +217,62 @@ TEST_F(FrameMenuLayoutTest, AnObserversControlBuildsItsScreensFromTheLayouts)
                   L"<Location newRow=\"1\" column=\"0\"/></FdtPackedAsciiControl></GenericView></TabbedContainer>"
                   L"</ApplicationArea></UILayoutDescription>");
     EXPECT_EQ(screens[1].viewData, L"<ViewData/>") << "the controls of tab pages are asked for by their own views";
+
+    const std::wstring location = L"<Location newRow=\"0\" column=\"0\"/>";
+    const std::wstring picture =
+        L"<FdtImageControl imagePath=\"" + ModuleFolder() + L"Images\\PeltoDeviceLarge.png\" tag=\"\">";
+    EXPECT_EQ(
+        screens[2].layout,
+        kHead + L"/>" + kArea +
+            L"<GenericView viewId=\"1005006\" label=\"Entries\" layoutManager=\"MultiColumnLayout\" "
+            L"verticalDivider=\"1\"><FdtCaptionControl label=\"Identification\" captionSize=\"Big\"><Location "
+            L"newRow=\"1\" column=\"0\"/></FdtCaptionControl><FdtCaptionControlTwoColumns label=\"Identification\" "
+            L"MyControlId=\"1006012\"><Location newRow=\"0\" column=\"0\" columnSpan=\"2\"/>"
+            L"</FdtCaptionControlTwoColumns><FdtStaticTextControl label=\"Identification\" controlId=\"1006014\">" +
+            location + L"</FdtStaticTextControl><FdtStaticEditControl label=\"\" controlId=\"1006015\">" + location +
+            L"</FdtStaticEditControl><FdtImageControl imagePath=\"Images\\flag.png\" tag=\"\">" + location +
+            L"</FdtImageControl><FdtFloatBarControl tag=\"536\" horizontalBar=\"1\" showInstanceDatasetIcon=\"0\">"
+            L"<Location newRow=\"0\" column=\"1\"/></FdtFloatBarControl><FdtCustomDialogControl tag=\"700\">" +
+            location + L"</FdtCustomDialogControl></GenericView></ApplicationArea></UILayoutDescription>")
+        << "the method that no one registered is left out, the rest of the view stands";
+    EXPECT_EQ(screens[3].layout,
+              kHead + L"/>" + kArea +
+                  L"<GenericView viewId=\"1005007\" label=\"Caption\" layoutManager=\"MultiColumnLayout\" "
+                  L"verticalDivider=\"1\"><FdtCaptionControl label=\"Identification\"><Location newRow=\"1\" "
+                  L"column=\"0\"/></FdtCaptionControl>" +
+                  picture + location + L"</FdtImageControl></GenericView></ApplicationArea></UILayoutDescription>");
+    EXPECT_EQ(screens[4].layout, kHead + L"/>" + kArea +
+                                     L"<GenericView viewId=\"1005008\" label=\"Nothing\" "
+                                     L"layoutManager=\"MultiColumnLayout\" verticalDivider=\"1\">" +
+                                     picture +
+                                     L"<Location newRow=\"1\" column=\"0\"/></FdtImageControl></GenericView>"
+                                     L"</ApplicationArea></UILayoutDescription>");
+}
+
+TEST_F(FrameMenuLayoutTest, AControlWithoutLayoutGetsTheTemplate)
+{
+    Start(kObserver);
+    CComPtr<CFakeControl> observe;
+    VARIANT_BOOL registered = VARIANT_FALSE;
+    ASSERT_EQ(m_frame.OpenControl(L"ZELK_HART_PELTO_Observe.UICtrl", L"<call/>", &observe.p, &registered), S_OK);
+    std::wstring layout;
+    std::wstring menu;
+    m_frame.Thread().Run([&] {
+        observe->GetLayoutDescription(kOffline, layout);
+        const HRESULT hr = observe->GetMenuLayoutDescription(kOffline, 1005001, menu);
+        observe.Release();
+        return hr;
+    });
+    EXPECT_EQ(layout, L"<UILayoutDescription><NavigationArea/>" + kArea + L"</ApplicationArea></UILayoutDescription>");
+    EXPECT_EQ(menu, L"<UILayoutDescription><NavigationArea/><ApplicationArea enableIconTooltip='1'>\t<GenericView "
+                    L"viewId='0' layoutManager='SingleColumnLayout'/></ApplicationArea></UILayoutDescription>");
 }
 
 TEST_F(FrameMenuLayoutTest, AnAdministratorSeesTheMenusOfTheAdministrators)
 {
     Start(kAdministrator);
     const std::vector<CFakeControl::Screen> screens = Screens(*m_online, kOffline);
-    ASSERT_EQ(screens.size(), 3u);
+    ASSERT_EQ(screens.size(), 6u);
     EXPECT_EQ(screens[1].viewId, 1005002);
     EXPECT_EQ(screens[1].path, std::vector<LONG>{1005001});
     EXPECT_NE(screens[1].layout.find(L"<GenericView viewId=\"1005002\" label=\"Service\""), std::wstring::npos);
