@@ -197,6 +197,9 @@ public:
     static LONG UIKindToDataSource(LONG uiKind);
     // After a value was set for the offline control: its navigation status, sent with code 131 and kept.
     void NotifyNavigationStatus(LONG uiKind, LONG parameterId);
+    // The device model of the DTM (its menus, documentations and data sets); null before the
+    // device type is set.
+    CZelkPeltoDeviceModel* GetDeviceModel() const { return m_pDeviceModel.get(); }
 
 protected:
     // Applies tag, bus information and exported variables of the document; answers whether they changed.

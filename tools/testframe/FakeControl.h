@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace testframe {
 
@@ -45,6 +46,25 @@ public:
     HRESULT GetViewDataForControls(LONG uiKind, const std::wstring& controls, std::wstring& viewData) const;
     HRESULT SetEngineeringValue(LONG uiKind, LONG parameterId, const std::wstring& value,
                                 std::wstring& errorText) const;
+    // The layout requests of the control's own ProgID.
+    HRESULT GetLayoutDescription(LONG uiKind, std::wstring& layout) const;
+    HRESULT GetMenuLayoutDescription(LONG uiKind, LONG viewId, std::wstring& layout) const;
+    HRESULT GetViewData(LONG uiKind, LONG viewId, std::wstring& viewData) const;
+
+    // One screen as a control builds it: a navigation entry, the layout of its view and the view's
+    // data.
+    struct Screen {
+        LONG viewId = 0;
+        std::wstring label;
+        // The view ids of the entries above it, from the top.
+        std::vector<LONG> path;
+        std::wstring layout;
+        std::wstring viewData;
+    };
+    // The control's screens from the DTM's layouts: the layout description, then for every
+    // navigation entry in document order its view's layout and view data. Empty after a failed
+    // request or a layout that does not parse (result then tells why).
+    std::vector<Screen> BuildScreens(LONG uiKind, HRESULT* result = nullptr) const;
 
 protected:
     void* FindBaseInterface(REFIID iid) override;

@@ -168,6 +168,11 @@ public:
     _bstr_t GetLabel() const override { return _bstr_t(label.c_str()); }
     _bstr_t GetHelp() const override { return _bstr_t(help.c_str()); }
     bool IsEnabled() const override { return enabled; }
+    bool IsAvailable() const override { return available; }
+    bool HasIcon() const override { return !icon.empty(); }
+    _bstr_t GetIcon() const override { return _bstr_t(icon.c_str()); }
+    _bstr_t GetButtonText() const override { return _bstr_t(buttonText.c_str()); }
+    bool HasButtonText() const override { return !buttonText.empty(); }
 
     int executions = 0;
     int cancels = 0;
@@ -180,6 +185,10 @@ public:
     std::wstring label;
     std::wstring help;
     bool enabled = true;
+    bool available = true;
+    // Text keys; empty: none.
+    std::wstring icon;
+    std::wstring buttonText;
 
 private:
     LONG m_id;

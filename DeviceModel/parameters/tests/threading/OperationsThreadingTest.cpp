@@ -54,6 +54,11 @@ public:
     _bstr_t GetLabel() const override { return L""; }
     _bstr_t GetHelp() const override { return L""; }
     bool IsEnabled() const override { return true; }
+    bool IsAvailable() const override { return true; }
+    bool HasIcon() const override { return false; }
+    _bstr_t GetIcon() const override { return L""; }
+    _bstr_t GetButtonText() const override { return L""; }
+    bool HasButtonText() const override { return false; }
 
     std::wstring Answer()
     {
