@@ -31,3 +31,11 @@ struct NMMOUSE {
     LPARAM dwHitInfo = 0;
 };
 using LPNMMOUSE = NMMOUSE*;
+
+// Styles of the bars that place themselves along their parent's edge (toolbar, status bar).
+constexpr DWORD CCS_TOP = 0x0001;
+constexpr DWORD CCS_NOMOVEY = 0x0002;
+constexpr DWORD CCS_BOTTOM = 0x0003;
+constexpr DWORD CCS_NORESIZE = 0x0004; // keeps the size and place it was created with
+constexpr DWORD CCS_NOPARENTALIGN = 0x0008;
+constexpr DWORD CCS_NODIVIDER = 0x0040;

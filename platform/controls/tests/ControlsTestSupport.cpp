@@ -119,6 +119,43 @@ int CountDark(const platform::RenderedImage& image, const RECT& area)
     return n;
 }
 
+HIMAGELIST SolidImages(const std::vector<COLORREF>& colors, int cx, int cy)
+{
+    HIMAGELIST list = ImageList_Create(cx, cy, ILC_COLOR32 | ILC_MASK, 4, 4);
+    const COLORREF key = RGB(255, 0, 255);
+    for (COLORREF color : colors) {
+        BITMAPINFO info;
+        info.bmiHeader.biWidth = cx;
+        info.bmiHeader.biHeight = -cy;
+        info.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        HBRUSH border = CreateSolidBrush(key);
+        HBRUSH fill = CreateSolidBrush(color);
+        const RECT all{0, 0, cx, cy};
+        const RECT inner{1, 1, cx - 1, cy - 1};
+        FillRect(dc, &all, border);
+        FillRect(dc, &inner, fill);
+        DeleteObject(border);
+        DeleteObject(fill);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        ImageList_AddMasked(list, bitmap, key);
+        DeleteObject(bitmap);
+    }
+    return list;
+}
+
+HICON SolidIcon(COLORREF color, int size)
+{
+    HIMAGELIST list = SolidImages({color}, size, size);
+    HICON icon = ImageList_GetIcon(list, 0, ILD_NORMAL);
+    ImageList_Destroy(list);
+    return icon;
+}
+
 std::string CompareGolden(const platform::RenderedImage& image, const std::string& name)
 {
     if (image.Empty())

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/controls/CommonNotifications.h"
+#include "platform/ui/Images.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/WindowManager.h"
 
@@ -53,6 +54,10 @@ bool Dark(COLORREF color);
 // How many pixels of the rectangle of the picture have the colour.
 int Count(const platform::RenderedImage& image, const RECT& area, COLORREF color);
 int CountDark(const platform::RenderedImage& image, const RECT& area);
+// A new icon of one colour (with a transparent one-pixel border), for the caller to destroy; and an
+// image list of 16 x 16 pictures of those colours.
+HICON SolidIcon(COLORREF color, int size = 16);
+HIMAGELIST SolidImages(const std::vector<COLORREF>& colors, int cx = 16, int cy = 16);
 // Compares with the golden picture of that name in the test data (ZELK_UPDATE_GOLDEN rewrites it);
 // an empty text when it matches within the tolerance, else what differs.
 std::string CompareGolden(const platform::RenderedImage& image, const std::string& name);
