@@ -4,6 +4,8 @@
 
 #include "platform/ui/WindowMessages.h"
 
+#include <cstdint>
+
 // Codes of each control's range (negative, as unsigned).
 constexpr UINT NM_FIRST = 0;
 constexpr UINT NM_CLICK = NM_FIRST - 2;
@@ -21,6 +23,9 @@ constexpr UINT MCN_FIRST = 0u - 746u;
 constexpr UINT DTN_FIRST = 0u - 740u;
 constexpr UINT DTN_FIRST2 = 0u - 753u;
 constexpr UINT IPN_FIRST = 0u - 860u;
+
+// A text that the control asks of its owner when it needs it, in place of a text pointer.
+inline wchar_t* const LPSTR_TEXTCALLBACKW = reinterpret_cast<wchar_t*>(static_cast<std::intptr_t>(-1));
 
 // NM_CLICK and NM_RCLICK of the status bar: the part under the mouse.
 struct NMMOUSE {

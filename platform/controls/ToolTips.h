@@ -22,9 +22,6 @@ constexpr UINT TTF_CENTERTIP = 0x0002; // the tip is centred below the tool
 constexpr UINT TTF_SUBCLASS = 0x0010;  // not supported: the tool's mouse messages must be relayed
 constexpr UINT TTF_TRANSPARENT = 0x0100;
 
-// The text of a tool that its window gives when asked (TTN_GETDISPINFOW).
-inline wchar_t* const LPSTR_TEXTCALLBACKW = reinterpret_cast<wchar_t*>(static_cast<std::intptr_t>(-1));
-
 struct TOOLINFOW {
     UINT cbSize = sizeof(TOOLINFOW);
     UINT uFlags = 0;

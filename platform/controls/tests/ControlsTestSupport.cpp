@@ -54,7 +54,7 @@ std::vector<UINT> Host::Codes(UINT message) const
 LRESULT Host::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     Host* self = g_current;
-    if (self && (message == WM_NOTIFY || message == WM_COMMAND)) {
+    if (self && (message == WM_NOTIFY || message == WM_COMMAND || message == WM_CONTEXTMENU)) {
         Note note;
         note.message = message;
         if (message == WM_NOTIFY) {
@@ -62,6 +62,8 @@ LRESULT Host::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             note.code = header->code;
             note.id = header->idFrom;
             note.from = header->hwndFrom;
+        } else if (message == WM_CONTEXTMENU) {
+            note.from = reinterpret_cast<HWND>(wParam);
         } else {
             note.code = HIWORD(static_cast<DWORD>(wParam));
             note.id = LOWORD(static_cast<DWORD>(wParam));

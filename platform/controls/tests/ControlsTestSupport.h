@@ -1,5 +1,5 @@
 // A host window for the control tests: a visible top-level window that records the notifications
-// (WM_NOTIFY, WM_COMMAND) of its children and lets a test answer or inspect them while they run.
+// (WM_NOTIFY, WM_COMMAND, WM_CONTEXTMENU) of its children and lets a test answer or inspect them while they run.
 #pragma once
 
 #include "platform/controls/CommonNotifications.h"
@@ -14,7 +14,7 @@
 namespace ctltest {
 
 struct Note {
-    UINT message = 0; // WM_NOTIFY or WM_COMMAND
+    UINT message = 0; // WM_NOTIFY, WM_COMMAND or WM_CONTEXTMENU
     UINT code = 0;    // the notification code
     UINT_PTR id = 0;
     HWND from = nullptr;
@@ -32,7 +32,7 @@ public:
     HWND Create(const wchar_t* className, DWORD style, int x, int y, int width, int height, int id = 1,
                 DWORD exStyle = 0, const wchar_t* text = L"", HWND parent = nullptr);
 
-    // Called for each WM_NOTIFY and WM_COMMAND before it is recorded; a true answer gives result
+    // Called for each of them before it is recorded; a true answer gives result
     // as the message's answer.
     std::function<bool(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)> onMessage;
     std::vector<Note> notes;
