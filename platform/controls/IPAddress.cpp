@@ -181,6 +181,8 @@ private:
             if (!field)
                 return false;
             SendMessageW(field, kEmLimitText, kDigits, 0);
+            if (!Enabled())
+                EnableWindow(field, FALSE);
             m_fields[static_cast<std::size_t>(i)] = field;
             m_originals[static_cast<std::size_t>(i)] = reinterpret_cast<WNDPROC>(
                 SetWindowLongPtrW(field, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&FieldProc)));

@@ -238,6 +238,9 @@ TEST_F(IPAddressTest, TheFieldsAndTheirDotsAreDrawnAndADisabledControlIsGrey)
     EXPECT_EQ(CompareGolden(image, "ip-address"), "");
     EnableWindow(address, FALSE);
     EXPECT_FALSE(IsWindowEnabled(fields[0]));
+    // One created disabled has disabled fields from the start.
+    HWND disabled = host.Create(WC_IPADDRESSW, WS_VISIBLE | WS_DISABLED, 20, 60, 150, 24, 79);
+    EXPECT_FALSE(IsWindowEnabled(GetWindow(disabled, GW_CHILD)));
     image = platform::RenderWindow(address);
     EXPECT_EQ(image.Pixel(4, 3), GetSysColor(COLOR_BTNFACE));
     EXPECT_EQ(CountDark(image, RECT{2, 2, client.right, client.bottom}), 0);
