@@ -1,6 +1,8 @@
 // The gallery's window classes, its dialog and the program.
 #include "tools/gallery/Gallery.h"
 
+#include "tools/gallery/CommonControlsSection.h"
+
 #include "platform/ui/AtlWindow.h"
 #include "platform/ui/DialogImpl.h"
 #include "platform/ui/Images.h"
@@ -466,7 +468,7 @@ bool RegisterClasses()
             if (!RegisterClassExW(&cls))
                 return false;
         }
-        return true;
+        return common::RegisterClasses();
     }();
     return registered;
 }
@@ -608,7 +610,9 @@ int Run(int argc, char** argv)
         return 1;
     }
     if (!show) {
-        const bool written = platform::RenderWindowToPng(window, png, &error);
+        // The picture shows the popups too: the dropped-down calendar and the balloon tooltip.
+        common::OpenPopups(window);
+        const bool written = common::RenderWithPopups(window).WritePng(png, &error);
         DestroyWindow(window);
         if (!written) {
             std::fprintf(stderr, "zelk-gallery: %s\n", error.c_str());

@@ -88,7 +88,7 @@ protected:
         // so that tests running at the same time do not cover each other's windows.
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         const bool first = std::string(test->name()).find("Shows") != std::string::npos;
-        dialog = gallery::CreateGallery(ZELK_GALLERY_RESOURCES, true, first ? 540 : 40, first ? 40 : 400, &error);
+        dialog = gallery::CreateGallery(ZELK_GALLERY_RESOURCES, true, first ? 960 : 40, first ? 40 : 400, &error);
         ASSERT_NE(dialog, nullptr) << error;
     }
     void TearDown() override
