@@ -5,6 +5,7 @@
 // message wait.
 #include "tools/gallery/CommonControlsSection.h"
 #include "tools/gallery/Gallery.h"
+#include "tools/gallery/tests/threading/XInputLock.h"
 
 #include "platform/controls/DateTimePicker.h"
 #include "platform/controls/IPAddress.h"
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -60,8 +62,15 @@ protected:
         ASSERT_NE(probe, nullptr);
         int event, error1, major, minor;
         ASSERT_TRUE(XTestQueryExtension(probe, &event, &error1, &major, &minor)) << "the X server has no XTEST";
-        // A place of its own, clear of the other live tests' galleries and of the gallery program's.
-        dialog = gallery::CreateGallery(ZELK_GALLERY_RESOURCES, true, 960, 400, &error);
+        // Each test has a place of its own, clear of the other live tests' galleries and of the gallery
+        // program's, so that tests running at the same time do not cover each other's windows.
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        POINT place{960, 400};
+        if (name.find("Address") != std::string::npos)
+            place = POINT{960, 720};
+        else if (name.find("Calendar") != std::string::npos)
+            place = POINT{40, 720};
+        dialog = gallery::CreateGallery(ZELK_GALLERY_RESOURCES, true, place.x, place.y, &error);
         ASSERT_NE(dialog, nullptr) << error;
         PumpWhile(dialog, [] { return false; });
     }
@@ -99,6 +108,7 @@ protected:
 
 TEST_F(CommonControlsLiveTest, AClickIntoTheTreeSelectsTheItemAndGivesTheTreeTheFocus)
 {
+    const XInputLock exclusive;
     HWND tree = Control(dialog, kTree);
     ASSERT_NE(tree, nullptr);
     const auto diagnosis = reinterpret_cast<HTREEITEM>(
@@ -116,6 +126,7 @@ TEST_F(CommonControlsLiveTest, AClickIntoTheTreeSelectsTheItemAndGivesTheTreeThe
 
 TEST_F(CommonControlsLiveTest, TextTypedIntoAnAddressFieldChangesTheAddress)
 {
+    const XInputLock exclusive;
     HWND address = Control(dialog, kAddress);
     HWND field = GetWindow(address, GW_CHILD);
     ASSERT_NE(field, nullptr);
@@ -140,6 +151,7 @@ TEST_F(CommonControlsLiveTest, TextTypedIntoAnAddressFieldChangesTheAddress)
 
 TEST_F(CommonControlsLiveTest, TheCalendarDropsDownThroughXAndAClickedDayBecomesTheDate)
 {
+    const XInputLock exclusive;
     HWND picker = Control(dialog, kDate);
     RECT r;
     GetClientRect(picker, &r);

@@ -3,6 +3,7 @@
 // (the XTEST extension, as a person's mouse and keyboard) reach the window model through the input
 // path while the thread waits in its message wait.
 #include "tools/gallery/Gallery.h"
+#include "tools/gallery/tests/threading/XInputLock.h"
 
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/LiveDisplay.h"
@@ -135,6 +136,7 @@ TEST_F(GalleryLiveTest, TheXWindowShowsWhatTheHeadlessRenderingShows)
 
 TEST_F(GalleryLiveTest, AClickAndTypedTextThroughXChangeTheModel)
 {
+    const XInputLock exclusive;
     Settle();
     HWND input = GetDlgItem(dialog, gallery::kInput);
     RECT box;
