@@ -328,10 +328,10 @@ void FillStatus(HWND section, Resources& r)
     SendMessageW(bar, SB_SETPARTS, 10, reinterpret_cast<LPARAM>(edges));
     SendMessageW(bar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(L"Connected"));
     SendMessageW(bar, SB_SETTEXTW, 2, reinterpret_cast<LPARAM>(L"Device"));
-    SendMessageW(bar, SB_SETTEXTW, 7, reinterpret_cast<LPARAM>(L"Maintenance personnel"));
+    // The user level's pane starts only just inside the section's edge: no level, so it stays empty.
     if (r.icon) {
-        SendMessageW(bar, SB_SETICON, 0, reinterpret_cast<LPARAM>(r.icon));
-        SendMessageW(bar, SB_SETICON, 1, reinterpret_cast<LPARAM>(r.icon));
+        for (const int part : {0, 1, 3, 6})
+            SendMessageW(bar, SB_SETICON, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(r.icon));
     }
     SendMessageW(bar, SB_SETTIPTEXTW, 1, reinterpret_cast<LPARAM>(L"Communication with device is in progress"));
 }
