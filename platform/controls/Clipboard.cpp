@@ -2,6 +2,7 @@
 #include "platform/controls/Clipboard.h"
 
 #include "platform/com/Text.h"
+#include "platform/ui/LiveClipboard.h"
 #include "platform/win32/ErrorMessages.h"
 #include "platform/win32/Threads.h"
 
@@ -18,6 +19,8 @@ struct ClipboardState {
     HWND openWindow = nullptr;
     HWND owner = nullptr;
     std::map<UINT, HGLOBAL> data; // what was set, and the conversions made from it
+    bool changed = false;         // set since the thread opened it
+    bool fromX = false;           // the text came from another X client
 };
 
 ClipboardState& C()
@@ -99,6 +102,45 @@ HGLOBAL TextLocked(UINT format)
     return made;
 }
 
+namespace live = platform::ui::live;
+
+// On the thread of the live display, the X CLIPBOARD decides: another client's text replaces the
+// process's, and text that came from X goes when nobody holds it any more.
+void FollowXLocked()
+{
+    if (!live::HasXClipboard())
+        return;
+    switch (live::XClipboardHolder()) {
+    case live::ClipboardHolder::Other: {
+        std::string text;
+        FreeAllLocked();
+        C().fromX = true;
+        if (live::ReadXClipboard(text))
+            if (HGLOBAL block = Block(platform::FromUtf8(text)))
+                C().data[CF_UNICODETEXT] = block;
+        break;
+    }
+    case live::ClipboardHolder::Nobody:
+        if (C().fromX) {
+            FreeAllLocked();
+            C().fromX = false;
+        }
+        break;
+    case live::ClipboardHolder::Ours:
+        break;
+    }
+}
+
+// Offers what the thread set to the other X clients.
+void OfferToXLocked()
+{
+    if (!live::HasXClipboard())
+        return;
+    HGLOBAL wide = TextLocked(CF_UNICODETEXT);
+    if (wide)
+        live::OfferXClipboard(platform::ToUtf8(WideOf(wide)));
+}
+
 } // namespace
 
 BOOL OpenClipboard(HWND owner)
@@ -111,6 +153,7 @@ BOOL OpenClipboard(HWND owner)
     }
     C().openThread = thread;
     C().openWindow = owner;
+    C().changed = false;
     return TRUE;
 }
 
@@ -121,6 +164,9 @@ BOOL CloseClipboard()
         SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
         return FALSE;
     }
+    if (C().changed)
+        OfferToXLocked();
+    C().changed = false;
     C().openThread = 0;
     C().openWindow = nullptr;
     return TRUE;
@@ -134,6 +180,8 @@ BOOL EmptyClipboard()
         return FALSE;
     }
     FreeAllLocked();
+    C().fromX = false;
+    C().changed = true;
     C().owner = C().openWindow;
     return TRUE;
 }
@@ -158,6 +206,8 @@ HANDLE SetClipboardData(UINT format, HANDLE data)
         }
     }
     C().data[format] = data;
+    C().fromX = false;
+    C().changed = true;
     return data;
 }
 
@@ -168,6 +218,8 @@ HANDLE GetClipboardData(UINT format)
         SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
         return nullptr;
     }
+    if (!C().changed)
+        FollowXLocked();
     return TextLocked(format);
 }
 
@@ -176,6 +228,8 @@ BOOL IsClipboardFormatAvailable(UINT format)
     std::lock_guard<std::mutex> lock(C().lock);
     if (format != CF_TEXT && format != CF_UNICODETEXT)
         return FALSE;
+    if (!OpenedByCaller())
+        FollowXLocked();
     return C().data.count(CF_TEXT) || C().data.count(CF_UNICODETEXT) ? TRUE : FALSE;
 }
 
