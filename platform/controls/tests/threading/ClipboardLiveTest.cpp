@@ -150,8 +150,11 @@ protected:
     std::atomic<int> answered{0};
 };
 
-TEST_F(ClipboardLiveTest, TextSetInTheProcessIsReadByAnotherXClient)
+// One test for both ways: the X CLIPBOARD is one for the whole X server, so two tests running at the
+// same time would take it from each other.
+TEST_F(ClipboardLiveTest, TextGoesBothWaysThroughTheXClipboard)
 {
+    // Text set in the process is read by another X client.
     SetText(L"Tag: PT-101 \u00B0C \u20AC");
     ASSERT_NE(XGetSelectionOwner(other, clipboard), static_cast<Window>(None));
     XConvertSelection(other, clipboard, utf8, property, window, CurrentTime);
@@ -174,11 +177,8 @@ TEST_F(ClipboardLiveTest, TextSetInTheProcessIsReadByAnotherXClient)
                                                                        "C \xE2\x82\xAC");
     XFree(data);
     EXPECT_EQ(ReadText(), L"Tag: PT-101 \u00B0C \u20AC") << "the process reads its own text";
-}
 
-TEST_F(ClipboardLiveTest, AnotherXClientsTextIsWhatTheProcessReadsInBothFormats)
-{
-    SetText(L"ours");
+    // Another X client's text is what the process reads, in both formats.
     OtherClientOffers("from X \xE2\x82\xAC");
     EXPECT_EQ(ReadText(), L"from X \u20AC");
     EXPECT_EQ(ReadText(CF_TEXT), L"from X \u20AC");
