@@ -1,6 +1,7 @@
 // The "BUTTON" class through messages, the input path and its rendered pictures.
 #include "platform/controls/ButtonControl.h"
 #include "platform/controls/tests/ControlTestSupport.h"
+#include "platform/controls/tests/Golden.h"
 #include "platform/controls/tests/Pictures.h"
 
 #include "platform/ui/Input.h"
@@ -242,6 +243,31 @@ TEST_F(ButtonTest, BmClickClicksLikeTheMouse)
     EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_CHECKED);
     EXPECT_EQ(parent.Codes(5), std::vector<WORD>{BN_CLICKED});
     EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(ButtonTest, TheKindsOfButtonLookAsTheirGoldenPicture)
+{
+    Parent frame(100, 100, 260, 120);
+    auto make = [&](LPCWSTR text, DWORD style, int x, int y, int width, int height) {
+        HWND w = frame.Create(WC_BUTTON, text, WS_VISIBLE | WS_TABSTOP | style, x, y, width, height, 0);
+        SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
+        return w;
+    };
+    make(L"Restart", BS_PUSHBUTTON, 4, 4, 80, 24);
+    HWND start = make(L"START", BS_DEFPUSHBUTTON, 4, 32, 80, 24);
+    HWND stop = make(L"STOP", BS_PUSHBUTTON, 4, 60, 80, 24);
+    make(L"Update Rate", BS_GROUPBOX, 92, 4, 160, 50);
+    HWND one = make(L"1 s", BS_AUTORADIOBUTTON | WS_GROUP, 100, 24, 60, 16);
+    make(L"5 s", BS_AUTORADIOBUTTON, 170, 24, 60, 16);
+    HWND use = make(L"Use System Time", BS_AUTOCHECKBOX, 92, 60, 150, 16);
+    HWND locked = make(L"Factory access", BS_AUTOCHECKBOX, 92, 80, 150, 16);
+    SendMessageW(one, BM_SETCHECK, BST_CHECKED, 0);
+    SendMessageW(use, BM_SETCHECK, BST_CHECKED, 0);
+    SendMessageW(locked, BM_SETCHECK, BST_CHECKED, 0);
+    EnableWindow(stop, FALSE);
+    EnableWindow(locked, FALSE);
+    SetFocus(start);
+    goldentest::ExpectGolden(platform::RenderWindow(frame.Window()), "buttons");
 }
 
 } // namespace

@@ -31,8 +31,8 @@ Parent::Parent(int x, int y, int width, int height)
     }();
     (void)registered;
     g_creating = this;
-    m_window = CreateWindowExW(0, L"ControlTest.Parent", L"", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, x, y, width,
-                               height, nullptr, nullptr, nullptr, nullptr);
+    m_window = CreateWindowExW(0, L"ControlTest.Parent", L"", WS_POPUP | WS_VISIBLE, x, y, width, height, nullptr,
+                               nullptr, nullptr, nullptr);
     g_creating = nullptr;
 }
 

@@ -2,6 +2,7 @@
 #include "platform/controls/EditControl.h"
 #include "platform/controls/Clipboard.h"
 #include "platform/controls/tests/ControlTestSupport.h"
+#include "platform/controls/tests/Golden.h"
 
 #include "platform/ui/Input.h"
 #include "platform/ui/ScrollBars.h"
@@ -456,6 +457,28 @@ TEST_F(EditTest, ADisabledBoxDrawsGrayText)
     EXPECT_EQ(CountDark(image, RECT{2, 2, 148, 22}), 0);
     EXPECT_GT(CountColor(image, RECT{2, 2, 40, 22}, GetSysColor(COLOR_GRAYTEXT)), 5);
     EXPECT_EQ(parent.notes.front().message, WM_CTLCOLORSTATIC);
+}
+
+TEST_F(EditTest, TheKindsOfBoxLookAsTheirGoldenPicture)
+{
+    Parent frame(100, 100, 330, 140);
+    auto make = [&](LPCWSTR text, DWORD style, int x, int y, int width, int height) {
+        HWND w = frame.Create(WC_EDIT, text, WS_VISIBLE | WS_TABSTOP | style, x, y, width, height, 0, WS_EX_CLIENTEDGE);
+        SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
+        return w;
+    };
+    make(L"PT-101", ES_AUTOHSCROLL, 4, 4, 140, 24);
+    HWND focused = make(L"Pressure transmitter", ES_AUTOHSCROLL, 4, 32, 140, 24);
+    make(L"0012345", ES_AUTOHSCROLL | ES_READONLY, 4, 60, 140, 24);
+    HWND disabled = make(L"0.0 ... 10.0", ES_AUTOHSCROLL, 4, 88, 140, 24);
+    make(L"secret", ES_AUTOHSCROLL | ES_PASSWORD, 152, 4, 140, 24);
+    make(L"12.5", ES_AUTOHSCROLL | ES_RIGHT, 152, 32, 140, 24);
+    make(L"Notes on two lines\r\nand a third\r\none", WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY, 152, 60,
+         170, 52);
+    EnableWindow(disabled, FALSE);
+    SetFocus(focused);
+    SendMessageW(focused, EM_SETSEL, 9, 20);
+    goldentest::ExpectGolden(platform::RenderWindow(frame.Window()), "edits");
 }
 
 } // namespace

@@ -149,4 +149,41 @@ TEST_F(EditWrappersTest, TheWrapperSpeaksTheEditMessages)
     EXPECT_FALSE(edit.GetModify());
 }
 
+// The fields of an address control: contained windows over the "EDIT" class whose messages go to
+// an alternate map of their owner, which swallows pastes and takes the key releases.
+class Fields : public ATL::CMessageMap {
+public:
+    BEGIN_MSG_MAP(Fields)
+    ALT_MSG_MAP(1)
+    MESSAGE_HANDLER(WM_PASTE, OnPaste)
+    MESSAGE_HANDLER(WM_KEYUP, OnKeyUp)
+    END_MSG_MAP()
+
+    LRESULT OnPaste(UINT, WPARAM, LPARAM, BOOL&) { return 0; }
+    LRESULT OnKeyUp(UINT, WPARAM wParam, LPARAM, BOOL&)
+    {
+        keys.push_back(static_cast<int>(wParam));
+        return 0;
+    }
+    std::vector<int> keys;
+};
+
+TEST_F(EditWrappersTest, AContainedWindowOverTheEditClassGoesToItsOwnersAlternateMap)
+{
+    Fields fields;
+    ATL::CContainedWindow field(WC_EDIT, &fields, 1);
+    RECT r{10, 50, 40, 70};
+    ASSERT_NE(field.Create(parent.Window(), r, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP), nullptr);
+    field.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
+    SetFocus(field);
+    platform::ui::Type(L"192", field);
+    Pump();
+    EXPECT_EQ(field.GetWindowText(), L"192") << "the box's own typing";
+    EXPECT_EQ(fields.keys.size(), 3u);
+    PutOnClipboard(L"10");
+    field.SendMessage(WM_PASTE);
+    EXPECT_EQ(field.GetWindowText(), L"192") << "the owner swallowed the paste";
+    field.DestroyWindow();
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // The "STATIC" class through messages, the input path and its rendered pictures.
 #include "platform/controls/StaticControl.h"
 #include "platform/controls/tests/ControlTestSupport.h"
+#include "platform/controls/tests/Golden.h"
 #include "platform/controls/tests/Pictures.h"
 
 #include "platform/ui/Input.h"
@@ -245,6 +246,39 @@ TEST_F(StaticTest, AStyleChangedLaterShowsAtTheNextPaint)
     wchar_t name[32];
     GetClassNameW(label, name, 32);
     EXPECT_STREQ(name, L"Static");
+}
+
+TEST_F(StaticTest, TheKindsOfStaticLookAsTheirGoldenPicture)
+{
+    Parent frame(100, 100, 240, 130);
+    HICON icon = picturetest::SquareIcon(16, RGB(0, 150, 0));
+    const struct {
+        const wchar_t* text;
+        DWORD style;
+        RECT r;
+    } items[] = {
+        {L"Device &Status", SS_LEFT, {4, 4, 150, 18}},
+        {L"PV High", SS_RIGHT, {4, 20, 150, 34}},
+        {L"Drag Pointer", SS_CENTER, {4, 36, 150, 50}},
+        {L"A longer label text that wraps onto a second line", SS_LEFT, {4, 52, 150, 78}},
+        {L"An end ellipsis shortens what does not fit", SS_ENDELLIPSIS | SS_NOPREFIX, {4, 80, 110, 94}},
+        {L"Disabled", SS_LEFT, {4, 96, 150, 110}},
+        {L"", SS_ETCHEDHORZ, {4, 114, 150, 116}},
+        {L"", SS_ETCHEDVERT, {160, 4, 162, 116}},
+        {L"", SS_ICON | SS_NOTIFY, {170, 4, 190, 24}},
+    };
+    std::vector<HWND> statics;
+    for (const auto& item : items) {
+        HWND w = frame.Create(WC_STATIC, item.text, WS_VISIBLE | item.style, item.r.left, item.r.top,
+                              item.r.right - item.r.left, item.r.bottom - item.r.top, 0);
+        SendMessageW(w, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), 0);
+        statics.push_back(w);
+    }
+    EnableWindow(statics[5], FALSE);
+    SendMessageW(statics[8], STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
+    goldentest::ExpectGolden(platform::RenderWindow(frame.Window()), "statics");
+    DestroyWindow(statics[8]);
+    DestroyIcon(icon);
 }
 
 } // namespace
