@@ -568,7 +568,6 @@ void PaintList(HWND list, ListState& s, HDC dc)
         // A folder: a yellow folder shape; a file: a white page.
         const int y = row.top + (line - 12) / 2;
         const RECT body{4, y + 2, 18, y + 12};
-        FillRect(dc, &body, e.folder ? nullptr : GetSysColorBrush(COLOR_WINDOW));
         if (e.folder) {
             HBRUSH yellow = CreateSolidBrush(RGB(240, 200, 80));
             FillRect(dc, &body, yellow);
