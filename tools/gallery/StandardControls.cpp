@@ -20,7 +20,7 @@ namespace gallery {
 
 namespace {
 
-constexpr int kPageDialog = 3;
+constexpr int kPageDialog = 4;
 constexpr UINT kCollapse = 100;
 constexpr UINT kExpand = 101;
 

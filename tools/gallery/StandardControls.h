@@ -1,4 +1,4 @@
-// The gallery's page of standard controls (dialog 3 of its resource file, in the window
+// The gallery's page of standard controls (dialog 4 of its resource file, in the window
 // "Gallery.StandardControls" of the gallery dialog): labels with their state icon, text boxes
 // (plain, focused with a selection, read-only, disabled, password, right-aligned, multi-line),
 // push buttons (default, disabled, with a bitmap, with an icon), check boxes, radio buttons in a
@@ -13,7 +13,7 @@
 namespace gallery {
 
 enum StandardId : int {
-    kStandardControls = 301, // the page's window in the gallery dialog
+    kStandardControls = 401, // the page's window in the gallery dialog
     kStdTagLabel = 311,
     kStdStateIcon = 312,
     kStdTag = 313,
