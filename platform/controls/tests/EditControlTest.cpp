@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -360,6 +361,12 @@ TEST_F(EditTest, TextAlignsByItsStyleAlsoWhenTheStyleChangesLater)
     SetWindowLongW(edit, GWL_STYLE, static_cast<LONG>(GetWindowLongW(edit, GWL_STYLE) | ES_RIGHT));
     EXPECT_GT(darkRange().second, 138);
     EXPECT_GT(darkRange().first, 120);
+    const LONG plain = GetWindowLongW(edit, GWL_STYLE) & ~static_cast<LONG>(ES_RIGHT);
+    SetWindowLongW(edit, GWL_STYLE, plain | static_cast<LONG>(ES_CENTER));
+    const auto centred = darkRange();
+    EXPECT_GT(centred.first, 55);
+    EXPECT_LT(centred.second, 95);
+    EXPECT_LE(std::abs((centred.first + centred.second) / 2 - 75), 3) << "the middle of the box";
 }
 
 TEST_F(EditTest, ASingleLineBoxScrollsWithAutoHScrollAndIsFullWithoutIt)
