@@ -11,6 +11,7 @@
 #include "platform/ui/Painting.h"
 #include "platform/ui/UiInternals.h"
 #include "platform/ui/WindowManager.h"
+#include "platform/win32/Debug.h"
 #include "platform/win32/QueueInternals.h"
 #include "platform/win32/Threads.h"
 
@@ -25,6 +26,7 @@
 // X names a query kind so; the platform's function of that name is meant below.
 #undef CursorShape
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -42,6 +44,56 @@ struct LiveWindow {
     int width = 0;
     int height = 0;
     bool mapped = false;
+};
+
+// Requests made for another client (the answers to its selection requests) can fail through that
+// client, when its window is gone: their X errors are trapped instead of reaching Xlib's default
+// handler, which ends the process. Other errors go to the handler that was there before.
+std::atomic<Display*> g_trapping{nullptr};
+std::atomic<int> g_trappedErrors{0};
+std::atomic<XErrorHandler> g_previousErrorHandler{nullptr};
+
+int OnXError(Display* display, XErrorEvent* error)
+{
+    if (display == g_trapping.load()) {
+        ++g_trappedErrors;
+        return 0;
+    }
+    const XErrorHandler previous = g_previousErrorHandler.load();
+    return previous ? previous(display, error) : 0;
+}
+
+void InstallErrorHandler()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { g_previousErrorHandler = XSetErrorHandler(&OnXError); });
+}
+
+// While it lives, the X errors of the display's requests are trapped (only the owning thread uses
+// the display); Failed tells whether one came since the trap was set.
+class ErrorTrap {
+public:
+    explicit ErrorTrap(Display* display) : display_(display)
+    {
+        XSync(display_, False);
+        g_trappedErrors = 0;
+        g_trapping = display_;
+    }
+    ~ErrorTrap()
+    {
+        XSync(display_, False);
+        g_trapping = nullptr;
+    }
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+    bool Failed()
+    {
+        XSync(display_, False);
+        return g_trappedErrors.load() != 0;
+    }
+
+private:
+    Display* display_;
 };
 
 class Live : public live::Observer {
@@ -297,6 +349,7 @@ public:
         reply.xselection.time = request.time;
         reply.xselection.property = None;
         const Atom into = request.property != None ? request.property : request.target;
+        ErrorTrap trap(display);
         if (offering && request.selection == clipboard) {
             if (request.target == targets) {
                 const Atom offeredTargets[] = {targets, utf8, XA_STRING};
@@ -317,8 +370,11 @@ public:
                 reply.xselection.property = into;
             }
         }
+        if (trap.Failed()) {
+            OutputDebugStringW(L"X clipboard: the text could not be given to the asking client\n");
+            reply.xselection.property = None;
+        }
         XSendEvent(display, request.requestor, False, NoEventMask, &reply);
-        XFlush(display);
     }
 
     bool HandleClipboard(XEvent& event)
@@ -373,7 +429,9 @@ public:
                 unsigned char* data = nullptr;
                 const int status = XGetWindowProperty(display, clipboardWindow, property, 0, 1 << 20, True,
                                                       AnyPropertyType, &type, &format, &count, &left, &data);
-                const bool ok = status == Success && data && format == 8 && (type == utf8 || type == XA_STRING);
+                // A text in parts (INCR) or longer than what was read is not taken.
+                const bool ok =
+                    status == Success && data && format == 8 && left == 0 && (type == utf8 || type == XA_STRING);
                 if (ok)
                     text.assign(reinterpret_cast<const char*>(data), count);
                 if (data)
@@ -533,6 +591,7 @@ bool LiveDisplay::Open(const char* name, std::string* error)
                      (name ? name : (getenv("DISPLAY") ? getenv("DISPLAY") : "(DISPLAY is not set)"));
         return false;
     }
+    InstallErrorHandler();
     auto* live = new Live;
     live->display = display;
     live->owner = GetCurrentThreadId();

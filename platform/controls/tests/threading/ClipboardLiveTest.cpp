@@ -192,4 +192,32 @@ TEST_F(ClipboardLiveTest, TextGoesBothWaysThroughTheXClipboard)
     EXPECT_EQ(ReadText(), L"ours again");
 }
 
+// A client may ask for the text into a window that is gone by the time the process answers: the
+// process goes on, and answers the next request.
+TEST_F(ClipboardLiveTest, ARequestIntoAWindowThatIsGoneLeavesTheProcessAnswering)
+{
+    SetText(L"still here");
+    const Window gone = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+    XConvertSelection(other, clipboard, utf8, property, gone, CurrentTime);
+    XDestroyWindow(other, gone);
+    XSync(other, False);
+    XConvertSelection(other, clipboard, utf8, property, window, CurrentTime);
+    XFlush(other);
+    XEvent notify{};
+    ASSERT_TRUE(PumpUntil([&] { return XCheckTypedWindowEvent(other, window, SelectionNotify, &notify) != 0; }))
+        << "the process did not answer the second request";
+    ASSERT_EQ(notify.xselection.property, property);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(other, window, property, 0, 1024, True, AnyPropertyType, &type, &format, &count, &left,
+                                 &data),
+              Success);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), count), "still here");
+    XFree(data);
+}
+
 } // namespace
