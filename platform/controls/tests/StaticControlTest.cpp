@@ -144,6 +144,34 @@ TEST_F(StaticTest, TheParentColoursTheStaticThroughCtlColorStatic)
     DeleteObject(green);
 }
 
+TEST_F(StaticTest, AHollowBrushFromTheParentLetsItsBackgroundShowBehindTheText)
+{
+    HBRUSH pink = CreateSolidBrush(RGB(250, 200, 220));
+    parent.handler = [&](UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+        if (message == WM_ERASEBKGND) {
+            RECT all{0, 0, 400, 300};
+            FillRect(reinterpret_cast<HDC>(wParam), &all, pink);
+            result = 1;
+            return true;
+        }
+        if (message != WM_CTLCOLORSTATIC)
+            return false;
+        SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+        result = reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+        return true;
+    };
+    HWND label = Label(L"Tag: PT-101", SS_LEFT | SS_NOPREFIX);
+    InvalidateRect(parent.Window(), nullptr, TRUE);
+    const platform::RenderedImage image = platform::RenderWindow(parent.Window());
+    RECT r;
+    GetWindowRect(label, &r);
+    MapWindowPoints(nullptr, parent.Window(), reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_EQ(image.Pixel(r.left + 150, r.top + 30), RGB(250, 200, 220)) << "no fill of its own";
+    EXPECT_GT(controltest::CountColor(image, r, RGB(250, 200, 220)), (r.right - r.left) * (r.bottom - r.top) / 2);
+    EXPECT_GT(CountDark(image, RECT{r.left, r.top, r.left + 80, r.top + 16}), 10) << "the text";
+    DeleteObject(pink);
+}
+
 TEST_F(StaticTest, ADisabledStaticDrawsItsTextGrayed)
 {
     HWND label = Label(L"Tag", SS_LEFT);
