@@ -552,7 +552,8 @@ public:
             Paste();
             return;
         case 0x18:
-            if (!ReadOnly()) {
+            // As WM_CUT: a password box gives its text to nobody and keeps it.
+            if (!ReadOnly() && !s.password) {
                 Copy();
                 Clear();
             }

@@ -261,6 +261,14 @@ TEST_F(EditTest, APasswordBoxShowsItsCharacterAndCopiesNothing)
     SendMessageW(hidden, WM_CUT, 0, 0);
     EXPECT_EQ(ClipboardText(), L"before");
     EXPECT_EQ(TextOf(hidden), L"secret");
+    // The keys do what the messages do: nothing, and the text stays.
+    SetFocus(hidden);
+    SendMessageW(hidden, EM_SETSEL, 0, -1);
+    Press(hidden, 'C', kControl);
+    Press(hidden, 'X', kControl);
+    EXPECT_EQ(ClipboardText(), L"before");
+    EXPECT_EQ(TextOf(hidden), L"secret");
+    SetFocus(nullptr);
     SendMessageW(hidden, EM_SETPASSWORDCHAR, 0, 0);
     EXPECT_EQ(GetWindowLongW(hidden, GWL_STYLE) & ES_PASSWORD, 0);
     EXPECT_EQ(platform::RenderWindow(hidden).CountDifferences(a, 0), 0u);
