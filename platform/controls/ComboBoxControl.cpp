@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <cwctype>
 #include <string>
 #include <vector>
 
@@ -454,6 +455,26 @@ void KeyDown(HWND window, ComboState& s, int key)
         ShowHot(*now);
 }
 
+// A typed character selects the next item after the selection (from the first one, around the end)
+// whose text begins with it, in either case.
+void TypedCharacter(HWND window, ComboState& s, wchar_t c)
+{
+    const int count = static_cast<int>(s.items.size());
+    if (c < 0x20 || count == 0)
+        return;
+    const auto lower = [](wchar_t w) { return static_cast<wchar_t>(std::towlower(static_cast<wint_t>(w))); };
+    for (int step = 1; step <= count; ++step) {
+        const int index = (std::max(s.selection, -1) + step) % count;
+        const std::wstring& text = s.items[static_cast<std::size_t>(index)];
+        if (!text.empty() && lower(text[0]) == lower(c)) {
+            if (Select(window, index, true))
+                if (ComboState* now = State(window))
+                    ShowHot(*now);
+            return;
+        }
+    }
+}
+
 LRESULT ComboProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     ComboState* s = State(window);
@@ -572,6 +593,9 @@ LRESULT ComboProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         KeyDown(window, *s, static_cast<int>(wParam));
         if (message == WM_KEYDOWN && IsWindow(window))
             return DefWindowProcW(window, message, wParam, lParam);
+        return 0;
+    case WM_CHAR:
+        TypedCharacter(window, *s, static_cast<wchar_t>(wParam));
         return 0;
     case WM_CTLCOLORLISTBOX:
         return reinterpret_cast<LRESULT>(ControlColor(window, WM_CTLCOLORLISTBOX, reinterpret_cast<HDC>(wParam)));

@@ -12,7 +12,8 @@
 // moving over it highlights an item, releasing the button over an item picks it, a press outside
 // closes the list. The keys go to the box: closed, the arrow keys, Home, End, Page Up and Page
 // Down select at once (CBN_SELCHANGE), F4 or Alt+Down drop the list; dropped, the arrows move the
-// selection, Enter picks, Escape closes, F4 picks. The wheel over the focused closed box selects
+// selection, Enter picks, Escape closes, F4 picks. A typed character selects the next item that
+// begins with it (either case), closed or dropped. The wheel over the focused closed box selects
 // the next or previous item, over the list it scrolls. The parent gets, in this order: for a drop
 // CBN_DROPDOWN before the list shows; for a pick CBN_SELCHANGE (when the selection changed), then
 // CBN_SELENDOK, then CBN_CLOSEUP once the list is gone; for a dismissal (Escape, a press outside,

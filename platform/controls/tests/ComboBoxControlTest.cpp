@@ -196,6 +196,39 @@ TEST_F(ComboBoxTest, KeysSelectInTheClosedBoxAndMoveThroughTheDroppedList)
               (std::vector<WORD>{CBN_SELCHANGE, CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}));
 }
 
+TEST_F(ComboBoxTest, ATypedCharacterSelectsTheNextItemThatBeginsWithIt)
+{
+    HWND combo = Combo(0);
+    for (const wchar_t* item : {L"1 s", L"5 s", L"10 s", L"1 min", L"bar", L"Bar abs", L""})
+        SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    SetFocus(combo);
+    parent.Clear();
+    const struct {
+        const wchar_t* typed;
+        LRESULT selected;
+    } cases[] = {
+        {L"1", 0}, {L"1", 2}, {L"1", 3}, {L"1", 0}, {L"B", 4}, {L"b", 5}, {L"x", 5}, {L"5", 1},
+    };
+    for (const auto& c : cases) {
+        platform::ui::Type(c.typed);
+        Pump();
+        EXPECT_EQ(Selection(combo), c.selected) << "after typing " << static_cast<char>(c.typed[0]);
+    }
+    EXPECT_EQ(parent.Codes(602), std::vector<WORD>(7, CBN_SELCHANGE))
+        << "none for a character that no item begins with";
+    // In the dropped list the character moves the selection; Enter takes it.
+    platform::ui::Key(VK_F1 + 3); // F4
+    Pump();
+    ASSERT_NE(DroppedList(), nullptr);
+    parent.Clear();
+    platform::ui::Type(L"b");
+    platform::ui::Key(VK_RETURN);
+    Pump();
+    EXPECT_EQ(DroppedList(), nullptr);
+    EXPECT_EQ(Selection(combo), 4);
+    EXPECT_EQ(parent.Codes(602), (std::vector<WORD>{CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}));
+}
+
 TEST_F(ComboBoxTest, TheWheelSelectsInTheFocusedBoxAndScrollsTheList)
 {
     HWND combo = Combo(20);
