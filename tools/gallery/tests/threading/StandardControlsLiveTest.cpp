@@ -1,6 +1,8 @@
 // The gallery's standard controls live on an X server (the test command starts a virtual one):
 // text typed through X into a text box, and a drop-down list opened and picked from through X,
-// its list a pop-up X window of its own that shows what the headless rendering shows.
+// its list a pop-up X window of its own that shows what the headless rendering shows; the popup
+// menu and the save dialog, whose loops hold the thread while they are shown, driven through X
+// from a thread of the test.
 #include "tools/gallery/Gallery.h"
 #include "tools/gallery/StandardControls.h"
 
@@ -17,9 +19,12 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -38,6 +43,18 @@ bool PumpUntil(HWND dialog, const std::function<bool()>& done)
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
     }
     return done();
+}
+
+// While a test looks through the windows of the X server, one may go before it is asked about:
+// the errors of the probe's connection are not the test's failure (others go where they went).
+Display* g_quietDisplay = nullptr;
+XErrorHandler g_chainedHandler = nullptr;
+
+int QuietProbe(Display* display, XErrorEvent* error)
+{
+    if (display == g_quietDisplay)
+        return 0;
+    return g_chainedHandler ? g_chainedHandler(display, error) : 0;
 }
 
 platform::RenderedImage Screenshot(Display* display, Window window, int width, int height)
@@ -85,6 +102,7 @@ protected:
     }
     void TearDown() override
     {
+        StopDriving();
         if (IsWindow(dialog))
             DestroyWindow(dialog);
         MSG msg;
@@ -101,6 +119,50 @@ protected:
         XTestFakeButtonEvent(probe, 1, False, CurrentTime);
         XFlush(probe);
     }
+    void Button(unsigned button, int x, int y)
+    {
+        XTestFakeMotionEvent(probe, DefaultScreen(probe), x, y, CurrentTime);
+        XTestFakeButtonEvent(probe, button, True, CurrentTime);
+        XTestFakeButtonEvent(probe, button, False, CurrentTime);
+        XFlush(probe);
+    }
+    void Keys(const std::vector<KeySym>& keys)
+    {
+        for (KeySym key : keys) {
+            const KeyCode code = XKeysymToKeycode(probe, key);
+            XTestFakeKeyEvent(probe, code, True, CurrentTime);
+            XTestFakeKeyEvent(probe, code, False, CurrentTime);
+        }
+        XFlush(probe);
+    }
+    std::wstring Outcome() const
+    {
+        wchar_t text[300] = {};
+        GetDlgItemTextW(page, gallery::kStdOutcome, text, 300);
+        return text;
+    }
+    // A thread of the test that drives X while the test's thread sits in a popup's loop: it runs
+    // the steps, then waits for done; when that does not come, it presses outside every window so
+    // that a menu still shown closes and the test ends.
+    void DriveX(const std::function<void()>& steps)
+    {
+        driver = std::thread([this, steps] {
+            steps();
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!done && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (!done) {
+                Keys({XK_Escape, XK_Escape});
+                Button(1, 1900, 1070);
+            }
+        });
+    }
+    void StopDriving()
+    {
+        done = true;
+        if (driver.joinable())
+            driver.join();
+    }
     HWND DroppedList() const
     {
         for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
@@ -112,6 +174,8 @@ protected:
     HWND dialog = nullptr;
     HWND page = nullptr;
     Display* probe = nullptr;
+    std::thread driver;
+    std::atomic<bool> done{false};
 };
 
 TEST_F(StandardControlsLiveTest, TextTypedThroughXArrivesInTheTextBox)
@@ -166,6 +230,67 @@ TEST_F(StandardControlsLiveTest, ADropDownListOpensAndPicksThroughX)
     wchar_t text[16] = {};
     GetWindowTextW(units, text, 16);
     EXPECT_STREQ(text, L"kPa");
+}
+
+TEST_F(StandardControlsLiveTest, ARightClickOpensThePopupMenuAsAnXWindowAndAClickChoosesThroughX)
+{
+    RECT label;
+    GetWindowRect(GetDlgItem(page, gallery::kStdOutcome), &label);
+    const POINT at{label.left + 40, (label.top + label.bottom) / 2};
+    std::atomic<bool> shownInX{false};
+    g_quietDisplay = probe;
+    g_chainedHandler = XSetErrorHandler(&QuietProbe);
+    DriveX([&] {
+        // The label lets clicks through to the page, whose right button release opens the menu at
+        // the point: a frame of 3 pixels, then items of 17.
+        Button(3, at.x, at.y);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!shownInX && std::chrono::steady_clock::now() < end) {
+            Window root = 0;
+            Window parent = 0;
+            Window* children = nullptr;
+            unsigned count = 0;
+            if (XQueryTree(probe, DefaultRootWindow(probe), &root, &parent, &children, &count)) {
+                for (unsigned i = 0; i < count; ++i) {
+                    XWindowAttributes a;
+                    if (XGetWindowAttributes(probe, children[i], &a) && a.map_state == IsViewable &&
+                        a.override_redirect && a.x == at.x && a.y == at.y && a.height == 40)
+                        shownInX = true;
+                }
+                XFree(children);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        Button(1, at.x + 30, at.y + 3 + 17 + 8);
+    });
+    EXPECT_TRUE(
+        PumpUntil(dialog, [&] { return Outcome() != L"Right-click for the menu; Save as opens the file dialog"; }));
+    StopDriving();
+    XSetErrorHandler(g_chainedHandler);
+    EXPECT_TRUE(shownInX) << "the menu shows as a mapped X window of its own at the point, without a frame";
+    EXPECT_EQ(Outcome(), L"Menu: Expand");
+}
+
+TEST_F(StandardControlsLiveTest, TheSaveDialogTakesANameTypedThroughX)
+{
+    RECT button;
+    GetWindowRect(GetDlgItem(page, gallery::kStdSaveAs), &button);
+    DriveX([&] {
+        Button(1, (button.left + button.right) / 2, (button.top + button.bottom) / 2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // The name box has the focus and its preset "*.csv" selected: the name replaces it; Enter
+        // takes it, and Enter again answers the question whether to make the file with its
+        // default button.
+        Keys({XK_z, XK_minus, XK_1, XK_period, XK_c, XK_s, XK_v, XK_Return});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Keys({XK_Return});
+    });
+    EXPECT_TRUE(PumpUntil(dialog, [&] { return Outcome().rfind(L"Save as: ", 0) == 0; }));
+    StopDriving();
+    const std::wstring outcome = Outcome();
+    EXPECT_GE(outcome.size(), 9u + 8u);
+    EXPECT_EQ(outcome.substr(outcome.size() < 8 ? 0 : outcome.size() - 8), L"\\z-1.csv")
+        << std::string(outcome.begin(), outcome.end());
 }
 
 } // namespace
