@@ -12,12 +12,12 @@
 // A read-only box (ES_READONLY, set with EM_SETREADONLY) keeps its caret and selection but takes
 // no changes, and like a disabled box asks its parent for colours with WM_CTLCOLORSTATIC (the face
 // colour by default) instead of WM_CTLCOLOREDIT. A password box (ES_PASSWORD, or
-// EM_SETPASSWORDCHAR) shows its password character for each character and copies nothing. The
-// text of a single-line box starts one pixel below its top edge; it scrolls sideways with
-// ES_AUTOHSCROLL to keep the caret in view. A multi-line box breaks lines at "\r\n", wraps words
-// unless it has ES_AUTOHSCROLL or WS_HSCROLL, scrolls by its scroll bars and the mouse wheel (three
-// lines a notch) and keeps the caret in view. Styles are read at each use, so style changes made
-// with SetWindowLongPtrW (alignment, ES_UPPERCASE, ES_AUTOHSCROLL) take effect at once.
+// EM_SETPASSWORDCHAR) shows its password character for each character, copies nothing and keeps
+// its text on a cut. The text of a single-line box starts one pixel below its top edge; it scrolls
+// sideways with ES_AUTOHSCROLL to keep the caret in view. A multi-line box breaks lines at "\r\n",
+// wraps words unless it has ES_AUTOHSCROLL or WS_HSCROLL, scrolls by its scroll bars and the mouse
+// wheel (three lines a notch) and keeps the caret in view. Styles are read at each use, so style
+// changes made with SetWindowLongPtrW (alignment, ES_UPPERCASE, ES_AUTOHSCROLL) take effect at once.
 #pragma once
 
 #include "platform/ui/WindowMessages.h"
