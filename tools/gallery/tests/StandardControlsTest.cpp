@@ -86,14 +86,16 @@ protected:
     HWND page = nullptr;
 };
 
-TEST_F(StandardControlsTest, ThePageSitsBesideTheWindowKindsAndHasEveryControl)
+TEST_F(StandardControlsTest, ThePageSitsBelowTheWindowKindsAndHasEveryControl)
 {
     RECT r;
     GetWindowRect(GetDlgItem(dialog, gallery::kStandardControls), &r);
     POINT origin{r.left, r.top};
     ScreenToClient(dialog, &origin);
-    EXPECT_EQ(origin.x, 453); // 302 dialog units
+    EXPECT_EQ(origin.x, 3);   // 2 dialog units
+    EXPECT_EQ(origin.y, 254); // 156 dialog units: 253.5
     EXPECT_EQ(r.right - r.left, 393);
+    EXPECT_EQ(r.bottom - r.top, 241); // 148 dialog units: 240.5
     using namespace gallery;
     for (int id : {kStdTagLabel,      kStdStateIcon, kStdTag,          kStdLongTag,    kStdSerial,        kStdRange,
                    kStdPassword,      kStdHigh,      kStdNotes,        kStdEllipsis,   kStdOutcome,       kStdRestart,

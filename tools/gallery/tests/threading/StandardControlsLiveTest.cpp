@@ -90,11 +90,11 @@ protected:
         ASSERT_NE(probe, nullptr);
         int event, error1, major, minor;
         ASSERT_TRUE(XTestQueryExtension(probe, &event, &error1, &major, &minor)) << "the X server has no XTEST";
-        // Each test has a place of its own on the screen, clear of the gallery program's (40, 40) and
-        // of GalleryLiveTest's (960, 40 and 40, 340).
+        // Right of the gallery program's window (at 40, 40), as GalleryLiveTest's windows are; the
+        // live tests of the gallery run one at a time.
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         const bool typing = std::string(test->name()).find("Typed") != std::string::npos;
-        dialog = gallery::CreateGallery(ZELK_GALLERY_RESOURCES, true, typing ? 960 : 40, typing ? 340 : 640, &error);
+        dialog = gallery::CreateGallery(ZELK_GALLERY_RESOURCES, true, 960, typing ? 560 : 40, &error);
         ASSERT_NE(dialog, nullptr) << error;
         page = gallery::StandardControlsPage(dialog);
         ASSERT_NE(page, nullptr);
