@@ -422,20 +422,31 @@ public:
             if (XCheckTypedWindowEvent(display, clipboardWindow, SelectionNotify, &event)) {
                 if (event.xselection.property == None)
                     return false;
-                Atom type = None;
-                int format = 0;
-                unsigned long count = 0;
-                unsigned long left = 0;
-                unsigned char* data = nullptr;
-                const int status = XGetWindowProperty(display, clipboardWindow, property, 0, 1 << 20, True,
-                                                      AnyPropertyType, &type, &format, &count, &left, &data);
-                // A text in parts (INCR) or longer than what was read is not taken.
-                const bool ok =
-                    status == Success && data && format == 8 && left == 0 && (type == utf8 || type == XA_STRING);
+                // The property is read in parts of at most 4 MiB until nothing is left; a text that
+                // comes in parts (INCR) or in another form is not taken.
+                std::string whole;
+                bool ok = true;
+                long offset = 0; // in 32-bit units
+                for (;;) {
+                    Atom type = None;
+                    int format = 0;
+                    unsigned long count = 0;
+                    unsigned long left = 0;
+                    unsigned char* data = nullptr;
+                    const int status = XGetWindowProperty(display, clipboardWindow, property, offset, 1 << 20, False,
+                                                          AnyPropertyType, &type, &format, &count, &left, &data);
+                    ok = status == Success && data && format == 8 && (type == utf8 || type == XA_STRING);
+                    if (ok)
+                        whole.append(reinterpret_cast<const char*>(data), count);
+                    if (data)
+                        XFree(data);
+                    if (!ok || left == 0 || count == 0)
+                        break;
+                    offset += static_cast<long>(count / 4);
+                }
+                XDeleteProperty(display, clipboardWindow, property);
                 if (ok)
-                    text.assign(reinterpret_cast<const char*>(data), count);
-                if (data)
-                    XFree(data);
+                    text = std::move(whole);
                 Rearm();
                 return ok;
             }

@@ -192,6 +192,18 @@ TEST_F(ClipboardLiveTest, TextGoesBothWaysThroughTheXClipboard)
     EXPECT_EQ(ReadText(), L"ours again");
 }
 
+// Another client's text longer than one read of the X property (4 MiB) comes whole.
+TEST_F(ClipboardLiveTest, ALongTextOfAnotherClientComesWhole)
+{
+    std::string text(4 * 1024 * 1024 + 13, 'a');
+    text.replace(text.size() - 6, 6, "\xE2\x82\xAC end");
+    OtherClientOffers(text);
+    const std::wstring read = ReadText();
+    ASSERT_EQ(read.size(), text.size() - 2) << "one character of three bytes";
+    EXPECT_EQ(read.substr(read.size() - 5), L"\u20AC end");
+    EXPECT_EQ(read.find_first_not_of(L'a'), read.size() - 5);
+}
+
 // A client may ask for the text into a window that is gone by the time the process answers: the
 // process goes on, and answers the next request.
 TEST_F(ClipboardLiveTest, ARequestIntoAWindowThatIsGoneLeavesTheProcessAnswering)
