@@ -298,8 +298,13 @@ LRESULT FieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* control = dynamic_cast<IPAddress*>(StateOf(GetParent(field)));
     const int index = control ? control->IndexOf(field) : -1;
-    if (index < 0)
-        return DefWindowProcW(field, message, wParam, lParam);
+    if (index < 0) {
+        // The control is gone (the field is being destroyed after it): the field's own class
+        // still gets its messages, so that it can free what it holds.
+        const auto own = reinterpret_cast<WNDPROC>(GetClassLongPtrW(field, GCLP_WNDPROC));
+        return own && own != &FieldProc ? CallWindowProcW(own, field, message, wParam, lParam)
+                                         : DefWindowProcW(field, message, wParam, lParam);
+    }
     const WNDPROC original = control->Original(index);
     LRESULT result = 0;
     if (control->FieldMessage(index, message, wParam, result))

@@ -1,5 +1,6 @@
 // The gallery's window classes, its dialog and the program.
 #include "tools/gallery/Gallery.h"
+#include "tools/gallery/StandardControls.h"
 
 #include "tools/gallery/CommonControlsSection.h"
 
@@ -468,7 +469,7 @@ bool RegisterClasses()
             if (!RegisterClassExW(&cls))
                 return false;
         }
-        return common::RegisterClasses();
+        return RegisterStandardControls() && common::RegisterClasses();
     }();
     return registered;
 }
@@ -557,11 +558,11 @@ void Usage(std::FILE* out)
     std::fprintf(out, "Usage: zelk-gallery --png FILE | --show [--seconds N] | --help\n"
                       "Builds one dialog from the gallery's resource file (zelk-gallery.rc beside the program) with\n"
                       "each window kind of the window system: labels, etched separators, a gradient band, pictures,\n"
-                      "rotated text, a scrolling view with children, input boxes and a child dialog, and the\n"
-                      "common controls: toolbar, splitter with tree and tabs, tabs, date and time pickers, IP\n"
-                      "addresses, progress bars, a report list and the status bar.\n"
-                      "  --png FILE   writes the dialog's picture to FILE (PNG), with a dropped-down calendar and a\n"
-                      "               balloon tooltip over it, and ends\n"
+                      "rotated text, a scrolling view with children, input boxes and a child dialog, the standard\n"
+                      "controls in their states, and the common controls: toolbar, splitter with tree and tabs,\n"
+                      "tabs, date and time pickers, IP addresses, progress bars, a report list and the status bar.\n"
+                      "  --png FILE   writes the dialog's picture to FILE (PNG), with a text box focused, a calendar\n"
+                      "               dropped down and a balloon tooltip over it, and ends\n"
                       "  --show       shows the dialog in an X11 window ($DISPLAY) until it is closed\n"
                       "  --seconds N  with --show: closes it after N seconds\n"
                       "  --help       this text\n"
@@ -613,7 +614,9 @@ int Run(int argc, char** argv)
         return 1;
     }
     if (!show) {
-        // The picture shows the popups too: the dropped-down calendar and the balloon tooltip.
+        // The picture shows the popups too: the dropped-down calendar and the balloon tooltip (the
+        // calendar takes the mouse, which closes the list that the standard page drops).
+        ShowPictureStates(window);
         common::OpenPopups(window);
         const bool written = common::RenderWithPopups(window).WritePng(png, &error);
         DestroyWindow(window);

@@ -5,6 +5,7 @@
 #include "platform/controls/IPAddressField.h"
 #include "platform/controls/tests/ControlsTestSupport.h"
 #include "platform/ui/Input.h"
+#include "platform/win32/StringFunctions.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,8 @@ TEST_F(IPAddressTest, FourFieldsOfTheEditClassLieSideBySideInsideTheControl)
     ASSERT_EQ(fields.size(), 4u);
     wchar_t name[64];
     GetClassNameW(fields[0], name, 64);
-    EXPECT_STREQ(name, platform::controls::IPAddressFieldClass());
+    // Class names compare without case, as the window system finds them.
+    EXPECT_EQ(_wcsicmp(name, platform::controls::IPAddressFieldClass()), 0) << name;
     RECT client;
     GetClientRect(address, &client);
     LONG previousRight = -1;

@@ -153,7 +153,7 @@ TEST_F(CommonControlsGalleryTest, ProbesFindTheStatesTheGalleryShows)
     const platform::RenderedImage all = RenderWithPopups(gallery);
     RECT dropped;
     GetWindowRect(calendar, &dropped);
-    EXPECT_GT(all.Height(), image.Height()); // the calendar reaches below the dialog
+    // The calendar's title bar is in the picture, over whatever lies below the picker.
     EXPECT_EQ(all.Pixel(dropped.left - frame.left + 60, dropped.top - frame.top + 8), GetSysColor(COLOR_ACTIVECAPTION));
     int balloon = 0;
     const COLORREF info = GetSysColor(COLOR_INFOBK);

@@ -85,11 +85,12 @@ protected:
         ASSERT_NE(probe, nullptr);
         int event, error1, major, minor;
         ASSERT_TRUE(XTestQueryExtension(probe, &event, &error1, &major, &minor)) << "the X server has no XTEST";
-        // Each test has a place of its own on the screen, clear of the gallery program's (at 40, 40),
-        // so that tests running at the same time do not cover each other's windows.
+        // The live tests of the gallery run one at a time (they hold the X input lock); their windows
+        // lie right of the gallery program's (at 40, 40), which may be shown meanwhile, so that
+        // it covers none of them.
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         const bool first = std::string(test->name()).find("Shows") != std::string::npos;
-        dialog = gallery::CreateGallery(ZELK_GALLERY_RESOURCES, true, first ? 960 : 40, first ? 40 : 400, &error);
+        dialog = gallery::CreateGallery(ZELK_GALLERY_RESOURCES, true, 960, first ? 40 : 560, &error);
         ASSERT_NE(dialog, nullptr) << error;
     }
     void TearDown() override
