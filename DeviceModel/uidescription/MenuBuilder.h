@@ -194,6 +194,8 @@ public:
     MenuItemStatus GetMenuItemStatus(IVirtualMemory* dataSet, IMenuItem* item);
     // The root item of the ProgID's (first) layout; null when there is none.
     IMenuItem* GetLayoutRoot(const _bstr_t& progId) const;
+    // Every layout in the order begun; the trees are the builder's.
+    const std::vector<MenuLayout>& GetLayouts() const { return m_layouts; }
 
     // The user levels of the frame's user information: the role's bit (1 without document or for
     // an unknown role), and 32 for an administrator and 16 for the OEM service.
