@@ -291,10 +291,10 @@ void CBuiltInMenuDisplay::BuildControlData()
             ULONG id = 0;
             if (ParseId(Attribute(controlData, L"tag"), id) && IsFlag(Attribute(controlData, L"refreshing"))) {
                 m_setParameterIds.insert(id);
+                // As the view shows it: editable unless read-only there or read-only by handling.
                 CPrimitiveParameter* parameter = m_pDataSet->GetPrimitiveParameter(static_cast<LONG>(id));
-                const LONG handling = parameter != nullptr ? parameter->GetHandling() : PARAMETER_HANDLING_NONE;
-                if (editable.count(id) != 0 &&
-                    (handling == PARAMETER_HANDLING_WRITE || handling == PARAMETER_HANDLING_READ_WRITE)) {
+                if (editable.count(id) != 0 && parameter != nullptr &&
+                    parameter->GetHandling() != PARAMETER_HANDLING_READ) {
                     m_setWritableIds.insert(id);
                 }
             }
