@@ -7,7 +7,7 @@
 //     ParWithIds(E{161, 1006000}) AddParameterWithId (entry id 1006000, parameter 161)
 //     Bit(B{-256, 1})            AddParameterBit
 //     Ref(R{0, 34, 1})           AddReferencedParameter of 46008 with three literal index steps
-//     Cap("key"), Cap2("key", e), Txt("text"), TxtWithId("", e), Edit("", e)
+//     Cap("{KEY}"), Cap2("{KEY}", e), Txt("text"), TxtWithId("", e), Edit("", e)
 //     Meth("name"), Meth(M{"name", e})   AddMethod, or AddMethodWithId for an item with an entry id
 //     Dlg(n), NC(), NR()
 //     PointPairs(x, y, n)        AddParameter x + i, then y + i, for i from 0 to n - 1
@@ -196,13 +196,14 @@ template <class... T> constexpr Group Meth(T... methods)
 {
     return detail::Many(Op::Method, NONE, methods...);
 }
-constexpr Group Cap(const wchar_t* key)
+// A caption's text is a text key in braces, as the layout's translation takes it.
+constexpr Group Cap(const wchar_t* text)
 {
-    return detail::One(Op::Caption, Item{.text = key});
+    return detail::One(Op::Caption, Item{.text = text});
 }
-constexpr Group Cap2(const wchar_t* key, LONG entry)
+constexpr Group Cap2(const wchar_t* text, LONG entry)
 {
-    return detail::One(Op::TwoColumnCaption, Item{.text = key, .entry = entry});
+    return detail::One(Op::TwoColumnCaption, Item{.text = text, .entry = entry});
 }
 constexpr Group Txt(const wchar_t* text)
 {
