@@ -171,6 +171,21 @@ TEST_F(MenuDisplay, AnAnswerWithAnyValueThatIsNotOfferedOrRefusedChangesNothing)
     }
 }
 
+TEST_F(MenuDisplay, AnOptionThatReadsAsCancelCancelsThePage)
+{
+    struct Case {
+        const wchar_t* clicked;
+        LONG result;
+    };
+    // The language text of lCancel is "lCancel" here; the comparison ignores case.
+    for (const Case& c :
+         {Case{L"cancel", PAGE_RESULT_CANCEL}, Case{L"LCANCEL", PAGE_RESULT_CANCEL}, Case{L"Next", PAGE_RESULT_NONE}}) {
+        auto page = Page(L"Next;LCANCEL;cancel");
+        AnswerWith(*page, c.clicked);
+        EXPECT_EQ(page->GetResult(), c.result) << c.clicked;
+    }
+}
+
 TEST_F(MenuDisplay, AnAnswerWithoutValuesChangesNothingAndStillGivesTheOption)
 {
     const std::wstring before = Value(kFloat);
