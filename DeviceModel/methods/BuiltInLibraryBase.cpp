@@ -7,6 +7,7 @@
 #include "DeviceModel/methods/BuiltInGetDictionaryString.h"
 #include "DeviceModel/methods/BuiltInGetLocalVarValue.h"
 #include "DeviceModel/methods/BuiltInInfo.h"
+#include "DeviceModel/methods/BuiltInMenuDisplay.h"
 #include "DeviceModel/methods/BuiltInPutMessage.h"
 #include "DeviceModel/methods/BuiltInSelectFromList.h"
 #include "DeviceModel/methods/BuiltInValueAssign.h"
@@ -317,4 +318,15 @@ LONG CBuiltInLibraryBase::AssignFloat(LONG parameterId, float value)
     CBuiltInValueAssign builtIn(m_pDataSet, parameterId, static_cast<double>(value));
     ExecuteBasicBuiltIn(builtIn);
     return builtIn.GetResult();
+}
+
+LONG CBuiltInLibraryBase::MenuDisplay(LONG menuId, const _bstr_t& options, ULONG& selection)
+{
+    CBuiltInMenuDisplay page(GetTitle(), m_pEnvironment, menuId, options, m_uiId, m_pDataSet);
+    // The menu's views are shown as method views.
+    page.RenameViewsToMethodViews();
+    InvokeBuiltIn(page);
+    selection = page.GetSelectedButton();
+    page.TakeOverDateTime();
+    return 0;
 }

@@ -86,6 +86,12 @@ public:
     LONG AssignInt(LONG parameterId, LONG value);
     LONG AssignFloat(LONG parameterId, float value);
 
+    // Shows the device menu of the run's control as a method page with a button per option word
+    // (';' between them) and waits for the answer; the values entered are taken over (all or
+    // none), the pressed option's index goes to the selection, and the answer's date and time to
+    // the last clock date and time. 0; cancel_exception when the user cancels.
+    LONG MenuDisplay(LONG menuId, const _bstr_t& options, ULONG& selection);
+
     _bstr_t GetTitle() const;
     CMethodEnvironment* GetEnvironment() const { return m_pEnvironment; }
     _bstr_t GetUIId() const { return _bstr_t(m_uiId.c_str()); }

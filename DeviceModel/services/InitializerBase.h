@@ -8,6 +8,7 @@ class CMethodEnvironment;
 class CVirtualMemory;
 class ICommonServices;
 class IDownloadService;
+class IMenuBuilder;
 class IOperations;
 class IUploadService;
 
@@ -65,4 +66,14 @@ public:
 
 protected:
     CMethodEnvironment* m_pEnvironment;
+};
+
+// Builds the menu trees of the user-interface controls and the print layouts through the menu
+// builder of the UI service in menu mode.
+class CMenuInitializerBase : public IInitializer {
+public:
+    explicit CMenuInitializerBase(IMenuBuilder* menuBuilder) : m_pMenuBuilder(menuBuilder) {}
+
+protected:
+    IMenuBuilder* m_pMenuBuilder;
 };

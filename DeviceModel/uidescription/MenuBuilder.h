@@ -185,6 +185,9 @@ public:
     // GenericView of the item there receives the controls. E_POINTER without parent; a control
     // that cannot be written is left out and logged.
     void BuildApplicationViewXml(IMenuItem* item, IXMLDOMNode* parent);
+    // The same in the given data set (none: no control is written); the data set of the last
+    // request stays current for the requests that follow.
+    void BuildApplicationViewXml(IMenuItem* item, IXMLDOMNode* parent, IVirtualMemory* dataSet);
     // The status document of the control's navigation in the data set: one ApplicationView per
     // shown menu, descendants first, for the user mask of the last layout request. The third
     // argument is not used.
@@ -194,6 +197,8 @@ public:
     MenuItemStatus GetMenuItemStatus(IVirtualMemory* dataSet, IMenuItem* item);
     // The root item of the ProgID's (first) layout; null when there is none.
     IMenuItem* GetLayoutRoot(const _bstr_t& progId) const;
+    // Every layout in the order begun; the trees are the builder's.
+    const std::vector<MenuLayout>& GetLayouts() const { return m_layouts; }
 
     // The user levels of the frame's user information: the role's bit (1 without document or for
     // an unknown role), and 32 for an administrator and 16 for the OEM service.

@@ -205,6 +205,20 @@ void CMenuBuilder::BuildApplicationViewXml(IMenuItem* item, IXMLDOMNode* parent)
     WriteViewEntries(item, view);
 }
 
+void CMenuBuilder::BuildApplicationViewXml(IMenuItem* item, IXMLDOMNode* parent, IVirtualMemory* dataSet)
+{
+    CAutoLock lock(RequestLock());
+    IVirtualMemory* const previous = m_pCurrentDataSet;
+    m_pCurrentDataSet = dataSet;
+    try {
+        BuildApplicationViewXml(item, parent);
+    } catch (...) {
+        m_pCurrentDataSet = previous;
+        throw;
+    }
+    m_pCurrentDataSet = previous;
+}
+
 void CMenuBuilder::WriteViewEntries(IMenuItem* item, IXMLDOMElement* view)
 {
     for (LONG i = 0; i < item->GetEntryCount(); ++i) {

@@ -166,28 +166,30 @@ TEST_F(CoreParameterAccessTest, TheDataSetOfAFunctionCallFollowsItsFunctionId)
 
 TEST_F(CoreParameterAccessTest, LayoutsAndViewDataAreTheUIServicesAnswers)
 {
-    // One menu with the descriptor, built as the generated menus build theirs.
+    // One menu with the descriptor, built as the generated menus build theirs, for a control of the
+    // test's own (the device's menus fill the layouts of the device's controls).
+    const _bstr_t control(L"ZELK_HART_PELTO_TestTree.UICtrl");
     auto* menus = dynamic_cast<IMenuBuilder*>(m_core.Model().GetUIService());
     ASSERT_NE(menus, nullptr);
-    menus->BeginLayout(_bstr_t(kOnline), false);
+    menus->BeginLayout(control, false);
     menus->BeginMenu(1005010, L"Online menu: identification", L"Identification", true, -1);
     menus->AddParameter(kDescriptor, true, false, false, -1, -1, false);
     menus->EndMenu();
 
     OutText layout, menu, view, controls;
-    EXPECT_EQ(m_core.GetLayoutDescription(_bstr_t(kOnline), 0, &layout), S_OK);
-    EXPECT_EQ(layout.Text(), L"<UILayoutDescription progId=\"ZELK_HART_PELTO_Online.UICtrl\"><NavigationArea "
+    EXPECT_EQ(m_core.GetLayoutDescription(control, 0, &layout), S_OK);
+    EXPECT_EQ(layout.Text(), L"<UILayoutDescription progId=\"ZELK_HART_PELTO_TestTree.UICtrl\"><NavigationArea "
                              L"hide=\"0\"><Entry label=\"Identification\" assignedApplicationViewId=\"1005010\" "
                              L"tag=\"RootItem\" dataStatus=\"0\" semanticError=\"\"/></NavigationArea><ApplicationArea "
                              L"enableIconTooltip=\"1\"><GenericView viewId=\"0\" layoutManager=\"SingleColumnLayout\"/>"
                              L"</ApplicationArea></UILayoutDescription>");
-    EXPECT_EQ(m_core.GetMenuLayoutDescription(_bstr_t(kOnline), 0, 1005010, &menu), S_OK);
+    EXPECT_EQ(m_core.GetMenuLayoutDescription(control, 0, 1005010, &menu), S_OK);
     EXPECT_NE(menu.Text().find(L"<GenericView viewId=\"1005010\" label=\"Identification\" "
                                L"layoutManager=\"MultiColumnLayout\" verticalDivider=\"1\"><FdtPackedAsciiControl "
                                L"tag=\"511\""),
               std::wstring::npos)
         << menu.Text();
-    EXPECT_EQ(m_core.GetViewData(_bstr_t(kOnline), 0, 1005010, &view), S_OK);
+    EXPECT_EQ(m_core.GetViewData(control, 0, 1005010, &view), S_OK);
     EXPECT_EQ(view.Text().rfind(L"<ViewData><ControlData tag=\"511\"", 0), 0u) << view.Text();
     OutText other;
     EXPECT_EQ(m_core.GetMenuLayoutDescription(_bstr_t(kOffline), 1, 1005010, &other), S_OK);

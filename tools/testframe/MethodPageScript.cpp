@@ -123,7 +123,8 @@ bool SameTag(const std::wstring& first, const std::wstring& second)
     return static_cast<std::uint32_t>(a) == static_cast<std::uint32_t>(b);
 }
 
-std::wstring FillMethodPage(const std::wstring& page, const std::wstring* clicked, const std::vector<PageValue>& values)
+std::wstring FillMethodPage(const std::wstring& page, const std::wstring* clicked, const std::vector<PageValue>& values,
+                            const std::vector<PageValue>& responseAttributes)
 {
     CComPtr<IXMLDOMDocument2> document = Load(page);
     CComPtr<IXMLDOMNode> response;
@@ -164,6 +165,8 @@ std::wstring FillMethodPage(const std::wstring& page, const std::wstring* clicke
                 throw std::runtime_error("the page cannot be filled in");
         }
     }
+    for (const PageValue& attribute : responseAttributes)
+        SetAttribute(response, attribute.tag.c_str(), attribute.value);
     BSTR xml = nullptr;
     document->get_xml(&xml);
     _bstr_t text(xml, false);
@@ -232,6 +235,12 @@ PageStep& PageStep::InView(std::wstring id)
 PageStep& PageStep::Value(std::wstring valueTag, std::wstring text)
 {
     values.push_back({std::move(valueTag), std::move(text)});
+    return *this;
+}
+
+PageStep& PageStep::WithResponseAttribute(std::wstring name, std::wstring text)
+{
+    responseAttributes.push_back({std::move(name), std::move(text)});
     return *this;
 }
 
@@ -349,7 +358,8 @@ void CMethodPageScript::Act(const PageStep& step, const std::wstring& page, cons
         }
         switch (step.action) {
         case PageStep::Action::Answer: {
-            const std::wstring answer = FillMethodPage(page, step.hasClicked ? &step.clicked : nullptr, step.values);
+            const std::wstring answer =
+                FillMethodPage(page, step.hasClicked ? &step.clicked : nullptr, step.values, step.responseAttributes);
             for (int i = 0; i < step.times; ++i)
                 m_answering.SetMethodResponse(answer);
             break;

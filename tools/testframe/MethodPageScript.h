@@ -37,9 +37,9 @@ bool SameTag(const std::wstring& first, const std::wstring& second);
 // The page with its Response filled in as a control fills it: the clicked text (when given) goes
 // into the page's first clicked attribute, or into Response when there is none; each value into
 // the Value of its tag (SameTag), or into a new Value. std::runtime_error for a text that is not
-// a method page.
-std::wstring FillMethodPage(const std::wstring& page, const std::wstring* clicked,
-                            const std::vector<PageValue>& values);
+// a method page. Each response attribute (tag: its name) is set on the Response.
+std::wstring FillMethodPage(const std::wstring& page, const std::wstring* clicked, const std::vector<PageValue>& values,
+                            const std::vector<PageValue>& responseAttributes = {});
 
 // What a script sees of a page.
 struct MethodPageView {
@@ -88,6 +88,8 @@ struct PageStep {
     bool hasClicked = true;
     std::wstring clicked = L"ok";
     std::vector<PageValue> values;
+    // Answer: attributes set on the Response (a date and time entered).
+    std::vector<PageValue> responseAttributes;
     // Answer: sent this many times (a double answer).
     int times = 1;
     // Before its own action, the step answers the previous page once more (a late answer).
@@ -101,6 +103,7 @@ struct PageStep {
     PageStep& WithTag(std::wstring controlTag);
     PageStep& InView(std::wstring id);
     PageStep& Value(std::wstring valueTag, std::wstring text);
+    PageStep& WithResponseAttribute(std::wstring name, std::wstring text);
     PageStep& WithoutClicked();
     PageStep& Twice();
     PageStep& AfterAnsweringThePreviousPageAgain();

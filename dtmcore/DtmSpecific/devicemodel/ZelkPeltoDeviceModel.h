@@ -23,4 +23,6 @@ protected:
     std::unique_ptr<IInitializer> NewCommunicationServiceInitializer(IUploadService* uploadService,
                                                                      IDownloadService* downloadService) override;
     std::unique_ptr<IInitializer> NewDeviceModelServicesInitializer() override;
+    // The menus of the four controls and the two print layouts.
+    std::unique_ptr<IInitializer> NewMenuInitializer(IMenuBuilder* menuBuilder) override;
 };

@@ -18,7 +18,9 @@ namespace {
 
 using core_test::CoreFixture;
 
-constexpr const wchar_t* kPrintLayout = L"ZELK_HART_PELTO_PRINT";
+// The device's print layouts are its own menus: the layouts of the test have names of their own.
+constexpr const wchar_t* kPrintLayout = L"ZELK_HART_PELTO_TEST_PRINT";
+constexpr const wchar_t* kDataSetPrintLayout = L"ZELK_HART_PELTO_TEST_PRINT_DATA_SET";
 constexpr LONG kTag = -254;
 constexpr LONG kPollingAddress = -255;
 constexpr LONG kLongTag = 501;
@@ -36,7 +38,7 @@ protected:
         GetLanguageSupport().AddText(L"PRINT_HEADLINE", L"Device data");
         m_functions.Initialize(nullptr, nullptr, nullptr, nullptr);
         m_functions.AddActiveXFunction(14, L"", kPrintLayout, 0, false);
-        m_functions.AddActiveXFunction(16, L"", L"ZELK_HART_PELTO_PRINT_DATA_SET", 2, false);
+        m_functions.AddActiveXFunction(16, L"", kDataSetPrintLayout, 2, false);
         CZelkPeltoDeviceModel& model = m_core.Model();
         m_service =
             std::make_unique<CDocumentationService>(model.GetCommonServices(), model.GetParameters(), &m_core, &m_core,
@@ -65,7 +67,7 @@ protected:
     void BuildPrintLayouts()
     {
         auto& menus = dynamic_cast<IMenuBuilder&>(*m_core.Model().GetUIService());
-        for (const wchar_t* layout : {kPrintLayout, L"ZELK_HART_PELTO_PRINT_DATA_SET"}) {
+        for (const wchar_t* layout : {kPrintLayout, kDataSetPrintLayout}) {
             menus.BeginLayout(layout, false);
             menus.BeginMenu(1007000, L"Printing Device Configuration", L"{PRINT_HEADLINE}", true, -1);
             menus.AddCaption(L"{PRINT_HEADLINE}", true);
@@ -170,4 +172,38 @@ TEST_F(CorePrintingTest, NothingIsReadForTheDataSetOrWithoutCommunication)
     Print(14, true);
     EXPECT_TRUE(m_device.Commands().empty()) << "no communication";
     EXPECT_TRUE(PrintErrors().empty());
+}
+
+TEST_F(CorePrintingTest, TheDevicesPrintLayoutIsPrintedScreenByScreen)
+{
+    m_functions.AddActiveXFunction(15, L"", L"ZELK_HART_PELTO_PRINT", 0, false);
+    ASSERT_TRUE(m_service->AddUserInterfaceDocumentation(15, 2, L"{PRINT_HEADLINE}", L"{PRINT_DEFAULT_SECTION}"));
+    const std::wstring printout = Print(15, false);
+    std::vector<std::wstring> groups;
+    for (size_t at = printout.find(L"<DocumentVariables fdt:name=\""); at != std::wstring::npos;
+         at = printout.find(L"<DocumentVariables fdt:name=\"", at + 1)) {
+        const size_t begin = at + 29;
+        groups.push_back(printout.substr(begin, printout.find(L'"', begin) - begin));
+    }
+    // The top group, the root menu, then each screen depth first (no language text: the key).
+    const std::vector<std::wstring> screens = {L"",
+                                               L"Device data",
+                                               L"##m_config_basic_setup",
+                                               L"##m_config_application",
+                                               L"##m_config_application_pressure",
+                                               L"##m_config_application_level",
+                                               L"##m_config_application_volume",
+                                               L"##m_config_application_volume_lintab",
+                                               L"##m_config_local_display",
+                                               L"##m_config_output",
+                                               L"##m_config_device",
+                                               L"##m_config_hart",
+                                               L"##m_config_ne_107",
+                                               L"##diagnostic_root_menu_Label",
+                                               L"##m_diagnostic_device_variables_Label",
+                                               L"##DRAG_POINTER_MENU"};
+    EXPECT_EQ(groups, screens);
+    const std::wstring held = Online().GetPrimitiveParameter(kDescriptor)->GetEngineeringValue().wstr();
+    EXPECT_NE(printout.find(L"fdt:display=\"" + held + L"\""), std::wstring::npos) << "the descriptor held";
+    EXPECT_TRUE(m_device.Commands().empty()) << "not asked to read";
 }

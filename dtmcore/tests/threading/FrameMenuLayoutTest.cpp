@@ -31,7 +31,9 @@ constexpr const wchar_t* kObserver =
     L"<FDT xmlns=\"x-schema:FDTUserInformationSchema.xml\"><UserInformation userLevel=\"observer\"/></FDT>";
 constexpr const wchar_t* kAdministrator = L"<FDT xmlns=\"x-schema:FDTUserInformationSchema.xml\"><UserInformation "
                                           L"userLevel=\"maintenance\" administrator=\"1\"/></FDT>";
-constexpr const wchar_t* kOnlineControl = L"ZELK_HART_PELTO_Online.UICtrl";
+// The device's own menus fill the layouts of its controls: the tree of the test is that of a
+// control of its own.
+constexpr const wchar_t* kOnlineControl = L"ZELK_HART_PELTO_TestTree.UICtrl";
 constexpr const wchar_t* kOfflineControl = L"PELTOOffline.UICtrl";
 constexpr LONG kOffline = 1;
 constexpr LONG kNavigationStatus = 131;
@@ -172,7 +174,8 @@ std::wstring ModuleFolder()
     return GetModuleFolderPath(GetFrameworkModule()).wstr();
 }
 
-const std::wstring kHead = L"<UILayoutDescription progId=\"ZELK_HART_PELTO_Online.UICtrl\"><NavigationArea hide=\"0\"";
+const std::wstring kHead =
+    L"<UILayoutDescription progId=\"ZELK_HART_PELTO_TestTree.UICtrl\"><NavigationArea hide=\"0\"";
 const std::wstring kArea = L"<ApplicationArea enableIconTooltip=\"1\"><GenericView viewId=\"0\" "
                            L"layoutManager=\"SingleColumnLayout\"/>";
 
@@ -254,7 +257,7 @@ TEST_F(FrameMenuLayoutTest, AControlWithoutLayoutGetsTheTemplate)
     Start(kObserver);
     CComPtr<CFakeControl> observe;
     VARIANT_BOOL registered = VARIANT_FALSE;
-    ASSERT_EQ(m_frame.OpenControl(L"ZELK_HART_PELTO_Observe.UICtrl", L"<call/>", &observe.p, &registered), S_OK);
+    ASSERT_EQ(m_frame.OpenControl(L"ZELK_HART_PELTO_WithoutLayout.UICtrl", L"<call/>", &observe.p, &registered), S_OK);
     std::wstring layout;
     std::wstring menu;
     m_frame.Thread().Run([&] {
@@ -318,4 +321,26 @@ TEST_F(FrameMenuLayoutTest, APrintRequestOfAControlReachesTheFrameForAPrintableF
     request(L"PrintRequestDataSet", L"");
     EXPECT_TRUE(m_frame.Recorder().WaitFor(L"IDtmEvents::OnPrint", 2, 5000))
         << "the data set prints through function 3";
+}
+
+TEST_F(FrameMenuLayoutTest, TheDevicesOnlineControlGetsTheDevicesMenusWithoutTheHiddenDialogMenus)
+{
+    Start(kObserver);
+    CComPtr<CFakeControl> device;
+    VARIANT_BOOL registered = VARIANT_FALSE;
+    ASSERT_EQ(m_frame.OpenControl(L"ZELK_HART_PELTO_Online.UICtrl", L"<call/>", &device.p, &registered), S_OK);
+    std::wstring layout;
+    m_frame.Thread().Run([&] {
+        const HRESULT hr = device->GetLayoutDescription(kOffline, layout);
+        device.Release();
+        return hr;
+    });
+    EXPECT_EQ(layout.rfind(L"<UILayoutDescription progId=\"ZELK_HART_PELTO_Online.UICtrl\">", 0), 0u) << layout;
+    for (const wchar_t* root : {L"1005001", L"1005028", L"1005035", L"1005199"})
+        EXPECT_NE(layout.find(L"assignedApplicationViewId=\"" + std::wstring(root) + L"\" tag=\"RootItem\""),
+                  std::wstring::npos)
+            << root << L": " << layout;
+    for (const wchar_t* dialog : {L"1005104", L"1005021", L"1005103"})
+        EXPECT_EQ(layout.find(L"assignedApplicationViewId=\"" + std::wstring(dialog) + L"\""), std::wstring::npos)
+            << dialog;
 }
