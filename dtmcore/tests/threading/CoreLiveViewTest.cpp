@@ -270,4 +270,112 @@ TEST_F(CoreLiveViewTest, AFailedPointLeavesWriteModeAndTellsTheUser)
     EXPECT_EQ(events[2], Notification(L"*", 1920, L""));
 }
 
+TEST_F(CoreLiveViewTest, TheDashboardReadsItsCommandsAndSendsItsValuesAsOneElement)
+{
+    // A unit text with characters that XML must escape.
+    auto* unit = dynamic_cast<CEnumParameter*>(&Online(kDragPointerUnit));
+    ASSERT_NE(unit, nullptr);
+    m_image.SetField("dp_pv_unit", {7});
+    m_image.SetField("dv1.unit", {7});
+    unit->GetValueWrapper()->SetUInt8(7);
+    GetLanguageSupport().AddText(unit->GetValueDescription(), L"b&r 'abs'");
+    GetLanguageSupport().AddText(L"bar", L"b&r 'rel'");
+    m_image.SetField("dp_pv_max", Float(6.5f));
+    EXPECT_TRUE(Session(0, 31));
+    EXPECT_TRUE(Session(2, 31)) << "one cycle waits in the queue at a time";
+    Drain(L"dashboard");
+    EXPECT_EQ(m_device.Commands(), (std::vector<int>{50, 150, 15, 9}));
+    const std::wstring golden = L"<DashboardData PvUnit=\"b&amp;r 'rel'\" PvValue=\"2.50\" PvUrv=\"5.00\" "
+                                L"PvLrv=\"0.00\" PvDragUnit=\"b&amp;r 'abs'\" PvDragLow=\"-0.50\" "
+                                L"PvDragHigh=\"6.50\"/>";
+    EXPECT_EQ(ControlEvents(), std::vector<std::wstring>{Notification(L"*", 1930, golden)});
+}
+
+TEST_F(CoreLiveViewTest, AFailedDragPointerReadStillSendsTheHeldValuesAndTheNextCycleRuns)
+{
+    EXPECT_TRUE(Session(0, 31));
+    Drain(L"first");
+    const auto first = ControlEvents();
+    ASSERT_EQ(first.size(), 1u);
+    m_device.ClearRequests();
+    m_log.Clear();
+
+    m_device.SetExchangeTimeout(1);
+    m_device.TimeOut(1, 150);
+    m_image.SetField("dp_pv_max", Float(9.0f));
+    EXPECT_TRUE(Session(0, 31));
+    Drain(L"failed");
+    EXPECT_EQ(m_device.Commands(), (std::vector<int>{50, 150})) << "commands 15 and 9 are not sent";
+    const auto failed = ControlEvents();
+    ASSERT_EQ(failed.size(), 2u);
+    EXPECT_EQ(failed[0], L"error Communication with the device failed.");
+    EXPECT_EQ(failed[1], first[0]) << "the values the online data set holds";
+
+    m_device.ClearRequests();
+    m_log.Clear();
+    EXPECT_TRUE(Session(0, 31)) << "the failed cycle made way for the next";
+    Drain(L"next");
+    EXPECT_EQ(m_device.Commands(), (std::vector<int>{50, 150, 15, 9}));
+    const auto next = ControlEvents();
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_NE(next[0].find(L"PvDragHigh=\"9.00\""), std::wstring::npos) << next[0];
+}
+
+TEST_F(CoreLiveViewTest, EachChartTakesItsSampleAndTellsItsControl)
+{
+    m_image.SetField("dv1.value", Float(1.25f));
+    EXPECT_TRUE(Session(0, 22));
+    EXPECT_TRUE(Session(0, 23));
+    Drain(L"charts");
+    EXPECT_EQ(m_device.Commands(), (std::vector<int>{9, 9}));
+    EXPECT_EQ(m_core.OnlinePVChartData().GetSampleCount(), 1u);
+    EXPECT_EQ(m_core.ObservePVChartData().GetSampleCount(), 1u);
+    const std::wstring parameters = m_core.OnlinePVChartData().GetParametersXml().wstr();
+    ASSERT_FALSE(parameters.empty());
+    EXPECT_EQ(ControlEvents(), (std::vector<std::wstring>{Notification(kOnline, 1900, parameters),
+                                                          Notification(kObserve, 1900, parameters)}));
+    EXPECT_EQ(std::stod(Value(2, 119)), 1.25);
+
+    // A reply with the warning "update failure" is a sample for the online chart only.
+    m_log.Clear();
+    m_device.SetResponder([this](int command, const std::vector<BYTE>& request, int& transaction) {
+        auto answer = m_image.Answer(command, request, transaction);
+        if (answer && command == 9)
+            answer->responseCode = 8;
+        return answer;
+    });
+    EXPECT_TRUE(Session(0, 22));
+    EXPECT_TRUE(Session(0, 23));
+    Drain(L"warning");
+    EXPECT_EQ(m_core.OnlinePVChartData().GetSampleCount(), 2u);
+    EXPECT_EQ(m_core.ObservePVChartData().GetSampleCount(), 1u);
+    EXPECT_EQ(ControlEvents(), (std::vector<std::wstring>{Notification(kOnline, 1900, parameters),
+                                                          Notification(kObserve, 1900, parameters)}));
+
+    // Clearing one chart leaves the other.
+    EXPECT_TRUE(Session(0, 27));
+    Drain(L"cleared");
+    EXPECT_EQ(m_core.OnlinePVChartData().GetSampleCount(), 0u);
+    EXPECT_EQ(m_core.ObservePVChartData().GetSampleCount(), 1u);
+    EXPECT_TRUE(Session(0, 26));
+    Drain(L"both");
+    EXPECT_EQ(m_core.ObservePVChartData().GetSampleCount(), 0u);
+}
+
+TEST_F(CoreLiveViewTest, AnotherDeviceGetsNoViewWork)
+{
+    m_core.SetIdentityCheckState(2);
+    for (LONG operation : {21, 22, 23, 30, 31})
+        EXPECT_TRUE(Session(0, operation)) << operation;
+    Drain(L"refused");
+    EXPECT_TRUE(m_device.Commands().empty());
+    EXPECT_TRUE(ControlEvents().empty());
+    m_core.SetIdentityCheckState(1);
+    EXPECT_TRUE(Session(0, 31));
+    EXPECT_TRUE(Session(0, 21));
+    Drain(L"identified");
+    EXPECT_EQ(m_device.Commands(), (std::vector<int>{50, 150, 15, 9, 180, 183, 183, 183, 183}))
+        << "the refused cycle and read made way for the next";
+}
+
 } // namespace
