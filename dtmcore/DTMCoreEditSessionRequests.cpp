@@ -213,7 +213,7 @@ void CDTMCoreImpl::ManageQueuedEditSession(LONG uiKind, LONG operation, const _b
         // holds for it.
         const LONG parameterId = UnsignedId(text);
         IVirtualMemory* online = DataSet(2);
-        CPrimitiveParameter* parameter = online ? online->GetPrimitiveParameter(parameterId) : nullptr;
+        auto* parameter = dynamic_cast<CPrimitiveParameter*>(online ? online->GetParameter(parameterId) : nullptr);
         if (!parameter || !parameter->IsDeviceParameter()) {
             result = VARIANT_FALSE;
             return;

@@ -171,6 +171,8 @@ public:
     // The worker starts, and stops again before anything can be posted to it (as a shut-down would).
     bool StartWorker() override
     {
+        if (m_refuseWorkerStart)
+            return false;
         const bool running = CDTMCoreImpl::StartWorker();
         if (m_stopWorkerAfterStart)
             m_workerQueue.Stop(false);
@@ -242,6 +244,8 @@ public:
     // Called when the frame is asked for the data-set lock (on the worker thread for a transfer).
     std::function<void()> m_onLock;
     bool m_stopWorkerAfterStart = false;
+    // The worker thread cannot be started, as when the system refuses a thread.
+    bool m_refuseWorkerStart = false;
 
 protected:
     void NotifyAllControls(LONG code, const _bstr_t& text) override
