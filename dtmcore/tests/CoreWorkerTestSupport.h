@@ -161,6 +161,11 @@ public:
             onFunctionFinished(invokeId.wstr());
     }
     void SignalParameterChanged() override { m_log.Add(L"parameterChanged"); }
+    void SignalFunctionChanged() override
+    {
+        if (m_logFunctionChanged)
+            m_log.Add(L"functionChanged");
+    }
     bool LockDataSet() override
     {
         m_log.Add(L"lock");
@@ -244,6 +249,8 @@ public:
     // Called when the frame is asked for the data-set lock (on the worker thread for a transfer).
     std::function<void()> m_onLock;
     bool m_stopWorkerAfterStart = false;
+    // Whether the frame's function-changed events are logged.
+    bool m_logFunctionChanged = false;
     // The worker thread cannot be started, as when the system refuses a thread.
     bool m_refuseWorkerStart = false;
 
