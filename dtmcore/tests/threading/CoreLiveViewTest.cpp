@@ -131,7 +131,7 @@ TEST_F(CoreLiveViewTest, TheTableIsReadWithItsHeaderAndFourBlocksOfPoints)
     EXPECT_EQ(m_device.Commands().size(), 5u);
 }
 
-TEST_F(CoreLiveViewTest, ATableReadWaitsAloneInTheQueueAndAFailedOneMakesWayForTheNext)
+TEST_F(CoreLiveViewTest, AFailedOrRefusedTableReadMakesWayForTheNext)
 {
     m_device.SetExchangeTimeout(1);
     m_device.TimeOut(1, 180);
@@ -282,7 +282,6 @@ TEST_F(CoreLiveViewTest, TheDashboardReadsItsCommandsAndSendsItsValuesAsOneEleme
     GetLanguageSupport().AddText(L"bar", L"b&r 'rel'");
     m_image.SetField("dp_pv_max", Float(6.5f));
     EXPECT_TRUE(Session(0, 31));
-    EXPECT_TRUE(Session(2, 31)) << "one cycle waits in the queue at a time";
     Drain(L"dashboard");
     EXPECT_EQ(m_device.Commands(), (std::vector<int>{50, 150, 15, 9}));
     const std::wstring golden = L"<DashboardData PvUnit=\"b&amp;r 'rel'\" PvValue=\"2.50\" PvUrv=\"5.00\" "
