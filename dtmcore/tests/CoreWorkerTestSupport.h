@@ -210,14 +210,15 @@ public:
     }
 
     // The device model with its services over the simulated transmitter; in file mode its layout
-    // file is the device model's file name in the module folder.
+    // file is the device model's file name in the module folder; the documentation service asks the
+    // function manager for the controls of its documentations.
     void SetUpDeviceModel(CUIManager& ui, CPersistenceManager& persistence, IChannelAdministration& channels,
                           LONG uiServiceKind = CDeviceModelBase::kMenuBuildingUIService,
-                          const _bstr_t& moduleFolder = L"/nowhere/")
+                          const _bstr_t& moduleFolder = L"/nowhere/", CFunctionManager* functions = nullptr)
     {
         m_pDeviceModel->InitializeFromBundle(
             this,
-            std::make_unique<CHartBaseLibraryInterfaces>(this, &ui, moduleFolder, nullptr, this, nullptr, this,
+            std::make_unique<CHartBaseLibraryInterfaces>(this, &ui, moduleFolder, nullptr, this, functions, this,
                                                          &persistence, &m_device),
             &channels, uiServiceKind, L"PELTOOffline.UICtrl", L"ZELK_HART_PELTO_Online.UICtrl");
     }
