@@ -377,4 +377,29 @@ TEST_F(CoreLiveViewTest, AnotherDeviceGetsNoViewWork)
         << "the refused cycle and read made way for the next";
 }
 
+TEST_F(CoreLiveViewTest, AValueTheDeviceRefusesIsTakenBackAndMarkedNotUpToDate)
+{
+    SetOnline(511, L"BEFORE");
+    m_image.SetField("write_protect", {1});
+    VARIANT_BOOL posted = VARIANT_FALSE;
+    ASSERT_EQ(m_core.RequestApplyData(0, _bstr_t(L"<ApplyData parameterId='511' newValue='AFTER'/>"), 511,
+                                      _bstr_t(L"AFTER"), VARIANT_FALSE, &posted),
+              S_OK);
+    ASSERT_EQ(posted, VARIANT_TRUE);
+    Drain(L"refused");
+    EXPECT_EQ(Value(2, 511), L"BEFORE") << "the view shows what the device holds";
+    EXPECT_FALSE(Online(511).IsValueUpToDate());
+    EXPECT_NE(m_log.IndexOf(Notification(kOnline, 100, L"511")), -1);
+    EXPECT_EQ(m_log.IndexOf(L"dataSetState 1"), -1) << "nothing was changed in the device";
+
+    m_image.SetField("write_protect", {0});
+    m_log.Clear();
+    ASSERT_EQ(m_core.RequestApplyData(0, _bstr_t(L"<ApplyData parameterId='511' newValue='AFTER'/>"), 511,
+                                      _bstr_t(L"AFTER"), VARIANT_FALSE, &posted),
+              S_OK);
+    Drain(L"taken");
+    EXPECT_EQ(Value(2, 511), L"AFTER");
+    EXPECT_NE(m_log.IndexOf(L"dataSetState 1"), -1);
+}
+
 } // namespace

@@ -5,6 +5,9 @@
 #include "DeviceModel/methods/MethodStore.h"
 #include "DeviceModel/parameters/Operations.h"
 #include "dtmcore/tests/CoreWorkerTestSupport.h"
+#include "dtmframework/foundation/NamespaceManager.h"
+#include "dtmframework/foundation/XMLLoader.h"
+#include "dtmframework/foundation/XmlUtilities.h"
 #include "platform/com/Apartment.h"
 #include "tools/testframe/FakeControl.h"
 #include "tools/testframe/FrameThread.h"
@@ -155,10 +158,25 @@ protected:
     CComPtr<CFakeControl> m_control;
 };
 
+// Whether the functions document offers the online parameterization for printing.
+std::wstring OnlinePrintable(CDTMCoreImpl& core)
+{
+    CComPtr<IXMLDOMDocument2> functions = GetXMLLoader()->LoadFromString(
+        _bstr_t(L"<Functions><StandardFunction functionId='3'/></Functions>"), false, &g_NullNamespaceManager);
+    core.Callback_GetFunctionInfo(functions, 0);
+    return CXMLUtilities::GetAttributeValue(functions, _bstr_t(L"//StandardFunction"),
+                                            _bstr_t(L"printableStandardFunction"), true)
+        .wstr();
+}
+
 TEST_F(MethodsFromTheControls, ThePagesAreAnsweredThroughTheDtmAndTheRunEnds)
 {
+    m_core.m_state = DtmStateOnline;
+    EXPECT_EQ(OnlinePrintable(m_core), L"1");
     std::vector<std::wstring> reached;
+    std::wstring printableMeanwhile;
     Add(20501, L"meth_guided_setup", [&](TestMethod& m) {
+        printableMeanwhile = OnlinePrintable(m_core);
         m.Library().Acknowledge(L"First page");
         reached.push_back(L"first");
         m.Library().Acknowledge(L"Second page");
@@ -170,6 +188,8 @@ TEST_F(MethodsFromTheControls, ThePagesAreAnsweredThroughTheDtmAndTheRunEnds)
     EXPECT_EQ(m_script->EndText(), L"meth_guided_setup");
     EXPECT_EQ(reached, (std::vector<std::wstring>{L"first", L"second"}));
     EXPECT_TRUE(WorkerIdle());
+    EXPECT_EQ(printableMeanwhile, L"0") << "nothing is printed while a control's method runs";
+    EXPECT_EQ(OnlinePrintable(m_core), L"1");
     EXPECT_EQ(m_log.With(L"functionChanged").size(), 2u) << "before and after the run";
     EXPECT_TRUE(m_log.With(L"dialog ").empty()) << "no confirmation for a method in neither list";
 }
