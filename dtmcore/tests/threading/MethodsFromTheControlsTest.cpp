@@ -276,4 +276,27 @@ TEST_F(MethodsFromTheControls, TheDragPointerWarningNamesWhatIsReset)
     EXPECT_NE(dialogs[0].find(L"Reset the PV %s drag pointers? ({1} stays here)"), std::wstring::npos) << dialogs[0];
 }
 
+TEST_F(MethodsFromTheControls, WhileAMethodRunsTheFrameGetsThePrintTipInsteadOfAPrintout)
+{
+    GetLanguageSupport().AddText(L"PRINT_TIP_TITLE", L"Printing");
+    GetLanguageSupport().AddText(L"PRINT_TIP_MESSAGE", L"A method runs.");
+    GetLanguageSupport().AddText(L"PRINTING_FAILED_TITLE", L"Printing failed");
+    m_core.m_stateAllows = false; // no state check is made meanwhile
+    std::wstring documentation = L"unset";
+    Add(20506, L"meth_guided_setup", [&](TestMethod&) {
+        BSTR text = nullptr;
+        EXPECT_EQ(m_core._GetDocumentation(_bstr_t(L"<FDT/>"), &text), S_OK);
+        documentation = _bstr_t(text, false).wstr();
+    });
+    ASSERT_TRUE(Start(L"meth_guided_setup"));
+    Drain(L"printed");
+    EXPECT_EQ(documentation.find(L"Printing failed"), std::wstring::npos) << documentation;
+    EXPECT_NE(documentation, L"unset");
+    const auto dialogs = m_log.With(L"dialog ");
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_NE(dialogs[0].find(L"A method runs."), std::wstring::npos) << dialogs[0];
+    EXPECT_NE(dialogs[0].find(L"messageExclamation"), std::wstring::npos);
+    EXPECT_EQ(m_core.QueuedCount(), 0) << "nothing was queued";
+}
+
 } // namespace
