@@ -4,6 +4,8 @@
 // pre- and post-edit actions with the page the controls show meanwhile.
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "DeviceModel/parameters/ValueWrapper.h"
+#include "DeviceModel/uidescription/MenuBuilder.h"
+#include "DeviceModel/uidescription/MenuItem.h"
 #include "dtmcore/tests/CoreWorkerTestSupport.h"
 
 #include <algorithm>
@@ -312,6 +314,19 @@ TEST_F(CoreEditSessionOperationsTest, TheCloseQuestionTakesOverOrThrowsAwayTheEd
 
 TEST_F(CoreEditSessionOperationsTest, TheAccessStatesComeFromTheGrantedLevelWhichATextMayOnlyLower)
 {
+    // The factory menu and the import and export menu of the online control.
+    auto& menus = dynamic_cast<IMenuBuilder&>(*m_core.Model().GetUIService());
+    menus.BeginLayout(kOnline, false);
+    menus.BeginMenu(1005002, L"basic", L"{m_basic}", true, -1);
+    menus.EndMenu();
+    menus.BeginMenu(1005010, L"factory", L"{m_factory}", true, -1);
+    menus.EndMenu();
+    menus.BeginMenu(1005103, L"files", L"{m_files}", true, -1);
+    menus.EndMenu();
+    IMenuItem* factory = menus.FindMenuItem(1005010);
+    IMenuItem* files = menus.FindMenuItem(1005103);
+    ASSERT_NE(factory, nullptr);
+    ASSERT_NE(files, nullptr);
     struct Case {
         BYTE granted;
         const wchar_t* text;
@@ -335,6 +350,9 @@ TEST_F(CoreEditSessionOperationsTest, TheAccessStatesComeFromTheGrantedLevelWhic
         m_log.Clear();
         EXPECT_FALSE(Session(0, 18, c.text));
         EXPECT_EQ(ControlEvents(), c.events) << int(c.granted) << " '" << c.text << "'";
+        const std::wstring shown = c.events.back().substr(c.events.back().size() - 7);
+        EXPECT_EQ(factory->IsVisible(), shown == L"1005010") << int(c.granted) << " '" << c.text << "'";
+        EXPECT_EQ(files->IsVisible(), shown == L"1005103") << int(c.granted) << " '" << c.text << "'";
     }
 }
 
