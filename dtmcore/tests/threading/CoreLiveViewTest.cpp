@@ -7,7 +7,10 @@
 #include "dtmcore/tests/CoreWorkerTestSupport.h"
 #include "tools/simhart/SimulatedHartDevice.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -400,6 +403,31 @@ TEST_F(CoreLiveViewTest, AValueTheDeviceRefusesIsTakenBackAndMarkedNotUpToDate)
     Drain(L"taken");
     EXPECT_EQ(Value(2, 511), L"AFTER");
     EXPECT_NE(m_log.IndexOf(L"dataSetState 1"), -1);
+}
+
+TEST_F(CoreLiveViewTest, EachChartIsExportedForItsControlAndAnUnwritablePathSendsNothing)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("zelk-liveview-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::wstring online = (folder / "online.csv").wstring();
+    const std::wstring observe = (folder / "observe.csv").wstring();
+    const std::wstring unwritable = (folder / "missing" / "chart.csv").wstring();
+    EXPECT_TRUE(Session(0, 22));
+    EXPECT_TRUE(Session(0, 24, online.c_str()));
+    EXPECT_TRUE(Session(2, 25, observe.c_str()));
+    EXPECT_TRUE(Session(0, 24, unwritable.c_str()));
+    Drain(L"exported");
+    const auto events = ControlEvents();
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[0].rfind(Notification(kOnline, 1900, L""), 0), 0u);
+    EXPECT_EQ(events[1], Notification(kOnline, 1901, online));
+    EXPECT_EQ(events[2], Notification(kObserve, 1901, observe));
+    EXPECT_EQ(events[3].rfind(L"dialog ", 0), 0u) << "the message, and no 1901";
+    EXPECT_TRUE(std::filesystem::exists(online));
+    EXPECT_TRUE(std::filesystem::exists(observe));
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 } // namespace
