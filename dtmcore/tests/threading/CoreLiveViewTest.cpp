@@ -430,4 +430,13 @@ TEST_F(CoreLiveViewTest, EachChartIsExportedForItsControlAndAnUnwritablePathSend
     std::filesystem::remove_all(folder, ignored);
 }
 
+TEST_F(CoreLiveViewTest, AQueuedCommandRunsOnTheWorkerAndABrokenOneDoesNotStopIt)
+{
+    EXPECT_TRUE(Session(0, 17, L"<CommandIdentifier commandNumber='13' commandTransaction='0'/>"));
+    EXPECT_TRUE(Session(0, 17, L"<Other/>"));
+    EXPECT_TRUE(Session(0, 17, L"<CommandIdentifier commandNumber='12' commandTransaction='0'/>"));
+    Drain(L"commands");
+    EXPECT_EQ(m_device.Commands(), (std::vector<int>{13, 12}));
+}
+
 } // namespace
