@@ -145,3 +145,34 @@ TEST_F(PeltoImage, AWriteProtectedDeviceRefusesEveryWriteButTheProtectionsOwnCom
     EXPECT_EQ(image.Field("write_protect"), FromHex(L"00"));
     EXPECT_EQ(Send(19, L"0A0B0C").code, 0);
 }
+
+TEST_F(PeltoImage, TheDevicesVariablesAndDragPointersAreRead)
+{
+    // Pressure, level, volume, temperature and the loop current (code 245), each with class, unit,
+    // value and status, after the extended status and before the time stamp.
+    const Reply variables = Send(9, L"01020300F5");
+    ASSERT_EQ(variables.code, 0);
+    const std::wstring pressure = L"01"
+                                  L"41"
+                                  L"07"
+                                  L"40200000"
+                                  L"C0";
+    const std::wstring loop = L"F5"
+                              L"00"
+                              L"00"
+                              L"41400000"
+                              L"00";
+    ASSERT_EQ(variables.data.size(), 2u * 45);
+    EXPECT_EQ(variables.data.substr(2, 16), pressure);
+    EXPECT_EQ(variables.data.substr(2 + 4 * 16, 16), loop);
+    EXPECT_EQ(variables.data.substr(2 + 5 * 16), L"00FA0000");
+    image.SetField("loop_current", FromHex(L"41A00000"));
+    EXPECT_EQ(Send(9, L"F5").data.substr(2, 16), L"F5000041A0000000");
+
+    // The drag pointers: primary variable, pressure and temperature, each unit, maximum, minimum.
+    EXPECT_EQ(Send(150, L"").data, L"0740F00000BF000000"
+                                   L"0740F00000BF000000"
+                                   L"2042480000C2200000");
+    image.SetField("dp_pv_max", FromHex(L"41100000"));
+    EXPECT_EQ(Send(150, L"").data.substr(0, 10), L"0741100000");
+}
