@@ -457,4 +457,34 @@ TEST_F(CoreEditSessionOperationsTest, APostEditActionShowsItsPageUntilItEndsHowe
     EXPECT_EQ(ControlEvents().back(), Notification(L"*", 1601, L""));
 }
 
+TEST_F(CoreEditSessionOperationsTest, ThePreEditActionsOfAListOfControlsShowTheirPageUntilTheyEnd)
+{
+    GetLanguageSupport().AddText(L"PREEDIT_ACTION_DEVICE_DISCONNECT", L"No device before the edit.");
+    DataSet(2).GetPrimitiveParameter(kDescriptor)->SetPreEditAction(4243, m_core.Model().GetOperations());
+    ASSERT_TRUE(m_core.StartWorker());
+    Drain(L"ready");
+    m_log.Clear();
+    const std::wstring controls = L"<ListOfControls><Control tag='511'/></ListOfControls>";
+    EXPECT_TRUE(Session(0, 12, controls));
+    Drain(L"ran");
+    auto events = ControlEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].rfind(Notification(L"*", 1600, L"<MethodPage>"), 0), 0u) << events[0];
+    EXPECT_EQ(events[1], Notification(L"*", 1601, L""));
+
+    m_log.Clear();
+    m_image.SetField("device_type", {0x12, 0x34});
+    EXPECT_TRUE(Session(0, 12, controls));
+    Drain(L"other device");
+    events = ControlEvents();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[1], L"error No device before the edit.");
+    EXPECT_EQ(events[2], Notification(L"*", 1601, L""));
+
+    // A list without an action sends nothing.
+    m_log.Clear();
+    EXPECT_FALSE(Session(0, 12, L"<ListOfControls><Control tag='120'/></ListOfControls>"));
+    EXPECT_TRUE(ControlEvents().empty());
+}
+
 } // namespace
