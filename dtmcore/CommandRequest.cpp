@@ -19,6 +19,17 @@ CommandRequest::CommandRequest(LONG type, const _bstr_t& invokeId, const _bstr_t
 
 CommandRequest::~CommandRequest() = default;
 
+CPrintRequest::CPrintRequest(Threading::CEvent* done)
+    : CommandRequest(CommandRequestType::Print, _bstr_t(L"")), m_done(done)
+{
+}
+
+CPrintRequest::~CPrintRequest()
+{
+    if (m_done)
+        m_done->Set();
+}
+
 bool CFlushPredicate::operator()(CommandRequest*) const
 {
     return true;

@@ -2,6 +2,7 @@
 // invoke id and the argument texts, and the predicates that remove queued requests again.
 #pragma once
 
+#include "dtmframework/foundation/Event.h"
 #include "dtmframework/foundation/WorkerQueue.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/Types.h"
@@ -43,6 +44,19 @@ public:
     _bstr_t m_filterText;
     // The parameter of an apply request; set after construction by the one caller that needs it.
     LONG m_parameterId = 0;
+};
+
+// The documentation request of a caller that waits for it: the event is set when the request
+// ends, handled by the worker or dropped unhandled (removed from the queue, or the queue ended).
+class CPrintRequest : public CommandRequest {
+public:
+    explicit CPrintRequest(Threading::CEvent* done);
+    ~CPrintRequest() override;
+    // The request was not queued: its end wakes nobody.
+    void Disarm() { m_done = nullptr; }
+
+private:
+    Threading::CEvent* m_done;
 };
 
 // Matches every request.

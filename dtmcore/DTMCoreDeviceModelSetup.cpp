@@ -130,6 +130,8 @@ void CDTMCoreImpl::LinkSlaveAddressWithDeviceModel()
 
 void CDTMCoreImpl::DeleteDeviceModel()
 {
+    m_pOnlinePVChartData->SetDeviceModel(nullptr);
+    m_pObservePVChartData->SetDeviceModel(nullptr);
     m_pDeviceModel.reset();
 }
 

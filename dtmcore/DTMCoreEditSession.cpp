@@ -1,46 +1,193 @@
-// The edit-session requests of the controls on the worker thread: the single reads and writes of
-// parameters that the online user interfaces order. The other edit-session operations are not
-// carried out by this DTM yet and are refused with a record.
+// The edit-session requests of the controls on the worker thread: the online access, the pre- and
+// post-edit actions, printing and user documentation, the PV chart files, the export and import
+// methods, and the online views' device work with the notifications that report its results.
 #include "DeviceModel/commands/Communication.h"
 #include "DeviceModel/commands/CommunicationOptimizer.h"
-#include "DeviceModel/commands/CommunicationRequest.h"
+#include "DeviceModel/commands/CommunicationService.h"
+#include "DeviceModel/methods/Method.h"
+#include "DeviceModel/parameters/Operations.h"
+#include "DeviceModel/services/IdentificationService.h"
+#include "DeviceModel/uidescription/DocumentationService.h"
 #include "DeviceModel/uidescription/UIServiceBase.h"
 #include "dtmcore/DTMCoreImpl.h"
+#include "dtmcore/DtmSpecific/methods/FilePathMethod.h"
+#include "dtmframework/base/LanguageSupport.h"
+#include "dtmframework/base/UserDialog.h"
+#include "dtmframework/foundation/AutoLock.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Conversions.h"
+#include "dtmframework/foundation/NamespaceManager.h"
+#include "dtmframework/foundation/XMLLoader.h"
+#include "dtmframework/foundation/XmlUtilities.h"
 
 namespace {
 
-constexpr LONG kReadOperation = 4;
-constexpr LONG kApplyOperation = 5;
-// Raised by the HART service after it aborted a connection whose exchanges kept failing.
-constexpr WORD kConnectionAborted = 588;
+namespace Op {
+enum : LONG {
+    StartOnlineAccess = 0,
+    CancelConsistencyUpload = 1,
+    ReadParameter = 4,
+    Print = 8,
+    UserDocumentation = 9,
+    ConsistencyMarker = 11,
+    PreEditActions = 12,
+    PostEditAction = 13,
+    ReadLinearisationTable = 21,
+    OnlineChart = 22,
+    ObserveChart = 23,
+    ExportOnlineChart = 24,
+    ExportObserveChart = 25,
+    ClearObserveChart = 26,
+    ClearOnlineChart = 27,
+    ExportDataSet = 28,
+    ImportDataSet = 29,
+    WriteLinearisationTable = 30,
+    Dashboard = 31,
+};
+} // namespace Op
+
+constexpr const wchar_t* kOnlineControl = L"ZELK_HART_PELTO_Online.UICtrl";
+constexpr const wchar_t* kObserveControl = L"ZELK_HART_PELTO_Observe.UICtrl";
+constexpr LONG kEditActionEnded = 1601;
+constexpr LONG kFileMethodStarting = 1602;
+constexpr LONG kChartParameters = 1900;
+constexpr LONG kChartFileWritten = 1901;
+constexpr LONG kLinearisationTableRead = 1910;
+constexpr LONG kLinearisationTableWritten = 1920;
+constexpr LONG kDashboardData = 1930;
+constexpr LONG kImportMethod = 20101;
+constexpr LONG kExportMethod = 20102;
+
+// Runs the action when it goes out of scope, however the scope ends.
+template <class Action> class AtScopeEnd {
+public:
+    explicit AtScopeEnd(Action action) : m_action(std::move(action)) {}
+    ~AtScopeEnd() { m_action(); }
+    AtScopeEnd(const AtScopeEnd&) = delete;
+    AtScopeEnd& operator=(const AtScopeEnd&) = delete;
+
+private:
+    Action m_action;
+};
 
 } // namespace
 
 void CDTMCoreImpl::HandleManageEditSession(CommandRequest& request)
 {
+    const LONG operation = request.m_operation;
+    const LONG uiKind = request.m_sessionId;
+    const _bstr_t text = request.m_text;
+    bool editActionEnded = false;
+    bool done = false;
+    // However the request ends: a pending dashboard or table read makes way for the next one, and
+    // an edit action whose page the controls show is ended.
+    AtScopeEnd end([&] {
+        if (operation == Op::Dashboard)
+            m_dashboardRequestPending = false;
+        if (operation == Op::ReadLinearisationTable)
+            m_linearisationReadPending = false;
+        try {
+            if ((operation == Op::PreEditActions || operation == Op::PostEditAction) && !editActionEnded)
+                NotifyAllControls(kEditActionEnded, L"");
+        }
+        FRAMEWORK_CATCH_LOG_SOURCE(L"CDTMCoreImpl::HandleManageEditSession", GetTag())
+    });
     if (!m_pDeviceModel)
         return;
-    const LONG operation = request.m_operation;
-    if (operation != kReadOperation && operation != kApplyOperation) {
-        RefuseRequest(request);
-        return;
-    }
-    bool done = false;
     try {
-        // Only the online user interfaces read from and write to the device, and only while the
-        // frame's communication is set.
-        if (IsOnlineUIKind(request.m_sessionId) && IsCommunicationSetState(GetState()))
-            done = ExecuteManageEditSessionFromOnlineView(operation, request.m_text, request);
-    } catch (...) {
-        // The request counts as done; the worker goes on with the next one.
+        const bool connected = IsCommunicationSetState(GetState());
+        switch (operation) {
+        case Op::ConsistencyMarker:
+        case Op::CancelConsistencyUpload:
+            break;
+        case Op::StartOnlineAccess:
+            if (IsOnlineUIKind(uiKind) && connected) {
+                PrepareOnlineAccess();
+            } else {
+                // No online access follows: a later control's start is queued again.
+                {
+                    CAutoLock lock(m_editLock.Get());
+                    m_editSessionRunning = false;
+                }
+                CUserDialog dialog(this);
+                dialog.ShowDialog(CUserDialog::MessageInformation,
+                                  GetLanguageText(L"ONLINE_UI_OPENED_WHILE_BEING_OFFLINE_TITLE"),
+                                  CCommunicationService::FillPlaceholders(
+                                      GetLanguageText(L"ONLINE_UI_OPENED_WHILE_BEING_OFFLINE_MESSAGE"), {GetTag()}),
+                                  CUserDialog::ButtonsOk, CUserDialog::ButtonOk);
+            }
+            break;
+        case Op::ExportOnlineChart:
+        case Op::ExportObserveChart: {
+            const bool online = operation == Op::ExportOnlineChart;
+            CPVChartDataPreparator& store = online ? *m_pOnlinePVChartData : *m_pObservePVChartData;
+            if (store.WritePVChartDataToFile(text))
+                NotifyOneControl(online ? kOnlineControl : kObserveControl, kChartFileWritten, text);
+            break;
+        }
+        case Op::ExportDataSet:
+            RunFileMethod(kExportMethod, L"meth_export_dummy", text);
+            break;
+        case Op::ImportDataSet:
+            RunFileMethod(kImportMethod, L"meth_import_dummy", text);
+            break;
+        case Op::ClearOnlineChart:
+            m_pOnlinePVChartData->ClearSamples();
+            break;
+        case Op::ClearObserveChart:
+            m_pObservePVChartData->ClearSamples();
+            break;
+        default:
+            if (IsOnlineUIKind(uiKind) && connected) {
+                if (operation == Op::PreEditActions) {
+                    editActionEnded = true;
+                    PreEditAction(uiKind, text);
+                } else if (operation == Op::PostEditAction) {
+                    const LONG parameterId = static_cast<LONG>(CConversions::to_ulong(text.GetBSTR()));
+                    editActionEnded = true;
+                    PostEditAction(uiKind, parameterId);
+                }
+                done = ExecuteManageEditSessionFromOnlineView(operation, text, request);
+                if (!done)
+                    break;
+                if (operation == Op::OnlineChart)
+                    NotifyOneControl(kOnlineControl, kChartParameters, m_pOnlinePVChartData->GetParametersXml());
+                else if (operation == Op::ObserveChart)
+                    NotifyOneControl(kObserveControl, kChartParameters, m_pObservePVChartData->GetParametersXml());
+                else if (operation == Op::Dashboard)
+                    NotifyAllControls(kDashboardData, BuildDashboardData());
+                else if (operation == Op::ReadLinearisationTable)
+                    NotifyAllControls(kLinearisationTableRead, L"");
+                else if (operation == Op::WriteLinearisationTable)
+                    NotifyAllControls(kLinearisationTableWritten, L"");
+            } else if (operation == Op::Print) {
+                if (IDocumentationService* documentation = m_pDeviceModel->GetDocumentationService())
+                    documentation->RequestPrinting(CConversions::to_long(text.GetBSTR()));
+            } else if (operation == Op::UserDocumentation && !IsOnlineUIKind(uiKind)) {
+                CComPtr<IXMLDOMDocument2> document =
+                    GetXMLLoader()->LoadFromString(text, true, &g_NullNamespaceManager);
+                const _bstr_t functionId = CXMLUtilities::GetAttributeValue(document, _bstr_t(L"//UserDocumentation"),
+                                                                            _bstr_t(L"functionId"), false);
+                CComPtr<IXMLDOMNode> data;
+                document->selectSingleNode(_bstr_t(L"//UserDocumentation/DocumentationData"), &data);
+                BSTR content = nullptr;
+                if (data)
+                    data->get_text(&content);
+                const _bstr_t documentationText = content ? _bstr_t(content, false) : _bstr_t(L"");
+                if (IDocumentationService* documentation = m_pDeviceModel->GetDocumentationService())
+                    documentation->RegisterFunctionDocumentation(
+                        static_cast<LONG>(CConversions::to_ulong(functionId.GetBSTR())), documentationText);
+            }
+            break;
+        }
     }
-    if (!done && operation == kReadOperation) {
+    // The request counts as done; the worker goes on with the next one.
+    FRAMEWORK_CATCH_LOG_SOURCE(L"CDTMCoreImpl::HandleManageEditSession", GetTag())
+    if (!done && operation == Op::ReadParameter) {
         // A read that is not carried out brings no reply that would release what its request
         // claimed: release it, so that a later request of a control reads again.
         try {
-            ReleaseClaimedRead(static_cast<LONG>(CConversions::to_ulong(request.m_text.GetBSTR())));
+            ReleaseClaimedRead(static_cast<LONG>(CConversions::to_ulong(text.GetBSTR())));
         } catch (...) {
             // A request without a parameter id claimed nothing.
         }
@@ -54,37 +201,52 @@ void CDTMCoreImpl::ReleaseClaimedRead(LONG parameterId)
         optimizer->RemovePendingOfCommand(parameterId);
 }
 
-bool CDTMCoreImpl::ExecuteManageEditSessionFromOnlineView(LONG operation, const _bstr_t& text, CommandRequest& request)
+void CDTMCoreImpl::PreEditAction(LONG uiKind, const _bstr_t& controlList)
 {
-    if (operation != kReadOperation && operation != kApplyOperation)
-        return false;
-    PrepareOnlineAccess();
-    if (m_identityCheckState != 1)
-        return false;
-    ICommunication* communication = m_pDeviceModel->GetCommunicationService();
-    CBaseException error;
-    if (operation == kReadOperation) {
-        try {
-            const LONG parameterId = static_cast<LONG>(CConversions::to_ulong(text.GetBSTR()));
-            const CommunicationRequest read(CommunicationRequest::Read, parameterId, _bstr_t(L""));
-            if (communication)
-                communication->HandleCommunicationRequest(&read);
-        }
-        FRAMEWORK_CATCH_CAPTURE(L"CDTMCoreImpl::ExecuteManageEditSessionFromOnlineView", error)
-        // A connection given up after repeated failures: the reads still queued would fail too.
-        if (error.IsSet() && error.GetErrorCode() == kConnectionAborted && m_workerQueue.IsRunning()) {
-            m_workerQueue.RemoveIf(CManageEditSessionPredicate(kReadOperation));
-            ResetReadOptimizer();
-        }
-        return true;
-    }
     try {
-        UIService().SetEngineeringValue(2, request.m_parameterId, text);
-        const CommunicationRequest write(CommunicationRequest::Write, request.m_parameterId, _bstr_t(L""));
-        if (communication)
-            communication->HandleCommunicationRequest(&write);
-        SetDataSetState(1);
+        IIdentificationService* identification = m_pDeviceModel ? m_pDeviceModel->GetIdentificationService() : nullptr;
+        if (identification && identification->IsExpectedDeviceTypeConnected())
+            UIService().ExecutePreEditActions(UIKindToDataSource(uiKind), controlList);
+        else
+            SignalError(GetLanguageText(L"PREEDIT_ACTION_DEVICE_DISCONNECT"));
     }
-    FRAMEWORK_CATCH_CAPTURE(L"CDTMCoreImpl::ExecuteManageEditSessionFromOnlineView", error)
-    return true;
+    FRAMEWORK_CATCH_LOG_SOURCE(L"CDTMCoreImpl::PreEditAction", GetTag())
+    NotifyAllControls(kEditActionEnded, L"");
+}
+
+void CDTMCoreImpl::PostEditAction(LONG uiKind, LONG parameterId)
+{
+    try {
+        IIdentificationService* identification = m_pDeviceModel ? m_pDeviceModel->GetIdentificationService() : nullptr;
+        if (identification && identification->IsExpectedDeviceTypeConnected())
+            UIService().ExecutePostEditAction(UIKindToDataSource(uiKind), parameterId);
+        else
+            SignalError(GetLanguageText(L"POSTEDIT_ACTION_DEVICE_DISCONNECT"));
+    }
+    FRAMEWORK_CATCH_LOG_SOURCE(L"CDTMCoreImpl::PostEditAction", GetTag())
+    NotifyAllControls(kEditActionEnded, L"");
+}
+
+void CDTMCoreImpl::RunFileMethod(LONG methodId, const _bstr_t& methodName, const _bstr_t& path)
+{
+    IOperations* operations = m_pDeviceModel ? m_pDeviceModel->GetOperations() : nullptr;
+    if (!operations)
+        return;
+    SignalFunctionChanged();
+    m_uiMethodRunning = true;
+    CBaseException error;
+    try {
+        auto* method = dynamic_cast<IFilePathMethod*>(operations->GetMethod(methodId));
+        if (!method)
+            throw CBaseException(FRAMEWORK_LOCATION(L"CDTMCoreImpl::HandleManageEditSession"), 530,
+                                 methodName + _bstr_t(L" is not available"));
+        method->SetFilePath(path);
+        NotifyOneControl(kOnlineControl, kFileMethodStarting, L"");
+        operations->CallMethodByName(methodName, kOnlineControl);
+    }
+    FRAMEWORK_CATCH_CAPTURE(L"CDTMCoreImpl::HandleManageEditSession", error)
+    if (error.IsSet())
+        LogException(error, GetTag());
+    m_uiMethodRunning = false;
+    SignalFunctionChanged();
 }

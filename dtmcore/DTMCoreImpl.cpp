@@ -25,6 +25,8 @@ constexpr LONG DeviceIconGraphicState = 3;
 CDTMCoreImpl::CDTMCoreImpl() : CDTMBase(CDTMCoreBaseFactory::Instance())
 {
     m_pDeviceModel = std::make_unique<CZelkPeltoDeviceModel>();
+    m_pOnlinePVChartData = std::make_unique<CPVChartDataPreparator>(m_pDeviceModel.get(), this);
+    m_pObservePVChartData = std::make_unique<CPVChartDataPreparator>(m_pDeviceModel.get(), this);
     m_packedAsciiTable = std::make_unique<std::array<BYTE, 128>>();
     for (int code = 0; code < 128; ++code)
         (*m_packedAsciiTable)[code] = ((code >= 32 && code <= 95) || (code >= 97 && code <= 122)) ? 1 : 0;
@@ -36,7 +38,7 @@ CDTMCoreImpl::~CDTMCoreImpl()
     WaitForShutdownThread();
     EndMethodWaits();
     m_workerQueue.Stop(false);
-    m_pDeviceModel.reset();
+    DeleteDeviceModel();
     m_packedAsciiTable.reset();
 }
 
@@ -114,6 +116,11 @@ void CDTMCoreImpl::ReadDTMSettings()
             m_cyclicDashboardTimeInterval = UnsignedDecimal(RequiredAttribute(dashboard, L"TimeInterval"));
         if (CComPtr<IXMLDOMNode> dispatch = SettingsElement(document, L"DispatchMessageOnWaitForResponse"))
             m_dispatchMessageOnWaitForResponse = CConversions::to_bool(RequiredAttribute(dispatch, L"TurnedOn"));
+        if (CComPtr<IXMLDOMNode> chart = SettingsElement(document, L"PvChartSamples")) {
+            const DWORD samples = UnsignedDecimal(RequiredAttribute(chart, L"MaxCount"));
+            m_pOnlinePVChartData->SetMaxSamples(samples);
+            m_pObservePVChartData->SetMaxSamples(samples);
+        }
     } catch (...) {
         // The reading ends where it failed; what was not read yet keeps its value.
         const _bstr_t location = FRAMEWORK_LOCATION(L"CDTMCoreImpl::ReadDTMSettings");

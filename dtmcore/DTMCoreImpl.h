@@ -7,6 +7,7 @@
 #include "DeviceModel/parameters/ParameterObserver.h"
 #include "dtmcore/CommandRequest.h"
 #include "dtmcore/DtmSpecific/devicemodel/ZelkPeltoDeviceModel.h"
+#include "dtmcore/DtmSpecific/pvchart/PVChartDataPreparator.h"
 #include "dtmframework/HART/HartAccessSynchron.h"
 #include "dtmframework/HART/SlaveAddressInfo.h"
 #include "dtmframework/base/DTMBase.h"
@@ -112,7 +113,9 @@ public:
     bool PostWithinLimit(CommandRequest* request, bool front);
     // The queue's callback on the worker thread.
     void ProcessCommandRequest(CommandRequest* request);
-    // One HART read (kind 1) or write (kind 2) command on the calling thread; failures are swallowed.
+    // One HART read (kind 1) or write (kind 2) command on the calling thread, its reply taken into
+    // the online data set whichever data set is active; any other kind does nothing. A failure of
+    // the command reaches the caller.
     void ExecuteCommandSynchron(LONG kind, LONG commandNumber, LONG transactionNumber);
     // Puts a run of the device method at the front of the worker queue; the method layer runs it
     // on the worker for the control of the UI id. False when the worker does not take it.
@@ -152,14 +155,33 @@ public:
     void HandleDownload(const CommandRequest& request);
     bool HandleIdentityCheck();
     void PrepareOnlineAccess();
-    // An edit-session request on the worker: the reads (operation 4) and writes (5) of the
-    // online user interfaces go to the device; other operations are refused with a record.
+    // An edit-session request on the worker; never lets an exception out.
     void HandleManageEditSession(CommandRequest& request);
-    // The device work of a read or write after the online access is prepared; false when the
-    // operation is none of them or the connected device is not the expected one.
+    // The device work of an online view's operation after the online access is prepared; false
+    // when the operation is not one of the online view's or the connected device is not the
+    // expected one.
     bool ExecuteManageEditSessionFromOnlineView(LONG operation, const _bstr_t& text, CommandRequest& request);
     // Forgets that the values of the parameter's read command are on their way.
     void ReleaseClaimedRead(LONG parameterId);
+    // The pre-edit actions of the parameters of a ListOfControls and the post-edit action of one
+    // parameter, each after the identity check, on the data set of the UI kind; all controls get
+    // 1601 at the end, however the action ended.
+    virtual void PreEditAction(LONG uiKind, const _bstr_t& controlList);
+    void PostEditAction(LONG uiKind, LONG parameterId);
+    // The DashboardData element of the online data set.
+    _bstr_t BuildDashboardData();
+    // The close question of the offline user interface: true when the control may close.
+    bool AskCloseOfflineUI(LONG uiKind);
+    // A device method by name for a control, after the loop or drag-pointer warning its name calls for.
+    void ExecuteMethodFromUI(const _bstr_t& methodName, const _bstr_t& control);
+    // The documentation of the request in m_documentationRequest, on the worker.
+    void HandlePrintRequest();
+    // The question through the frame's dialog; the pressed button (CUserDialog::Result...), 0 when
+    // the frame gave no answer.
+    LONG AskUserQuestion(LONG type, const _bstr_t& title, const _bstr_t& text, LONG buttons, LONG defaultButton);
+    // The chart stores of the online and the observe control.
+    CPVChartDataPreparator& OnlinePVChartData() { return *m_pOnlinePVChartData; }
+    CPVChartDataPreparator& ObservePVChartData() { return *m_pObservePVChartData; }
 
     // Framework callbacks of the device type, the communication, the parameter document and the functions.
     void Callback_DeviceTypeSet(CDeviceType* deviceType) override;
@@ -210,6 +232,26 @@ protected:
     IUIService& UIService();
     // Posts at the front when front is VARIANT_TRUE, else at the back.
     bool PostEditRequest(CommandRequest* request, VARIANT_BOOL front);
+    // The edit-session operations: those done at once (true: the operation was one of them), and
+    // the queued ones after the queue limit was passed.
+    bool ManageEditSessionAtOnce(LONG uiKind, LONG operation, const _bstr_t& text, VARIANT_BOOL& result);
+    void ManageQueuedEditSession(LONG uiKind, LONG operation, const _bstr_t& text, VARIANT_BOOL& result);
+    // Operations 15 and 19: the value of an ApplyData text set in the offline or the online data set.
+    void ApplyDataAtOnce(LONG uiKind, const _bstr_t& applyData);
+    // Operation 18: the menus of the access level shown and the online control told.
+    void NotifyAccessStates(const _bstr_t& text);
+    // Operation 20: the HART command of a CommandInfo text on the calling thread.
+    void ExecuteCommandInfo(const _bstr_t& commandInfo);
+    // The method page that the controls show while an edit action runs.
+    _bstr_t BuildEditActionPage();
+    // Operations 28 and 29: the export or the import method with the file path, for the online control.
+    void RunFileMethod(LONG methodId, const _bstr_t& methodName, const _bstr_t& path);
+    // The device work of the online view (see ExecuteManageEditSessionFromOnlineView).
+    void WriteAppliedValue(CommandRequest& request);
+    void ReadLinearisationTable();
+    void WriteLinearisationTable();
+    void TakePVChartSample(LONG operation);
+    void ReadDashboardValues();
     // Removes the queued edit-session requests of the operation (all, or those with the filter
     // text) and resets the read optimizer; nothing while the worker does not run.
     void CancelQueuedEditRequests(LONG operation, const _bstr_t& filterText, VARIANT_BOOL all);
@@ -237,18 +279,24 @@ protected:
     Threading::CEvent m_documentationDone{false, false};
     _bstr_t m_documentationRequest{L""};
     _bstr_t m_documentationResult{L""};
-    bool m_shuttingDown = false;
-    bool m_editSessionRunning = false;
+    std::atomic<bool> m_shuttingDown{false};
+    // Written under m_editLock.
+    std::atomic<bool> m_editSessionRunning{false};
     Threading::CCriticalSection m_editLock;
-    bool m_abortLinearisationWrite = false;
+    std::atomic<bool> m_abortLinearisationWrite{false};
     CSlaveAddressInfo m_slaveAddressInfo;
     CHartAccessSynchron m_hartAccess;
     std::unique_ptr<std::array<BYTE, 128>> m_packedAsciiTable;
     _bstr_t m_lastNavigationStatus{L""};
-    bool m_uiMethodRunning = false;
-    bool m_dashboardRequestPending = false;
-    bool m_linearisationReadPending = false;
-    bool m_printDataSet = false;
+    // A device method started from a control, the export or the import runs.
+    std::atomic<bool> m_uiMethodRunning{false};
+    std::atomic<bool> m_dashboardRequestPending{false};
+    std::atomic<bool> m_linearisationReadPending{false};
+    std::atomic<bool> m_printDataSet{false};
+    // Whether the print handler produced m_documentationResult for the request being waited for.
+    std::atomic<bool> m_documentationProduced{false};
+    std::unique_ptr<CPVChartDataPreparator> m_pOnlinePVChartData;
+    std::unique_ptr<CPVChartDataPreparator> m_pObservePVChartData;
 
     // Worker queue, shut-down thread and transfer orders.
     // The notifications to the controls, through the UI manager when the base has one.
@@ -260,8 +308,6 @@ protected:
     virtual CPersistenceManager* GetTransferPersistence() { return GetPersistenceManager(); }
     // False when this device's download writes none of the offline data to the device.
     virtual bool IsDownloadSupported();
-    // Handlers of requests that this DTM does not serve yet: logged and finished as refused.
-    void RefuseRequest(CommandRequest& request);
     // Finishes an order: clears the pending order when it is this one.
     void EndOrder(const CommandRequest& request);
     // Copies the offline data set into the online one, which is then consistent with the device;

@@ -11,6 +11,7 @@
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "DeviceModel/uidescription/MenuBuilder.h"
 #include "dtmcore/DTMCoreImpl.h"
+#include "dtmcore/HartServiceLock.h"
 #include "dtmframework/foundation/AutoLock.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Conversions.h"
@@ -28,27 +29,6 @@ constexpr LONG kReadOperation = 4;
 constexpr LONG kApplyOperation = 5;
 constexpr LONG kNotUpToDate = 100;
 constexpr LONG kNavigationStatus = 131;
-
-// Holds the HART communication service's lock, when the service is one, for its lifetime.
-class HartServiceLock {
-public:
-    explicit HartServiceLock(ICommunication* communication)
-        : m_service(dynamic_cast<CHARTCommunicationService*>(communication))
-    {
-        if (m_service)
-            m_service->Lock();
-    }
-    ~HartServiceLock()
-    {
-        if (m_service)
-            m_service->Unlock();
-    }
-    HartServiceLock(const HartServiceLock&) = delete;
-    HartServiceLock& operator=(const HartServiceLock&) = delete;
-
-private:
-    CHARTCommunicationService* m_service;
-};
 
 // The device model's parameter set; throws without device model.
 IParameters& ParametersOf(CZelkPeltoDeviceModel* model)
@@ -215,7 +195,7 @@ HRESULT CDTMCoreImpl::RequestParameterRead(LONG uiKind, BSTR control, LONG param
         bool queued = false;
         if (optimizer) {
             // The question, the posting and the record are one step against the worker's reads.
-            HartServiceLock lock(communication);
+            CHartServiceLock lock(communication);
             needed = optimizer->NeedsRead(parameterId);
             if (needed) {
                 queued = PostEditRequest(request.get(), front);

@@ -4,6 +4,8 @@
 #include "DeviceModel/commands/HARTCommunicationService.h"
 #include "DeviceModel/parameters/Operations.h"
 #include "dtmcore/DTMCoreImpl.h"
+#include "dtmcore/HartServiceLock.h"
+#include "dtmframework/foundation/AutoLock.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Logger.h"
 
@@ -94,8 +96,10 @@ void CDTMCoreImpl::ProcessCommandRequest(CommandRequest* request)
             HandleManageEditSession(*request);
             break;
         case CommandRequestType::Print:
+            HandlePrintRequest();
+            break;
         case CommandRequestType::ExecuteMethod:
-            RefuseRequest(*request);
+            ExecuteMethodFromUI(request->m_text, request->m_text2);
             break;
         case CommandRequestType::CloseConnection:
             CloseConnection();
@@ -122,36 +126,34 @@ void CDTMCoreImpl::ProcessCommandRequest(CommandRequest* request)
     FRAMEWORK_CATCH_LOG_SOURCE(L"CDTMCoreImpl::ProcessCommandRequest", GetTag())
 }
 
-void CDTMCoreImpl::RefuseRequest(CommandRequest& request)
-{
-    GetLogger().Log(LOG_LEVEL_ERROR, GetTag(), _bstr_t(L"CDTMCoreImpl::ProcessCommandRequest"),
-                    L"Request not available", _bstr_t(std::to_wstring(request.m_type).c_str()));
-    if (request.m_type == CommandRequestType::Print) {
-        // A caller waiting for the documentation gets the empty result instead of waiting forever.
-        m_documentationResult = L"";
-        m_documentationDone.Set();
-    }
-}
-
 void CDTMCoreImpl::ExecuteCommandSynchron(LONG kind, LONG commandNumber, LONG transactionNumber)
 {
     if (kind != 1 && kind != 2)
         return;
+    auto* service =
+        m_pDeviceModel ? dynamic_cast<CHARTCommunicationService*>(m_pDeviceModel->GetCommunicationService()) : nullptr;
+    IParameters* parameters = m_pDeviceModel ? m_pDeviceModel->GetParameters() : nullptr;
+    if (!service || !parameters)
+        return;
+    // The worker's commands wait meanwhile; the reply goes into the online data set also while
+    // a transfer on the worker has made the offline one active.
+    CHartServiceLock command(service);
+    CAutoLock dataSets(parameters->GetLock());
+    IVirtualMemory* active = parameters->GetActiveDataSet();
+    parameters->SetActiveDataSet(2);
+    CBaseException failure;
     try {
-        auto* service = m_pDeviceModel
-                            ? dynamic_cast<CHARTCommunicationService*>(m_pDeviceModel->GetCommunicationService())
-                            : nullptr;
-        if (!service)
-            return;
         CCommandIdentifier identifier(commandNumber, transactionNumber);
         if (kind == 1)
             service->ExecuteReadCommand(identifier);
         else
             service->ExecuteWriteCommand(identifier);
-    } catch (...) {
-        // The caller expects no result: the failure is collected and dropped.
-        (void)CaptureCurrentException(FRAMEWORK_LOCATION(L"CDTMCoreImpl::ExecuteCommandSynchron"));
     }
+    FRAMEWORK_CATCH_CAPTURE(L"CDTMCoreImpl::ExecuteCommandSynchron", failure)
+    if (active)
+        parameters->SetActiveDataSetByName(active);
+    if (failure.IsSet())
+        failure.Rethrow(FRAMEWORK_LOCATION(L"CDTMCoreImpl::ExecuteCommandSynchron"));
 }
 
 void CDTMCoreImpl::NotifyAllControls(LONG code, const _bstr_t& text)

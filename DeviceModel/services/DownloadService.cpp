@@ -115,6 +115,9 @@ bool CDownloadService::RunDownload(bool& cancelled, const wchar_t* method, const
     }
     try {
         if (m_pSavedActiveDataSet != nullptr) {
+            // Under the lock, as the data set was made active: a caller that points the active
+            // data set elsewhere for one command holds it meanwhile.
+            CAutoLock lock(m_pParameters->GetLock());
             m_pParameters->SetActiveDataSetByName(m_pSavedActiveDataSet);
         }
         if (m_pPersistenceManager != nullptr) {

@@ -198,6 +198,9 @@ bool CUploadService::RunUpload(bool& cancelled, const wchar_t* method, const std
     }
     try {
         if (m_pSavedActiveDataSet != nullptr) {
+            // Under the lock, as the data set was made active: a caller that points the active
+            // data set elsewhere for one command holds it meanwhile.
+            CAutoLock lock(m_pParameters->GetLock());
             m_pParameters->SetActiveDataSetByName(m_pSavedActiveDataSet);
         }
         if (!cancelled && m_pPersistenceManager != nullptr) {

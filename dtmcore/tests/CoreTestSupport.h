@@ -31,6 +31,8 @@ public:
     using CDTMCoreImpl::m_maxWorkerQueueItems;
     using CDTMCoreImpl::m_moduleFolder;
     using CDTMCoreImpl::m_pDeviceModel;
+    using CDTMCoreImpl::m_pObservePVChartData;
+    using CDTMCoreImpl::m_pOnlinePVChartData;
 };
 
 // Sets environment variables for its lifetime and restores them at the end.

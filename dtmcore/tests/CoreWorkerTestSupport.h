@@ -161,6 +161,11 @@ public:
             onFunctionFinished(invokeId.wstr());
     }
     void SignalParameterChanged() override { m_log.Add(L"parameterChanged"); }
+    void SignalFunctionChanged() override
+    {
+        if (m_logFunctionChanged)
+            m_log.Add(L"functionChanged");
+    }
     bool LockDataSet() override
     {
         m_log.Add(L"lock");
@@ -171,6 +176,8 @@ public:
     // The worker starts, and stops again before anything can be posted to it (as a shut-down would).
     bool StartWorker() override
     {
+        if (m_refuseWorkerStart)
+            return false;
         const bool running = CDTMCoreImpl::StartWorker();
         if (m_stopWorkerAfterStart)
             m_workerQueue.Stop(false);
@@ -203,14 +210,15 @@ public:
     }
 
     // The device model with its services over the simulated transmitter; in file mode its layout
-    // file is the device model's file name in the module folder.
+    // file is the device model's file name in the module folder; the documentation service asks the
+    // function manager for the controls of its documentations.
     void SetUpDeviceModel(CUIManager& ui, CPersistenceManager& persistence, IChannelAdministration& channels,
                           LONG uiServiceKind = CDeviceModelBase::kMenuBuildingUIService,
-                          const _bstr_t& moduleFolder = L"/nowhere/")
+                          const _bstr_t& moduleFolder = L"/nowhere/", CFunctionManager* functions = nullptr)
     {
         m_pDeviceModel->InitializeFromBundle(
             this,
-            std::make_unique<CHartBaseLibraryInterfaces>(this, &ui, moduleFolder, nullptr, this, nullptr, this,
+            std::make_unique<CHartBaseLibraryInterfaces>(this, &ui, moduleFolder, nullptr, this, functions, this,
                                                          &persistence, &m_device),
             &channels, uiServiceKind, L"PELTOOffline.UICtrl", L"ZELK_HART_PELTO_Online.UICtrl");
     }
@@ -242,6 +250,10 @@ public:
     // Called when the frame is asked for the data-set lock (on the worker thread for a transfer).
     std::function<void()> m_onLock;
     bool m_stopWorkerAfterStart = false;
+    // Whether the frame's function-changed events are logged.
+    bool m_logFunctionChanged = false;
+    // The worker thread cannot be started, as when the system refuses a thread.
+    bool m_refuseWorkerStart = false;
 
 protected:
     void NotifyAllControls(LONG code, const _bstr_t& text) override

@@ -97,6 +97,17 @@ TEST_F(DTMSettings, TheInstalledFileHoldsTheDefaults)
     ASSERT_TRUE(installed);
     const std::string content((std::istreambuf_iterator<char>(installed)), std::istreambuf_iterator<char>());
     ExpectSettings(ReadFile(content), kLoggerDefaults);
+    EXPECT_EQ(m_core.m_pOnlinePVChartData->GetMaxSamples(), CPVChartDataPreparator::kDefaultMaxSamples);
+}
+
+TEST_F(DTMSettings, ThePvChartSampleLimitHoldsForBothCharts)
+{
+    EXPECT_EQ(m_core.m_pOnlinePVChartData->GetMaxSamples(), CPVChartDataPreparator::kDefaultMaxSamples);
+    ReadFile(File("<add key='PvChartSamples' MaxCount='250'/>"));
+    EXPECT_EQ(m_core.m_pOnlinePVChartData->GetMaxSamples(), 250u);
+    EXPECT_EQ(m_core.m_pObservePVChartData->GetMaxSamples(), 250u);
+    ReadFile(File("<add key='PvChartSamples' MaxCount='-3'/>"));
+    EXPECT_EQ(m_core.m_pOnlinePVChartData->GetMaxSamples(), 250u) << "an unreadable limit keeps the one before";
 }
 
 TEST_F(DTMSettings, WithoutAFileTheConstructedValuesStand)

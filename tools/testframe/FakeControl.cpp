@@ -95,6 +95,7 @@ HRESULT CFakeControl::UpdateUI(LONG code, VARIANT text)
     std::function<void(std::function<void()>)> poster;
     {
         std::lock_guard<std::mutex> lock(m_lock);
+        m_notifications.emplace_back(code, value);
         script = m_script;
         poster = m_poster;
     }
@@ -283,6 +284,12 @@ std::vector<CFakeControl::Screen> CFakeControl::BuildScreens(LONG uiKind, HRESUL
                                  hr,
                                  GetCurrentThreadId()});
     return screens;
+}
+
+std::vector<std::pair<LONG, std::wstring>> CFakeControl::Notifications() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_notifications;
 }
 
 std::wstring CFakeControl::InvokeId() const

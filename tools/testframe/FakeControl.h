@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testframe {
@@ -31,6 +32,8 @@ public:
     HRESULT UpdateUI(LONG code, VARIANT text) override;
 
     std::wstring InvokeId() const;
+    // The notifications this control received (code and text), in order.
+    std::vector<std::pair<LONG, std::wstring>> Notifications() const;
     bool IsRegistered() const;
     // Hands every later notification to the script as well (null: no script). With a poster, the
     // script's part runs later, through the poster, on the control's thread, as a user answers
@@ -80,6 +83,7 @@ private:
     VARIANT_BOOL m_registered = VARIANT_FALSE;
     CMethodPageScript* m_script = nullptr;
     std::function<void(std::function<void()>)> m_poster;
+    std::vector<std::pair<LONG, std::wstring>> m_notifications;
 };
 
 } // namespace testframe

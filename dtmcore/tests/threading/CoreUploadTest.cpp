@@ -502,16 +502,25 @@ TEST_F(CoreUploadTest, AnotherDeviceFailsTheCheckAndTheConnectionIsClosed)
     EXPECT_EQ(m_core.IdentityCheckState(), 2);
 }
 
-TEST_F(CoreUploadTest, ASingleCommandRunsOnTheCallersThread)
+TEST_F(CoreUploadTest, ASingleCommandRunsOnTheCallersThreadIntoTheOnlineDataSet)
 {
     m_core.ExecuteCommandSynchron(3, 13, 0);
     EXPECT_TRUE(m_device.Requests().empty()) << "kind 3 does nothing";
+    // A transfer on the worker has made the offline data set the active one.
+    IParameters* parameters = m_core.Model().GetParameters();
+    parameters->SetActiveDataSet(1);
+    const std::wstring offlineDescriptor = Value(1, 511);
     m_core.ExecuteCommandSynchron(1, 13, 0);
     ASSERT_EQ(m_device.Commands(), std::vector<int>{13});
+    EXPECT_EQ(Value(2, 511), L"TANK 3 LEVEL");
+    EXPECT_EQ(Value(1, 511), offlineDescriptor);
+    EXPECT_EQ(parameters->GetActiveDataSetId(), 1) << "the active data set is the transfer's again";
     m_device.TimeOut(10, 13);
     m_device.SetExchangeTimeout(1);
-    m_core.ExecuteCommandSynchron(1, 13, 0); // a failure goes no further
+    EXPECT_THROW(m_core.ExecuteCommandSynchron(1, 13, 0), CBaseException) << "the caller learns of the failure";
+    EXPECT_EQ(parameters->GetActiveDataSetId(), 1);
     EXPECT_FALSE(m_core.IsWorkerRunning());
+    parameters->SetActiveDataSet(2);
 }
 
 } // namespace

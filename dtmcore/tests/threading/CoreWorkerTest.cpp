@@ -131,16 +131,25 @@ TEST_F(CoreWorkerTest, EachTypeGoesToItsHandlerAndUnknownTypesDoNothing)
     m_core.StartWorker();
     for (LONG type : {2, 8, 9, 11, 42})
         ASSERT_TRUE(m_core.PostRequest(new CommandRequest(type, L"unknown")));
-    // The handlers that this DTM does not offer yet refuse their requests with one record each.
+    // Without communication the online access is not prepared: the user is told.
     ASSERT_TRUE(m_core.PostRequest(Session(0, L"")));
+    // A print request without a function call and a method that does not exist end with a record.
     ASSERT_TRUE(m_core.PostRequest(new CommandRequest(CommandRequestType::Print, L"")));
     ASSERT_TRUE(m_core.PostRequest(new CommandRequest(CommandRequestType::ExecuteMethod, L"", L"meth", L"ctl")));
     ASSERT_TRUE(m_core.PostRequest(new CommandRequest(CommandRequestType::PublishTag, L"")));
     ASSERT_TRUE(m_core.PostRequest(Marker(L"last")));
     m_core.StopWorker();
 
-    EXPECT_EQ(m_log.Events(), (std::vector<std::wstring>{L"parameterChanged", L"functionFinished last 1"}));
-    EXPECT_EQ(Refused(), 3u);
+    const auto events = m_log.Events();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].rfind(L"dialog ", 0), 0u) << events[0];
+    EXPECT_EQ(events[1], L"parameterChanged");
+    EXPECT_EQ(events[2], L"functionFinished last 1");
+    EXPECT_EQ(Refused(), 0u);
+    const auto records = m_logger.Records();
+    EXPECT_TRUE(std::any_of(records.begin(), records.end(), [](const Testing::LogRecord& r) {
+        return r.location.find(L"CDTMCoreImpl::HandlePrintRequest") != std::wstring::npos;
+    }));
     EXPECT_TRUE(m_device.Requests().empty());
 }
 
