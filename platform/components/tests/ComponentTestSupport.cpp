@@ -19,13 +19,13 @@ namespace componenttest {
 
 namespace {
 
-// The component libraries of the build, separated by ";".
+// The component libraries of the build, separated by "|".
 std::vector<std::string> Libraries()
 {
     std::vector<std::string> libraries;
     std::string list = ZELK_COMPONENT_LIBRARIES;
     for (std::size_t start = 0; start <= list.size();) {
-        const std::size_t end = std::min(list.find(';', start), list.size());
+        const std::size_t end = std::min(list.find('|', start), list.size());
         if (end > start)
             libraries.push_back(list.substr(start, end - start));
         start = end + 1;
