@@ -40,7 +40,7 @@ HostedComponent::~HostedComponent()
         m_window.DestroyWindow();
 }
 
-HRESULT HostedComponent::CreateWindowIn(HWND host, HWND* window)
+HRESULT HostedComponent::CreateWindowIn(HWND host, HWND* window, DWORD style, DWORD exStyle)
 {
     if (!window)
         return E_POINTER;
@@ -51,7 +51,7 @@ HRESULT HostedComponent::CreateWindowIn(HWND host, HWND* window)
         return E_UNEXPECTED;
     RECT client;
     ::GetClientRect(host, &client);
-    if (!m_window.Create(host, client, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0U))
+    if (!m_window.Create(host, client, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | style, exStyle, 0U))
         return E_FAIL;
     WindowCreated();
     *window = m_window.m_hWnd;

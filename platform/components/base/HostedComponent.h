@@ -32,7 +32,8 @@ public:
     HostedComponent& operator=(const HostedComponent&) = delete;
 
     // IHostedComponent
-    HRESULT CreateWindowIn(HWND host, HWND* window);
+    // The window is a visible child of the host with id 0; style and exStyle are added.
+    HRESULT CreateWindowIn(HWND host, HWND* window, DWORD style = 0, DWORD exStyle = 0);
     HRESULT WindowOf(HWND* window) const;
     HRESULT Close();
 
