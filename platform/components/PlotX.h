@@ -146,6 +146,8 @@ struct IiPlotDataViewX : IDispatch {
     virtual HRESULT put_ShadowVisible(VARIANT_BOOL value) = 0;
     virtual HRESULT get_GridReferenceName(BSTR* value) = 0;
     virtual HRESULT put_GridReferenceName(BSTR value) = 0;
+    // Where the data view lies in the plot's window now, in pixels (right and bottom excluded).
+    virtual HRESULT GetBounds(LONG* left, LONG* top, LONG* right, LONG* bottom) = 0;
 };
 
 struct IiPlotLegendX : IDispatch {
