@@ -12,7 +12,9 @@
 // the page is read once the browser's window handles its messages again: NavigateComplete2 and
 // DocumentComplete follow, unless Stop came first. An address outside the root folder, or one that
 // is no file, is not loaded, also when no sink cancelled it: the page stays. A link with the target
-// "_blank" asks first: NewWindow2, then NewWindow3; a window opens only when neither cancels.
+// "_blank" asks first: NewWindow2, then NewWindow3 with the same cancel flag; a window opens only
+// when the flag is clear after both: the browser a sink hands back in the first argument, else a
+// top-level window of the browser's own.
 //
 // The document (get_Document, null until a page was loaded) answers ICustomDoc: the handler set
 // there is asked before a context menu would open (S_OK: none opens; the browser has no menu of its
