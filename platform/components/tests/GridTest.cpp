@@ -174,6 +174,24 @@ TEST_F(GridTest, TheTemplateHostsTheGridInItsPlaceWithItsInitialisationData)
     EXPECT_TRUE(dialog.connectedAtInit);
 }
 
+TEST_F(GridTest, TheSinksAreDisconnectedWhenTheDialogIsDestroyed)
+{
+    using DefaultSink = IDispEventImpl<kGridId, GridDialog, &IID_NULL>;
+    using NamedSink = IDispEventImpl<kGridId, GridDialog, &DIID_DMSFlexGridEvents>;
+    EXPECT_TRUE(static_cast<DefaultSink&>(dialog).IsAdvised());
+    EXPECT_TRUE(static_cast<NamedSink&>(dialog).IsAdvised());
+    dialog.DestroyWindow();
+    EXPECT_FALSE(static_cast<DefaultSink&>(dialog).IsAdvised());
+    EXPECT_FALSE(static_cast<NamedSink&>(dialog).IsAdvised());
+    // The grid that outlives its window has no sink left to call.
+    CComQIPtr<IConnectionPointContainer> container(grid);
+    ASSERT_TRUE(container);
+    CComPtr<IConnectionPoint> point;
+    ASSERT_EQ(container->FindConnectionPoint(DIID_DMSFlexGridEvents, &point), S_OK);
+    EXPECT_EQ(point->Unadvise(1), CONNECT_E_NOCONNECTION);
+    EXPECT_EQ(point->Unadvise(2), CONNECT_E_NOCONNECTION);
+}
+
 TEST_F(GridTest, TemplateDataThatTheGridRefusesFailsTheDialog)
 {
     const std::string path = "/tmp/zelk-gridtest-bad-" + std::to_string(getpid()) + ".rc";
