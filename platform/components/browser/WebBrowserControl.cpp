@@ -131,6 +131,8 @@ HRESULT CWebBrowser::Navigate2(VARIANT* url, VARIANT*, VARIANT*, VARIANT*, VARIA
 
 bool CWebBrowser::Navigate(const std::wstring& address)
 {
+    // The browser stays while its sinks run and it goes on with the navigation.
+    CComPtr<IWebBrowser2> self(this);
     CComVariant url(address.c_str());
     CComVariant flags(0), frame(L""), postData, headers(L"");
     VARIANT_BOOL cancel = VARIANT_FALSE;
@@ -193,6 +195,7 @@ bool CWebBrowser::ReadAllowed(const std::wstring& address, std::string& bytes) c
 
 bool CWebBrowser::Load(const std::wstring& address, bool events)
 {
+    CComPtr<IWebBrowser2> self(this);
     std::string html;
     if (!ReadAllowed(address, html))
         return false;
@@ -305,6 +308,7 @@ void CWebBrowser::FollowLink(const std::wstring& href, const litehtml::element::
 
 bool CWebBrowser::NewWindow(const std::wstring& address)
 {
+    CComPtr<IWebBrowser2> self(this);
     IDispatch* offered = nullptr;
     VARIANT_BOOL cancel = VARIANT_FALSE;
     // Both ask, in this order, with the one cancel flag.

@@ -586,13 +586,16 @@ bool CFlexGrid::Message(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& res
         result = 0;
         return true;
     }
-    case WM_LBUTTONUP:
-        if (m_pressed && !m_doubleClicked)
-            Fire(DISPID_CLICK, {});
+    case WM_LBUTTONUP: {
+        // The state first: a sink may do anything while its event runs.
+        const bool click = m_pressed && !m_doubleClicked;
         m_pressed = false;
         m_doubleClicked = false;
         result = 0;
+        if (click)
+            Fire(DISPID_CLICK, {});
         return true;
+    }
     case WM_LBUTTONDBLCLK:
         m_pressed = true;
         m_doubleClicked = true;
