@@ -17,6 +17,9 @@ enum : LONG {
     CloseConnection = 6,
     PublishTag = 7,
     PrepareOnline = 10,
+    // A device method by id for a control (m_operation: the method id, m_text2: the control's
+    // UI id), run by the method layer on the worker.
+    CallMethod = 11,
 };
 } // namespace CommandRequestType
 

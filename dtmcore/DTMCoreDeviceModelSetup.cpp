@@ -64,10 +64,11 @@ void CDTMCoreImpl::InitializeDeviceModel(CDeviceType* deviceType)
         hart->SetReadAdditionalStatus(false);
 
     if (auto* documentation = dynamic_cast<CDocumentationService*>(model->GetDocumentationService())) {
-        documentation->AddDocumentation(14, 2, _bstr_t(L"{PRINT_HEADLINE}"), _bstr_t(L"{PRINT_DEFAULT_SECTION}"));
-        documentation->AddDocumentation(16, 1, _bstr_t(L"{PRINT_DTM_DATA_SET_HEADLINE}"),
-                                        _bstr_t(L"{PRINT_DTM_DATA_SET_DEFAULT_SECTION}"));
-        documentation->AddFixedDocumentation(15, _bstr_t(L"Online UI"), GetLanguageText(L"CANNOT_PRINT_MESSAGE"));
+        documentation->AddUserInterfaceDocumentation(14, 2, _bstr_t(L"{PRINT_HEADLINE}"),
+                                                     _bstr_t(L"{PRINT_DEFAULT_SECTION}"));
+        documentation->AddUserInterfaceDocumentation(16, 1, _bstr_t(L"{PRINT_DTM_DATA_SET_HEADLINE}"),
+                                                     _bstr_t(L"{PRINT_DTM_DATA_SET_DEFAULT_SECTION}"));
+        documentation->AddDocumentation(15, _bstr_t(L"Online UI"), GetLanguageText(L"CANNOT_PRINT_MESSAGE"));
     }
 
     if (CParameterBase* address = online->LookupParameter(STANDARD_HART_POLLING_ADDRESS))

@@ -34,6 +34,7 @@ CDTMCoreImpl::~CDTMCoreImpl()
 {
     // No thread of the core may outlive the members it uses.
     WaitForShutdownThread();
+    EndMethodWaits();
     m_workerQueue.Stop(false);
     m_pDeviceModel.reset();
     m_packedAsciiTable.reset();

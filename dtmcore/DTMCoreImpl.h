@@ -114,6 +114,12 @@ public:
     void ProcessCommandRequest(CommandRequest* request);
     // One HART read (kind 1) or write (kind 2) command on the calling thread; failures are swallowed.
     void ExecuteCommandSynchron(LONG kind, LONG commandNumber, LONG transactionNumber);
+    // Puts a run of the device method at the front of the worker queue; the method layer runs it
+    // on the worker for the control of the UI id. False when the worker does not take it.
+    bool PostMethodCall(LONG methodId, const _bstr_t& uiId);
+    // Ends every wait of a running device method for the user, so that the method ends and frees
+    // the worker: the DTM shuts down.
+    void EndMethodWaits();
 
     // Shut-down: one shut-down thread at a time, joined before the next one and before destruction.
     // False while a shut-down still runs or when its thread cannot be started.
@@ -191,6 +197,9 @@ public:
     static LONG UIKindToDataSource(LONG uiKind);
     // After a value was set for the offline control: its navigation status, sent with code 131 and kept.
     void NotifyNavigationStatus(LONG uiKind, LONG parameterId);
+    // The device model of the DTM (its menus, documentations and data sets); null before the
+    // device type is set.
+    CZelkPeltoDeviceModel* GetDeviceModel() const { return m_pDeviceModel.get(); }
 
 protected:
     // Applies tag, bus information and exported variables of the document; answers whether they changed.

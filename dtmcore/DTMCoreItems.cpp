@@ -3,7 +3,7 @@
 #include "DeviceModel/services/OnlineConsistencyService.h"
 #include "DeviceModel/services/PersistenceService.h"
 #include "DeviceModel/uidescription/DocumentationService.h"
-#include "DeviceModel/uidescription/UIService.h"
+#include "DeviceModel/uidescription/MenuBuilder.h"
 #include "dtmcore/DTMCoreImpl.h"
 #include "dtmcore/ModulePaths.h"
 #include "dtmframework/base/LanguageSupport.h"
@@ -141,8 +141,7 @@ void CDTMCoreImpl::Callback_GetItem(const _bstr_t& name, VARIANT* value)
         SetText(value, m_brandingManager.GetCompanyLogoPath());
     } else if (item == L"OfflineUIIcons") {
         auto* builder = dynamic_cast<CMenuBuilder*>(m_pDeviceModel ? m_pDeviceModel->GetUIService() : nullptr);
-        SetText(value,
-                builder ? builder->BuildNavigationStatusXml(1, _bstr_t(L"PELTOOffline.UICtrl"), 0) : _bstr_t(L""));
+        SetText(value, builder ? builder->BuildNavigationStatusXml(1, _bstr_t(L"PELTOOffline.UICtrl")) : _bstr_t(L""));
     } else if (item == L"CompanyHomePageURL") {
         SetText(value, m_brandingManager.GetCompanyHomePageURL());
     } else if (item == L"DeviceImagePath") {

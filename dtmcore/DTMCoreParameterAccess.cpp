@@ -9,7 +9,7 @@
 #include "DeviceModel/commands/CommunicationOptimizer.h"
 #include "DeviceModel/commands/HARTCommunicationService.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
-#include "DeviceModel/uidescription/UIService.h"
+#include "DeviceModel/uidescription/MenuBuilder.h"
 #include "dtmcore/DTMCoreImpl.h"
 #include "dtmframework/foundation/AutoLock.h"
 #include "dtmframework/foundation/BaseException.h"
@@ -174,14 +174,14 @@ HRESULT CDTMCoreImpl::SetEngineeringValue(LONG uiKind, LONG parameterId, BSTR va
     PARAMETER_ACCESS_CATCH(L"CDTMCoreImpl::SetEngineeringValue")
 }
 
-void CDTMCoreImpl::NotifyNavigationStatus(LONG uiKind, LONG parameterId)
+void CDTMCoreImpl::NotifyNavigationStatus(LONG uiKind, LONG /*parameterId*/)
 {
     if (UIKindToDataSource(uiKind) != 1)
         return;
     auto* builder = dynamic_cast<CMenuBuilder*>(m_pDeviceModel ? m_pDeviceModel->GetUIService() : nullptr);
     if (!builder)
         return;
-    m_lastNavigationStatus = builder->BuildNavigationStatusXml(1, _bstr_t(kOfflineControl), parameterId);
+    m_lastNavigationStatus = builder->BuildNavigationStatusXml(1, _bstr_t(kOfflineControl));
     NotifyOneControl(_bstr_t(kOfflineControl), kNavigationStatus, m_lastNavigationStatus);
 }
 

@@ -61,6 +61,7 @@ void CDTMCoreImpl::Terminate()
     }
     // An order the worker still finishes uses the base's implementation object.
     WaitForShutdownThread();
+    EndMethodWaits();
     m_workerQueue.Stop(true);
     CDTMBase::Terminate();
 }
@@ -120,6 +121,8 @@ unsigned CDTMCoreImpl::ShutdownThread()
         IOperations* operations = m_pDeviceModel ? m_pDeviceModel->GetOperations() : nullptr;
         if (operations && operations->IsMethodRunning())
             operations->Cancel();
+        // A method that waits for the user, in an abort method too, ends: the worker must stop.
+        EndMethodWaits();
     });
     // The worker closes the connection before it ends.
     RunShutdownStep(L"CDTMCoreImpl::ShutdownThread", tag, [&] { m_workerQueue.Stop(false); });

@@ -1,6 +1,7 @@
 // Upload and download ordered by the frame, and the identity check before online work. The frame's
 // thread accepts an order and queues it; the worker runs it under the data-set lock and finishes it
 // with its own invoke id exactly once.
+#include "DeviceModel/methods/ValueAgeLimitScope.h"
 #include "DeviceModel/services/DownloadService.h"
 #include "DeviceModel/services/IdentificationService.h"
 #include "DeviceModel/services/OnlineConsistencyService.h"
@@ -414,21 +415,9 @@ void CDTMCoreImpl::PrepareOnlineAccess()
         HandleIdentityCheck();
     {
         // Values read up to 240 s ago count as current while the online data are made consistent;
-        // the usual limit returns however the reading ends.
-        IUIService* ui = m_pDeviceModel ? m_pDeviceModel->GetUIService() : nullptr;
-        struct AgeLimit {
-            IUIService* ui;
-            explicit AgeLimit(IUIService* service) : ui(service)
-            {
-                if (ui)
-                    ui->SetValueAgeLimit(kPreparationValueAgeLimitSeconds);
-            }
-            ~AgeLimit()
-            {
-                if (ui)
-                    ui->SetValueAgeLimit(kValueAgeLimitSeconds);
-            }
-        } ageLimit(ui);
+        // the limit found before comes back however the reading ends.
+        CValueAgeLimitScope ageLimit(m_pDeviceModel ? m_pDeviceModel->GetUIService() : nullptr,
+                                     static_cast<LONG>(kPreparationValueAgeLimitSeconds));
         IOnlineConsistencyService* consistency =
             m_pDeviceModel ? m_pDeviceModel->GetOnlineConsistencyService() : nullptr;
         if (consistency && m_identityCheckState == 1 && !consistency->IsConsistent()) {

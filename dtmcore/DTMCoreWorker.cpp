@@ -2,6 +2,7 @@
 // request on the worker thread.
 #include "DeviceModel/commands/CommandIdentifier.h"
 #include "DeviceModel/commands/HARTCommunicationService.h"
+#include "DeviceModel/parameters/Operations.h"
 #include "dtmcore/DTMCoreImpl.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Logger.h"
@@ -27,7 +28,27 @@ bool CDTMCoreImpl::PostWorkerRequestBack(LONG requestType)
 void CDTMCoreImpl::StopWorkerFlushed()
 {
     m_workerQueue.RemoveIf(CFlushPredicate());
+    EndMethodWaits();
     m_workerQueue.Stop(true);
+}
+
+bool CDTMCoreImpl::PostMethodCall(LONG methodId, const _bstr_t& uiId)
+{
+    auto request = std::make_unique<CommandRequest>(CommandRequestType::CallMethod, _bstr_t(L""), _bstr_t(L""), uiId);
+    request->m_operation = methodId;
+    if (!PostRequestFirst(request.get()))
+        return false;
+    request.release();
+    return true;
+}
+
+void CDTMCoreImpl::EndMethodWaits()
+{
+    try {
+        if (IOperations* operations = m_pDeviceModel ? m_pDeviceModel->GetOperations() : nullptr)
+            operations->EndWaits();
+    }
+    FRAMEWORK_CATCH_LOG_SOURCE(L"CDTMCoreImpl::EndMethodWaits", GetTag())
 }
 
 bool CDTMCoreImpl::IsWorkerRunning()
@@ -88,6 +109,10 @@ void CDTMCoreImpl::ProcessCommandRequest(CommandRequest* request)
         case CommandRequestType::PrepareOnline:
             PrepareOnlineAccess();
             SignalFunctionFinished(request->m_invokeId, true);
+            break;
+        case CommandRequestType::CallMethod:
+            if (IOperations* operations = m_pDeviceModel ? m_pDeviceModel->GetOperations() : nullptr)
+                operations->CallMethod(request->m_operation, request->m_text2);
             break;
         default:
             // Unknown types are dropped without effect.

@@ -18,5 +18,4 @@ public:
 private:
     LONG m_code;
     _bstr_t m_message;
-    LONG m_reserved = 0;
 };

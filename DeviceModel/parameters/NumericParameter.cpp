@@ -290,6 +290,13 @@ _bstr_t CNumericParameter::GetMaximumText()
     return TypeLimitText(true);
 }
 
+_bstr_t CNumericParameter::GetLimitText(double limit, bool maximum)
+{
+    if (limit == NO_LOWER_LIMIT || limit == NO_UPPER_LIMIT)
+        return TypeLimitText(maximum);
+    return FormatNumber(limit * GetScale());
+}
+
 _bstr_t CNumericParameter::FormatRangeError()
 {
     // Filled by checked substitution: the translated text is never used as a printf format.

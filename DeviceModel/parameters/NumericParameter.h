@@ -46,6 +46,9 @@ public:
     // The first range's bound times the scale, or the type's own limit.
     virtual _bstr_t GetMinimumText();
     virtual _bstr_t GetMaximumText();
+    // A range bound in the display unit, formatted as the limit texts are; an open bound (of the
+    // largest double magnitude) gives the type's own limit of that side.
+    _bstr_t GetLimitText(double limit, bool maximum);
     virtual bool ValidateWithMessage(_bstr_t& message);
     // The translated range message with the minimum and maximum texts filled in.
     virtual _bstr_t FormatRangeError();

@@ -6,22 +6,30 @@
 #include "dtmframework/foundation/CommonServices.h"
 
 #include <stdexcept>
+#include <string>
 
 namespace {
 
 // Clears the running method however Execute ends.
 class CRunningMethodScope {
 public:
-    CRunningMethodScope(std::atomic<IMethod*>& running, IMethod* method) : m_running(running)
+    CRunningMethodScope(std::atomic<IMethod*>& running, std::mutex& lock, IMethod* method)
+        : m_running(running), m_lock(lock)
     {
+        std::lock_guard<std::mutex> guard(m_lock);
         m_running.store(method);
     }
     CRunningMethodScope(const CRunningMethodScope&) = delete;
     CRunningMethodScope& operator=(const CRunningMethodScope&) = delete;
-    ~CRunningMethodScope() { m_running.store(nullptr); }
+    ~CRunningMethodScope()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_running.store(nullptr);
+    }
 
 private:
     std::atomic<IMethod*>& m_running;
+    std::mutex& m_lock;
 };
 
 // The name lookup of the environment's common services; a layer built without them knows no names.
@@ -84,7 +92,7 @@ bool COperations::CallMethod(MethodId methodId, const _bstr_t& uiId)
     if (method == nullptr) {
         return false;
     }
-    CRunningMethodScope running(m_runningMethod, method);
+    CRunningMethodScope running(m_runningMethod, m_runLock, method);
     _bstr_t result = method->Execute(_bstr_t(L""), uiId, nullptr);
     (void)result;
     return true;
@@ -97,10 +105,12 @@ bool COperations::CallMethodByName(const _bstr_t& methodName, const _bstr_t& uiI
 
 bool COperations::Cancel()
 {
-    IMethod* method = m_runningMethod.load();
-    if (method != nullptr) {
-        method->Cancel();
-        return true;
+    {
+        std::lock_guard<std::mutex> guard(m_runLock);
+        if (IMethod* method = m_runningMethod.load()) {
+            method->Cancel();
+            return true;
+        }
     }
     Log(1, L"Corruption in Method Layer", L"There is a cancel but no method is running.");
     return false;
@@ -114,13 +124,25 @@ bool COperations::CanCancelDirectly() const
 
 bool COperations::Response(const _bstr_t& answer)
 {
-    IMethod* method = m_runningMethod.load();
-    if (method != nullptr) {
-        method->Response(_bstr_t(answer.c_str()));
-        return true;
+    {
+        std::lock_guard<std::mutex> guard(m_runLock);
+        if (IMethod* method = m_runningMethod.load()) {
+            method->Response(_bstr_t(answer.c_str()));
+            return true;
+        }
     }
-    Log(0, L"There was a response for a method which is not running", answer);
+    // An answer may carry what the user typed, a password included: the record shows its length only.
+    Log(0, L"There was a response for a method which is not running",
+        _bstr_t((std::to_wstring(answer.length()) + L" characters").c_str()));
     return false;
+}
+
+void COperations::EndWaits()
+{
+    std::lock_guard<std::mutex> guard(m_runLock);
+    if (IMethod* method = m_runningMethod.load()) {
+        method->EndWaits();
+    }
 }
 
 IMethod* COperations::GetMethod(MethodId methodId) const

@@ -6,6 +6,7 @@
 #include "platform/com/Types.h"
 
 #include <atomic>
+#include <mutex>
 
 class CMethodEnvironment;
 class CMethodStore;
@@ -27,6 +28,10 @@ public:
     virtual IMethod* GetMethodByName(const _bstr_t& methodName) const = 0;
     virtual bool IsMethodRunning() const = 0;
     virtual bool HasMethod(const _bstr_t& methodName) const = 0;
+    // The user interface of the running method is gone (the DTM shuts down): every wait of the run
+    // for the user ends as cancelled, so that the run ends and frees its thread. Nothing when no
+    // method runs.
+    virtual void EndWaits() {}
 };
 
 class COperations : public IOperations {
@@ -48,8 +53,11 @@ public:
     IMethod* GetMethodByName(const _bstr_t& methodName) const override;
     bool IsMethodRunning() const override;
     bool HasMethod(const _bstr_t& methodName) const override;
+    void EndWaits() override;
 
     CMethodStore* GetMethodStore() const { return m_methodStore; }
+    // The environment the device's methods are made with.
+    CMethodEnvironment* GetEnvironment() const { return m_environment; }
 
 private:
     void Log(LONG level, const _bstr_t& message, const _bstr_t& context) const noexcept;
@@ -58,4 +66,7 @@ private:
     CMethodStore* m_methodStore;
     // Written by the worker that runs methods, read by the threads that cancel and answer.
     std::atomic<IMethod*> m_runningMethod{nullptr};
+    // Held while the running method is set or cleared and while a cancel, an answer or the end of
+    // the waits is handed to it, so that none of them reaches a later run.
+    mutable std::mutex m_runLock;
 };

@@ -13,6 +13,7 @@
 #include "DeviceModel/services/SynchroniseService.h"
 #include "DeviceModel/services/UploadService.h"
 #include "DeviceModel/uidescription/DocumentationService.h"
+#include "DeviceModel/uidescription/MenuBuilder.h"
 #include "DeviceModel/uidescription/ObserveService.h"
 #include "DeviceModel/uidescription/UIService.h"
 #include "dtmframework/HART/HartBaseLibraryInterfaces.h"
@@ -161,8 +162,8 @@ void CDeviceModelBase::CreateFDTServices(CBaseLibraryInterfaces* interfaces, CDT
         CObserveEnvironment observeEnvironment(&m_parameters, interfaces->m_pUIManager);
         NewObserveService(observeEnvironment);
         m_pDocumentationService = std::make_unique<CDocumentationService>(
-            m_pCommonServices.get(), &m_parameters, dtmBase, interfaces->m_pDeviceType, interfaces->m_pFunctionManager,
-            GetCommunicationService());
+            m_pCommonServices.get(), &m_parameters, dtmBase, interfaces->m_pDTMBase, interfaces->m_pDeviceType,
+            interfaces->m_pFunctionManager, GetCommunicationService());
         m_pPersistenceService =
             std::make_unique<CPersistenceService>(m_pCommonServices.get(), &m_parameters, interfaces->m_pDTMBase);
         LogInfo(L"FDT Services are up and running!");

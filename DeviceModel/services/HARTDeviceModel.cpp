@@ -9,7 +9,7 @@
 #include "DeviceModel/services/HartUploadService.h"
 #include "DeviceModel/services/InitializerBase.h"
 #include "DeviceModel/services/StandardHartParameterInitializer.h"
-#include "DeviceModel/uidescription/UIService.h"
+#include "DeviceModel/uidescription/MenuBuilder.h"
 #include "dtmframework/HART/HartBaseLibraryInterfaces.h"
 #include "dtmframework/base/DTMBase.h"
 #include "dtmframework/foundation/BaseException.h"

@@ -61,28 +61,3 @@ _bstr_t CUIService::GetMenuLayoutDescription(CUserInfo*, const _bstr_t&, LONG, L
 {
     return _bstr_t(L"<UILayoutDescription />");
 }
-
-CMenuBuilder::CMenuBuilder(const UIServiceCollaborators& collaborators)
-    : CUIServiceBase(collaborators.parameters, collaborators.communication, collaborators.commonServices,
-                     collaborators.documentationService, collaborators.dtmBase, collaborators.operations),
-      m_collaborators(collaborators)
-{
-}
-
-_bstr_t CMenuBuilder::GetLayoutDescription(CUserInfo*, const _bstr_t& progId, LONG)
-{
-    return EmptyLayout(L"Error in CMenuBuilder::GetLayoutDescription - layouts from the menus are not available",
-                       progId);
-}
-
-_bstr_t CMenuBuilder::GetMenuLayoutDescription(CUserInfo*, const _bstr_t& progId, LONG, LONG)
-{
-    return EmptyLayout(L"Error in CMenuBuilder::GetMenuLayoutDescription - layouts from the menus are not available",
-                       progId);
-}
-
-_bstr_t CMenuBuilder::BuildNavigationStatusXml(LONG /*dataSetId*/, const _bstr_t& /*progId*/, LONG /*parameterId*/)
-{
-    // No navigation entries are built from the menus yet: the navigation area has no entry states.
-    return _bstr_t(L"<UILayoutDescription><NavigationArea/></UILayoutDescription>");
-}

@@ -15,10 +15,12 @@ class CDTMBase;
 class CUserInfo;
 class ICommonServices;
 class ICommunication;
+class IDTMNotification;
 class IDocumentationService;
 class IOperations;
 class IParameterDescriptionBuilder;
 class IParameters;
+class IReservedService;
 class IViewBuilder;
 class IVirtualMemory;
 
@@ -50,6 +52,19 @@ public:
     virtual void SetBrandingManager(CBrandingManager* branding) = 0;
     // Age (seconds) up to which values read from the device count as current; -1 lifts the limit.
     virtual void SetValueAgeLimit(LONG seconds) = 0;
+};
+
+// The collaborators every UI service is built on; all borrowed.
+struct UIServiceCollaborators {
+    CDTMBase* dtmBase = nullptr;
+    IReservedService* reservedService = nullptr;
+    IParameters* parameters = nullptr;
+    ICommunication* communication = nullptr;
+    ICommonServices* commonServices = nullptr;
+    IDocumentationService* documentationService = nullptr;
+    IOperations* operations = nullptr;
+    // The DTM's events to the frame (the DTM base of the device model's bundle).
+    IDTMNotification* frameEvents = nullptr;
 };
 
 // Requests of the controls arrive on the frame's thread, those of device methods and edit sessions

@@ -235,12 +235,19 @@ TEST_F(CoreCallbacksTest, AcceptedDeviceTypeSetsUpTheDeviceModelTagAndFunctions)
 
     auto* documentation = dynamic_cast<CDocumentationService*>(core->Model()->GetDocumentationService());
     ASSERT_NE(documentation, nullptr);
-    ASSERT_NE(documentation->FindDocumentation(14), nullptr);
-    EXPECT_TRUE(documentation->FindDocumentation(14)->online);
-    ASSERT_NE(documentation->FindDocumentation(16), nullptr);
-    EXPECT_FALSE(documentation->FindDocumentation(16)->online);
-    ASSERT_NE(documentation->FindDocumentation(15), nullptr);
-    EXPECT_TRUE(documentation->FindDocumentation(15)->fixed);
+    // 14 and 16 print the layouts of the online and the offline data set, 15 is a page of its own.
+    LONG uiKind = -1;
+    ASSERT_TRUE(documentation->GetUIKind(14, uiKind));
+    EXPECT_EQ(uiKind, 2);
+    EXPECT_EQ(documentation->FindDocumentationModel(14)->GetTitle(), _bstr_t(L"{PRINT_HEADLINE}"));
+    ASSERT_TRUE(documentation->GetUIKind(16, uiKind));
+    EXPECT_EQ(uiKind, 1);
+    EXPECT_EQ(documentation->FindDocumentationModel(16)->GetTitle(), _bstr_t(L"{PRINT_DTM_DATA_SET_HEADLINE}"));
+    EXPECT_FALSE(documentation->GetUIKind(15, uiKind));
+    ASSERT_NE(documentation->FindDocumentationModel(15), nullptr);
+    EXPECT_EQ(documentation->FindDocumentationModel(15)->GetTitle(), _bstr_t(L"Online UI"));
+    EXPECT_EQ(documentation->FindDocumentationModel(15)->FindSection(0)->GetCaption(),
+              GetLanguageText(L"CANNOT_PRINT_MESSAGE"));
     EXPECT_EQ(dynamic_cast<CUIServiceBase&>(*core->Model()->GetUIService()).GetValueAgeLimit(), 10u);
 }
 
@@ -582,11 +589,14 @@ TEST_F(CoreCallbacksTest, ItemsSetTheirValuesAndRefuseBadValuesAndUnknownNames)
 
     auto* documentation = dynamic_cast<CDocumentationService*>(core->Model()->GetDocumentationService());
     ASSERT_NE(documentation, nullptr);
+    // The documentation service takes the request; function 14 is no printable function, so it is
+    // only logged.
+    logger.Clear();
     EXPECT_TRUE(core->Callback_SetItem(_bstr_t(L"PrintRequest"), _variant_t(L"14")));
-    EXPECT_TRUE(documentation->IsPrintingRequested(14));
+    ASSERT_FALSE(Errors().empty());
+    EXPECT_EQ(Errors().back().message, L"Error requesting printing.");
     EXPECT_TRUE(core->Callback_SetItem(_bstr_t(L"PrintRequestDataSet"), _variant_t(L"")));
     EXPECT_TRUE(core->PrintDataSet());
-    EXPECT_TRUE(documentation->IsPrintingRequested(3));
 
     try {
         core->Callback_SetItem(_bstr_t(L"NoSuchItem"), _variant_t(L"1"));

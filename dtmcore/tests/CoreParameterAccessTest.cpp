@@ -2,6 +2,7 @@
 // parameter descriptions and edited values of the UI service, the data set of a function call,
 // and the read and apply requests that cannot be queued.
 #include "DeviceModel/parameters/PrimitiveParameter.h"
+#include "DeviceModel/uidescription/MenuBuilder.h"
 #include "dtmcore/tests/CoreWorkerTestSupport.h"
 
 #include <string>
@@ -165,13 +166,35 @@ TEST_F(CoreParameterAccessTest, TheDataSetOfAFunctionCallFollowsItsFunctionId)
 
 TEST_F(CoreParameterAccessTest, LayoutsAndViewDataAreTheUIServicesAnswers)
 {
+    // One menu with the descriptor, built as the generated menus build theirs.
+    auto* menus = dynamic_cast<IMenuBuilder*>(m_core.Model().GetUIService());
+    ASSERT_NE(menus, nullptr);
+    menus->BeginLayout(_bstr_t(kOnline), false);
+    menus->BeginMenu(1005010, L"Online menu: identification", L"Identification", true, -1);
+    menus->AddParameter(kDescriptor, true, false, false, -1, -1, false);
+    menus->EndMenu();
+
     OutText layout, menu, view, controls;
     EXPECT_EQ(m_core.GetLayoutDescription(_bstr_t(kOnline), 0, &layout), S_OK);
-    EXPECT_EQ(layout.Text(), L"<UILayoutDescription />");
+    EXPECT_EQ(layout.Text(), L"<UILayoutDescription progId=\"ZELK_HART_PELTO_Online.UICtrl\"><NavigationArea "
+                             L"hide=\"0\"><Entry label=\"Identification\" assignedApplicationViewId=\"1005010\" "
+                             L"tag=\"RootItem\" dataStatus=\"0\" semanticError=\"\"/></NavigationArea><ApplicationArea "
+                             L"enableIconTooltip=\"1\"><GenericView viewId=\"0\" layoutManager=\"SingleColumnLayout\"/>"
+                             L"</ApplicationArea></UILayoutDescription>");
     EXPECT_EQ(m_core.GetMenuLayoutDescription(_bstr_t(kOnline), 0, 1005010, &menu), S_OK);
-    EXPECT_EQ(menu.Text(), L"<UILayoutDescription />");
+    EXPECT_NE(menu.Text().find(L"<GenericView viewId=\"1005010\" label=\"Identification\" "
+                               L"layoutManager=\"MultiColumnLayout\" verticalDivider=\"1\"><FdtPackedAsciiControl "
+                               L"tag=\"511\""),
+              std::wstring::npos)
+        << menu.Text();
     EXPECT_EQ(m_core.GetViewData(_bstr_t(kOnline), 0, 1005010, &view), S_OK);
-    EXPECT_EQ(view.Text(), L"<ViewData/>") << "the menus build no layout yet: the view has no controls";
+    EXPECT_EQ(view.Text().rfind(L"<ViewData><ControlData tag=\"511\"", 0), 0u) << view.Text();
+    OutText other;
+    EXPECT_EQ(m_core.GetMenuLayoutDescription(_bstr_t(kOffline), 1, 1005010, &other), S_OK);
+    EXPECT_EQ(other.Text(),
+              L"<UILayoutDescription><NavigationArea/><ApplicationArea enableIconTooltip='1'>\t<GenericView "
+              L"viewId='0' layoutManager='SingleColumnLayout'/></ApplicationArea></UILayoutDescription>")
+        << "a control without menus gets the template as it stands";
     EXPECT_EQ(m_core.GetViewDataForControls(1, 0, _bstr_t(L"<ListOfControls/>"), &controls), S_OK);
     EXPECT_EQ(controls.Text(), L"<ViewData preEditActionFlag=\"0\"/>");
     for (HRESULT hr : {m_core.GetLayoutDescription(_bstr_t(kOnline), 0, nullptr),

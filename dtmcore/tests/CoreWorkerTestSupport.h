@@ -131,18 +131,22 @@ public:
         m_workerQueue.Stop(false);
     }
 
+    // Each callback is read before the event is logged: a test that has seen the event may set
+    // the callback anew.
     void SignalProgress(const _bstr_t& text, SHORT percent, bool show) override
     {
+        const auto onProgress = m_onProgress;
         m_log.Add(L"progress " + text.wstr() + L" " + std::to_wstring(percent) + (show ? L" shown" : L" hidden"));
-        if (m_onProgress)
-            m_onProgress(text.wstr(), percent);
+        if (onProgress)
+            onProgress(text.wstr(), percent);
     }
     void SignalError(const _bstr_t& text) override { m_log.Add(L"error " + text.wstr()); }
     void SignalUploadFinished(const _bstr_t& invokeId, bool success) override
     {
+        const auto onUploadFinished = m_onUploadFinished;
         m_log.Add(L"uploadFinished " + invokeId.wstr() + (success ? L" 1" : L" 0"));
-        if (m_onUploadFinished)
-            m_onUploadFinished();
+        if (onUploadFinished)
+            onUploadFinished();
     }
     void SignalDownloadFinished(const _bstr_t& invokeId, bool success) override
     {
@@ -151,9 +155,10 @@ public:
     void SignalPreparedToReleaseCommunication() override { m_log.Add(L"preparedToReleaseCommunication"); }
     void SignalFunctionFinished(const _bstr_t& invokeId, bool success) override
     {
+        const auto onFunctionFinished = m_onFunctionFinished;
         m_log.Add(L"functionFinished " + invokeId.wstr() + (success ? L" 1" : L" 0"));
-        if (m_onFunctionFinished)
-            m_onFunctionFinished(invokeId.wstr());
+        if (onFunctionFinished)
+            onFunctionFinished(invokeId.wstr());
     }
     void SignalParameterChanged() override { m_log.Add(L"parameterChanged"); }
     bool LockDataSet() override

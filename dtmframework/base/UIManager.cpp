@@ -24,7 +24,9 @@
 #include "platform/fdt/ControlInterfaces.h"
 #include "platform/win32/Clock.h"
 
+#include <algorithm>
 #include <list>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -157,6 +159,21 @@ struct CUIManager::Private {
     bool closing = false;
     // Invoke ids of controls dropped with their lock level given back.
     std::set<std::wstring> droppedWithLevel;
+    // Held while the observers are told, so that a removed observer is never called afterwards.
+    std::mutex observerLock;
+    std::vector<IControlRegistryObserver*> observers;
+
+    void TellObservers()
+    {
+        std::lock_guard<std::mutex> lock(observerLock);
+        for (IControlRegistryObserver* observer : observers) {
+            try {
+                observer->OnControlRemoved();
+            } catch (...) {
+                ::LogCurrentException(Location(L"CUIManager::TellObservers", __LINE__));
+            }
+        }
+    }
 
     // Takes the record out of the list (under the registry lock).
     template <class Match> std::unique_ptr<_RegisteredUserControl> Take(Match&& match)
@@ -281,6 +298,7 @@ bool CUIManager::UnregisterControl(const _bstr_t& invokeId)
     Trace(Location(L"CUIManager::DestroyControl", __LINE__), L"ActiveX is released");
     if (!closing && m->eventSink)
         m->eventSink->SignalFunctionChanged();
+    m->TellObservers();
     return false;
 }
 
@@ -303,6 +321,7 @@ void CUIManager::DropControl(DWORD cookie)
         closing = m->closing;
     }
     m->ReportClosed(record->m_invokeId, !closing);
+    m->TellObservers();
 }
 
 bool CUIManager::HasControls()
@@ -450,6 +469,21 @@ void CUIManager::Terminate()
         GetGIT().RevokeInterface(record->m_cookie);
         m->GiveBackLevel(*record);
         m->ReportClosed(record->m_invokeId, false);
+        m->TellObservers();
     }
     m->queue.Stop(true);
+}
+
+void CUIManager::AddObserver(IControlRegistryObserver* observer)
+{
+    if (!observer)
+        return;
+    std::lock_guard<std::mutex> lock(m->observerLock);
+    m->observers.push_back(observer);
+}
+
+void CUIManager::RemoveObserver(IControlRegistryObserver* observer)
+{
+    std::lock_guard<std::mutex> lock(m->observerLock);
+    m->observers.erase(std::remove(m->observers.begin(), m->observers.end(), observer), m->observers.end());
 }

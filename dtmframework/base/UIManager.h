@@ -15,6 +15,14 @@ struct IUnknown;
 class IFunction;
 struct _Notification;
 
+// Told each time a control leaves the manager (unregistered, dropped, or gone with the manager's
+// end), on the thread that removed it, after the removal.
+class IControlRegistryObserver {
+public:
+    virtual ~IControlRegistryObserver() = default;
+    virtual void OnControlRemoved() = 0;
+};
+
 class CUIManager {
 public:
     CUIManager();
@@ -60,6 +68,11 @@ public:
     virtual bool CreateFunctionCallXml(IFunction* function);
     // Asks the frame to close every control and waits up to 100 ms for them to unregister.
     void CloseAll();
+
+    // The observer is told of every removal until RemoveObserver, which returns once no call of
+    // it runs any more. An observer must not add or remove observers from its call.
+    void AddObserver(IControlRegistryObserver* observer);
+    void RemoveObserver(IControlRegistryObserver* observer);
 
     // For the delivery thread: runs one queued notification.
     void ExecuteItem(_Notification* item);

@@ -187,10 +187,17 @@ void CDocumentation::AddRange(const _bstr_t& lower, const _bstr_t& upper)
         NotInitialized(L"CDocumentation::AddRange");
     if (lower.length() == 0 && upper.length() == 0)
         return;
-    CComPtr<IXMLDOMNode> ranges = CreateElement(L"fdt:Ranges", kFdtNamespace);
     CComPtr<IXMLDOMNode> range = CreateElement(L"fdt:Range", kFdtNamespace);
     CXMLUtilities::AppendChild(range, CreateLimit(L"fdt:LowerRange", lower), false, false);
     CXMLUtilities::AppendChild(range, CreateLimit(L"fdt:UpperRange", upper), false, false);
+    // The ranges of a variable are one list, in the order they were added.
+    CComPtr<IXMLDOMNode> ranges;
+    Check(m_currentElement->selectSingleNode(_bstr_t(L"./fdt:Ranges").GetBSTR(), &ranges));
+    if (ranges) {
+        CXMLUtilities::AppendChild(ranges, range, false, false);
+        return;
+    }
+    ranges = CreateElement(L"fdt:Ranges", kFdtNamespace);
     CXMLUtilities::AppendChild(ranges, range, false, false);
     CXMLUtilities::InsertChildInOrder(m_currentElement, ranges, {L"fdt:Unit"});
 }

@@ -28,7 +28,8 @@ public:
     void AddDocumentVariable(const _bstr_t& name, const _bstr_t& display, LONG status);
     // The unit of the last variable or graphic reference (nothing for an empty text); 528 without one.
     void AddUnit(const _bstr_t& unit);
-    // The range of the last variable or graphic reference (nothing when both are empty); 528 without one.
+    // A range of the last variable or graphic reference, after those added before (nothing when
+    // both texts are empty); 528 without one.
     void AddRange(const _bstr_t& lower, const _bstr_t& upper);
     // 528 without a current group.
     void AddGraphicReference(const _bstr_t& title, const _bstr_t& path);

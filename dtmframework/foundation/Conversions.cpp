@@ -1,5 +1,6 @@
 #include "dtmframework/foundation/Conversions.h"
 
+#include "dtmframework/foundation/StringUtilities.h"
 #include "platform/win32/NumberText.h"
 
 #include <cerrno>
@@ -54,6 +55,39 @@ void RequireBase(int base)
 {
     if (base != 0 && (base < 2 || base > 36))
         throw std::runtime_error(invalidFormat);
+}
+
+// The decimal rule of the 64-bit readers: the magnitude of the digits after an optional sign, or a
+// format error. negative is set for a leading "-", which only a signed reading accepts.
+unsigned long long ReadDecimal64(const wchar_t* text, bool allowMinus, unsigned long long limit, bool& negative)
+{
+    RequireText(text);
+    const std::wstring trimmed = CStringUtilities::Trim(_bstr_t(text)).wstr();
+    if (trimmed.empty())
+        throw std::invalid_argument(emptyInput);
+    std::size_t at = 0;
+    negative = false;
+    if (trimmed[0] == L'-') {
+        if (!allowMinus)
+            throw std::runtime_error(invalidFormat);
+        negative = true;
+        ++at;
+    } else if (trimmed[0] == L'+') {
+        ++at;
+    }
+    if (at == trimmed.size())
+        throw std::runtime_error(invalidFormat);
+    unsigned long long magnitude = 0;
+    for (; at < trimmed.size(); ++at) {
+        const wchar_t c = trimmed[at];
+        if (c < L'0' || c > L'9')
+            throw std::runtime_error(invalidFormat);
+        const unsigned digit = static_cast<unsigned>(c - L'0');
+        if (magnitude > (limit - digit) / 10)
+            throw std::runtime_error(invalidFormat);
+        magnitude = magnitude * 10 + digit;
+    }
+    return magnitude;
 }
 
 _bstr_t Printed(const wchar_t* format, auto value)
@@ -130,6 +164,33 @@ BYTE CConversions::to_byte(const _bstr_t& text, int base)
     if (text.length() == 0)
         throw std::invalid_argument(emptyInput);
     return to_byte(text.c_str(), base);
+}
+
+std::int8_t CConversions::to_char(const wchar_t* text, int base)
+{
+    const LONG value = to_long(text, base);
+    if (value < INT8_MIN || value > INT8_MAX)
+        throw std::runtime_error(outOfRange);
+    return static_cast<std::int8_t>(value);
+}
+
+LONGLONG CConversions::to_int64(const wchar_t* text)
+{
+    bool negative = false;
+    // The least value has one more in magnitude than the largest.
+    const unsigned long long largest = static_cast<unsigned long long>(INT64_MAX);
+    const unsigned long long magnitude = ReadDecimal64(text, true, largest + 1, negative);
+    if (!negative && magnitude > largest)
+        throw std::runtime_error(invalidFormat);
+    if (negative)
+        return magnitude == largest + 1 ? INT64_MIN : -static_cast<LONGLONG>(magnitude);
+    return static_cast<LONGLONG>(magnitude);
+}
+
+ULONGLONG CConversions::to_uint64(const wchar_t* text)
+{
+    bool negative = false;
+    return ReadDecimal64(text, false, UINT64_MAX, negative);
 }
 
 double CConversions::to_double(const wchar_t* text)

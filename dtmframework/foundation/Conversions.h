@@ -6,6 +6,8 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/Types.h"
 
+#include <cstdint>
+
 // Errors: std::invalid_argument "Input is empty" (null or empty text), std::runtime_error "Input
 // format is not valid" (characters left over, a sign where none belongs, an unknown boolean
 // word, a hexadecimal pair that is not a number), std::runtime_error "Value is out of range".
@@ -22,12 +24,21 @@ public:
     static USHORT to_ushort(const wchar_t* text, int base = 10);
     static BYTE to_byte(const wchar_t* text, int base = 10);
     static BYTE to_byte(const _bstr_t& text, int base = 10);
+    // to_long, then a value outside -128 to 127 is "Value is out of range".
+    static std::int8_t to_char(const wchar_t* text, int base = 10);
+    // 64-bit decimal numbers: blanks, tabs, line feeds and carriage returns around the number are
+    // removed, one leading "+" (or "-" for the signed reading) is allowed, then only digits. A text
+    // of blanks is "Input is empty"; a "-" for the unsigned reading, any other character, a lone sign
+    // and a value beyond the type are "Input format is not valid". No radix prefix, no exponent.
+    static LONGLONG to_int64(const wchar_t* text);
+    static ULONGLONG to_uint64(const wchar_t* text);
     // Subnormal values are accepted; an overflow or an underflow to zero is "Value is out of range".
     static double to_double(const wchar_t* text);
     // "0", "false" and the empty text give false, "1" and "true" give true; nothing else.
     static bool to_bool(const _bstr_t& text);
 
-    // Number to text.
+    // Number to text. long is 64 bits here: to_string(long) and to_string(unsigned long) are also
+    // the overloads of LONGLONG and ULONGLONG.
     static _bstr_t to_string(bool value);                      // "1" / "0"
     static _bstr_t to_string(long value);                      // "%ld"
     static _bstr_t to_string(unsigned long value);             // "%lu"

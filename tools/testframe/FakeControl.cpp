@@ -1,7 +1,11 @@
 #include "tools/testframe/FakeControl.h"
 
 #include "platform/win32/Threads.h"
+#include "platform/xml/XmlDom.h"
+#include "tools/testframe/MethodPageScript.h"
 #include "tools/testframe/TestContainer.h"
+
+#include <cwchar>
 
 namespace testframe {
 
@@ -87,6 +91,19 @@ HRESULT CFakeControl::UpdateUI(LONG code, VARIANT text)
     else
         value = L"<type " + std::to_wstring(text.vt) + L">";
     m_recorder->Record(FrameCall{L"IUpdateUI", L"UpdateUI", {ArgumentText(code), value}, S_OK, GetCurrentThreadId()});
+    CMethodPageScript* script = nullptr;
+    std::function<void(std::function<void()>)> poster;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        script = m_script;
+        poster = m_poster;
+    }
+    if (script) {
+        if (poster)
+            poster([script, code, value] { script->OnNotification(code, value); });
+        else
+            script->OnNotification(code, value);
+    }
     return S_OK;
 }
 
@@ -147,6 +164,125 @@ HRESULT CFakeControl::SetEngineeringValue(LONG uiKind, LONG parameterId, const s
     const HRESULT hr = access->SetEngineeringValue(uiKind, parameterId, text, &answer);
     errorText = TakeText(answer);
     return hr;
+}
+
+void CFakeControl::SetPageScript(CMethodPageScript* script, std::function<void(std::function<void()>)> poster)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_script = script;
+    m_poster = std::move(poster);
+}
+
+HRESULT CFakeControl::GetLayoutDescription(LONG uiKind, std::wstring& layout) const
+{
+    layout.clear();
+    CComPtr<IZelkParameterAccess> access = ParameterAccess();
+    if (!access)
+        return E_UNEXPECTED;
+    BSTR answer = nullptr;
+    _bstr_t progId(m_progId.c_str());
+    const HRESULT hr = access->GetLayoutDescription(progId, uiKind, &answer);
+    layout = TakeText(answer);
+    return hr;
+}
+
+HRESULT CFakeControl::GetMenuLayoutDescription(LONG uiKind, LONG viewId, std::wstring& layout) const
+{
+    layout.clear();
+    CComPtr<IZelkParameterAccess> access = ParameterAccess();
+    if (!access)
+        return E_UNEXPECTED;
+    BSTR answer = nullptr;
+    _bstr_t progId(m_progId.c_str());
+    const HRESULT hr = access->GetMenuLayoutDescription(progId, uiKind, viewId, &answer);
+    layout = TakeText(answer);
+    return hr;
+}
+
+HRESULT CFakeControl::GetViewData(LONG uiKind, LONG viewId, std::wstring& viewData) const
+{
+    viewData.clear();
+    CComPtr<IZelkParameterAccess> access = ParameterAccess();
+    if (!access)
+        return E_UNEXPECTED;
+    BSTR answer = nullptr;
+    _bstr_t progId(m_progId.c_str());
+    const HRESULT hr = access->GetViewData(progId, uiKind, viewId, &answer);
+    viewData = TakeText(answer);
+    return hr;
+}
+
+namespace {
+
+// The text of an attribute of an element; empty when it has none.
+std::wstring AttributeText(IXMLDOMNode* node, const wchar_t* name)
+{
+    CComQIPtr<IXMLDOMElement> element(node);
+    _variant_t value;
+    if (!element || element->getAttribute(_bstr_t(name), &value) != S_OK || value.vt != VT_BSTR)
+        return std::wstring();
+    return value.bstrVal ? std::wstring(value.bstrVal, SysStringLen(value.bstrVal)) : std::wstring();
+}
+
+// The navigation entries below the node, depth first, each with the view ids above it.
+void CollectEntries(IXMLDOMNode* node, std::vector<LONG> path, std::vector<CFakeControl::Screen>& screens)
+{
+    CComPtr<IXMLDOMNodeList> entries;
+    if (FAILED(node->selectNodes(_bstr_t(L"./Entry"), &entries)) || !entries)
+        return;
+    LONG count = 0;
+    entries->get_length(&count);
+    for (LONG i = 0; i < count; ++i) {
+        CComPtr<IXMLDOMNode> entry;
+        if (FAILED(entries->get_item(i, &entry)) || !entry)
+            continue;
+        CFakeControl::Screen screen;
+        screen.viewId =
+            static_cast<LONG>(std::wcstol(AttributeText(entry, L"assignedApplicationViewId").c_str(), nullptr, 10));
+        screen.label = AttributeText(entry, L"label");
+        screen.path = path;
+        screens.push_back(screen);
+        std::vector<LONG> below = path;
+        below.push_back(screen.viewId);
+        CollectEntries(entry, below, screens);
+    }
+}
+
+} // namespace
+
+std::vector<CFakeControl::Screen> CFakeControl::BuildScreens(LONG uiKind, HRESULT* result) const
+{
+    std::vector<Screen> screens;
+    HRESULT hr = S_OK;
+    std::wstring layout;
+    if (SUCCEEDED(hr = GetLayoutDescription(uiKind, layout))) {
+        CComPtr<IXMLDOMDocument2> document;
+        VARIANT_BOOL parsed = VARIANT_FALSE;
+        hr = platform::xml::CreateXmlObject(CLSID_DOMDocument30, __uuidof(IXMLDOMDocument2),
+                                            reinterpret_cast<void**>(&document));
+        if (SUCCEEDED(hr) && (FAILED(document->loadXML(_bstr_t(layout.c_str()), &parsed)) || parsed != VARIANT_TRUE))
+            hr = E_FAIL;
+        CComPtr<IXMLDOMNode> navigation;
+        if (SUCCEEDED(hr) && document->selectSingleNode(_bstr_t(L"//NavigationArea"), &navigation) == S_OK)
+            CollectEntries(navigation, {}, screens);
+        for (Screen& screen : screens) {
+            if (FAILED(hr))
+                break;
+            hr = GetMenuLayoutDescription(uiKind, screen.viewId, screen.layout);
+            if (SUCCEEDED(hr))
+                hr = GetViewData(uiKind, screen.viewId, screen.viewData);
+        }
+    }
+    if (FAILED(hr))
+        screens.clear();
+    if (result)
+        *result = hr;
+    m_recorder->Record(FrameCall{L"FakeControl",
+                                 L"BuildScreens",
+                                 {ArgumentText(uiKind), std::to_wstring(screens.size())},
+                                 hr,
+                                 GetCurrentThreadId()});
+    return screens;
 }
 
 std::wstring CFakeControl::InvokeId() const

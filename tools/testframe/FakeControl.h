@@ -8,11 +8,15 @@
 #include "platform/fdt/FdtInterfaces.h"
 #include "tools/testframe/CallRecorder.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace testframe {
+
+class CMethodPageScript;
 
 class CFakeControl : public platform::ComObject<IDtmActiveXControl, IUpdateUI> {
 public:
@@ -28,6 +32,10 @@ public:
 
     std::wstring InvokeId() const;
     bool IsRegistered() const;
+    // Hands every later notification to the script as well (null: no script). With a poster, the
+    // script's part runs later, through the poster, on the control's thread, as a user answers
+    // after the control has shown the page; without, inside UpdateUI. The script is not owned.
+    void SetPageScript(CMethodPageScript* script, std::function<void(std::function<void()>)> poster = {});
 
     // The DTM's parameter access as the control got it with Init (null before, or when the DTM
     // offers none). Call it on the control's thread, the frame thread.
@@ -38,6 +46,25 @@ public:
     HRESULT GetViewDataForControls(LONG uiKind, const std::wstring& controls, std::wstring& viewData) const;
     HRESULT SetEngineeringValue(LONG uiKind, LONG parameterId, const std::wstring& value,
                                 std::wstring& errorText) const;
+    // The layout requests of the control's own ProgID.
+    HRESULT GetLayoutDescription(LONG uiKind, std::wstring& layout) const;
+    HRESULT GetMenuLayoutDescription(LONG uiKind, LONG viewId, std::wstring& layout) const;
+    HRESULT GetViewData(LONG uiKind, LONG viewId, std::wstring& viewData) const;
+
+    // One screen as a control builds it: a navigation entry, the layout of its view and the view's
+    // data.
+    struct Screen {
+        LONG viewId = 0;
+        std::wstring label;
+        // The view ids of the entries above it, from the top.
+        std::vector<LONG> path;
+        std::wstring layout;
+        std::wstring viewData;
+    };
+    // The control's screens from the DTM's layouts: the layout description, then for every
+    // navigation entry in document order its view's layout and view data. Empty after a failed
+    // request or a layout that does not parse (result then tells why).
+    std::vector<Screen> BuildScreens(LONG uiKind, HRESULT* result = nullptr) const;
 
 protected:
     void* FindBaseInterface(REFIID iid) override;
@@ -51,6 +78,8 @@ private:
     CComPtr<IDTMBaseServices> m_services;
     CComPtr<IZelkParameterAccess> m_parameterAccess;
     VARIANT_BOOL m_registered = VARIANT_FALSE;
+    CMethodPageScript* m_script = nullptr;
+    std::function<void(std::function<void()>)> m_poster;
 };
 
 } // namespace testframe

@@ -35,6 +35,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -192,11 +193,16 @@ public:
         }
         return details;
     }
+    // Whether a record's message or details hold the text. The communication references of the
+    // frame's documents are random GUIDs that may hold any run of hex digits, so they are left out.
     bool AnyContains(const std::wstring& part) const
     {
+        static const std::wregex reference(
+            L"[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}");
         for (const LogRecord& record : Records()) {
-            if (record.message.find(part) != std::wstring::npos || record.details.find(part) != std::wstring::npos) {
-                return true;
+            for (const std::wstring* text : {&record.message, &record.details}) {
+                if (std::regex_replace(*text, reference, L"").find(part) != std::wstring::npos)
+                    return true;
             }
         }
         return false;

@@ -115,8 +115,34 @@ public:
     std::vector<std::pair<LONG, LONG>> changed;
 };
 
+// The parts of a method that the doubles below do not look at.
+class MethodStub : public IMethod {
+public:
+    IMethod* GetCaller() const override { return nullptr; }
+    IMethod* GetNestedMethod() const override { return nullptr; }
+    void SetLabel(const _bstr_t&) override {}
+    void SetHelp(const _bstr_t&) override {}
+    LONG AddAbortMethod(IMethod*) override { return 0; }
+    bool IsAvailable() const override { return true; }
+    void SetAvailable(bool) override {}
+    _bstr_t GetUIId() const override { return _bstr_t(L""); }
+    bool IsAbortMethod() const override { return false; }
+    void SetAbortMethod(bool) override {}
+    bool HasIcon() const override { return false; }
+    _bstr_t GetIcon() const override { return _bstr_t(L""); }
+    void SetIcon(const _bstr_t&) override {}
+    void SetButtonText(const _bstr_t&) override {}
+    _bstr_t GetButtonText() const override { return _bstr_t(L""); }
+    bool HasButtonText() const override { return false; }
+    void SetShowStartScreen(bool) override {}
+    bool ShowsStartScreen() const override { return false; }
+    void SetEnabled(bool) override {}
+    _bstr_t DoExecute(const _bstr_t&, IMethod*) override { return _bstr_t(L""); }
+    void EndWaits() override {}
+};
+
 // A method whose body the test supplies.
-class ScriptedMethod : public IMethod {
+class ScriptedMethod : public MethodStub {
 public:
     ScriptedMethod(LONG id, const wchar_t* name, std::function<void()> body = {})
         : m_id(id), m_name(name), m_body(std::move(body))
@@ -135,15 +161,22 @@ public:
     }
     void Cancel() override { ++cancels; }
     void Response(const _bstr_t& answer) override { responses.push_back(answer.wstr()); }
+    void EndWaits() override { ++endWaits; }
     LONG GetId() const override { return m_id; }
     _bstr_t GetName() const override { return _bstr_t(m_name.c_str()); }
     bool HasAbortMethods() const override { return hasAbortMethods; }
     _bstr_t GetLabel() const override { return _bstr_t(label.c_str()); }
     _bstr_t GetHelp() const override { return _bstr_t(help.c_str()); }
     bool IsEnabled() const override { return enabled; }
+    bool IsAvailable() const override { return available; }
+    bool HasIcon() const override { return !icon.empty(); }
+    _bstr_t GetIcon() const override { return _bstr_t(icon.c_str()); }
+    _bstr_t GetButtonText() const override { return _bstr_t(buttonText.c_str()); }
+    bool HasButtonText() const override { return !buttonText.empty(); }
 
     int executions = 0;
     int cancels = 0;
+    int endWaits = 0;
     std::wstring lastArgument;
     std::wstring lastUiId;
     IMethod* lastCaller = reinterpret_cast<IMethod*>(1);
@@ -152,6 +185,10 @@ public:
     std::wstring label;
     std::wstring help;
     bool enabled = true;
+    bool available = true;
+    // Text keys; empty: none.
+    std::wstring icon;
+    std::wstring buttonText;
 
 private:
     LONG m_id;

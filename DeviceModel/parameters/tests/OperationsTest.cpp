@@ -96,10 +96,11 @@ TEST_F(OperationsFixture, CancelAndResponseReachOnlyARunningMethod)
     EXPECT_FALSE(operations.Cancel());
     EXPECT_EQ(std::wstring(L"Corruption in Method Layer"), services.logger.records.back().message);
     EXPECT_EQ(1, services.logger.records.back().level);
-    EXPECT_FALSE(operations.Response(L"<answer/>"));
+    // The answer may hold a password: its text does not reach the record.
+    EXPECT_FALSE(operations.Response(L"<Response clicked='ok'><Value tag='420' value='s3cret'/></Response>"));
     EXPECT_EQ(std::wstring(L"There was a response for a method which is not running"),
               services.logger.records.back().message);
-    EXPECT_EQ(std::wstring(L"<answer/>"), services.logger.records.back().context);
+    EXPECT_EQ(std::wstring::npos, services.logger.records.back().context.find(L"s3cret"));
     EXPECT_TRUE(operations.CanCancelDirectly());
 
     bool cancelled = false, answered = false, direct = true;
@@ -116,6 +117,18 @@ TEST_F(OperationsFixture, CancelAndResponseReachOnlyARunningMethod)
     EXPECT_FALSE(direct);
     EXPECT_EQ(1, running->cancels);
     EXPECT_EQ((std::vector<std::wstring>{L"<yes/>"}), running->responses);
+}
+
+TEST_F(OperationsFixture, TheEndOfTheWaitsReachesOnlyARunningMethod)
+{
+    operations.EndWaits();
+    EXPECT_EQ(0, method->endWaits);
+    auto* running = new ScriptedMethod(20005, L"waiting", [&] { operations.EndWaits(); });
+    operations.GetMethodStore()->AddMethod(20005, running);
+    EXPECT_TRUE(operations.CallMethod(20005, L"Ctrl"));
+    EXPECT_EQ(1, running->endWaits);
+    operations.EndWaits();
+    EXPECT_EQ(1, running->endWaits);
 }
 
 TEST_F(OperationsFixture, MethodsByName)

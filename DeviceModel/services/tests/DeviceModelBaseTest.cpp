@@ -9,6 +9,7 @@
 #include "DeviceModel/services/UploadService.h"
 #include "DeviceModel/services/tests/ServicesTestBench.h"
 #include "DeviceModel/uidescription/DocumentationService.h"
+#include "DeviceModel/uidescription/MenuBuilder.h"
 #include "DeviceModel/uidescription/UIService.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "DeviceModel/services/HARTIdentificationService.h"
 #include "DeviceModel/services/HartUploadService.h"
 #include "DeviceModel/services/tests/ServicesTestBench.h"
-#include "DeviceModel/uidescription/UIService.h"
+#include "DeviceModel/uidescription/MenuBuilder.h"
 #include "dtmframework/base/DTMBase.h"
 #include "dtmframework/base/DTMBaseCollaborators.h"
 

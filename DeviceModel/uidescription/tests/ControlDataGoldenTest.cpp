@@ -7,12 +7,13 @@
 #include "DeviceModel/parameters/ParameterFactory.h"
 #include "DeviceModel/parameters/StringParameter.h"
 #include "DeviceModel/parameters/ValueType.h"
+#include "DeviceModel/uidescription/MenuBuilder.h"
 #include "DeviceModel/uidescription/ParameterDescriptionBuilder.h"
-#include "DeviceModel/uidescription/UIService.h"
 #include "DeviceModel/uidescription/tests/UIServiceTestSupport.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/Module.h"
+#include "tools/common/GoldenText.h"
 
 #include <gtest/gtest.h>
 
@@ -150,112 +151,54 @@ protected:
     std::unique_ptr<CUIServiceBase> m_service;
 };
 
-// The attributes every primitive parameter shares, after the template's; values as given.
-std::wstring Common(const std::wstring& tag, const std::wstring& name, const std::wstring& label,
-                    const std::wstring& value, const std::wstring& enabled = L"1", const std::wstring& unit = L"",
-                    const std::wstring& tooltip = L"")
+// The golden document of a request: tests/data/controldata/<online|offline>-<id>[-view<view>].xml,
+// which the tests of the controls' parameter descriptors read as well.
+std::wstring Golden(LONG dataSet, LONG view, LONG id)
 {
-    return L"<ControlData tag=\"" + tag + L"\" name=\"" + name + L"\" label=\"" + label + L"\" value=\"" + value +
-           L"\" unit=\"" + unit + L"\" dynamic=\"0\" available=\"1\" enabled=\"" + enabled +
-           L"\" modified=\"0\" parameterID=\"" + tag + L"\"" +
-           (tooltip.empty() ? L"" : L" tooltip=\"" + tooltip + L"\"") + L" simulated=\"0\"";
+    const std::string name = std::string(dataSet == 2 ? "online-" : "offline-") +
+                             std::to_string(static_cast<ULONG>(id)) + (view ? "-view" + std::to_string(view) : "") +
+                             ".xml";
+    const std::string text = ReadTestData("controldata/" + name);
+    EXPECT_FALSE(text.empty()) << name;
+    return _bstr_t(text.c_str()).wstr();
 }
 
 } // namespace
 
 TEST_F(ControlDataGoldenTest, EachKindOfParameterIsDescribedWithItsControlKind)
 {
-    const std::wstring both = L" handling=\"ParameterHandlingBoth\" visible=\"1\"";
     struct Case {
         LONG dataSet;
         LONG view;
         LONG id;
         LONG kind;
-        std::wstring controlData;
     };
     const Case cases[] = {
-        {2, 0, 101, CONTROL_KIND_NUMERIC,
-         Common(L"101", L"scaled", L"Scaled", L"2345.00") + both +
-             L" valueType=\"EUInt16\" min=\"0.00\" max=\"5000.00\" editFormat=\"%.2f\"><Validator "
-             L"type=\"numericRange_double\" min=\"0.00\" max=\"5000.00\"/></ControlData>"},
-        {1, 0, 101, CONTROL_KIND_NUMERIC,
-         Common(L"101", L"scaled", L"Scaled", L"1234.00") + both +
-             L" valueType=\"EUInt16\" min=\"0.00\" max=\"5000.00\" editFormat=\"%.2f\"><Validator "
-             L"type=\"numericRange_double\" min=\"0.00\" max=\"5000.00\"/></ControlData>"},
-        {2, 0, 102, CONTROL_KIND_NUMERIC,
-         Common(L"102", L"count", L"Count", L"8") + both +
-             L" valueType=\"EUInt8\" min=\"0\" max=\"200\" editFormat=\"%u\"><Validator type=\"numericRange\" "
-             L"min=\"0\" max=\"200\"/></ControlData>"},
-        {1, 0, 103, CONTROL_KIND_NUMERIC,
-         Common(L"103", L"ratio", L"Ratio", L"2.5") + both +
-             L" valueType=\"EFloat\" min=\"0.0\" max=\"10.0\" editFormat=\"%.1f\"><Validator "
-             L"type=\"numericRange_double\" min=\"0.0\" max=\"10.0\"/></ControlData>"},
-        {2, 0, 104, CONTROL_KIND_ENUMERATION,
-         Common(L"104", L"mode", L"Mode", L"9") + both +
-             L" valueType=\"EEnum8\" selectedIndex=\"0\"><ChoiceCollection><Choice caption=\"Off\" tag=\"0\"/>"
-             L"<Choice caption=\"On\" tag=\"1\"/></ChoiceCollection></ControlData>"},
-        {1, 0, 104, CONTROL_KIND_ENUMERATION,
-         Common(L"104", L"mode", L"Mode", L"1") + both +
-             L" valueType=\"EEnum8\" selectedIndex=\"1\"><ChoiceCollection><Choice caption=\"Off\" tag=\"0\"/>"
-             L"<Choice caption=\"On\" tag=\"1\"/></ChoiceCollection></ControlData>"},
-        {2, 0, 105, CONTROL_KIND_ENUMERATION,
-         Common(L"105", L"variable", L"Variable", L"1") + both +
-             L" valueType=\"EIndex8\" selectedIndex=\"1\"><ChoiceCollection><Choice caption=\"Temperature\" "
-             L"tag=\"0\"/><Choice caption=\"Pressure\" tag=\"1\"/></ChoiceCollection></ControlData>"},
-        {2, 0, 106, CONTROL_KIND_BIT_ENUMERATION,
-         Common(L"106", L"status", L"Status", L"2") + both +
-             L" valueType=\"EBitEnum8\"><BitEnumeratorList><BitEnumerator label=\"Bit A\" value=\"1\" tooltip=\"\" "
-             L"status=\"ok\"/><BitEnumerator label=\"Bit B\" value=\"2\" tooltip=\"Help of bit B\" "
-             L"status=\"function_check\"/></BitEnumeratorList></ControlData>"},
-        {1, 0, 107, CONTROL_KIND_STRING,
-         Common(L"107", L"text", L"Text", L"OFFLINE") + both + L" valueType=\"EPackedAscii\" stringLength=\"8\"/>"},
-        {2, 0, 108, CONTROL_KIND_STRING,
-         Common(L"108", L"octets", L"Text", L"0000000000000000", L"1", L"##hex") + both +
-             L" valueType=\"EOctetString\" stringLength=\"16\"/>"},
-        {2, 0, 109, CONTROL_KIND_DATE_TIME,
-         Common(L"109", L"date", L"Date", L"2024-03-05") + both + L" valueType=\"EDate\"/>"},
-        {2, 0, 110, CONTROL_KIND_NUMERIC,
-         Common(L"110", L"write_only", L"Count", L"") +
-             L" handling=\"ParameterHandlingWrite\" visible=\"1\" valueType=\"EUInt8\" min=\"0\" max=\"255\" "
-             L"editFormat=\"%u\">"
-             L"<Validator type=\"numericRange\" min=\"0\" max=\"255\"/></ControlData>"},
-        {2, 0, 111, CONTROL_KIND_NUMERIC,
-         Common(L"111", L"read_only", L"Count", L"66", L"0") +
-             L" handling=\"ParameterHandlingRead\" visible=\"1\" valueType=\"EUInt8\" min=\"0\" max=\"255\" "
-             L"editFormat=\"%u\">"
-             L"<Validator type=\"numericRange\" min=\"0\" max=\"255\"/></ControlData>"},
-        {2, 0, -254, CONTROL_KIND_STRING,
-         Common(L"4294967042", L"tag", L"Text", L"PT-4711") + both +
-             L" valueType=\"EPackedAscii\" stringLength=\"8\"/>"},
-        {2, 0, 60000, CONTROL_KIND_UNKNOWN,
-         L"<ControlData tag=\"60000\" name=\"\" label=\"\" value=\"\" unit=\"\" dynamic=\"0\" available=\"1\" "
-         L"enabled=\"1\" modified=\"0\" imagePath=\"" +
-             ModuleFolder() + L"Images\\pressure.bmp\" actionId=\"3\"/>"},
-        {2, kView, 112, CONTROL_KIND_NUMERIC,
-         Common(L"112", L"damping", L"Filter time", L"2.0", L"1", L"s", L"Time constant") + L" refreshing=\"1\"" +
-             both +
-             L" valueType=\"EFloat\" min=\"0.0\" max=\"60.0\" editFormat=\"%.1f\"><Validator "
-             L"type=\"numericRange_double\" min=\"0.0\" max=\"60.0\"/></ControlData>"},
-        {1, 0, 112, CONTROL_KIND_NUMERIC,
-         Common(L"112", L"damping", L"Damping", L"2.0", L"1", L"s", L"Time constant") + both +
-             L" valueType=\"EFloat\" min=\"0.0\" max=\"60.0\" editFormat=\"%.1f\"><Validator "
-             L"type=\"numericRange_double\" min=\"0.0\" max=\"60.0\"/></ControlData>"},
-        {1, 0, 113, CONTROL_KIND_NUMERIC,
-         Common(L"113", L"pin", L"Count", L"") + both +
-             L" valueType=\"EUInt16\" min=\"0\" max=\"65535\" editFormat=\"%u\"><Validator type=\"numericRange\" "
-             L"min=\"0\" "
-             L"max=\"65535\"/></ControlData>"},
-        {2, 0, 46001, CONTROL_KIND_UNKNOWN,
-         L"<ControlData tag=\"\" name=\"\" label=\"\" value=\"\" unit=\"\" "
-         L"dynamic=\"0\" available=\"1\" enabled=\"1\" modified=\"0\"/>"},
-        {2, 0, 4711, CONTROL_KIND_UNKNOWN, L"<ControlData />"},
+        {2, 0, 101, CONTROL_KIND_NUMERIC},     {1, 0, 101, CONTROL_KIND_NUMERIC},
+        {2, 0, 102, CONTROL_KIND_NUMERIC},     {1, 0, 103, CONTROL_KIND_NUMERIC},
+        {2, 0, 104, CONTROL_KIND_ENUMERATION}, {1, 0, 104, CONTROL_KIND_ENUMERATION},
+        {2, 0, 105, CONTROL_KIND_ENUMERATION}, {2, 0, 106, CONTROL_KIND_BIT_ENUMERATION},
+        {1, 0, 107, CONTROL_KIND_STRING},      {2, 0, 108, CONTROL_KIND_STRING},
+        {2, 0, 109, CONTROL_KIND_DATE_TIME},   {2, 0, 110, CONTROL_KIND_NUMERIC},
+        {2, 0, 111, CONTROL_KIND_NUMERIC},     {2, 0, -254, CONTROL_KIND_STRING},
+        {2, kView, 112, CONTROL_KIND_NUMERIC}, {1, 0, 112, CONTROL_KIND_NUMERIC},
+        {1, 0, 113, CONTROL_KIND_NUMERIC},     {2, 0, 46001, CONTROL_KIND_UNKNOWN},
+        {2, 0, 4711, CONTROL_KIND_UNKNOWN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.dataSet) + "/" + std::to_string(c.id));
         LONG kind = -1;
-        EXPECT_EQ(m_service->GetParameterDescription(c.dataSet, c.view, c.id, &kind).wstr(), c.controlData);
+        EXPECT_EQ(m_service->GetParameterDescription(c.dataSet, c.view, c.id, &kind).wstr(),
+                  Golden(c.dataSet, c.view, c.id));
         EXPECT_EQ(kind, c.kind);
     }
+    // The image's path is the test program's folder.
+    LONG kind = -1;
+    EXPECT_EQ(m_service->GetParameterDescription(2, 0, 60000, &kind).wstr(),
+              L"<ControlData tag=\"60000\" name=\"\" label=\"\" value=\"\" unit=\"\" dynamic=\"0\" available=\"1\" "
+              L"enabled=\"1\" modified=\"0\" imagePath=\"" +
+                  ModuleFolder() + L"Images\\pressure.bmp\" actionId=\"3\"/>");
+    EXPECT_EQ(kind, CONTROL_KIND_UNKNOWN);
 }
 
 TEST_F(ControlDataGoldenTest, AnOnlineDeviceValueTooOldOnTheClockIsNotAvailableUntilTheLimitIsLifted)

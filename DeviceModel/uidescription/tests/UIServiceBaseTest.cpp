@@ -1,6 +1,7 @@
 // The UI service as the DTM's controls reach it: parameter descriptions of the requested data set,
 // edited values stored with their error texts, the edit actions of the parameters a view shows,
 // and the empty answers of what this service cannot serve.
+#include "DeviceModel/uidescription/MenuBuilder.h"
 #include "DeviceModel/uidescription/UIService.h"
 
 #include "DeviceModel/parameters/ParameterFactory.h"
@@ -257,17 +258,6 @@ TEST_F(UIServiceBaseTest, AViewOfTheMenuLayoutIsAnsweredFromTheRequestedDataSet)
     EXPECT_NE(m_service->GetViewDataForControls(2, 0, list).wstr().find(L"value=\"ON\""), std::wstring::npos);
     EXPECT_THROW(m_service->GetViewDataForControls(3, 0, list), std::runtime_error)
         << "an unknown data set is the caller's failure";
-}
-
-TEST_F(UIServiceBaseTest, TheLayoutsOfTheMenusAreNotBuiltAndSaySo)
-{
-    EXPECT_EQ(m_service->GetLayoutDescription(nullptr, L"ZELK_HART_PELTO_Online.UICtrl", 2).wstr(),
-              L"<UILayoutDescription />");
-    ASSERT_EQ(Errors().size(), 1u);
-    EXPECT_EQ(Errors().back().second, L"ZELK_HART_PELTO_Online.UICtrl");
-    EXPECT_EQ(m_service->GetMenuLayoutDescription(nullptr, L"ZELK_HART_PELTO_Online.UICtrl", 2, 1005010).wstr(),
-              L"<UILayoutDescription />");
-    EXPECT_EQ(Errors().size(), 2u);
 }
 
 TEST_F(UIServiceBaseTest, TheAgeLimitChangesTheSharedBuilderOnly)

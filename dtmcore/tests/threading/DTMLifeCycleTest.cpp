@@ -3,6 +3,7 @@
 // released, after which its library unloads.
 #include "dtmcore/DTMCoreIdentifiers.h"
 #include "dtmcore/DTMCoreInterfaces.h"
+#include "dtmcore/tests/threading/FrameDocuments.h"
 #include "platform/com/Activation.h"
 #include "platform/fdt/SatelliteInterfaces.h"
 #include "platform/win32/Clock.h"
@@ -18,6 +19,8 @@
 using namespace testframe;
 
 namespace {
+
+using frame_documents::kMaintenance;
 
 std::wstring InstalledPath(CTestFrame& frame)
 {
@@ -65,8 +68,6 @@ std::wstring DeviceType(const std::wstring& name)
 }
 
 constexpr const wchar_t* kHartProtocol = L"036D1498-387B-11D4-86E1-00E0987270B9";
-constexpr const wchar_t* kMaintenance =
-    L"<FDT xmlns=\"x-schema:FDTUserInformationSchema.xml\"><UserInformation userLevel=\"maintenance\"/></FDT>";
 
 // The text out value of a call on the frame thread, and its result.
 template <class I>

@@ -2,6 +2,7 @@
 // and download orders, their failures, the shut-down of the communication and the functions offered.
 #include "dtmcore/DTMCoreIdentifiers.h"
 #include "dtmcore/DTMCoreInterfaces.h"
+#include "dtmcore/tests/threading/FrameDocuments.h"
 #include "platform/win32/FilePaths.h"
 #include "tools/simhart/PeltoDeviceImage.h"
 #include "tools/testframe/TestFrame.h"
@@ -21,15 +22,9 @@ using namespace testframe;
 
 namespace {
 
-constexpr const wchar_t* kDeviceType =
-    L"<fdt:DtmDeviceType xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\" manufacturerId=\"107\" deviceTypeId=\"233\" "
-    L"dtmDevTypeID=\"ZELK_HART_PELTO\" dtmDevTypeIDVersion=\"2\"><fdt:VersionInformation name=\"PELTO\" "
-    L"vendor=\"Zelk\" version=\"2\" date=\"2026-12-26\"/><fdt:BusCategories><fdt:BusCategory "
-    L"busCategory=\"036D1498-387B-11D4-86E1-00E0987270B9\" busCategoryName=\"HART\">"
-    L"<fdt:CommunicationTypeEntry communicationType=\"required\"/></fdt:BusCategory></fdt:BusCategories>"
-    L"</fdt:DtmDeviceType>";
-constexpr const wchar_t* kMaintenance =
-    L"<FDT xmlns=\"x-schema:FDTUserInformationSchema.xml\"><UserInformation userLevel=\"maintenance\"/></FDT>";
+using frame_documents::kDeviceType;
+using frame_documents::kMaintenance;
+
 constexpr const wchar_t* kSerial = L"PT001234567";
 
 bool Contains(const std::wstring& text, const std::wstring& part)

@@ -5,6 +5,7 @@
 // one with an upload, a download and the end of the communication and of the DTM, and one in which
 // the online control is open and the device connected is of another type.
 #include "dtmcore/DTMCoreIdentifiers.h"
+#include "dtmcore/tests/threading/FrameDocuments.h"
 #include "platform/com/Activation.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/FilePaths.h"
@@ -27,15 +28,8 @@ using namespace testframe;
 
 namespace {
 
-constexpr const wchar_t* kDeviceType =
-    L"<fdt:DtmDeviceType xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\" manufacturerId=\"107\" deviceTypeId=\"233\" "
-    L"dtmDevTypeID=\"ZELK_HART_PELTO\" dtmDevTypeIDVersion=\"2\"><fdt:VersionInformation name=\"PELTO\" "
-    L"vendor=\"Zelk\" version=\"2\" date=\"2026-12-26\"/><fdt:BusCategories><fdt:BusCategory "
-    L"busCategory=\"036D1498-387B-11D4-86E1-00E0987270B9\" busCategoryName=\"HART\">"
-    L"<fdt:CommunicationTypeEntry communicationType=\"required\"/></fdt:BusCategory></fdt:BusCategories>"
-    L"</fdt:DtmDeviceType>";
-constexpr const wchar_t* kMaintenance =
-    L"<FDT xmlns=\"x-schema:FDTUserInformationSchema.xml\"><UserInformation userLevel=\"maintenance\"/></FDT>";
+using frame_documents::kDeviceType;
+using frame_documents::kMaintenance;
 
 enum class Walk { Transfers, Identity };
 

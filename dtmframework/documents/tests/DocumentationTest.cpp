@@ -92,6 +92,25 @@ TEST_F(DocumentationTest, UnitComesBeforeRangeAndEmptyTextsAddNothing)
               L"</fdt:Range></fdt:Ranges></DocumentVariable>");
 }
 
+TEST_F(DocumentationTest, TheRangesOfAVariableAreOneListInTheOrderAdded)
+{
+    CDocumentation documentation;
+    documentation.InitializeWithoutVersion(L"T", L"G");
+    documentation.AddDocumentVariable(L"x", L"1", 0);
+    documentation.AddRange(L"-10", L"0");
+    documentation.AddUnit(L"bar");
+    documentation.AddRange(L"5", L"20");
+    EXPECT_EQ(Body(documentation),
+              L"<DocumentVariable fdt:name=\"x\" fdt:display=\"1\"><fdt:Unit><fdt:EnumeratorVariable><fdt:Variable>"
+              L"<fdt:EnumeratorEntry index=\"1\" name=\"bar\"/></fdt:Variable></fdt:EnumeratorVariable></fdt:Unit>"
+              L"<fdt:Ranges><fdt:Range><fdt:LowerRange><fdt:NumberData number=\"-10\"/></fdt:LowerRange>"
+              L"<fdt:UpperRange><fdt:NumberData number=\"0\"/></fdt:UpperRange></fdt:Range><fdt:Range><fdt:LowerRange>"
+              L"<fdt:NumberData number=\"5\"/></fdt:LowerRange><fdt:UpperRange><fdt:NumberData number=\"20\"/>"
+              L"</fdt:UpperRange></fdt:Range></fdt:Ranges></DocumentVariable>");
+    ASSERT_TRUE(HasSchema(L"x-schema:DTMDocumentationSchema.xml"));
+    EXPECT_TRUE(Validates(documentation.GetXml()));
+}
+
 TEST_F(DocumentationTest, NestedGroupsComeBeforeTheVariablesOfTheirGroup)
 {
     CDocumentation documentation;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -201,4 +202,104 @@ TEST(Conversions, HexTextToBytes)
         }
     }
     EXPECT_EQ(CConversions::remove_blanks(L" a\tb c "), _bstr_t(L"a\tbc"));
+}
+
+TEST(Conversions, TextToSignedByte)
+{
+    struct Case {
+        const wchar_t* text;
+        int base;
+        std::string outcome;
+        int value;
+    };
+    const Case cases[] = {
+        {L"-128", 10, "ok", -128}, {L"127", 10, "ok", 127}, {L" +5", 10, "ok", 5},   {L"-0x80", 16, "ok", -128},
+        {L"7f", 16, "ok", 127},    {L"128", 10, range, 0},  {L"-129", 10, range, 0}, {L"99999999999", 10, range, 0},
+        {L"", 10, empty, 0},       {nullptr, 10, empty, 0}, {L"1 ", 10, format, 0},  {L"x", 10, format, 0},
+    };
+    for (const Case& c : cases) {
+        int value = 1000;
+        EXPECT_EQ(Outcome([&] { value = CConversions::to_char(c.text, c.base); }), c.outcome) << _bstr_t(c.text).utf8();
+        if (c.outcome == "ok") {
+            EXPECT_EQ(value, c.value) << _bstr_t(c.text).utf8();
+        }
+    }
+}
+
+TEST(Conversions, DecimalTextTo64BitNumbers)
+{
+    struct Case {
+        const wchar_t* text;
+        std::string signedOutcome;
+        LONGLONG signedValue;
+        std::string unsignedOutcome;
+        ULONGLONG unsignedValue;
+    };
+    const Case cases[] = {
+        {L" 42 ", "ok", 42, "ok", 42},
+        {L"\t\r\n7\n", "ok", 7, "ok", 7},
+        {L"+7", "ok", 7, "ok", 7},
+        {L"-0", "ok", 0, format, 0},
+        {L"0000000000000000000000001", "ok", 1, "ok", 1},
+        {L"9223372036854775807", "ok", INT64_MAX, "ok", 9223372036854775807ULL},
+        {L"-9223372036854775808", "ok", INT64_MIN, format, 0},
+        {L"9223372036854775808", format, 0, "ok", 9223372036854775808ULL},
+        {L"-9223372036854775809", format, 0, format, 0},
+        {L"18446744073709551615", format, 0, "ok", UINT64_MAX},
+        {L"18446744073709551616", format, 0, format, 0},
+        {L"99999999999999999999999", format, 0, format, 0},
+        {L"-5", "ok", -5, format, 0},
+        {L" -5", "ok", -5, format, 0},
+        {L"12a", format, 0, format, 0},
+        {L"0x10", format, 0, format, 0},
+        {L"1e3", format, 0, format, 0},
+        {L"1 2", format, 0, format, 0},
+        {L"-", format, 0, format, 0},
+        {L"+", format, 0, format, 0},
+        {L"+-1", format, 0, format, 0},
+        {L"--1", format, 0, format, 0},
+        {L"1-", format, 0, format, 0},
+        {L"\u0663", format, 0, format, 0}, // a digit of another script
+        {L"   ", empty, 0, empty, 0},
+        {L"", empty, 0, empty, 0},
+        {nullptr, empty, 0, empty, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(_bstr_t(c.text).utf8());
+        LONGLONG signedValue = -1;
+        ULONGLONG unsignedValue = 1;
+        EXPECT_EQ(Outcome([&] { signedValue = CConversions::to_int64(c.text); }), c.signedOutcome);
+        EXPECT_EQ(Outcome([&] { unsignedValue = CConversions::to_uint64(c.text); }), c.unsignedOutcome);
+        if (c.signedOutcome == "ok") {
+            EXPECT_EQ(signedValue, c.signedValue);
+        }
+        if (c.unsignedOutcome == "ok") {
+            EXPECT_EQ(unsignedValue, c.unsignedValue);
+        }
+    }
+}
+
+TEST(Conversions, SixtyFourBitNumbersToText)
+{
+    // long is 64 bits here: these are the overloads of LONGLONG and ULONGLONG.
+    static_assert(std::is_same_v<LONGLONG, long> && std::is_same_v<ULONGLONG, unsigned long>);
+    EXPECT_EQ(CConversions::to_string(static_cast<LONGLONG>(INT64_MIN)), _bstr_t(L"-9223372036854775808"));
+    EXPECT_EQ(CConversions::to_string(static_cast<LONGLONG>(INT64_MAX)), _bstr_t(L"9223372036854775807"));
+    EXPECT_EQ(CConversions::to_string(static_cast<LONGLONG>(0)), _bstr_t(L"0"));
+    EXPECT_EQ(CConversions::to_string(static_cast<LONGLONG>(-42)), _bstr_t(L"-42"));
+    EXPECT_EQ(CConversions::to_string(static_cast<ULONGLONG>(UINT64_MAX)), _bstr_t(L"18446744073709551615"));
+    EXPECT_EQ(CConversions::to_string(static_cast<ULONGLONG>(4294967296ULL)), _bstr_t(L"4294967296"));
+    EXPECT_EQ(CConversions::to_string(static_cast<ULONGLONG>(0)), _bstr_t(L"0"));
+    // And the texts read back.
+    EXPECT_EQ(CConversions::to_int64(CConversions::to_string(static_cast<LONGLONG>(INT64_MIN))), INT64_MIN);
+    EXPECT_EQ(CConversions::to_uint64(CConversions::to_string(static_cast<ULONGLONG>(UINT64_MAX))), UINT64_MAX);
+}
+
+TEST(Conversions, AMinusAfterBlanksNegatesTheUnsignedNumberAsTheStandardConversionDoes)
+{
+    // Only a minus as first character is refused; the user-interface controls read the same way.
+    EXPECT_EQ(CConversions::to_ulong(L" -1"), 4294967295u);
+    EXPECT_EQ(CConversions::to_uint(L"\t-2"), 4294967294u);
+    EXPECT_EQ(CConversions::to_ulong(L" -4294967295"), 1u);
+    EXPECT_EQ(Outcome([] { CConversions::to_ulong(L"-1"); }), format);
 }

@@ -2,6 +2,7 @@
 #include "DeviceModel/methods/MethodEnvironment.h"
 #include "DeviceModel/methods/MethodStore.h"
 #include "DeviceModel/parameters/Operations.h"
+#include "DeviceModel/parameters/tests/ModelTestSupport.h"
 #include "dtmframework/foundation/CommonServices.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,7 @@ public:
 };
 
 // A method that waits until the user interface answers or cancels.
-class WaitingMethod : public IMethod {
+class WaitingMethod : public model_test::MethodStub {
 public:
     _bstr_t Execute(const _bstr_t&, const _bstr_t&, IMethod*) override
     {
@@ -53,6 +54,11 @@ public:
     _bstr_t GetLabel() const override { return L""; }
     _bstr_t GetHelp() const override { return L""; }
     bool IsEnabled() const override { return true; }
+    bool IsAvailable() const override { return true; }
+    bool HasIcon() const override { return false; }
+    _bstr_t GetIcon() const override { return L""; }
+    _bstr_t GetButtonText() const override { return L""; }
+    bool HasButtonText() const override { return false; }
 
     std::wstring Answer()
     {

@@ -1,6 +1,6 @@
 // An edited value is stored under the parameter set's lock, which the device-model services on
 // other threads take around their data-set work.
-#include "DeviceModel/uidescription/UIService.h"
+#include "DeviceModel/uidescription/MenuBuilder.h"
 
 #include "DeviceModel/uidescription/tests/UIServiceTestSupport.h"
 

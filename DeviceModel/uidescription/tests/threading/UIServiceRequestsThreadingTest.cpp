@@ -3,7 +3,7 @@
 #include "DeviceModel/parameters/ParameterFactory.h"
 #include "DeviceModel/parameters/StringParameter.h"
 #include "DeviceModel/parameters/ValueType.h"
-#include "DeviceModel/uidescription/UIService.h"
+#include "DeviceModel/uidescription/MenuBuilder.h"
 #include "DeviceModel/uidescription/tests/UIServiceTestSupport.h"
 
 #include <gtest/gtest.h>

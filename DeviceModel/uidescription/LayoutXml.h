@@ -1,0 +1,140 @@
+// The DOM calls that the writers of layout descriptions and documentations make directly; a
+// failed call is raised as a COM error.
+#pragma once
+
+#include "platform/com/Bstr.h"
+#include "platform/com/ComError.h"
+#include "platform/com/Variant.h"
+#include "platform/xml/XmlDom.h"
+
+#include <string>
+
+namespace layout_xml {
+
+inline void Check(HRESULT result)
+{
+    if (FAILED(result))
+        _com_issue_error(result);
+}
+
+// The first node the query selects below the node, or null.
+inline CComPtr<IXMLDOMNode> Select(IXMLDOMNode* node, const std::wstring& query)
+{
+    if (!node)
+        _com_issue_error(E_POINTER);
+    CComPtr<IXMLDOMNode> found;
+    Check(node->selectSingleNode(_bstr_t(query.c_str()), &found));
+    return found;
+}
+
+inline CComPtr<IXMLDOMElement> SelectElement(IXMLDOMNode* node, const std::wstring& query)
+{
+    CComPtr<IXMLDOMNode> found = Select(node, query);
+    CComQIPtr<IXMLDOMElement> element(found.p);
+    return CComPtr<IXMLDOMElement>(element.p);
+}
+
+// Calls action for each node the query selects, in document order.
+template <class Action> void ForEach(IXMLDOMNode* node, const std::wstring& query, Action action)
+{
+    if (!node)
+        _com_issue_error(E_POINTER);
+    CComPtr<IXMLDOMNodeList> nodes;
+    Check(node->selectNodes(_bstr_t(query.c_str()), &nodes));
+    LONG count = 0;
+    if (!nodes)
+        return;
+    Check(nodes->get_length(&count));
+    for (LONG i = 0; i < count; ++i) {
+        CComPtr<IXMLDOMNode> item;
+        Check(nodes->get_item(i, &item));
+        if (item)
+            action(item.p);
+    }
+}
+
+// A new element of the node's document, appended to the node.
+inline CComPtr<IXMLDOMElement> Append(IXMLDOMNode* parent, const wchar_t* name)
+{
+    if (!parent)
+        _com_issue_error(E_POINTER);
+    CComPtr<IXMLDOMDocument> document;
+    CComQIPtr<IXMLDOMDocument> itself(parent);
+    if (itself)
+        document = itself;
+    else
+        Check(parent->get_ownerDocument(&document));
+    if (!document)
+        _com_issue_error(E_POINTER);
+    CComPtr<IXMLDOMElement> element;
+    Check(document->createElement(_bstr_t(name), &element));
+    CComPtr<IXMLDOMNode> appended;
+    Check(parent->appendChild(element, &appended));
+    return element;
+}
+
+inline void SetAttribute(IXMLDOMElement* element, const wchar_t* name, const _bstr_t& value)
+{
+    if (!element)
+        _com_issue_error(E_POINTER);
+    _variant_t text(value);
+    Check(element->setAttribute(_bstr_t(name), text));
+}
+
+// The attribute's text; empty when the node is no element or has no such attribute.
+inline _bstr_t Attribute(IXMLDOMNode* node, const wchar_t* name)
+{
+    CComQIPtr<IXMLDOMElement> element(node);
+    if (!element)
+        return _bstr_t(L"");
+    _variant_t value;
+    if (element->getAttribute(_bstr_t(name), &value) != S_OK || value.vt != VT_BSTR)
+        return _bstr_t(L"");
+    return _bstr_t(value.bstrVal);
+}
+
+inline bool HasAttribute(IXMLDOMNode* node, const wchar_t* name)
+{
+    CComQIPtr<IXMLDOMElement> element(node);
+    if (!element)
+        return false;
+    _variant_t value;
+    return element->getAttribute(_bstr_t(name), &value) == S_OK;
+}
+
+inline _bstr_t Xml(IXMLDOMNode* node)
+{
+    if (!node)
+        _com_issue_error(E_POINTER);
+    CComBSTR xml;
+    Check(node->get_xml(&xml));
+    return _bstr_t(xml);
+}
+
+inline void Remove(IXMLDOMNode* node)
+{
+    CComPtr<IXMLDOMNode> parent;
+    Check(node->get_parentNode(&parent));
+    if (!parent)
+        return;
+    CComPtr<IXMLDOMNode> removed;
+    Check(parent->removeChild(node, &removed));
+}
+
+// A number as decimal text; a negative id as its two's complement, as tags are written.
+inline _bstr_t Unsigned(LONG value)
+{
+    return _bstr_t(std::to_wstring(static_cast<unsigned long>(static_cast<ULONG>(value))).c_str());
+}
+
+inline _bstr_t Decimal(long long value)
+{
+    return _bstr_t(std::to_wstring(value).c_str());
+}
+
+inline _bstr_t Flag(bool value)
+{
+    return _bstr_t(value ? L"1" : L"0");
+}
+
+} // namespace layout_xml

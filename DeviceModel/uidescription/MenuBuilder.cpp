@@ -1,0 +1,547 @@
+// The menu trees: building them through IMenuBuilder and finding items, entries and layouts.
+#include "DeviceModel/uidescription/MenuBuilder.h"
+
+#include "DeviceModel/parameters/DataSetInterfaces.h"
+#include "DeviceModel/parameters/PrimitiveParameter.h"
+#include "DeviceModel/uidescription/TabContainerMenuItem.h"
+#include "dtmframework/documents/UserInfo.h"
+#include "dtmframework/foundation/AutoLock.h"
+#include "dtmframework/foundation/CommonServices.h"
+
+#include <string>
+
+CMenuBuilder::CMenuBuilder(const UIServiceCollaborators& collaborators)
+    : CUIServiceBase(collaborators.parameters, collaborators.communication, collaborators.commonServices,
+                     collaborators.documentationService, collaborators.dtmBase, collaborators.operations),
+      m_collaborators(collaborators)
+{
+    if (collaborators.parameters)
+        m_pCurrentDataSet = collaborators.parameters->GetActiveDataSet();
+}
+
+// The items own their sub-menus and entries: deleting the roots deletes the trees.
+CMenuBuilder::~CMenuBuilder()
+{
+    m_items.clear();
+    m_entries.clear();
+    m_pCurrentItem = nullptr;
+    m_layouts.clear();
+}
+
+INameLookup* CMenuBuilder::Lookup() const
+{
+    ICommonServices* services = GetCommonServices();
+    return services ? services->GetLookup() : nullptr;
+}
+
+void CMenuBuilder::LogWarning(const _bstr_t& message, const _bstr_t& details) const
+{
+    IDeviceModelLogger* logger = GetCommonServices() ? GetCommonServices()->GetLogger() : nullptr;
+    if (logger)
+        logger->Log(DeviceModelLogWarning, message, details);
+}
+
+DWORD CMenuBuilder::GetUserMask() const
+{
+    CAutoLock lock(RequestLock());
+    return m_userMask;
+}
+
+DWORD CMenuBuilder::UserLevelMaskOf(CUserInfo* userInfo)
+{
+    if (!userInfo)
+        return USER_LEVEL_OBSERVER;
+    DWORD mask = USER_LEVEL_OBSERVER;
+    try {
+        switch (userInfo->GetUserLevel()) {
+        case 1:
+            mask = USER_LEVEL_OPERATOR;
+            break;
+        case 2:
+            mask = USER_LEVEL_MAINTENANCE;
+            break;
+        case 3:
+            mask = USER_LEVEL_PLANNING_ENGINEER;
+            break;
+        default:
+            mask = USER_LEVEL_OBSERVER;
+            break;
+        }
+    } catch (...) {
+        mask = USER_LEVEL_OBSERVER;
+    }
+    // Without a user document both queries fail; a failure adds nothing.
+    try {
+        if (userInfo->IsAdministrator())
+            mask |= USER_LEVEL_ADMINISTRATOR;
+    } catch (...) {
+    }
+    try {
+        if (userInfo->IsOEMService())
+            mask |= USER_LEVEL_OEM_SERVICE;
+    } catch (...) {
+    }
+    return mask;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Entries
+
+MenuEntry* CMenuBuilder::AddNewEntry(std::unique_ptr<MenuEntry> entry, LONG indexId)
+{
+    if (!m_pCurrentItem) {
+        LogWarning(L"CMenuBuilder: an entry was given before any layout was begun; it is dropped", L"");
+        return nullptr;
+    }
+    const LONG index = indexId != 0 ? indexId : entry->id;
+    MenuEntry* kept = m_pCurrentItem->AddEntry(std::move(entry));
+    // An entry that a tab container does not keep is gone: it must not be found later.
+    if (!kept) {
+        LogWarning(L"CMenuBuilder: a tab container keeps no entries; the entry is dropped",
+                   _bstr_t(std::to_wstring(m_pCurrentItem->GetId()).c_str()));
+        return nullptr;
+    }
+    if (index != 0)
+        m_entries[index] = kept;
+    return kept;
+}
+
+std::unique_ptr<MenuEntry> CMenuBuilder::NewParameterEntry(LONG type, LONG parameterId, bool visible, bool readOnly,
+                                                           bool autoSize, LONG helpContextId, LONG controlWidth,
+                                                           bool showInstanceDatasetIcon)
+{
+    auto entry = std::make_unique<MenuEntry>();
+    entry->type = type;
+    entry->id = parameterId;
+    entry->visible = visible;
+    entry->readOnly = readOnly;
+    entry->autoSize = autoSize;
+    entry->helpContextId = helpContextId;
+    entry->controlWidth = controlWidth;
+    entry->showInstanceDatasetIcon = showInstanceDatasetIcon;
+    return entry;
+}
+
+void CMenuBuilder::AddParameter(LONG parameterId, bool visible, bool readOnly, bool autoSize, LONG helpContextId,
+                                LONG controlWidth, bool showInstanceDatasetIcon)
+{
+    AddNewEntry(NewParameterEntry(MENU_ENTRY_PARAMETER, parameterId, visible, readOnly, autoSize, helpContextId,
+                                  controlWidth, showInstanceDatasetIcon));
+}
+
+void CMenuBuilder::AddParameterWithId(LONG entryId, LONG parameterId, bool visible, bool readOnly, bool autoSize,
+                                      LONG helpContextId, LONG controlWidth, bool showInstanceDatasetIcon)
+{
+    auto entry = NewParameterEntry(MENU_ENTRY_PARAMETER, parameterId, visible, readOnly, autoSize, helpContextId,
+                                   controlWidth, showInstanceDatasetIcon);
+    entry->controlId = entryId;
+    AddNewEntry(std::move(entry), entryId);
+}
+
+void CMenuBuilder::AddGaugeParameter(LONG parameterId, bool visible, bool readOnly, bool autoSize, LONG helpContextId,
+                                     LONG controlWidth, bool showInstanceDatasetIcon)
+{
+    auto entry = NewParameterEntry(MENU_ENTRY_PARAMETER, parameterId, visible, readOnly, autoSize, helpContextId,
+                                   controlWidth, showInstanceDatasetIcon);
+    entry->gaugeStyle = true;
+    AddNewEntry(std::move(entry));
+}
+
+void CMenuBuilder::AddHiddenParameter(LONG parameterId, bool visible, bool readOnly, bool autoSize, LONG helpContextId,
+                                      LONG controlWidth, bool showInstanceDatasetIcon)
+{
+    AddNewEntry(NewParameterEntry(MENU_ENTRY_HIDDEN_PARAMETER, parameterId, visible, readOnly, autoSize, helpContextId,
+                                  controlWidth, showInstanceDatasetIcon));
+}
+
+void CMenuBuilder::AddParameterBit(LONG parameterId, DWORD bitMask, bool visible, bool readOnly, bool autoSize,
+                                   LONG helpContextId, LONG controlWidth, bool showInstanceDatasetIcon)
+{
+    auto entry = NewParameterEntry(MENU_ENTRY_PARAMETER, parameterId, visible, readOnly, autoSize, helpContextId,
+                                   controlWidth, showInstanceDatasetIcon);
+    entry->bitMask = bitMask;
+    AddNewEntry(std::move(entry));
+}
+
+void CMenuBuilder::AddParameterBitWithId(LONG entryId, LONG parameterId, DWORD bitMask, bool visible, bool readOnly,
+                                         bool autoSize, LONG helpContextId, LONG controlWidth,
+                                         bool showInstanceDatasetIcon)
+{
+    auto entry = NewParameterEntry(MENU_ENTRY_PARAMETER, parameterId, visible, readOnly, autoSize, helpContextId,
+                                   controlWidth, showInstanceDatasetIcon);
+    entry->bitMask = bitMask;
+    entry->controlId = entryId;
+    AddNewEntry(std::move(entry), entryId);
+}
+
+void CMenuBuilder::AddCustomDialog(LONG dialogId)
+{
+    auto entry = std::make_unique<MenuEntry>();
+    entry->type = MENU_ENTRY_CUSTOM_DIALOG;
+    entry->id = dialogId;
+    AddNewEntry(std::move(entry));
+}
+
+void CMenuBuilder::AddFloatBar(LONG parameterId, bool horizontalBar, bool visible, bool showInstanceDatasetIcon)
+{
+    auto entry = std::make_unique<MenuEntry>();
+    entry->type = MENU_ENTRY_FLOAT_BAR;
+    entry->id = parameterId;
+    entry->horizontalBar = horizontalBar;
+    entry->visible = visible;
+    entry->showInstanceDatasetIcon = showInstanceDatasetIcon;
+    AddNewEntry(std::move(entry));
+}
+
+void CMenuBuilder::AddMethod(const _bstr_t& methodName, bool visible)
+{
+    auto entry = std::make_unique<MenuEntry>();
+    entry->type = MENU_ENTRY_METHOD;
+    entry->text = methodName;
+    entry->visible = visible;
+    AddNewEntry(std::move(entry));
+}
+
+void CMenuBuilder::AddMethodWithId(LONG entryId, const _bstr_t& methodName, bool visible, bool readOnly)
+{
+    auto entry = std::make_unique<MenuEntry>();
+    entry->type = MENU_ENTRY_METHOD_WITH_ID;
+    entry->id = entryId;
+    entry->text = methodName;
+    entry->visible = visible;
+    entry->readOnly = readOnly;
+    AddNewEntry(std::move(entry));
+}
+
+void CMenuBuilder::AddCaption(const _bstr_t& label, bool visible)
+{
+    auto entry = std::make_unique<MenuEntry>();
+    entry->type = MENU_ENTRY_CAPTION;
+    entry->text = label;
+    entry->visible = visible;
+    AddNewEntry(std::move(entry));
+}
+
+void CMenuBuilder::AddCaptionWithId(LONG entryId, const _bstr_t& label, LONG size, bool visible)
+{
+    auto entry = std::make_unique<MenuEntry>();
+    entry->type = size == 2 ? MENU_ENTRY_BIG_CAPTION : MENU_ENTRY_CAPTION;
+    entry->id = entryId;
+    entry->text = label;
+    entry->visible = visible;
+    AddNewEntry(std::move(entry));
+}
+
+void CMenuBuilder::AddTwoColumnCaption(LONG entryId, const _bstr_t& label, LONG size, bool visible)
+{
+    AddTwoColumnCaptionWithSpan(entryId, label, 2, size, visible);
+}
+
+void CMenuBuilder::AddTwoColumnCaptionWithSpan(LONG entryId, const _bstr_t& label, BYTE columnSpan, LONG size,
+                                               bool visible)
+{
+    auto entry = std::make_unique<MenuEntry>();
+    entry->type = size == 2 ? MENU_ENTRY_BIG_TWO_COLUMN_CAPTION : MENU_ENTRY_TWO_COLUMN_CAPTION;
+    entry->id = entryId;
+    entry->controlId = entryId;
+    entry->text = label;
+    entry->visible = visible;
+    entry->columnSpan = columnSpan;
+    AddNewEntry(std::move(entry));
+}
+
+void CMenuBuilder::AddStaticText(const _bstr_t& label, bool visible)
+{
+    auto entry = std::make_unique<MenuEntry>();
+    entry->type = MENU_ENTRY_STATIC_TEXT;
+    entry->text = label;
+    entry->visible = visible;
+    AddNewEntry(std::move(entry));
+}
+
+void CMenuBuilder::AddStaticTextWithId(LONG entryId, const _bstr_t& label, bool visible)
+{
+    auto entry = std::make_unique<MenuEntry>();
+    entry->type = MENU_ENTRY_STATIC_TEXT;
+    entry->id = entryId;
+    entry->controlId = entryId;
+    entry->text = label;
+    entry->visible = visible;
+    AddNewEntry(std::move(entry));
+}
+
+void CMenuBuilder::AddStaticEdit(LONG entryId, const _bstr_t& text, bool visible)
+{
+    auto entry = std::make_unique<MenuEntry>();
+    entry->type = MENU_ENTRY_STATIC_EDIT;
+    entry->id = entryId;
+    entry->controlId = entryId;
+    entry->text = text;
+    entry->visible = visible;
+    AddNewEntry(std::move(entry));
+}
+
+void CMenuBuilder::AddReferencedParameter(LONG referenceArrayId, const IndexPath& indexPath, bool visible,
+                                          bool readOnly, bool showInstanceDatasetIcon)
+{
+    auto entry = std::make_unique<MenuEntry>();
+    entry->type = MENU_ENTRY_REFERENCED_PARAMETER;
+    entry->id = referenceArrayId;
+    entry->indexPath = indexPath;
+    entry->visible = visible;
+    entry->readOnly = readOnly;
+    entry->showInstanceDatasetIcon = showInstanceDatasetIcon;
+    AddNewEntry(std::move(entry));
+}
+
+void CMenuBuilder::AddImage(const _bstr_t& imagePath)
+{
+    auto entry = std::make_unique<MenuEntry>();
+    entry->type = MENU_ENTRY_IMAGE;
+    entry->text = imagePath;
+    AddNewEntry(std::move(entry));
+}
+
+void CMenuBuilder::AddImageWithId(LONG entryId, const _bstr_t& imagePath)
+{
+    auto entry = std::make_unique<MenuEntry>();
+    entry->type = MENU_ENTRY_IMAGE;
+    entry->id = entryId;
+    entry->text = imagePath;
+    AddNewEntry(std::move(entry));
+}
+
+void CMenuBuilder::NextColumn()
+{
+    auto entry = std::make_unique<MenuEntry>();
+    entry->type = MENU_ENTRY_NEXT_COLUMN;
+    AddNewEntry(std::move(entry));
+}
+
+void CMenuBuilder::NextColumnWithId(LONG entryId)
+{
+    auto entry = std::make_unique<MenuEntry>();
+    entry->type = MENU_ENTRY_NEXT_COLUMN;
+    entry->id = entryId;
+    entry->controlId = entryId;
+    AddNewEntry(std::move(entry));
+}
+
+void CMenuBuilder::NewRow()
+{
+    auto entry = std::make_unique<MenuEntry>();
+    entry->type = MENU_ENTRY_NEW_ROW;
+    AddNewEntry(std::move(entry));
+}
+
+void CMenuBuilder::AddUserMask(DWORD mask)
+{
+    if (m_pCurrentItem)
+        m_pCurrentItem->AddUserMask(mask);
+}
+
+void CMenuBuilder::SetVerticalDivider(bool divider)
+{
+    if (m_pCurrentItem)
+        m_pCurrentItem->SetVerticalDivider(divider);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Items and layouts
+
+void CMenuBuilder::BeginLayout(const _bstr_t& progId, bool hideNavigation)
+{
+    MenuLayout layout;
+    layout.progId = progId;
+    layout.hideNavigation = hideNavigation;
+    layout.root = std::make_unique<CMenuItemBase>(kLayoutRootId, nullptr, _bstr_t(L""), true);
+    layout.root->AddUserMask(USER_LEVEL_EVERYONE);
+    m_pCurrentItem = layout.root.get();
+    m_layouts.push_back(std::move(layout));
+}
+
+LONG CMenuBuilder::NextGeneratedId()
+{
+    return ++m_generatedId;
+}
+
+void CMenuBuilder::BeginItem(std::unique_ptr<CMenuItemBase> item, bool tabPage, const _bstr_t& name, bool explicitId)
+{
+    CMenuItemBase* begun = item.get();
+    const LONG id = begun->GetId();
+    if (tabPage) {
+        auto* container = dynamic_cast<CTabContainerMenuItem*>(m_pCurrentItem);
+        container->AddTabPage(std::move(item));
+    } else {
+        m_pCurrentItem->AddChild(std::move(item));
+    }
+    m_pCurrentItem = begun;
+    if (INameLookup* lookup = Lookup()) {
+        if (!lookup->HasID(id)) {
+            _bstr_t registered = name;
+            if (!explicitId && name.length() == 0)
+                registered = _bstr_t((L"MenuItem" + std::to_wstring(id)).c_str());
+            lookup->Register(id, registered);
+        }
+    }
+    if (explicitId)
+        m_items[id] = begun;
+}
+
+void CMenuBuilder::BeginMenu(LONG menuId, const _bstr_t& name, const _bstr_t& label, bool visible, LONG helpContextId)
+{
+    if (!m_pCurrentItem) {
+        LogWarning(L"CMenuBuilder: a menu was begun before any layout; it is dropped", _bstr_t(name));
+        return;
+    }
+    auto item = std::make_unique<CMenuItemBase>(menuId, m_pCurrentItem, label, visible);
+    item->SetHelpContextId(helpContextId);
+    BeginItem(std::move(item), false, name, true);
+}
+
+void CMenuBuilder::BeginMenuAutoId(const _bstr_t& label, const _bstr_t& name, bool visible)
+{
+    if (!m_pCurrentItem) {
+        LogWarning(L"CMenuBuilder: a menu was begun before any layout; it is dropped", _bstr_t(name));
+        return;
+    }
+    BeginItem(std::make_unique<CMenuItemBase>(NextGeneratedId(), m_pCurrentItem, label, visible), false, name, false);
+}
+
+void CMenuBuilder::BeginTabContainer(LONG id, const _bstr_t& name, const _bstr_t& label, bool visible,
+                                     LONG helpContextId)
+{
+    if (!m_pCurrentItem) {
+        LogWarning(L"CMenuBuilder: a tab container was begun before any layout; it is dropped", _bstr_t(name));
+        return;
+    }
+    auto item = std::make_unique<CTabContainerMenuItem>(id, m_pCurrentItem, label, visible);
+    item->SetHelpContextId(helpContextId);
+    BeginItem(std::move(item), false, name, true);
+}
+
+void CMenuBuilder::BeginTabContainerAutoId(const _bstr_t& label, const _bstr_t& name, bool visible)
+{
+    if (!m_pCurrentItem) {
+        LogWarning(L"CMenuBuilder: a tab container was begun before any layout; it is dropped", _bstr_t(name));
+        return;
+    }
+    BeginItem(std::make_unique<CTabContainerMenuItem>(NextGeneratedId(), m_pCurrentItem, label, visible), false, name,
+              false);
+}
+
+void CMenuBuilder::BeginTabPage(LONG id, const _bstr_t& name, const _bstr_t& label, bool visible, LONG helpContextId)
+{
+    // A page outside a tab container is dropped, and the cursor stays.
+    if (!dynamic_cast<CTabContainerMenuItem*>(m_pCurrentItem))
+        return;
+    auto page = std::make_unique<CMenuItemBase>(id, m_pCurrentItem, label, visible);
+    page->SetHelpContextId(helpContextId);
+    BeginItem(std::move(page), true, name, true);
+}
+
+void CMenuBuilder::BeginTabPageAutoId(const _bstr_t& label, const _bstr_t& name, bool visible)
+{
+    if (!dynamic_cast<CTabContainerMenuItem*>(m_pCurrentItem))
+        return;
+    BeginItem(std::make_unique<CMenuItemBase>(NextGeneratedId(), m_pCurrentItem, label, visible), true, name, false);
+}
+
+void CMenuBuilder::EndTabPage()
+{
+    EndMenu();
+}
+
+namespace {
+
+// The item and its children, recursively, that have no mask yet get the mask; pages are not visited.
+void GiveMaskToUnmasked(IMenuItem* item, DWORD mask)
+{
+    if (item->GetUserMask() == 0)
+        item->AddUserMask(mask);
+    for (LONG i = 0; i < item->GetChildCount(); ++i)
+        GiveMaskToUnmasked(item->GetChild(i), mask);
+}
+
+} // namespace
+
+void CMenuBuilder::EndMenu()
+{
+    IMenuItem* parent = m_pCurrentItem ? m_pCurrentItem->GetParent() : nullptr;
+    if (!parent) {
+        // More ends than begins: the cursor stays at the root, so later menus still land in it.
+        LogWarning(L"CMenuBuilder::EndMenu - there is no open menu to end; the call is ignored", L"");
+        return;
+    }
+    if (!parent->GetParent())
+        GiveMaskToUnmasked(m_pCurrentItem, parent->GetUserMask());
+    m_pCurrentItem = parent;
+}
+
+IMenuItem* CMenuBuilder::FindMenuItem(LONG itemId)
+{
+    const auto found = m_items.find(itemId);
+    return found == m_items.end() ? nullptr : found->second;
+}
+
+MenuEntry* CMenuBuilder::FindEntry(LONG id)
+{
+    const auto found = m_entries.find(id);
+    return found == m_entries.end() ? nullptr : found->second;
+}
+
+const MenuLayout* CMenuBuilder::FindLayout(const _bstr_t& progId) const
+{
+    const std::wstring wanted = progId.wstr();
+    for (const MenuLayout& layout : m_layouts)
+        if (layout.progId.wstr() == wanted)
+            return &layout;
+    return nullptr;
+}
+
+IMenuItem* CMenuBuilder::FindInTree(IMenuItem* item, LONG itemId, DWORD userMask)
+{
+    if (!item)
+        return nullptr;
+    if (item->GetId() == itemId && (item->GetUserMask() & userMask) != 0)
+        return item;
+    for (LONG i = 0; i < item->GetChildCount(); ++i)
+        if (IMenuItem* found = FindInTree(item->GetChild(i), itemId, userMask))
+            return found;
+    return nullptr;
+}
+
+IMenuItem* CMenuBuilder::GetLayoutRoot(const _bstr_t& progId) const
+{
+    const MenuLayout* layout = FindLayout(progId);
+    return layout ? layout->root.get() : nullptr;
+}
+
+IMenuItem* CMenuBuilder::FindMenuItemByName(DWORD userMask, const _bstr_t& progId, const _bstr_t& name)
+{
+    const MenuLayout* layout = FindLayout(progId);
+    INameLookup* lookup = Lookup();
+    if (!layout || !lookup)
+        return nullptr;
+    LONG id = 0;
+    try {
+        id = lookup->GetIDForName(name);
+    } catch (...) {
+        return nullptr;
+    }
+    return FindInTree(layout->root.get(), id, userMask);
+}
+
+CPrimitiveParameter* CMenuBuilder::GetPrimitiveParameter(LONG dataSetId, LONG parameterId)
+{
+    IParameters* parameters = GetParameters();
+    if (!parameters)
+        return nullptr;
+    try {
+        IVirtualMemory* dataSet = parameters->GetDataSet(dataSetId);
+        CParameterBase* parameter = dataSet ? dataSet->LookupParameter(parameterId) : nullptr;
+        return dynamic_cast<CPrimitiveParameter*>(parameter);
+    } catch (...) {
+        return nullptr;
+    }
+}
