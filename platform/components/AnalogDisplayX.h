@@ -3,19 +3,22 @@
 //
 // The settings the controls make and the role each has here:
 //
-// | what the controls set                              | property                           |
-// |----------------------------------------------------|------------------------------------|
-// | the first boolean setting (true at creation)       | AutoShrink: a text wider than the display is drawn smaller
-// until it fits | | visibility                                         | Visible                            | |
-// precision (decimals)                               | Precision                          | | the operation without
-// arguments at creation, and the first one of a value's bracket | BeginUpdate: holds the painting | | the second
-// operation of the bracket                | EndUpdate: paints what changed     | | the display-refresh flag (true) |
-// Redraw: paints now, ending a hold  | | the display text                                   | Text: shown exactly as
-// given       | | the second text setting, read back                 | FormattedText: Text with Precision decimals when
-// it is a number | | the text operation                                 | ShowText: shows the given text     | | the
-// two font settings                              | Font (the text) and UnitFont (the unit text) | | the display colour,
-// the state colour               | TextColor                          | | the fixed colour | BorderColor: the frame of
-// the display |
+// clang-format off
+// | what the controls set                                          | property                                              |
+// |----------------------------------------------------------------|-------------------------------------------------------|
+// | the first boolean setting (true at creation)                   | AutoShrink: a text wider than the display is drawn smaller until it fits |
+// | visibility                                                     | Visible                                               |
+// | precision (decimals)                                           | Precision                                             |
+// | the operation without arguments at creation, and the first one of a value's bracket | BeginUpdate: holds the painting |
+// | the second operation of the bracket                            | EndUpdate: paints what changed                        |
+// | the display-refresh flag (true)                                | Redraw: paints now, ending a hold                     |
+// | the display text                                               | Text: shown exactly as given                          |
+// | the second text setting, read back                             | FormattedText: Text with Precision decimals when it is a number |
+// | the text operation                                             | ShowText: shows the given text                        |
+// | the two font settings                                          | Font (the text) and UnitFont (the unit text)          |
+// | the display colour, the state colour                           | TextColor                                             |
+// | the fixed colour                                               | BorderColor: the frame of the display                 |
+// clang-format on
 //
 // Out-of-range values (a precision outside 0 to 15, a colour that is no OLE colour, a null font)
 // fail with E_INVALIDARG and change nothing.

@@ -14,6 +14,7 @@
 // (s: the dashboard's layout scale; the dashboard's layout also sets PointerWidth to trunc(4 s) and
 // Width and Height to the gauge's side):
 //
+// clang-format off
 // |  # | gauge display control | dashboard              | property                         |
 // |----|-----------------------|------------------------|----------------------------------|
 // |  1 | 4                     | 4, trunc(4 s)          | BorderWidth (pixels)             |
@@ -41,22 +42,26 @@
 // | 23 | true                  | "<PV Unit>"            | gauge control: MinorTicksVisible; dashboard: CaptionText(1) |
 // | 24 | second font           | true                   | gauge control: ScaleLabelFont; dashboard: CaptionVisible(1) |
 // | 25 | 0                     | second font            | gauge control: ScaleLabelColor; dashboard: CaptionFont(2) |
-// | 26 | 6                     | 0                      | gauge control: ScaleLabelMargin; dashboard: CaptionOffsetX(2)
-// | | 27 | 9                     | 0                      | gauge control: MinorTickCount; dashboard: CaptionColor(2) |
-// | 28 | 9                     | -200, trunc(-89 s)     | gauge control: MajorTickLength; dashboard: CaptionOffsetY(2)
-// | | 29 | 1                     | 2                      | gauge control: ScaleLabelDecimals; dashboard:
-// CaptionPadding(2) | | 30 | green                 | 0                      | gauge control: RangeColor(0); dashboard:
-// CaptionBorder(2) | | 31 | yellow                | "?"                    | gauge control: RangeColor(1); dashboard:
-// CaptionText(2) | | 32 | red                   | false                  | gauge control: RangeColor(2); dashboard:
-// OfflineLook | | 33 | 3                     | third font             | gauge control: RangeCount; dashboard:
-// ScaleLabelFont | | 34 | true                  | 0                      | gauge control: RangesVisible; dashboard:
-// ScaleLabelColor | | 35 | true                  | 14, trunc(14 s)        | gauge control: Visible; dashboard:
-// ScaleLabelMargin | | 36 |                       | 9                      | MinorTickCount                   | | 37 |
-// | 9, trunc(9 s)          | MajorTickLength                  | | 38 |                       | 1 (PV_PRECISION)       |
-// ScaleLabelDecimals               | | 39 |                       | 1                      | ScaleLineWidth | | 40 | |
-// true                   | MinorTicksVisible                | | 41 |                       | 0x228B22               |
-// RangeColor(0)                    | | 42 |                       | 1                      | RangeCount | | 43 | | true
-// | RangesVisible                    | | 44 |                       | true                   | Visible |
+// | 26 | 6                     | 0                      | gauge control: ScaleLabelMargin; dashboard: CaptionOffsetX(2) |
+// | 27 | 9                     | 0                      | gauge control: MinorTickCount; dashboard: CaptionColor(2) |
+// | 28 | 9                     | -200, trunc(-89 s)     | gauge control: MajorTickLength; dashboard: CaptionOffsetY(2) |
+// | 29 | 1                     | 2                      | gauge control: ScaleLabelDecimals; dashboard: CaptionPadding(2) |
+// | 30 | green                 | 0                      | gauge control: RangeColor(0); dashboard: CaptionBorder(2) |
+// | 31 | yellow                | "?"                    | gauge control: RangeColor(1); dashboard: CaptionText(2) |
+// | 32 | red                   | false                  | gauge control: RangeColor(2); dashboard: OfflineLook |
+// | 33 | 3                     | third font             | gauge control: RangeCount; dashboard: ScaleLabelFont |
+// | 34 | true                  | 0                      | gauge control: RangesVisible; dashboard: ScaleLabelColor |
+// | 35 | true                  | 14, trunc(14 s)        | gauge control: Visible; dashboard: ScaleLabelMargin |
+// | 36 |                       | 9                      | MinorTickCount |
+// | 37 |                       | 9, trunc(9 s)          | MajorTickLength |
+// | 38 |                       | 1 (PV_PRECISION)       | ScaleLabelDecimals |
+// | 39 |                       | 1                      | ScaleLineWidth |
+// | 40 |                       | true                   | MinorTicksVisible |
+// | 41 |                       | 0x228B22               | RangeColor(0) |
+// | 42 |                       | 1                      | RangeCount |
+// | 43 |                       | true                   | RangesVisible |
+// | 44 |                       | true                   | Visible |
+// clang-format on
 //
 // Afterwards the gauge display control sets RangeEnd(0..2) from its maximum, PositionText and Position inside the
 // update bracket BeginUpdate / EndUpdate, CaptionText(1) to the unit and Visible; the dashboard sets Position,

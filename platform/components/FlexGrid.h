@@ -9,10 +9,12 @@
 // key code set to 0 there means "nothing more to do". The wheel is left to the container (the
 // grid's window passes it on to its parent); the vertical scroll bar scrolls by top row.
 //
+// clang-format off
 // | what the table view sets              | property                                            |
 // |---------------------------------------|-----------------------------------------------------|
-// | a further setting 2                   | SelectionStyle: 0 none, 1 the highlight colour, 2 the highlight and a frame
-// | | a further setting 0                   | WordWrap: cell texts break at spaces onto more lines (off: one line) |
+// | a further setting 2                   | SelectionStyle: 0 none, 1 the highlight colour, 2 the highlight and a frame |
+// | a further setting 0                   | WordWrap: cell texts break at spaces onto more lines (off: one line) |
+// clang-format on
 //
 // Events (DMSFlexGridEvents, the default events): Click (-600) when the mouse button is released on
 // the grid, DblClick (-601) on a double click, KeyDown (-602, key code by reference and shift state),

@@ -13,6 +13,7 @@
 // What the charts set on the plot, and the property each setting is here (the trend chart first,
 // then the table chart where it differs):
 //
+// clang-format off
 // | setting                                              | property                           |
 // |------------------------------------------------------|------------------------------------|
 // | plot: one switch off                                 | FrameVisible (a sunken frame)      |
@@ -26,17 +27,18 @@
 // | x axis: its two colours                              | LineColor, LabelColor              |
 // | x axis: one more switch off; y axis: one switch off  | TitleVisible                       |
 // | restore: one setting 0                               | Min (Tracking then takes it to the newest sample) |
-// | table chart axes: six settings 0                     | Tracking, Reverse, MinorCount, LabelDecimals,
-// MinorTickLength, InnerMargin | | table chart axes: one switch on, the text "%"        | TitleVisible, Title | | third
-// collection, first object: the grey colour      | DataView(0).GridColor              | | its two settings 2 |
-// DataView(0).GridLineStyle (2: dotted), DataView(0).BorderWidth | | its two switches on | DataView(0).GridVisible,
-// DataView(0).BorderVisible | | its switches off, on, off, off (trend chart)         | DataView(0).MinorGridVisible,
-// GridYVisible, GradientVisible, ShadowVisible | | its switch on and two off (table chart)              |
-// DataView(0).GridVisible, GradientVisible, ShadowVisible | | its text "531"                                       |
-// DataView(0).GridReferenceName: the y axis the horizontal grid follows | | two more collections, first objects: one
-// switch off  | Legend(0).Visible, Label(0).Visible | | two plot operations                                  |
-// ClearAllData, Repaint              | | channel: switch off, value 2, switch on, switch off  | MarkersVisible,
-// LineWidth, LineVisible, StepLines |
+// | table chart axes: six settings 0                     | Tracking, Reverse, MinorCount, LabelDecimals, MinorTickLength, InnerMargin |
+// | table chart axes: one switch on, the text "%"        | TitleVisible, Title                |
+// | third collection, first object: the grey colour      | DataView(0).GridColor              |
+// | its two settings 2                                   | DataView(0).GridLineStyle (2: dotted), DataView(0).BorderWidth |
+// | its two switches on                                  | DataView(0).GridVisible, DataView(0).BorderVisible |
+// | its switches off, on, off, off (trend chart)         | DataView(0).MinorGridVisible, GridYVisible, GradientVisible, ShadowVisible |
+// | its switch on and two off (table chart)              | DataView(0).GridVisible, GradientVisible, ShadowVisible |
+// | its text "531"                                       | DataView(0).GridReferenceName: the y axis the horizontal grid follows |
+// | two more collections, first objects: one switch off  | Legend(0).Visible, Label(0).Visible |
+// | two plot operations                                  | ClearAllData, Repaint              |
+// | channel: switch off, value 2, switch on, switch off  | MarkersVisible, LineWidth, LineVisible, StepLines |
+// clang-format on
 //
 // Out-of-range values fail with E_INVALIDARG and change nothing: an index that does not exist, a
 // span of 0 or less, a count outside 1 to 100 (MinorCount 0 to 100), a line width outside 1 to 10,
