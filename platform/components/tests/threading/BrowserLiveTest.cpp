@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <string>
 
 // What cairo's X rendering keeps per screen after the first copy to an X window is not freed when
 // the connection closes.
@@ -74,6 +75,8 @@ protected:
             GTEST_SKIP() << "no X display (DISPLAY is not set)";
         }
         ComponentTest::SetUp();
+        // The view is a top-level window of its own: the fixture's window stays off the screen.
+        ShowWindow(m_parent, SW_HIDE);
         std::string error;
         ASSERT_TRUE(platform::ui::LiveDisplay::Open(nullptr, &error)) << error;
         probe = XOpenDisplay(nullptr);
@@ -82,9 +85,14 @@ protected:
         ASSERT_TRUE(XTestQueryExtension(probe, &event, &error1, &major, &minor)) << "the X server has no XTEST";
         ASSERT_TRUE(page.ready);
         view.aboutUrl = page.aboutUrl;
-        // A place of its own on the screen, clear of the gallery's windows and tests.
+        // Each test has a place of its own on the screen, clear of the gallery's windows and tests
+        // and of the other test here, so that tests running at the same time do not cover each
+        // other's windows (nor take each other's clicks).
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        const bool first = std::string(test->name()).find("Shows") != std::string::npos;
         ASSERT_NE(view.Create(nullptr), nullptr);
-        SetWindowPos(view.m_hWnd, nullptr, 740, 600, 520, 380, SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+        SetWindowPos(view.m_hWnd, nullptr, first ? 740 : 60, first ? 600 : 710, 520, first ? 380 : 300,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
         PumpUntil(view.m_hWnd, [&] { return view.log.size() >= 2; });
     }
     void TearDown() override
