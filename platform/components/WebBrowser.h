@@ -5,7 +5,8 @@
 // What it loads: files below its root folder only (the folder of the browser's library, which an
 // installation shares with the DTM; $ZELK_BROWSER_ROOT in its place for tests and programs). An
 // address is a path (backslashes and slashes both separate steps) or a "file:" address; a page's
-// relative links are resolved against its own address, in the same form.
+// relative links are resolved against its own address, in the same form. A page reads each style
+// sheet once (sheets that import themselves or each other end there) and at most 64 of them.
 //
 // A navigation (Navigate2, a click on a link, Enter on a link reached with Tab) first raises
 // BeforeNavigate2 with the address; a sink that sets its cancel flag keeps the page as it is. Then

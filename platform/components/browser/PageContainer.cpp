@@ -46,6 +46,8 @@ cairo_status_t ReadPng(void* closure, unsigned char* data, unsigned int length)
 
 constexpr unsigned char kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr int kMaxPictureSide = 8192;
+// The most style sheets one page reads, its links and their imports together.
+constexpr std::size_t kMaxStyleSheets = 64;
 
 } // namespace
 
@@ -79,6 +81,7 @@ void PageContainer::SetViewSize(int width, int height)
 void PageContainer::Reset()
 {
     m_pictures.clear();
+    m_styleSheets.clear();
     m_title.clear();
     m_base.clear();
 }
@@ -321,7 +324,10 @@ void PageContainer::import_css(litehtml::tstring& text, const litehtml::tstring&
 {
     const std::wstring address = Resolve(url.c_str(), baseurl.c_str());
     std::string bytes;
-    if (m_callbacks.read && m_callbacks.read(address, bytes))
+    // litehtml parses an imported sheet before it returns to the importing one: a sheet is read
+    // once per page, so that sheets importing themselves or each other end.
+    const bool fresh = m_styleSheets.size() < kMaxStyleSheets && m_styleSheets.insert(address).second;
+    if (fresh && m_callbacks.read && m_callbacks.read(address, bytes))
         text = bytes;
     else
         text.clear();

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace platform::components {
@@ -37,7 +38,7 @@ public:
     // The size of the view the page is laid out in.
     void SetViewSize(int width, int height);
     const std::wstring& Title() const { return m_title; }
-    // Forgets the pictures and the page's title (a new page).
+    // Forgets the pictures, the style sheets read and the page's title (a new page).
     void Reset();
 
     // The cairo context of the drawing under way (litehtml hands it over as its "hdc").
@@ -91,6 +92,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     std::map<std::wstring, std::unique_ptr<Picture>> m_pictures;
+    std::set<std::wstring> m_styleSheets; // the style sheets the page has read
     cairo_t* m_cr = nullptr;
     int m_clips = 0;
 };

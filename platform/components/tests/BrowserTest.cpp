@@ -5,6 +5,7 @@
 #include "platform/ui/Input.h"
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -169,6 +170,33 @@ TEST_F(BrowserTest, NothingOutsideTheRootFolderIsReadEvenWhenNoSinkCancels)
     _bstr_t title;
     browser->get_LocationName(title.GetAddress());
     EXPECT_EQ(std::wstring(title), L"About the test DTM");
+}
+
+TEST_F(BrowserTest, StyleSheetsThatImportEachOtherAndABrokenPictureStillShowThePage)
+{
+    // A style sheet that imports itself and one that imports it back, a picture that is no PNG and
+    // tags that are never closed.
+    std::ofstream(page.root / "HTML" / "Loop.html")
+        << "<html><head><title>Loop</title><link rel=\"stylesheet\" href=\"loop.css\"></head><body>"
+           "<h1>Loop</h1><p>Text<p><img src=\"broken.png\" width=\"20\" height=\"20\"><div><span>end";
+    std::ofstream(page.root / "HTML" / "loop.css")
+        << "@import url(\"loop.css\");\n@import url(\"pair.css\");\nh1 { color: #800000; }\n";
+    std::ofstream(page.root / "HTML" / "pair.css") << "@import url(\"loop.css\");\np { color: #008000; }\n";
+    std::ofstream(page.root / "HTML" / "broken.png") << "\x89PNG\r\n\x1a\nnot a picture";
+
+    HWND host = Host(kWebBrowserProgId, 0, 0, 300, 200);
+    CComPtr<IWebBrowser2> browser = Control<IWebBrowser2>(host);
+    ASSERT_TRUE(browser);
+    CComVariant url(page.Address("Loop.html").c_str());
+    ASSERT_EQ(browser->Navigate2(&url, nullptr, nullptr, nullptr, nullptr), S_OK);
+    Pump();
+    _bstr_t title;
+    browser->get_LocationName(title.GetAddress());
+    EXPECT_EQ(std::wstring(title), L"Loop");
+    const platform::RenderedImage picture = Picture(GetDlgItem(host, 0));
+    Keep(picture, "browser-loop");
+    EXPECT_GT(CountColour(picture, abouttest::kHeading), 60) << "the heading in the colour of the first sheet";
+    EXPECT_GT(CountColour(picture, RGB(0, 0x80, 0)), 10) << "the paragraph in the colour of the second";
 }
 
 TEST_F(BrowserTest, TheHandlerTakesEveryKeyButTabAndThereIsNoContextMenu)
