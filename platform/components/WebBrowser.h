@@ -6,13 +6,15 @@
 // installation shares with the DTM; $ZELK_BROWSER_ROOT in its place for tests and programs). An
 // address is a path (backslashes and slashes both separate steps) or a "file:" address; a page's
 // relative links are resolved against its own address, in the same form. A page reads each style
-// sheet once (sheets that import themselves or each other end there) and at most 64 of them.
+// sheet once (sheets that import themselves or each other end there) and at most 64 of them; a page
+// whose elements nest more than 1000 deep is not shown.
 //
 // A navigation (Navigate2, a click on a link, Enter on a link reached with Tab) first raises
 // BeforeNavigate2 with the address; a sink that sets its cancel flag keeps the page as it is. Then
 // the page is read once the browser's window handles its messages again: NavigateComplete2 and
-// DocumentComplete follow, unless Stop came first. An address outside the root folder, or one that
-// is no file, is not loaded, also when no sink cancelled it: the page stays. A link with the target
+// DocumentComplete follow, unless Stop came first. An address outside the root folder, one that is
+// no file, or a page that is not shown is not loaded, also when no sink cancelled it: the page
+// stays. A link with the target
 // "_blank" asks first: NewWindow2, then NewWindow3 with the same cancel flag; a window opens only
 // when the flag is clear after both: the browser a sink hands back in the first argument, else a
 // top-level window of the browser's own.

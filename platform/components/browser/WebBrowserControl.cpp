@@ -10,6 +10,7 @@
 #include "platform/win32/FilePaths.h"
 #include "platform/win32/Hooks.h"
 
+#include <gumbo.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -18,6 +19,8 @@
 #include <fstream>
 #include <iterator>
 #include <new>
+#include <utility>
+#include <vector>
 
 using namespace platform::components;
 
@@ -27,12 +30,37 @@ constexpr UINT kLoadMessage = WM_APP + 0x39;     // wParam: the navigation's id
 constexpr std::size_t kMaxFileBytes = 16u << 20; // the largest page, style sheet or picture read
 constexpr int kLine = 16;                        // pixels per line of scrolling
 constexpr int kF5 = VK_F1 + 4;
+// litehtml walks nested elements recursively: a page nested deeper than this (tags that are never
+// closed) is not shown, as it would overflow the stack.
+constexpr std::size_t kMaxNesting = 1000;
 
 // The real path of a file-system path; empty when it does not resolve.
 std::string RealPath(const std::string& path)
 {
     char buffer[PATH_MAX];
     return realpath(path.c_str(), buffer) ? std::string(buffer) : std::string();
+}
+
+// How deep the elements of an HTML text nest, as the HTML parser builds its tree.
+std::size_t NestingDepth(const std::string& html)
+{
+    GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size());
+    if (!output)
+        return 0;
+    std::size_t deepest = 0;
+    std::vector<std::pair<const GumboNode*, std::size_t>> pending{{output->root, 1}};
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, depth);
+        if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE)
+            continue;
+        const GumboVector& children = node->v.element.children;
+        for (unsigned i = 0; i < children.length; ++i)
+            pending.emplace_back(static_cast<const GumboNode*>(children.data[i]), depth + 1);
+    }
+    gumbo_destroy_output(&kGumboDefaultOptions, output);
+    return deepest;
 }
 
 // The folder below which pages may be read: $ZELK_BROWSER_ROOT, else the folder of this library.
@@ -197,7 +225,7 @@ bool CWebBrowser::Load(const std::wstring& address, bool events)
 {
     CComPtr<IWebBrowser2> self(this);
     std::string html;
-    if (!ReadAllowed(address, html))
+    if (!ReadAllowed(address, html) || NestingDepth(html) > kMaxNesting)
         return false;
     // A part after "#" or "?" belongs to the address, not to the file.
     m_container.Reset();

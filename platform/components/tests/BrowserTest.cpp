@@ -199,6 +199,36 @@ TEST_F(BrowserTest, StyleSheetsThatImportEachOtherAndABrokenPictureStillShowTheP
     EXPECT_GT(CountColour(picture, RGB(0, 0x80, 0)), 10) << "the paragraph in the colour of the second";
 }
 
+TEST_F(BrowserTest, APageNestedTooDeeplyIsNotShownAndThePageBeforeItStays)
+{
+    // Tags that are never closed nest each one in the one before.
+    auto write = [&](const char* name, int depth) {
+        std::ofstream file(page.root / "HTML" / name);
+        file << "<html><head><title>" << name << "</title></head><body>";
+        for (int i = 0; i < depth; ++i)
+            file << "<div>";
+        file << "deep";
+    };
+    write("Deep.html", 20000);
+    write("Nested.html", 400);
+    HWND host = Host(kWebBrowserProgId, 0, 0, 300, 200);
+    CComPtr<IWebBrowser2> browser = Control<IWebBrowser2>(host);
+    ASSERT_TRUE(browser);
+    auto show = [&](const std::wstring& address) {
+        CComVariant url(address.c_str());
+        EXPECT_EQ(browser->Navigate2(&url, nullptr, nullptr, nullptr, nullptr), S_OK);
+        Pump();
+        _bstr_t title;
+        browser->get_LocationName(title.GetAddress());
+        return std::wstring(title);
+    };
+    EXPECT_EQ(show(page.Address("Nested.html")), L"Nested.html");
+    EXPECT_EQ(show(page.Address("Deep.html")), L"Nested.html");
+    _bstr_t location;
+    browser->get_LocationURL(location.GetAddress());
+    EXPECT_EQ(std::wstring(location), page.Address("Nested.html"));
+}
+
 TEST_F(BrowserTest, TheHandlerTakesEveryKeyButTabAndThereIsNoContextMenu)
 {
     SetFocus(view.BrowserWindow());
