@@ -165,6 +165,9 @@ std::string LocalFilePath(const std::wstring& address)
         path.erase(cut);
     if (path.empty() || path[0] != L'/')
         return {};
+    // No name holds a null: a path with one would name another file at the file system.
+    if (path.find(L'\0') != std::wstring::npos)
+        return {};
     std::string bytes = platform::ToUtf8(Normalise(path, L'/'));
     if (parts.scheme.empty())
         return bytes;
@@ -180,7 +183,7 @@ std::string LocalFilePath(const std::wstring& address)
             decoded += bytes[i];
         }
     }
-    // No name holds a null; decoded "." and ".." steps are resolved again.
+    // Nor may an escape stand for one; decoded "." and ".." steps are resolved again.
     if (decoded.find('\0') != std::string::npos)
         return {};
     return platform::ToUtf8(Normalise(platform::FromUtf8(decoded), L'/'));

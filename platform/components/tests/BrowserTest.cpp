@@ -370,6 +370,9 @@ TEST(WebAddress, OnlyLocalAddressesHaveAFilePath)
     EXPECT_EQ(LocalFilePath(L"http://example.org/a.html"), "");
     EXPECT_EQ(LocalFilePath(L"HTML\\About.html"), "") << "a relative path";
     EXPECT_EQ(LocalFilePath(L"file:///opt/a%00b.html"), "");
+    // A null in the text itself, where the file system would end the name.
+    EXPECT_EQ(LocalFilePath(std::wstring(L"/opt/About.html\0.png", 20)), "");
+    EXPECT_EQ(LocalFilePath(std::wstring(L"file:///opt/a\0b.html", 20)), "");
 }
 
 } // namespace
