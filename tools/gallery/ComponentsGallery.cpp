@@ -251,7 +251,7 @@ void SetUpGrid(IMSFlexGrid* grid, HWND host)
 
 class ComponentsDialog : public ATL::CAxDialogImpl<ComponentsDialog> {
 public:
-    enum { IDD = 3 };
+    enum { IDD = 39 };
     static HINSTANCE GetResourceInstance() { return Module(); }
 
     BEGIN_MSG_MAP(ComponentsDialog)

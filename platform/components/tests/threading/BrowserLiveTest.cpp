@@ -85,9 +85,8 @@ protected:
         ASSERT_TRUE(XTestQueryExtension(probe, &event, &error1, &major, &minor)) << "the X server has no XTEST";
         ASSERT_TRUE(page.ready);
         view.aboutUrl = page.aboutUrl;
-        // Each test has a place of its own on the screen, clear of the gallery's windows and tests
-        // and of the other test here, so that tests running at the same time do not cover each
-        // other's windows (nor take each other's clicks).
+        // ctest runs these tests with no other test beside them (the screen is shared with the
+        // live tests of other folders); each still has a place of its own on it.
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         const bool first = std::string(test->name()).find("Shows") != std::string::npos;
         ASSERT_NE(view.Create(nullptr), nullptr);
