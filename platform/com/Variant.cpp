@@ -54,6 +54,12 @@ bool IsKnown(VARTYPE vt)
     return IsScalar(vt) || vt == VT_NULL || vt == VT_DISPATCH || vt == VT_UNKNOWN;
 }
 
+// The types that a by-reference value may point at.
+bool IsByRefBase(VARTYPE vt)
+{
+    return IsScalar(vt) || vt == VT_DISPATCH || vt == VT_UNKNOWN || vt == VT_VARIANT;
+}
+
 bool IsInteger(VARTYPE vt)
 {
     switch (vt) {
@@ -835,10 +841,73 @@ void VariantInit(VARIANTARG* v)
     v->vt = VT_EMPTY;
 }
 
+HRESULT VariantDereference(const VARIANTARG& v, VARIANT& value)
+{
+    if (!(v.vt & VT_BYREF)) {
+        value = v;
+        return S_OK;
+    }
+    const VARTYPE base = static_cast<VARTYPE>(v.vt & ~VT_BYREF);
+    if (!IsByRefBase(base))
+        return DISP_E_BADVARTYPE;
+    if (!v.byref)
+        return E_POINTER;
+    VariantInit(&value);
+    if (base == VT_VARIANT) {
+        if (v.pvarVal->vt & VT_BYREF)
+            return DISP_E_BADVARTYPE;
+        value = *v.pvarVal;
+        return S_OK;
+    }
+    value.vt = base;
+    switch (base) {
+    case VT_I1:
+    case VT_UI1:
+        value.bVal = *static_cast<const BYTE*>(v.byref);
+        break;
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL:
+        value.iVal = *static_cast<const SHORT*>(v.byref);
+        break;
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_ERROR:
+        value.lVal = *static_cast<const LONG*>(v.byref);
+        break;
+    case VT_R4:
+        value.fltVal = *static_cast<const float*>(v.byref);
+        break;
+    case VT_DECIMAL:
+        std::memcpy(&value.decVal, v.byref, sizeof(DECIMAL));
+        value.vt = VT_DECIMAL;
+        break;
+    case VT_BSTR:
+        value.bstrVal = *v.pbstrVal;
+        break;
+    case VT_UNKNOWN:
+    case VT_DISPATCH:
+        value.punkVal = *v.ppunkVal;
+        break;
+    default: // the 8-byte types
+        std::memcpy(&value.llVal, v.byref, sizeof(LONGLONG));
+        break;
+    }
+    return S_OK;
+}
+
 HRESULT VariantClear(VARIANTARG* v)
 {
     if (!v)
         return E_INVALIDARG;
+    if (v->vt & VT_BYREF) {
+        if (!IsByRefBase(static_cast<VARTYPE>(v->vt & ~VT_BYREF)))
+            return DISP_E_BADVARTYPE;
+        VariantInit(v);
+        return S_OK;
+    }
     if (!IsKnown(v->vt))
         return DISP_E_BADVARTYPE;
     if (v->vt == VT_BSTR)
@@ -855,6 +924,14 @@ HRESULT VariantCopy(VARIANTARG* dest, const VARIANTARG* source)
         return E_INVALIDARG;
     if (dest == source)
         return S_OK;
+    if ((source->vt & VT_BYREF) && IsByRefBase(static_cast<VARTYPE>(source->vt & ~VT_BYREF))) {
+        const VARIANT reference = *source;
+        const HRESULT cleared = VariantClear(dest);
+        if (FAILED(cleared))
+            return cleared;
+        *dest = reference;
+        return S_OK;
+    }
     if (!IsKnown(source->vt))
         return DISP_E_BADVARTYPE;
     VARIANT copy = *source;
@@ -878,6 +955,13 @@ HRESULT VariantChangeType(VARIANTARG* dest, const VARIANTARG* source, USHORT fla
 {
     if (!dest || !source)
         return E_INVALIDARG;
+    if (source->vt & VT_BYREF) {
+        VARIANT value;
+        const HRESULT read = VariantDereference(*source, value);
+        if (FAILED(read))
+            return read;
+        return VariantChangeType(dest, &value, flags, vt);
+    }
     if (!IsKnown(source->vt) || !IsKnown(vt))
         return DISP_E_BADVARTYPE;
     if (source->vt == VT_DECIMAL && source->decVal.scale > kMaxDecimalScale)

@@ -54,7 +54,10 @@ struct DECIMAL {
 };
 constexpr BYTE DECIMAL_NEG = 0x80;
 
-// A value of one of the VT_* types. Arrays and by-reference values are not supported here.
+// A value of one of the VT_* types. Arrays are not supported here. A by-reference value
+// (VT_BYREF with a scalar, VT_BSTR, VT_DISPATCH, VT_UNKNOWN or VT_VARIANT) points at a value that
+// its owner keeps: clearing it releases nothing, copying it copies the pointer; it is how an event
+// hands its sink an argument to change (a cancel flag, a key code).
 struct VARIANT {
     union {
         struct {
@@ -82,6 +85,16 @@ struct VARIANT {
                 BSTR bstrVal;
                 IUnknown* punkVal;
                 IDispatch* pdispVal;
+                VARIANT_BOOL* pboolVal;
+                SHORT* piVal;
+                LONG* plVal;
+                INT* pintVal;
+                double* pdblVal;
+                BSTR* pbstrVal;
+                IUnknown** ppunkVal;
+                IDispatch** ppdispVal;
+                VARIANT* pvarVal;
+                void* byref;
             };
         };
         DECIMAL decVal; // VT_DECIMAL: set decVal first, then vt
@@ -100,12 +113,17 @@ using LPVARIANTARG = VARIANT*;
 
 // Sets VT_EMPTY.
 void VariantInit(VARIANTARG* v);
+// The value a by-reference VARIANT points at, as a VARIANT that owns nothing (for reading only);
+// a value that is not by reference is returned as it is. DISP_E_BADVARTYPE for a by-reference type
+// that is not supported, E_POINTER for a null reference.
+HRESULT VariantDereference(const VARIANTARG& v, VARIANT& value);
 // Releases what the value owns (text, interface) and sets VT_EMPTY. DISP_E_BADVARTYPE for an
 // unsupported type (the value is left as it is).
 HRESULT VariantClear(VARIANTARG* v);
 // Clears the destination, then copies the source (text copied, interface referenced again).
 HRESULT VariantCopy(VARIANTARG* dest, const VARIANTARG* source);
-// Converts the source to type vt into dest (dest may be the source). Supports every scalar type
+// Converts the source to type vt into dest (dest may be the source); a by-reference source is read
+// through its reference, and vt may not be by reference. Supports every scalar type
 // to and from VT_BSTR and between the numeric types; DISP_E_TYPEMISMATCH when the value has no
 // such form (VT_NULL, objects, a text that is not a number), DISP_E_OVERFLOW when it does not
 // fit, DISP_E_BADVARTYPE for an unsupported type. On failure dest is unchanged.

@@ -1,9 +1,11 @@
 // Dialogs of C++ objects: CDialogImpl (a modeless dialog from the template T::IDD of the module's
 // resource file, its messages going to the object's message map) and CAxDialogImpl, which also
-// creates the hosted components that the template names and gives no window when that fails.
+// creates the hosted components that the template names (and gives no window when that fails) and
+// connects the sinks of its sink map to them from the start until WM_DESTROY.
 #pragma once
 
 #include "platform/ui/AtlWindow.h"
+#include "platform/ui/AxHost.h"
 #include "platform/ui/ResourceFile.h"
 #include "platform/win32/Module.h"
 
@@ -105,18 +107,42 @@ public:
 
 template <class T, class TBase = CWindow> class CAxDialogImpl : public CDialogImpl<T, TBase> {
 public:
-    // Creates the hosted components that the template T::IDD names.
+    // Creates the hosted components that the template T::IDD names, with their initialisation data.
     HRESULT CreateActiveXControls(UINT id)
     {
+        AtlAxWinInit();
         const platform::ui::ResourceFile* file = platform::ui::ResourcesOf(T::GetResourceInstance());
         const platform::ui::DialogTemplate* dialog = file ? file->Dialog(static_cast<int>(id)) : nullptr;
         if (!dialog)
             return E_FAIL;
         return platform::ui::CreateTemplateComponents(this->m_hWnd, *dialog);
     }
+    // Connects or disconnects the sinks of T's sink map (when it has one) to the hosted components.
+    HRESULT AdviseSinkMap(bool advise)
+    {
+        if constexpr (requires { T::_GetSinkMap(); })
+            return AtlAdviseSinkMap(static_cast<T*>(this), advise);
+        else
+            return S_OK;
+    }
+
+    // The sinks are disconnected before the map sees WM_DESTROY, while the components still exist.
+    INT_PTR RouteDialog(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_DESTROY)
+            AdviseSinkMap(false);
+        return CDialogImpl<T, TBase>::RouteDialog(window, message, wParam, lParam);
+    }
 
 protected:
-    bool BeforeInitDialog(HWND) override { return SUCCEEDED(static_cast<T*>(this)->CreateActiveXControls(T::IDD)); }
+    // The components of the template and the connection of the sink map come before WM_INITDIALOG.
+    bool BeforeInitDialog(HWND) override
+    {
+        if (FAILED(static_cast<T*>(this)->CreateActiveXControls(T::IDD)))
+            return false;
+        AdviseSinkMap(true);
+        return true;
+    }
 };
 
 } // namespace ATL

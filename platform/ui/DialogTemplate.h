@@ -5,6 +5,7 @@
 #include "platform/win32/Window.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform::ui {
@@ -19,6 +20,8 @@ struct DialogItem {
     int cy = 0;
     DWORD style = 0;
     DWORD exStyle = 0;
+    // A hosted component's initialisation data: its properties and their values, in order.
+    std::vector<std::pair<std::wstring, std::wstring>> initData;
 };
 
 struct DialogTemplate {

@@ -169,6 +169,11 @@ void SetComponentCreator(ComponentCreator creator)
     g_creator = creator;
 }
 
+ComponentCreator GetComponentCreator()
+{
+    return g_creator;
+}
+
 HRESULT CreateTemplateComponents(HWND dialog, const DialogTemplate& dialogTemplate)
 {
     const SIZE units = BaseUnitsOf(dialog);
@@ -183,6 +188,18 @@ HRESULT CreateTemplateComponents(HWND dialog, const DialogTemplate& dialogTempla
         const HRESULT hr = g_creator(dialog, item, pixels);
         if (FAILED(hr))
             return hr;
+        // The component takes its template place in the Z order (and so in the tab order): after
+        // the window of the item before it.
+        HWND host = GetDlgItem(dialog, item.id);
+        HWND after = HWND_TOP;
+        for (const DialogItem& other : dialogTemplate.items) {
+            if (&other == &item)
+                break;
+            if (HWND window = GetDlgItem(dialog, other.id))
+                after = window;
+        }
+        if (host && after != host)
+            SetWindowPos(host, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
     return S_OK;
 }

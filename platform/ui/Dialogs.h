@@ -77,6 +77,7 @@ void TemplateFont(const DialogTemplate& dialog, LOGFONTW& font);
 // a host registers the function that creates one; without it such an item cannot be created.
 using ComponentCreator = HRESULT (*)(HWND dialog, const DialogItem& item, const RECT& pixels);
 void SetComponentCreator(ComponentCreator creator);
+ComponentCreator GetComponentCreator();
 // Creates the hosted components of the template in the dialog; S_OK when it has none.
 HRESULT CreateTemplateComponents(HWND dialog, const DialogTemplate& dialog_template);
 

@@ -6,6 +6,7 @@
 #include "platform/win32/FilePaths.h"
 #include "platform/win32/Module.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -434,6 +435,21 @@ bool ResourceFile::Parse(const std::string& text, const std::wstring& folder, Re
                 return false;
             item.style |= 0x40000000u; // WS_CHILD
             dialog->items.push_back(item);
+        } else if (keyword == "INITDATA") {
+            int id = 0;
+            std::wstring name, value;
+            if (!r.Number(id, "a control id", -1, 65535) || !r.Text(name, "a property name") ||
+                !r.Text(value, "a value") || !r.End())
+                return false;
+            if (name.empty())
+                return Fail(error, number, "an empty property name");
+            auto it = std::find_if(dialog->items.begin(), dialog->items.end(), [id](const DialogItem& i) {
+                return i.id == id && !i.className.empty() && i.className.front() == L'{';
+            });
+            if (it == dialog->items.end())
+                return Fail(error, number,
+                            "INITDATA for " + std::to_string(id) + ", which is no hosted component above");
+            it->initData.emplace_back(name, value);
         } else {
             return Fail(error, number, "unknown keyword " + keyword);
         }

@@ -10,6 +10,8 @@
 //   CAPTION "text"
 //   CLASS "name"
 //   CONTROL 108 "STATIC" "text" 25 7 297 8 [style] [EXSTYLE style]
+//   CONTROL 201 "{8856F961-...}" "" 7 7 327 193 WS_VISIBLE    a hosted component by class id
+//   INITDATA 201 "ExtentX" "12991"   its initialisation data: a property and its value, in order
 //   END
 //   BITMAP 102 "res\toolbox.bmp"    a path inside the file's own folder
 //   ICON 202 "res\print.ico"

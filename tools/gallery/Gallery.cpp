@@ -1,5 +1,6 @@
 // The gallery's window classes, its dialog and the program.
 #include "tools/gallery/Gallery.h"
+#include "tools/gallery/ComponentsGallery.h"
 #include "tools/gallery/StandardControls.h"
 
 #include "tools/gallery/CommonControlsSection.h"
@@ -555,7 +556,7 @@ namespace {
 
 void Usage(std::FILE* out)
 {
-    std::fprintf(out, "Usage: zelk-gallery --png FILE | --show [--seconds N] | --help\n"
+    std::fprintf(out, "Usage: zelk-gallery [--components] --png FILE | --show [--seconds N] | --help\n"
                       "Builds one dialog from the gallery's resource file (zelk-gallery.rc beside the program) with\n"
                       "each window kind of the window system: labels, etched separators, a gradient band, pictures,\n"
                       "rotated text, a scrolling view with children, input boxes and a child dialog, the standard\n"
@@ -565,6 +566,8 @@ void Usage(std::FILE* out)
                       "               dropped down and a balloon tooltip over it, and ends\n"
                       "  --show       shows the dialog in an X11 window ($DISPLAY) until it is closed\n"
                       "  --seconds N  with --show: closes it after N seconds\n"
+                      "  --components the components' page instead: gauges, LEDs, an analog display, a plot,\n"
+                      "               a grid and the web browser, each in its states\n"
                       "  --help       this text\n"
                       "Exit status 0 on success, 1 with a message on failure, 2 for wrong arguments.\n");
 }
@@ -575,6 +578,7 @@ int Run(int argc, char** argv)
 {
     std::string png;
     bool show = false;
+    bool components = false;
     long seconds = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -586,6 +590,8 @@ int Run(int argc, char** argv)
             png = argv[++i];
         } else if (a == "--show") {
             show = true;
+        } else if (a == "--components") {
+            components = true;
         } else if (a == "--seconds" && i + 1 < argc) {
             char* end = nullptr;
             seconds = std::strtol(argv[++i], &end, 10);
@@ -607,7 +613,8 @@ int Run(int argc, char** argv)
         std::fprintf(stderr, "zelk-gallery: %s\n", error.c_str());
         return 1;
     }
-    HWND window = CreateGallery({}, show, 40, 40, &error);
+    HWND window =
+        components ? CreateComponentsGallery({}, show, 40, 40, &error) : CreateGallery({}, show, 40, 40, &error);
     if (!window) {
         std::fprintf(stderr, "zelk-gallery: %s\n", error.c_str());
         platform::ui::LiveDisplay::Close();

@@ -1,0 +1,7 @@
+#include "platform/components/fuzz/WebAddressFuzzEntry.h"
+#include "tools/fuzzing/KeptInputs.h"
+
+TEST(WebAddressFuzzInputs, AddressesHoldTheirProperties)
+{
+    fuzzing::ExpectKeptInputsHold(platform::components::fuzz::WebAddressFuzzEntry, ZELK_FUZZ_CORPUS, "WebAddress");
+}
