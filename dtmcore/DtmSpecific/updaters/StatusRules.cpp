@@ -11,6 +11,7 @@
 #include "dtmcore/DtmSpecific/updaters/UpdateRules.h"
 
 #include <stdexcept>
+#include <string>
 
 using namespace RuleSupport;
 
@@ -73,6 +74,8 @@ const StatusMapRow& StatusMapRowOf(LONG source)
     throw std::invalid_argument("No status map rule for the parameter");
 }
 
+constexpr const wchar_t* kHelpSuffix = L"_help";
+
 // The bits of the device-specific status 0 with their keys; 16 only while variable 012 is not 6.
 void RebuildDeviceSpecificBits(CBitEnumParameter& status, bool withBit16)
 {
@@ -81,8 +84,10 @@ void RebuildDeviceSpecificBits(CBitEnumParameter& status, bool withBit16)
         if (mask == 16u && !withBit16) {
             continue;
         }
-        const _bstr_t key = _bstr_t(L"device_specific_status_0_") + std::to_wstring(mask).c_str() + L"_BitEnumDescr";
-        status.AddBit(mask, key, key + L"_help");
+        // Keys such as "device_specific_status_0_8_BitEnumDescr" and its "..._help".
+        const std::wstring key = L"device_specific_status_0_" + std::to_wstring(mask) + L"_BitEnumDescr";
+        const std::wstring help = key + kHelpSuffix;
+        status.AddBit(mask, _bstr_t(key.c_str()), _bstr_t(help.c_str()));
     }
 }
 
