@@ -208,12 +208,8 @@ UpdateScope CUpdater_primary_variable_code::Update()
     pvUnit.ClearPossibleValues();
 
     const PrimaryVariableRow* row = RowOf(code);
+    ShowEntriesOf(code);
     if (row != nullptr) {
-        for (LONG id = kFirstVariableEntry; id <= kLastVariableEntry; ++id) {
-            if (MenuEntry* entry = SharedEntry(m_dataSet, GetMenuBuilder(), id)) {
-                entry->visible = InRanges(id, row->visible);
-            }
-        }
         AddEntries(pvUnit, row->units);
         if (row->customerUnit) {
             AddCustomerUnit(pvUnit, customerText, _bstr_t(L"v_dragpointer_pv_unit_240_enumHelp5"));
@@ -249,6 +245,26 @@ UpdateScope CUpdater_primary_variable_code::Update()
 
     Image(m_dataSet, kPvModeImage).SetImagePath(_bstr_t(row != nullptr ? row->image : L"Transparent_Pixel"));
     return 7;
+}
+
+void CUpdater_primary_variable_code::ShowEntriesOf(BYTE code)
+{
+    const PrimaryVariableRow* row = RowOf(code);
+    if (row == nullptr) {
+        return;
+    }
+    for (LONG id = kFirstVariableEntry; id <= kLastVariableEntry; ++id) {
+        if (MenuEntry* entry = SharedEntry(m_dataSet, GetMenuBuilder(), id)) {
+            entry->visible = InRanges(id, row->visible);
+        }
+    }
+}
+
+UpdateScope CUpdater_primary_variable_code::SetMenuBuilder(IMenuBuilder* menuBuilder)
+{
+    CDeviceUpdateRule::SetMenuBuilder(menuBuilder);
+    ShowEntriesOf(ReadUInt8(m_dataSet, kPrimaryVariableCode));
+    return 0;
 }
 
 UpdateScope CUpdater_pv_limits::Update()

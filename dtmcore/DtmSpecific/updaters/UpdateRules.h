@@ -93,7 +93,6 @@ ZELK_DEVICE_UPDATE_RULE(CUpdater_FreeDefinedVolumeUnit);
 ZELK_DEVICE_UPDATE_RULE(CUpdater_temperature_sensor_limits);
 ZELK_DEVICE_UPDATE_RULE(CUpdater_level_usl_lsl);
 ZELK_DEVICE_UPDATE_RULE(CUpdater_pv_limits);
-ZELK_DEVICE_UPDATE_RULE(CUpdater_primary_variable_code);
 ZELK_DEVICE_UPDATE_RULE(CUpdaterl_primary_variable_code);
 ZELK_DEVICE_UPDATE_RULE(CUpdater_l_volumeUnits);
 ZELK_DEVICE_UPDATE_RULE(CUpdater_v_num_points_used);
@@ -107,6 +106,23 @@ ZELK_DEVICE_UPDATE_RULE(CUpdater_extended_fld_device_status);
 ZELK_DEVICE_UPDATE_RULE(CUpdater_standardized_status_1);
 
 #undef ZELK_DEVICE_UPDATE_RULE
+
+// The primary variable code also shows the menu entries of the selected device variable as soon as
+// it gets the menu builder, so that the menus follow the code before the first upload.
+class CUpdater_primary_variable_code : public CDeviceUpdateRule {
+public:
+    CUpdater_primary_variable_code(IVirtualMemory* dataSet, IOperations* operations)
+        : CDeviceUpdateRule(dataSet, operations)
+    {
+    }
+    UpdateScope Update() override;
+    UpdateScope SetMenuBuilder(IMenuBuilder* menuBuilder) override;
+
+private:
+    // Shows the entries of the code's device variable and hides the others; nothing for a code
+    // without device variable or without menus.
+    void ShowEntriesOf(BYTE code);
+};
 
 // The density rules convert the stored density only when the unit was changed through a typed
 // write (the user, a method); a unit that arrived from the device (stored from raw bytes, or a

@@ -356,6 +356,30 @@ TEST_P(PrimaryVariableRules, LinearisationNoteIsWrittenIntoItsEntryForTheOnlineC
     EXPECT_NE(note.controlId, 0);
 }
 
+TEST(PrimaryVariableCodeRule, MenusHandedOverShowTheEntriesOfTheCurrentCode)
+{
+    struct Case {
+        BYTE code;
+        LONG firstShown;
+    };
+    for (const Case c : {Case{1, 1006006}, Case{2, 1006003}, Case{3, 1006000}}) {
+        RuleBench bench(false);
+        bench.QuietUInt8(bench.online, kCode, c.code);
+        // The offline data set holds another code; its rule leaves the online control's entries.
+        bench.QuietUInt8(bench.offline, kCode, c.code == 1 ? 2 : 1);
+        bench.BuildMenus();
+        const std::vector<LONG> visible = VisibleEntries(bench);
+        ASSERT_EQ(visible.size(), 6u) << int(c.code);
+        EXPECT_EQ(visible.front(), c.firstShown) << int(c.code);
+        EXPECT_EQ(visible[3], c.firstShown + 9) << int(c.code);
+    }
+    // A code without device variable leaves every entry as the menus were built.
+    RuleBench bench(false);
+    bench.QuietUInt8(bench.online, kCode, 4);
+    bench.BuildMenus();
+    EXPECT_EQ(VisibleEntries(bench).size(), 18u);
+}
+
 TEST(LinearisationNoteRule, WithoutMenusNothingIsSent)
 {
     RuleBench bench(false);

@@ -80,22 +80,29 @@ struct RuleBench {
         offline.AddNotificationTarget(kOffline);
         offline.GetBufferAdministration()->CreateWorkingCopy();
         if (withMenus) {
-            UIServiceCollaborators collaborators;
-            collaborators.parameters = &parameters;
-            collaborators.commonServices = &services;
-            collaborators.operations = &operations;
-            menus = std::make_unique<CMenuBuilder>(collaborators);
-            menus->BeginLayout(kOnline, false);
-            menus->BeginMenu(1005104, L"process_values", L"process_values", true, -1);
-            for (LONG id = kFirstVariableEntry; id <= kLastVariableEntry; ++id) {
-                menus->AddStaticTextWithId(id, L"", true);
-            }
-            menus->AddStaticTextWithId(kLinModeNote, L"", true);
-            menus->EndMenu();
-            online.SetMenuBuilder(menus.get());
-            offline.SetMenuBuilder(menus.get());
+            BuildMenus();
         }
         ui.notes.clear();
+    }
+
+    // The small menu of the tests, handed to both data sets as the device model does once its
+    // menus are built.
+    void BuildMenus()
+    {
+        UIServiceCollaborators collaborators;
+        collaborators.parameters = &parameters;
+        collaborators.commonServices = &services;
+        collaborators.operations = &operations;
+        menus = std::make_unique<CMenuBuilder>(collaborators);
+        menus->BeginLayout(kOnline, false);
+        menus->BeginMenu(1005104, L"process_values", L"process_values", true, -1);
+        for (LONG id = kFirstVariableEntry; id <= kLastVariableEntry; ++id) {
+            menus->AddStaticTextWithId(id, L"", true);
+        }
+        menus->AddStaticTextWithId(kLinModeNote, L"", true);
+        menus->EndMenu();
+        online.SetMenuBuilder(menus.get());
+        offline.SetMenuBuilder(menus.get());
     }
 
     CVirtualMemory& DataSet(bool isOnline) { return isOnline ? online : offline; }
