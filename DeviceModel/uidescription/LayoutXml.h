@@ -2,6 +2,7 @@
 // failed call is raised as a COM error.
 #pragma once
 
+#include "dtmframework/foundation/DomCalls.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComError.h"
 #include "platform/com/Variant.h"
@@ -11,11 +12,9 @@
 
 namespace layout_xml {
 
-inline void Check(HRESULT result)
-{
-    if (FAILED(result))
-        _com_issue_error(result);
-}
+using dom_calls::Append;
+using dom_calls::Check;
+using dom_calls::SetAttribute;
 
 // The first node the query selects below the node, or null.
 inline CComPtr<IXMLDOMNode> Select(IXMLDOMNode* node, const std::wstring& query)
@@ -51,34 +50,6 @@ template <class Action> void ForEach(IXMLDOMNode* node, const std::wstring& quer
         if (item)
             action(item.p);
     }
-}
-
-// A new element of the node's document, appended to the node.
-inline CComPtr<IXMLDOMElement> Append(IXMLDOMNode* parent, const wchar_t* name)
-{
-    if (!parent)
-        _com_issue_error(E_POINTER);
-    CComPtr<IXMLDOMDocument> document;
-    CComQIPtr<IXMLDOMDocument> itself(parent);
-    if (itself)
-        document = itself;
-    else
-        Check(parent->get_ownerDocument(&document));
-    if (!document)
-        _com_issue_error(E_POINTER);
-    CComPtr<IXMLDOMElement> element;
-    Check(document->createElement(_bstr_t(name), &element));
-    CComPtr<IXMLDOMNode> appended;
-    Check(parent->appendChild(element, &appended));
-    return element;
-}
-
-inline void SetAttribute(IXMLDOMElement* element, const wchar_t* name, const _bstr_t& value)
-{
-    if (!element)
-        _com_issue_error(E_POINTER);
-    _variant_t text(value);
-    Check(element->setAttribute(_bstr_t(name), text));
 }
 
 // The attribute's text; empty when the node is no element or has no such attribute.

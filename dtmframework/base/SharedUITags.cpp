@@ -1,49 +1,20 @@
 #include "dtmframework/base/SharedUITags.h"
 
+#include "dtmframework/foundation/DomCalls.h"
 #include "platform/com/ComError.h"
 
 #include <string>
 
-namespace {
-
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
-
-} // namespace
+using dom_calls::Check;
 
 CComPtr<IXMLDOMElement> CSharedUITags::AppendElement(IXMLDOMNode* parent, const wchar_t* name)
 {
-    if (!parent)
-        _com_issue_error(E_POINTER);
-    CComPtr<IXMLDOMDocument> document;
-    CComQIPtr<IXMLDOMDocument> parentDocument(parent);
-    if (parentDocument)
-        document = parentDocument;
-    else
-        Check(parent->get_ownerDocument(&document));
-    if (!document)
-        _com_issue_error(E_POINTER);
-    CComPtr<IXMLDOMElement> element;
-    Check(document->createElement(_bstr_t(name), &element));
-    CComPtr<IXMLDOMNode> appended;
-    Check(parent->appendChild(element, &appended));
-    return element;
+    return dom_calls::Append(parent, name);
 }
 
 void CSharedUITags::SetAttribute(IXMLDOMElement* element, const wchar_t* name, const _bstr_t& value)
 {
-    if (!element)
-        _com_issue_error(E_POINTER);
-    VARIANT text;
-    VariantInit(&text);
-    text.vt = VT_BSTR;
-    text.bstrVal = SysAllocString(value.c_str());
-    const HRESULT hr = element->setAttribute(_bstr_t(name), text);
-    VariantClear(&text);
-    Check(hr);
+    dom_calls::SetAttribute(element, name, value);
 }
 
 CComPtr<IXMLDOMElement> CSharedUITags::ChildList(IXMLDOMElement* element, const wchar_t* name)

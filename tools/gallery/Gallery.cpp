@@ -1,6 +1,8 @@
 // The gallery's window classes, its dialog and the program.
 #include "tools/gallery/Gallery.h"
 
+#include "tools/gallery/CommonControlsSection.h"
+
 #include "platform/ui/AtlWindow.h"
 #include "platform/ui/DialogImpl.h"
 #include "platform/ui/Images.h"
@@ -466,7 +468,7 @@ bool RegisterClasses()
             if (!RegisterClassExW(&cls))
                 return false;
         }
-        return true;
+        return common::RegisterClasses();
     }();
     return registered;
 }
@@ -555,8 +557,11 @@ void Usage(std::FILE* out)
     std::fprintf(out, "Usage: zelk-gallery --png FILE | --show [--seconds N] | --help\n"
                       "Builds one dialog from the gallery's resource file (zelk-gallery.rc beside the program) with\n"
                       "each window kind of the window system: labels, etched separators, a gradient band, pictures,\n"
-                      "rotated text, a scrolling view with children, input boxes and a child dialog.\n"
-                      "  --png FILE   writes the dialog's picture to FILE (PNG) and ends\n"
+                      "rotated text, a scrolling view with children, input boxes and a child dialog, and the\n"
+                      "common controls: toolbar, splitter with tree and tabs, tabs, date and time pickers, IP\n"
+                      "addresses, progress bars, a report list and the status bar.\n"
+                      "  --png FILE   writes the dialog's picture to FILE (PNG), with a dropped-down calendar and a\n"
+                      "               balloon tooltip over it, and ends\n"
                       "  --show       shows the dialog in an X11 window ($DISPLAY) until it is closed\n"
                       "  --seconds N  with --show: closes it after N seconds\n"
                       "  --help       this text\n"
@@ -608,7 +613,9 @@ int Run(int argc, char** argv)
         return 1;
     }
     if (!show) {
-        const bool written = platform::RenderWindowToPng(window, png, &error);
+        // The picture shows the popups too: the dropped-down calendar and the balloon tooltip.
+        common::OpenPopups(window);
+        const bool written = common::RenderWithPopups(window).WritePng(png, &error);
         DestroyWindow(window);
         if (!written) {
             std::fprintf(stderr, "zelk-gallery: %s\n", error.c_str());

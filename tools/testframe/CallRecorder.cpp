@@ -45,6 +45,23 @@ bool CCallRecorder::WaitFor(const std::wstring& name, std::size_t count, unsigne
     });
 }
 
+std::vector<std::wstring> CCallRecorder::Notifications() const
+{
+    std::vector<std::wstring> notifications;
+    for (const FrameCall& call : CallsOf(L"IUpdateUI::UpdateUI"))
+        if (call.arguments.size() == 2)
+            notifications.push_back(call.arguments[0] + L":" + call.arguments[1]);
+    return notifications;
+}
+
+bool CCallRecorder::HasNotification(const std::wstring& code, const std::wstring& text) const
+{
+    for (const FrameCall& call : CallsOf(L"IUpdateUI::UpdateUI"))
+        if (call.arguments.size() == 2 && call.arguments[0] == code && call.arguments[1] == text)
+            return true;
+    return false;
+}
+
 void CCallRecorder::Clear()
 {
     std::lock_guard<std::mutex> lock(m_lock);

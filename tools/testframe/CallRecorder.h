@@ -30,6 +30,10 @@ public:
     std::vector<FrameCall> CallsOf(const std::wstring& name) const;
     // Waits (real time, at most timeoutMs) until count calls of the name were recorded.
     bool WaitFor(const std::wstring& name, std::size_t count = 1, unsigned timeoutMs = 10000) const;
+    // The notifications the controls received (IUpdateUI::UpdateUI), each as "code:text", in order.
+    std::vector<std::wstring> Notifications() const;
+    // Whether a control received the notification with exactly this code and text.
+    bool HasNotification(const std::wstring& code, const std::wstring& text) const;
     void Clear();
     // One line per call: "[thread] Interface::Method(arg, arg) -> 0x00000000".
     std::wstring Format() const;

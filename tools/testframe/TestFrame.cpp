@@ -4,7 +4,9 @@
 #include "platform/com/Stream.h"
 #include "platform/win32/Threads.h"
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace testframe {
 
@@ -148,6 +150,19 @@ std::wstring CTestFrame::ControlProgId(const std::wstring& functionCall)
         return information->GetActiveXProgId(_bstr_t(functionCall), progId.GetAddress());
     });
     return SUCCEEDED(hr) && progId.length() ? progId.wstr() : std::wstring(kFakeControlProgId);
+}
+
+bool CTestFrame::WaitForNotification(const std::wstring& code, const std::wstring& text, unsigned timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        m_thread->Drain();
+        if (m_recorder->HasNotification(code, text))
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 HRESULT CTestFrame::OpenControl(const std::wstring& progId, const std::wstring& functionCall, CFakeControl** control,

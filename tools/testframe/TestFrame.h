@@ -83,6 +83,9 @@ public:
     // The ProgID of the control of a function: the DTM's answer to GetActiveXProgId, or
     // kFakeControlProgId when it gives none.
     std::wstring ControlProgId(const std::wstring& functionCall);
+    // Runs the frame thread's posted work until a control received the notification with the code
+    // and text (real time, at most timeoutMs).
+    bool WaitForNotification(const std::wstring& code, const std::wstring& text, unsigned timeoutMs = 10000);
 
     static constexpr const wchar_t* kFakeControlProgId = L"ZelkTestFrame.FakeControl";
 

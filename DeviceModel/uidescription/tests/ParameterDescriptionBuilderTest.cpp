@@ -17,6 +17,7 @@
 #include "dtmframework/foundation/XmlUtilities.h"
 #include "dtmframework/foundation/tests/CapturingLogger.h"
 #include "platform/com/ComError.h"
+#include "platform/win32/Clock.h"
 #include "platform/win32/FilePaths.h"
 #include "platform/win32/Module.h"
 
@@ -485,6 +486,8 @@ TEST_F(ParameterDescriptionTest, ASecretValueIsNeitherDescribedNorFilledIntoAPag
 
 TEST_F(ParameterDescriptionTest, AvailabilityFollowsTheAgeTheUpToDateFlagAndTheHandling)
 {
+    // Time stands still, so that no stamp ages by crossing a second while a case runs.
+    platform::ScopedClockForTesting useClock(std::make_shared<platform::ManualClock>());
     const DWORD noLimit = static_cast<DWORD>(-1);
     struct Case {
         const char* name;

@@ -293,15 +293,7 @@ TEST_F(FrameMenuLayoutTest, AnEditOfTheOfflineControlSendsItsNavigationStatus)
     const std::wstring status = L"<UILayoutDescription><NavigationArea><ApplicationView viewID=\"1005101\" "
                                 L"state=\"3\" semanticError=\"\"/></NavigationArea></UILayoutDescription>";
     // The notification comes through the UI manager's thread.
-    bool sent = false;
-    for (int i = 0; i < 400 && !sent; ++i) {
-        m_frame.Thread().Drain();
-        for (const FrameCall& call : m_frame.Recorder().CallsOf(L"IUpdateUI::UpdateUI"))
-            sent = sent || (call.arguments == std::vector<std::wstring>{std::to_wstring(kNavigationStatus), status});
-        if (!sent)
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    EXPECT_TRUE(sent) << m_frame.Recorder().Format();
+    EXPECT_TRUE(m_frame.WaitForNotification(std::to_wstring(kNavigationStatus), status)) << m_frame.Recorder().Format();
 }
 
 TEST_F(FrameMenuLayoutTest, APrintRequestOfAControlReachesTheFrameForAPrintableFunctionOnly)

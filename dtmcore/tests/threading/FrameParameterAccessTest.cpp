@@ -52,7 +52,7 @@ protected:
         ASSERT_EQ(m_frame.SetCommunication(&result), S_OK);
         ASSERT_EQ(result, VARIANT_TRUE);
         // The online control makes the DTM read the device's values into the online data set.
-        ASSERT_TRUE(WaitForNotification(L"142", L"success"));
+        ASSERT_TRUE(m_frame.WaitForNotification(L"142", L"success"));
     }
     void TearDown() override
     {
@@ -62,17 +62,6 @@ protected:
         });
     }
 
-    bool WaitForNotification(const std::wstring& code, const std::wstring& text)
-    {
-        for (int i = 0; i < 400; ++i) {
-            m_frame.Thread().Drain();
-            for (const FrameCall& call : m_frame.Recorder().CallsOf(L"IUpdateUI::UpdateUI"))
-                if (call.arguments.size() == 2 && call.arguments[0] == code && call.arguments[1] == text)
-                    return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        return false;
-    }
     Description Describe(LONG uiKind, LONG viewId, LONG id)
     {
         Description description{E_FAIL, -1, L""};

@@ -206,18 +206,6 @@ protected:
         m_openOnlineControl = true;
         FrameTransferTest::SetUp();
     }
-    // Whether the online control was told the notification with the text.
-    bool WaitForNotification(const std::wstring& code, const std::wstring& text)
-    {
-        for (int i = 0; i < 200; ++i) {
-            m_frame.Thread().Drain();
-            for (const FrameCall& call : m_frame.Recorder().CallsOf(L"IUpdateUI::UpdateUI"))
-                if (call.arguments.size() == 2 && call.arguments[0] == code && call.arguments[1] == text)
-                    return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        }
-        return false;
-    }
 };
 
 TEST_F(FrameTransferTest, AnUploadFromTheRightDeviceFinishesWithItsInvokeIdAndProgress)
@@ -419,11 +407,11 @@ TEST_F(FrameTransferTest, TheFunctionsDocumentOffersTheControlsTheAboutPageAndTh
 
 TEST_F(FrameIdentityTest, TheRightDeviceIsIdentifiedAndItsOnlineDataReadBeforeOnlineWork)
 {
-    EXPECT_TRUE(WaitForNotification(L"151", L"1")) << Log();
+    EXPECT_TRUE(m_frame.WaitForNotification(L"151", L"1")) << Log();
     EXPECT_TRUE(m_frame.Recorder().CallsOf(L"IFdtDialog::UserDialog").empty()) << Log();
     EXPECT_FALSE(m_frame.Communication().CommunicationReference().empty()) << "the connection stays open\n" << Log();
     // Then the online data are read to make them consistent with the device.
-    EXPECT_TRUE(WaitForNotification(L"142", L"success")) << Log();
+    EXPECT_TRUE(m_frame.WaitForNotification(L"142", L"success")) << Log();
 }
 
 class FrameMismatchTest : public FrameIdentityTest {
@@ -437,7 +425,7 @@ protected:
 
 TEST_F(FrameMismatchTest, ADeviceOfAnotherIdentityFailsTheCheckWithItsReasonAndIsDisconnected)
 {
-    ASSERT_TRUE(WaitForNotification(L"151", L"2")) << Log();
+    ASSERT_TRUE(m_frame.WaitForNotification(L"151", L"2")) << Log();
     ASSERT_TRUE(m_frame.Recorder().WaitFor(L"IFdtDialog::UserDialog")) << Log();
     const std::vector<FrameCall> dialogs = m_frame.Recorder().CallsOf(L"IFdtDialog::UserDialog");
     ASSERT_EQ(dialogs.size(), 1u) << Log();

@@ -38,14 +38,6 @@ private:
     std::vector<LONG> codes;
 };
 
-std::vector<std::wstring> Updates(const CCallRecorder& recorder)
-{
-    std::vector<std::wstring> updates;
-    for (const FrameCall& call : recorder.CallsOf(L"IUpdateUI::UpdateUI"))
-        updates.push_back(call.arguments[0] + L":" + call.arguments[1]);
-    return updates;
-}
-
 } // namespace
 
 TEST(ObserveServiceThreading, TheControlsHearOfEachChangeOfTheListAndOfNothingElse)
@@ -72,7 +64,7 @@ TEST(ObserveServiceThreading, TheControlsHearOfEachChangeOfTheListAndOfNothingEl
     service.RemoveObservedParameter(120);
     ASSERT_TRUE(recorder->WaitFor(L"IUpdateUI::UpdateUI", 2));
     manager.Terminate();
-    EXPECT_EQ(Updates(*recorder), (std::vector<std::wstring>{L"1700:", L"1700:"}))
+    EXPECT_EQ(recorder->Notifications(), (std::vector<std::wstring>{L"1700:", L"1700:"}))
         << "the repeated add and the removal of an id not listed send nothing";
     for (const FrameCall& call : recorder->CallsOf(L"IUpdateUI::UpdateUI"))
         EXPECT_EQ(call.threadId, frame.Thread().ThreadId()) << "delivered in the control's apartment";

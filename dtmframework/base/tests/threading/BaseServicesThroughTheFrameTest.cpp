@@ -126,13 +126,6 @@ protected:
         return m_frame.Recorder().CallsOf(call).size();
     }
     // The notifications a control received, as "code:text", in arrival order.
-    static std::vector<std::wstring> Updates(const CCallRecorder& recorder)
-    {
-        std::vector<std::wstring> updates;
-        for (const FrameCall& call : recorder.CallsOf(L"IUpdateUI::UpdateUI"))
-            updates.push_back(call.arguments[0] + L":" + call.arguments[1]);
-        return updates;
-    }
     // A fake control of its own recorder, initialised with the DTM on the given thread.
     CComPtr<CFakeControl> Create(const CFrameThread& thread, const wchar_t* progId, const wchar_t* invokeId,
                                  std::shared_ptr<CCallRecorder> recorder)
@@ -189,8 +182,9 @@ TEST_F(UIManagerThroughTheFrame, NotificationsReachOneOrAllControlsInOrderOnThei
     Manager().NotifyAll(503, L"Success");
     ASSERT_TRUE(online->WaitFor(L"IUpdateUI::UpdateUI", 3));
     ASSERT_TRUE(observe->WaitFor(L"IUpdateUI::UpdateUI", 2));
-    EXPECT_EQ(Updates(*online), (std::vector<std::wstring>{L"501:", L"5002:<ControlData id='4'/>", L"503:Success"}));
-    EXPECT_EQ(Updates(*observe), (std::vector<std::wstring>{L"501:", L"503:Success"}));
+    EXPECT_EQ(online->Notifications(),
+              (std::vector<std::wstring>{L"501:", L"5002:<ControlData id='4'/>", L"503:Success"}));
+    EXPECT_EQ(observe->Notifications(), (std::vector<std::wstring>{L"501:", L"503:Success"}));
     for (const FrameCall& call : online->CallsOf(L"IUpdateUI::UpdateUI"))
         EXPECT_EQ(call.threadId, m_frame.Thread().ThreadId()) << "delivered on the control's own thread";
     for (CFakeControl* control : {onlineControl.p, observeControl.p})

@@ -64,14 +64,6 @@ protected:
                   S_OK);
         return control;
     }
-    static std::vector<std::wstring> Updates(const CCallRecorder& recorder)
-    {
-        std::vector<std::wstring> updates;
-        for (const FrameCall& call : recorder.CallsOf(L"IUpdateUI::UpdateUI"))
-            updates.push_back(call.arguments[0] + L":" + call.arguments[1]);
-        return updates;
-    }
-
     CTestFrame frame{InstallOptions{}};
     FakeFactory factory;
     std::unique_ptr<TestDtm> dtm;
@@ -146,7 +138,7 @@ TEST_F(EventsFromOtherThreads, ControlsReceiveTheTextOfEveryChangeFromEveryThrea
     ASSERT_TRUE(recorder->WaitFor(L"IUpdateUI::UpdateUI", 4 * kChanges));
 
     std::map<std::wstring, std::vector<std::wstring>> byField;
-    for (const std::wstring& update : Updates(*recorder)) {
+    for (const std::wstring& update : recorder->Notifications()) {
         ASSERT_EQ(update.rfind(L"1:<DTMInfo ", 0), 0u) << update;
         byField[update.substr(11, update.find(L'=') - 11)].push_back(update);
     }
