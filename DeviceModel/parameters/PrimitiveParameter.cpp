@@ -174,7 +174,18 @@ LONG CPrimitiveParameter::GetUpdateNotificationCode(UpdateScope scope) const
 
 UpdateScope CPrimitiveParameter::OnValueStored()
 {
-    const UpdateScope scope = RunRules(false);
+    // A value the device sent is stored whatever the rules make of it: a rule that fails on it
+    // (a code the rule has no entry for) is logged, and the other rules still run.
+    UpdateScope scope = 0;
+    if (m_updatersEnabled) {
+        for (const auto& updater : ReadLinks().updaters) {
+            try {
+                scope = std::max(scope, updater->OnParameterChanged());
+            } catch (...) {
+                LogCurrentException(_bstr_t(L"CPrimitiveParameter::OnValueStored"), GetName());
+            }
+        }
+    }
     if (m_validator != nullptr) {
         _bstr_t message(L"");
         if (!Validate(message)) {

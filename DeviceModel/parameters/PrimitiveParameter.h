@@ -50,7 +50,8 @@ public:
     virtual UpdateScope OnValueChanged();
     // 2 -> 122, 3 -> 123, 4 -> 120, 5 -> 124, 6 -> 125, 7 -> 130, any other 0.
     virtual LONG GetUpdateNotificationCode(UpdateScope scope) const;
-    // The handling after SetData stored a value: rules (second entry point), validator, observers.
+    // The handling after SetData stored a value: rules (second entry point; a failing rule is logged
+    // and the others run), validator, observers.
     virtual UpdateScope OnValueStored();
     virtual _bstr_t GetConstantUnit() const { return m_constantUnit; }
     virtual void ApplyDefaultValue() = 0;

@@ -7,6 +7,7 @@
 #include "DeviceModel/parameters/ValueWrapper.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/base/UIManager.h"
+#include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/CommonServices.h"
 #include "dtmframework/foundation/Conversions.h"
 #include "dtmframework/foundation/StringUtilities.h"
@@ -302,8 +303,24 @@ void CVirtualMemory::RunUpdaters(bool firstEntryPoint)
         }
         UpdateScope largest = 0;
         for (const auto& updater : primitive->GetUpdaters()) {
-            largest =
-                std::max(largest, firstEntryPoint ? updater->OnParameterUpdated() : updater->OnParameterChanged());
+            // One failing rule (a value the device should not have sent) leaves the others of the
+            // data set to run: it is logged with its parameter and the walk goes on.
+            _bstr_t failure(L"");
+            try {
+                largest =
+                    std::max(largest, firstEntryPoint ? updater->OnParameterUpdated() : updater->OnParameterChanged());
+                continue;
+            } catch (const CBaseException& error) {
+                failure = error.GetErrorText();
+            } catch (const std::exception& error) {
+                failure = _bstr_t(error.what());
+            } catch (...) {
+                failure = _bstr_t(L"unknown error");
+            }
+            Log(LOG_ERROR,
+                _bstr_t(L"Update rule of parameter ") + CConversions::to_string(static_cast<int>(id)) + L" failed: " +
+                    failure,
+                GetName());
         }
         if (largest != 0) {
             Notify(GetUpdateNotificationCode(largest), id);

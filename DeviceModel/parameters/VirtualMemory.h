@@ -78,7 +78,8 @@ public:
 private:
     void Log(LONG level, const _bstr_t& message, const _bstr_t& context) const noexcept;
     _bstr_t NotFoundText(LONG id) const;
-    // Runs the rules of every primitive parameter that has enabled rules and reports each scope.
+    // Runs the rules of every primitive parameter that has enabled rules and reports each scope; a
+    // rule that throws is logged and the others still run.
     void RunUpdaters(bool firstEntryPoint);
 
     std::map<LONG, CParameterBase*> m_parameters;

@@ -176,6 +176,9 @@ void CMenuBuilder::BuildApplicationViewXml(IMenuItem* item, IXMLDOMNode* parent)
     if (!parent)
         _com_issue_error(E_POINTER);
     CAutoLock lock(RequestLock());
+    // The update rules show, hide and write entries on the thread that changes a value, under the
+    // parameter set's lock; the entries are read under it too.
+    CAutoLock entriesLock(GetParameters() != nullptr ? GetParameters()->GetLock() : nullptr);
     if (auto* container = dynamic_cast<CTabContainerMenuItem*>(item)) {
         if (container->GetTabPageCount() == 0)
             return;

@@ -170,6 +170,9 @@ TEST_F(PVChartData, TheParametersNameTheLevelAsPrimaryVariable)
                                         {L"liter", L"l"}};
     for (const auto& label : labels)
         GetLanguageSupport().AddText(_bstr_t(label[0]), _bstr_t(label[1]));
+    // The store is shown the codes alone, 0 and 4 among them, which the device never reports: the
+    // rules of the primary variable stay out.
+    Online().GetPrimitiveParameter(kPrimaryVariableCode)->SetUpdatersEnabled(false);
     Online().GetPrimitiveParameter(kPrimaryVariableCode)->GetValueWrapper()->SetUInt8(2);
     Take(m_store, 41, 9);
     const std::wstring golden =

@@ -78,16 +78,27 @@ protected:
                                                         : std::stoi(request.requestHex.substr(0, 2), nullptr, 16));
         return exchanges;
     }
-    // What the controls and the user see, without the state updates and the values' data status.
+    // What the controls and the user see, without the state updates, the values' data status and
+    // the fresh control data, data status, entries and method states that the update rules push.
     std::vector<std::wstring> ControlEvents() const
     {
         std::vector<std::wstring> events;
         for (const std::wstring& event : m_log.Events())
             if ((event.rfind(L"notify ", 0) == 0 && event.find(L" 100 ") == std::wstring::npos &&
-                 event.rfind(L"notify * 1 ", 0) != 0) ||
+                 event.rfind(L"notify * 1 ", 0) != 0 && !FromRules(event)) ||
                 event.rfind(L"error ", 0) == 0 || event.rfind(L"dialog ", 0) == 0)
                 events.push_back(event);
         return events;
+    }
+    static bool FromRules(const std::wstring& event)
+    {
+        for (const wchar_t* code : {L" 122 ", L" 130 ", L" 5002 ", L" 5003 "}) {
+            const std::size_t at = event.find(code);
+            // "notify <control> <code> <text>": the code is the third word.
+            if (at != std::wstring::npos && event.find(L' ', std::wstring(L"notify ").size()) == at)
+                return true;
+        }
+        return false;
     }
     // Points 0 to count - 1 of the online table: x = i, y = 10 i.
     void SetPoints(int count)
@@ -281,15 +292,16 @@ TEST_F(CoreLiveViewTest, TheDashboardReadsItsCommandsAndSendsItsValuesAsOneEleme
     m_image.SetField("dp_pv_unit", {7});
     m_image.SetField("dv1.unit", {7});
     unit->GetValueWrapper()->SetUInt8(7);
-    GetLanguageSupport().AddText(unit->GetValueDescription(), L"b&r 'abs'");
     GetLanguageSupport().AddText(L"bar", L"b&r 'rel'");
     m_image.SetField("dp_pv_max", Float(6.5f));
     EXPECT_TRUE(Session(0, 31));
     Drain(L"dashboard");
     EXPECT_EQ(m_device.Commands(), (std::vector<int>{50, 150, 15, 9}));
-    const std::wstring golden = L"<DashboardData PvUnit=\"b&amp;r 'rel'\" PvValue=\"2.50\" PvUrv=\"5.00\" "
-                                L"PvLrv=\"0.00\" PvDragUnit=\"b&amp;r 'abs'\" PvDragLow=\"-0.50\" "
-                                L"PvDragHigh=\"6.50\"/>";
+    // The rules give the drag pointers the unit entries of the primary variable and the values the
+    // format of its unit.
+    const std::wstring golden = L"<DashboardData PvUnit=\"b&amp;r 'rel'\" PvValue=\"2.500\" PvUrv=\"5.000\" "
+                                L"PvLrv=\"0.000\" PvDragUnit=\"b&amp;r 'rel'\" PvDragLow=\"-0.500\" "
+                                L"PvDragHigh=\"6.500\"/>";
     EXPECT_EQ(ControlEvents(), std::vector<std::wstring>{Notification(L"*", 1930, golden)});
 }
 
@@ -320,7 +332,7 @@ TEST_F(CoreLiveViewTest, AFailedDragPointerReadStillSendsTheHeldValuesAndTheNext
     EXPECT_EQ(m_device.Commands(), (std::vector<int>{50, 150, 15, 9}));
     const auto next = ControlEvents();
     ASSERT_EQ(next.size(), 1u);
-    EXPECT_NE(next[0].find(L"PvDragHigh=\"9.00\""), std::wstring::npos) << next[0];
+    EXPECT_NE(next[0].find(L"PvDragHigh=\"9.000\""), std::wstring::npos) << next[0];
 }
 
 TEST_F(CoreLiveViewTest, EachChartTakesItsSampleAndTellsItsControl)

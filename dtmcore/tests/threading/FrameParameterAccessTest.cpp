@@ -181,11 +181,11 @@ TEST_F(FrameParameterAccessTest, ReadOnlyValuesStatusBitsAndViewLabelsAreDescrib
     EXPECT_EQ(Describe(kOffline, 0, 534).controlData.find(L"refreshing"), std::wstring::npos)
         << "the offline data set is not refreshed";
 
+    // The status map the device holds classifies its bits as failures; bit 16 has no class of its own.
     const Description status = Describe(kOnline, 0, -256);
     EXPECT_EQ(status.kind, 3);
-    for (const wchar_t* part :
-         {L"<BitEnumerator label=", L" value=\"1\" tooltip=", L" status=\"warning\"/>", L" value=\"16\" tooltip=",
-          L" status=\"ok\"/>", L" value=\"128\" tooltip=", L" status=\"error\"/>"})
+    for (const wchar_t* part : {L"<BitEnumerator label=", L" value=\"1\" tooltip=", L" status=\"failure\"/>",
+                                L" value=\"16\" tooltip=", L" status=\"ok\"/>", L" value=\"128\" tooltip="})
         EXPECT_NE(status.controlData.find(part), std::wstring::npos) << part << "\n" << status.controlData;
 
     EXPECT_NE(Describe(kOffline, 1005002, 120).controlData.find(L" label=\"PV UNIT\""), std::wstring::npos);

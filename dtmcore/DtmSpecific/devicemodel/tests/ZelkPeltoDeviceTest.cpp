@@ -1,5 +1,7 @@
 // The device model of this transmitter with its real tables against the simulated transmitter.
 #include "DeviceModel/commands/CommandSelector.h"
+#include "DeviceModel/parameters/BitEnumParameter.h"
+#include "DeviceModel/parameters/NumericParameter.h"
 #include "DeviceModel/services/DownloadService.h"
 #include "DeviceModel/services/HARTExportService.h"
 #include "DeviceModel/services/OnlineConsistencyService.h"
@@ -148,6 +150,48 @@ TEST_F(ZelkPeltoDeviceTest, TheOnlineConsistencySendsItsFifteenCommands)
     EXPECT_EQ(Value(2, 417), L"PT001234567");
     EXPECT_EQ(Value(2, 4), L"UNIT-7");
     EXPECT_EQ(m_ui.Texts(142), std::vector<std::wstring>{L"success"});
+}
+
+TEST_F(ZelkPeltoDeviceTest, AnUploadOfADeviceWithAnotherDensityUnitKeepsTheDevicesDensity)
+{
+    IVirtualMemory* offline = m_model.GetParameters()->GetDataSet(1);
+    const struct {
+        BYTE unit;
+        std::vector<BYTE> density;
+        float expected;
+    } uploads[] = {{96, {0x3F, 0x86, 0x66, 0x66}, 1.05f},
+                   {94, {0x42, 0x83, 0x00, 0x00}, 65.5f},
+                   {96, {0x3F, 0x86, 0x66, 0x66}, 1.05f}};
+    for (const auto& upload : uploads) {
+        m_image.SetField("density_unit", {upload.unit});
+        m_image.SetField("density", upload.density);
+        bool cancelled = true;
+        ASSERT_TRUE(m_model.GetUploadService()->PerformUploadFromDevice(cancelled)) << int{upload.unit};
+        EXPECT_EQ(offline->GetPrimitiveParameter(421)->GetValueWrapper()->GetUInt8(), upload.unit);
+        EXPECT_EQ(offline->GetPrimitiveParameter(422)->GetValueWrapper()->GetFloat(), upload.expected)
+            << int{upload.unit};
+    }
+}
+
+TEST_F(ZelkPeltoDeviceTest, TheOnlineConsistencyReEvaluatesEveryRuleWhenOneFails)
+{
+    // A primary variable code without device variable: its rule fails, every other one runs.
+    m_image.SetField("pv_code", {0x04});
+    m_image.SetField("standardized_status_1", {0x00});
+    IVirtualMemory* online = m_model.GetParameters()->GetDataSet(2);
+    auto* status = dynamic_cast<CBitEnumParameter*>(online->GetParameter(-256));
+    ASSERT_NE(status, nullptr);
+    status->SetBitStatusClass(1, 1);
+
+    EXPECT_TRUE(m_model.GetOnlineConsistencyService()->CreateConsistentOnlineDataSet());
+
+    EXPECT_TRUE(m_model.GetOnlineConsistencyService()->IsConsistent());
+    EXPECT_EQ(online->GetPrimitiveParameter(539)->GetValueWrapper()->GetUInt8(), 4);
+    // The status map of the image classifies the bit as a failure.
+    EXPECT_EQ(status->GetBitStatusClass(1), 7);
+    EXPECT_EQ(dynamic_cast<CNumericParameter*>(online->GetParameter(119))->GetOptions().GetDisplayFormat(),
+              _bstr_t(L"%.3f"));
+    EXPECT_TRUE(m_frame.m_errors.empty());
 }
 
 TEST_F(ZelkPeltoDeviceTest, TheOnlineConsistencyCompletesWithAnAdditionalStatusOfOtherLength)

@@ -26,7 +26,15 @@ void CreateWithValuesBefore(CVirtualMemory& dataSet, LONG beforeId, const std::f
     bool changed = false;
     for (const auto& table : DeviceParameterTables().parameters) {
         if (!table.empty() && table.front().id == beforeId) {
+            // The data set is half made: the update rules of the values set here stay out.
+            const ParameterIdList withRules = dataSet.GetParametersWithUpdaters();
+            for (LONG id : withRules) {
+                dataSet.GetPrimitiveParameter(id)->SetUpdatersEnabled(false);
+            }
             change();
+            for (LONG id : withRules) {
+                dataSet.GetPrimitiveParameter(id)->SetUpdatersEnabled(true);
+            }
             changed = true;
         }
         creator.CreateParameters(table);

@@ -202,6 +202,8 @@ TEST(ParameterInitializer, RecordsFollowThePrimaryVariableCode)
         for (const auto& table : DeviceParameterTables().parameters) {
             creator.CreateParameters(table);
         }
+        // The records do not exist yet: the rules of the code have nothing to work on.
+        dataSet.GetPrimitiveParameter(539)->SetUpdatersEnabled(false);
         dataSet.GetPrimitiveParameter(539)->GetValueWrapper()->SetUInt8(c.code);
         creator.CreateRecords(DeviceTables::Records(), DeviceTables::DeviceVariableMembers());
 

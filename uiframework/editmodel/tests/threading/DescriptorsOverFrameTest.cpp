@@ -110,12 +110,12 @@ Check Date(WORD year, BYTE month, BYTE day)
     };
 }
 
-Check FloatLimits()
+Check FloatLimits(const wchar_t* minimum = L"-3.40282E+38", const wchar_t* maximum = L"3.40282E+38")
 {
-    return [](IParameterDescription* d) {
+    return [=](IParameterDescription* d) {
         if (auto* numeric = As<CNumericParameterDescriptor>(d)) {
-            EXPECT_EQ(numeric->GetMin(), _bstr_t(L"-3.40282E+38"));
-            EXPECT_EQ(numeric->GetMax(), _bstr_t(L"3.40282E+38"));
+            EXPECT_EQ(numeric->GetMin(), _bstr_t(minimum));
+            EXPECT_EQ(numeric->GetMax(), _bstr_t(maximum));
         }
     };
 }
@@ -197,7 +197,10 @@ TEST_F(DescriptorsOverFrameTest, TheDescriptorsOfBothDataSetsAgreeWithTheDtmsCon
         {kOffline, 512, L"Date", L"2024-03-05", L"", L"date", EDate, true, false, Date(2024, 3, 5)},
         {kOnline, 512, L"Date", L"2026-12-26", L"", L"date", EDate, false, false, Date(2026, 12, 26)},
         {kOffline, 536, L"PV URV", L"12.50", L"mbar", L"upperRange_value", EFloat, true, false, FloatLimits()},
-        {kOnline, 536, L"PV URV", L"5.00", L"bar", L"upperRange_value", EFloat, false, false, FloatLimits()},
+        // The rules of the primary variable gave the range values of the device its sensor limits
+        // widened by a fifth of the span and the decimals of the span.
+        {kOnline, 536, L"PV URV", L"5.000", L"bar", L"upperRange_value", EFloat, false, false,
+         FloatLimits(L"-3.200", L"12.200")},
     };
     m_frame.Thread().Run([&] {
         CParameterDescriptionFactory factory(m_control->ParameterAccess());
