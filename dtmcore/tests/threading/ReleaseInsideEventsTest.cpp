@@ -199,6 +199,9 @@ protected:
                 ASSERT_TRUE(m_frame.Recorder().WaitFor(L"IFdtContainer::UnlockDataSet", 1, 60000)) << Log();
             }
         }
+        // What the upload changed reaches the frame after its end (the rules' re-evaluation, the data
+        // set's change with its own lock): the download starts once the DTM is quiet.
+        WaitUntilQuiet();
         Settle();
 
         Enter(Phase::Download);
@@ -232,6 +235,18 @@ protected:
 
     // The frame's thread has served everything queued for it; a frame's thread that hangs ends the
     // test run, since nothing could release it.
+    // Until no call has reached the frame for half a second (at most a minute).
+    void WaitUntilQuiet()
+    {
+        std::size_t calls = m_frame.Recorder().Calls().size();
+        for (int i = 0; i < 120; ++i) {
+            Sleep(500);
+            const std::size_t now = m_frame.Recorder().Calls().size();
+            if (now == calls)
+                return;
+            calls = now;
+        }
+    }
     void Settle()
     {
         std::atomic<bool> served{false};
