@@ -41,6 +41,22 @@ std::map<HWND, DialogState>& States()
 
 ui::ComponentCreator g_creator = nullptr;
 
+// What the keyboard interface sends to the controls it moves to: a text box (DLGC_HASSETSEL) gets
+// its whole text selected (EM_SETSEL 0, -1), an automatic radio button is clicked (BM_CLICK).
+constexpr UINT kSelectText = 0x00B1;
+constexpr UINT kClickButton = 0x00F5;
+
+// Moves the focus to the control as the keyboard interface does.
+void FocusByKeyboard(HWND control, bool selectText)
+{
+    SetFocus(control);
+    if (GetFocus() != control)
+        return;
+    const LRESULT code = SendMessageW(control, WM_GETDLGCODE, 0, 0);
+    if (selectText && (code & DLGC_HASSETSEL))
+        SendMessageW(control, kSelectText, 0, static_cast<LPARAM>(-1));
+}
+
 int MulDiv(int value, int numerator, int denominator)
 {
     if (denominator == 0)
@@ -337,7 +353,7 @@ LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         HWND target = LOWORD(static_cast<DWORD>(lParam)) ? reinterpret_cast<HWND>(wParam)
                                                          : GetNextDlgTabItem(dialog, GetFocus(), wParam != 0);
         if (target)
-            SetFocus(target);
+            FocusByKeyboard(target, true);
         return 0;
     }
     case WM_CLOSE:
@@ -431,7 +447,7 @@ BOOL IsDialogMessageW(HWND dialog, LPMSG message)
         case VK_TAB:
             if (!(code & DLGC_WANTTAB)) {
                 if (HWND next = GetNextDlgTabItem(dialog, message->hwnd, GetKeyState(VK_SHIFT) < 0))
-                    SetFocus(next);
+                    FocusByKeyboard(next, true);
                 return TRUE;
             }
             break;
@@ -442,8 +458,12 @@ BOOL IsDialogMessageW(HWND dialog, LPMSG message)
             if (!(code & DLGC_WANTARROWS)) {
                 const bool back =
                     message->wParam == static_cast<WPARAM>(VK_LEFT) || message->wParam == static_cast<WPARAM>(VK_UP);
-                if (HWND next = GetNextDlgGroupItem(dialog, message->hwnd, back ? TRUE : FALSE))
-                    SetFocus(next);
+                HWND next = GetNextDlgGroupItem(dialog, message->hwnd, back ? TRUE : FALSE);
+                if (next && next != message->hwnd) {
+                    FocusByKeyboard(next, false);
+                    if (GetFocus() == next && (SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON))
+                        SendMessageW(next, kClickButton, 0, 0);
+                }
                 return TRUE;
             }
             break;

@@ -54,7 +54,8 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
 // The next (or previous) visible, enabled item of control's group (WS_GROUP starts a group).
 HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);
 // Handles the keyboard interface of the dialog for a message of the dialog or one of its
-// descendants: Tab and Shift+Tab move the focus through the tab items, arrows through the group,
+// descendants: Tab and Shift+Tab move the focus through the tab items (a text box reached so has
+// its text selected), arrows through the group (a radio button reached so is clicked),
 // Enter sends WM_COMMAND for the focused push button or the default id, Escape for IDCANCEL; the
 // WM_GETDLGCODE answer of the focused window can claim a key. Other messages of the dialog are
 // translated and dispatched. TRUE when the message belonged to the dialog.

@@ -4,11 +4,14 @@
 // turn the X events into the input path's messages.
 #include "platform/ui/LiveDisplay.h"
 
+#include "platform/com/Text.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/LiveClipboard.h"
 #include "platform/ui/Painting.h"
 #include "platform/ui/UiInternals.h"
 #include "platform/ui/WindowManager.h"
+#include "platform/win32/Debug.h"
 #include "platform/win32/QueueInternals.h"
 #include "platform/win32/Threads.h"
 
@@ -23,6 +26,8 @@
 // X names a query kind so; the platform's function of that name is meant below.
 #undef CursorShape
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -41,6 +46,56 @@ struct LiveWindow {
     bool mapped = false;
 };
 
+// Requests made for another client (the answers to its selection requests) can fail through that
+// client, when its window is gone: their X errors are trapped instead of reaching Xlib's default
+// handler, which ends the process. Other errors go to the handler that was there before.
+std::atomic<Display*> g_trapping{nullptr};
+std::atomic<int> g_trappedErrors{0};
+std::atomic<XErrorHandler> g_previousErrorHandler{nullptr};
+
+int OnXError(Display* display, XErrorEvent* error)
+{
+    if (display == g_trapping.load()) {
+        ++g_trappedErrors;
+        return 0;
+    }
+    const XErrorHandler previous = g_previousErrorHandler.load();
+    return previous ? previous(display, error) : 0;
+}
+
+void InstallErrorHandler()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { g_previousErrorHandler = XSetErrorHandler(&OnXError); });
+}
+
+// While it lives, the X errors of the display's requests are trapped (only the owning thread uses
+// the display); Failed tells whether one came since the trap was set.
+class ErrorTrap {
+public:
+    explicit ErrorTrap(Display* display) : display_(display)
+    {
+        XSync(display_, False);
+        g_trappedErrors = 0;
+        g_trapping = display_;
+    }
+    ~ErrorTrap()
+    {
+        XSync(display_, False);
+        g_trapping = nullptr;
+    }
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+    bool Failed()
+    {
+        XSync(display_, False);
+        return g_trappedErrors.load() != 0;
+    }
+
+private:
+    Display* display_;
+};
+
 class Live : public live::Observer {
 public:
     Display* display = nullptr;
@@ -55,6 +110,14 @@ public:
     bool stopping = false;
     std::map<int, Cursor> cursors;
     cairo_device_t* device = nullptr; // cairo's data of the connection
+    // The X CLIPBOARD selection: an unmapped window that holds it, and the text it offers.
+    Window clipboardWindow = 0;
+    Atom clipboard = 0;
+    Atom utf8 = 0;
+    Atom targets = 0;
+    Atom property = 0;
+    std::string offered;
+    bool offering = false;
 
     void TopLevelChanged(HWND window) override
     {
@@ -130,10 +193,13 @@ public:
             attributes.background_pixel = WhitePixel(display, screen);
             attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                                     KeyPressMask | KeyReleaseMask | StructureNotifyMask;
-            attributes.override_redirect = False;
+            // Pop-up windows without a caption (menus, drop-down lists) are placed by the window
+            // system alone: no window manager frames, moves or focuses them.
+            const auto style = static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
+            attributes.override_redirect = (style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION ? True : False;
             w.xwindow = XCreateWindow(display, RootWindow(display, screen), r.left, r.top, static_cast<unsigned>(width),
                                       static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                      CWBackPixel | CWEventMask, &attributes);
+                                      CWBackPixel | CWEventMask | CWOverrideRedirect, &attributes);
             XSetWMProtocols(display, w.xwindow, &deleteWindow, 1);
             // Where the window system places it, also under a window manager.
             XSizeHints hints{};
@@ -271,8 +337,130 @@ public:
         }
     }
 
+    // Another client asks for the text the process offers.
+    void AnswerSelectionRequest(const XSelectionRequestEvent& request)
+    {
+        XEvent reply{};
+        reply.xselection.type = SelectionNotify;
+        reply.xselection.display = request.display;
+        reply.xselection.requestor = request.requestor;
+        reply.xselection.selection = request.selection;
+        reply.xselection.target = request.target;
+        reply.xselection.time = request.time;
+        reply.xselection.property = None;
+        const Atom into = request.property != None ? request.property : request.target;
+        ErrorTrap trap(display);
+        if (offering && request.selection == clipboard) {
+            if (request.target == targets) {
+                const Atom offeredTargets[] = {targets, utf8, XA_STRING};
+                XChangeProperty(display, request.requestor, into, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(offeredTargets), 3);
+                reply.xselection.property = into;
+            } else if (request.target == utf8 || request.target == XA_STRING) {
+                std::string text = offered;
+                if (request.target == XA_STRING) {
+                    // Latin-1: other characters become "?".
+                    const std::wstring wide = platform::FromUtf8(offered);
+                    text.clear();
+                    for (wchar_t c : wide)
+                        text += c < 0x100 ? static_cast<char>(c) : '?';
+                }
+                XChangeProperty(display, request.requestor, into, request.target, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+                reply.xselection.property = into;
+            }
+        }
+        if (trap.Failed()) {
+            OutputDebugStringW(L"X clipboard: the text could not be given to the asking client\n");
+            reply.xselection.property = None;
+        }
+        XSendEvent(display, request.requestor, False, NoEventMask, &reply);
+    }
+
+    bool HandleClipboard(XEvent& event)
+    {
+        if (!clipboardWindow || event.xany.window != clipboardWindow) {
+            if (event.type != SelectionRequest || event.xselectionrequest.owner != clipboardWindow)
+                return false;
+        }
+        if (event.type == SelectionRequest)
+            AnswerSelectionRequest(event.xselectionrequest);
+        else if (event.type == SelectionClear && event.xselectionclear.selection == clipboard)
+            offering = false;
+        return true;
+    }
+
+    bool Offer(const std::string& text)
+    {
+        offered = text;
+        XSetSelectionOwner(display, clipboard, clipboardWindow, CurrentTime);
+        offering = XGetSelectionOwner(display, clipboard) == clipboardWindow;
+        XFlush(display);
+        return offering;
+    }
+
+    live::ClipboardHolder Holder()
+    {
+        const Window holder = XGetSelectionOwner(display, clipboard);
+        if (holder == None)
+            return live::ClipboardHolder::Nobody;
+        if (holder == clipboardWindow && offering)
+            return live::ClipboardHolder::Ours;
+        return holder == clipboardWindow ? live::ClipboardHolder::Nobody : live::ClipboardHolder::Other;
+    }
+
+    // Asks the holder for its text as UTF-8 and waits up to a second for the answer; the other
+    // events that come meanwhile are handled as usual.
+    bool Read(std::string& text)
+    {
+        XDeleteProperty(display, clipboardWindow, property);
+        XConvertSelection(display, clipboard, utf8, property, clipboardWindow, CurrentTime);
+        XFlush(display);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        for (;;) {
+            XEvent event;
+            if (XCheckTypedWindowEvent(display, clipboardWindow, SelectionNotify, &event)) {
+                if (event.xselection.property == None)
+                    return false;
+                Atom type = None;
+                int format = 0;
+                unsigned long count = 0;
+                unsigned long left = 0;
+                unsigned char* data = nullptr;
+                const int status = XGetWindowProperty(display, clipboardWindow, property, 0, 1 << 20, True,
+                                                      AnyPropertyType, &type, &format, &count, &left, &data);
+                // A text in parts (INCR) or longer than what was read is not taken.
+                const bool ok =
+                    status == Success && data && format == 8 && left == 0 && (type == utf8 || type == XA_STRING);
+                if (ok)
+                    text.assign(reinterpret_cast<const char*>(data), count);
+                if (data)
+                    XFree(data);
+                Rearm();
+                return ok;
+            }
+            while (XPending(display)) {
+                XEvent other;
+                if (XCheckTypedWindowEvent(display, clipboardWindow, SelectionNotify, &other)) {
+                    XPutBackEvent(display, &other);
+                    break;
+                }
+                XNextEvent(display, &other);
+                Handle(other);
+            }
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= end)
+                return false;
+            pollfd fd{ConnectionNumber(display), POLLIN, 0};
+            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
+            poll(&fd, 1, static_cast<int>(std::max<long long>(1, wait)));
+        }
+    }
+
     void Handle(XEvent& event)
     {
+        if (HandleClipboard(event))
+            return;
         HWND window = WindowOf(event.xany.window);
         if (!window)
             return;
@@ -403,10 +591,21 @@ bool LiveDisplay::Open(const char* name, std::string* error)
                      (name ? name : (getenv("DISPLAY") ? getenv("DISPLAY") : "(DISPLAY is not set)"));
         return false;
     }
+    InstallErrorHandler();
     auto* live = new Live;
     live->display = display;
     live->owner = GetCurrentThreadId();
     live->deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    live->clipboard = XInternAtom(display, "CLIPBOARD", False);
+    live->utf8 = XInternAtom(display, "UTF8_STRING", False);
+    live->targets = XInternAtom(display, "TARGETS", False);
+    live->property = XInternAtom(display, "ZELK_CLIPBOARD", False);
+    {
+        XSetWindowAttributes attributes;
+        attributes.event_mask = PropertyChangeMask;
+        live->clipboardWindow = XCreateWindow(display, RootWindow(display, DefaultScreen(display)), 0, 0, 1, 1, 0, 0,
+                                              InputOnly, CopyFromParent, CWEventMask, &attributes);
+    }
     if (pipe(live->wake) != 0) {
         XCloseDisplay(display);
         delete live;
@@ -453,6 +652,8 @@ void LiveDisplay::Close()
     }
     for (auto& [shape, cursor] : live->cursors)
         XFreeCursor(live->display, cursor);
+    if (live->clipboardWindow)
+        XDestroyWindow(live->display, live->clipboardWindow);
     XCloseDisplay(live->display);
     close(live->wake[0]);
     close(live->wake[1]);
@@ -472,6 +673,42 @@ unsigned long LiveDisplay::XWindowOf(HWND window)
     auto it = g_live->windows.find(window);
     return it == g_live->windows.end() || !it->second.mapped ? 0 : it->second.xwindow;
 }
+
+namespace live {
+
+namespace {
+
+Live* OnOwnerThread()
+{
+    return g_live && GetCurrentThreadId() == g_live->owner ? g_live : nullptr;
+}
+
+} // namespace
+
+bool HasXClipboard()
+{
+    return OnOwnerThread() != nullptr;
+}
+
+bool OfferXClipboard(const std::string& text)
+{
+    Live* live = OnOwnerThread();
+    return live && live->Offer(text);
+}
+
+ClipboardHolder XClipboardHolder()
+{
+    Live* live = OnOwnerThread();
+    return live ? live->Holder() : ClipboardHolder::Nobody;
+}
+
+bool ReadXClipboard(std::string& text)
+{
+    Live* live = OnOwnerThread();
+    return live && live->Read(text);
+}
+
+} // namespace live
 
 void LiveDisplay::Sync()
 {

@@ -1,5 +1,6 @@
 // The gallery's window classes, its dialog and the program.
 #include "tools/gallery/Gallery.h"
+#include "tools/gallery/StandardControls.h"
 
 #include "platform/ui/AtlWindow.h"
 #include "platform/ui/DialogImpl.h"
@@ -466,7 +467,7 @@ bool RegisterClasses()
             if (!RegisterClassExW(&cls))
                 return false;
         }
-        return true;
+        return RegisterStandardControls();
     }();
     return registered;
 }
@@ -555,7 +556,8 @@ void Usage(std::FILE* out)
     std::fprintf(out, "Usage: zelk-gallery --png FILE | --show [--seconds N] | --help\n"
                       "Builds one dialog from the gallery's resource file (zelk-gallery.rc beside the program) with\n"
                       "each window kind of the window system: labels, etched separators, a gradient band, pictures,\n"
-                      "rotated text, a scrolling view with children, input boxes and a child dialog.\n"
+                      "rotated text, a scrolling view with children, input boxes and a child dialog, and the standard\n"
+                      "controls in their states (the picture shows a text box focused and a list dropped down).\n"
                       "  --png FILE   writes the dialog's picture to FILE (PNG) and ends\n"
                       "  --show       shows the dialog in an X11 window ($DISPLAY) until it is closed\n"
                       "  --seconds N  with --show: closes it after N seconds\n"
@@ -608,7 +610,8 @@ int Run(int argc, char** argv)
         return 1;
     }
     if (!show) {
-        const bool written = platform::RenderWindowToPng(window, png, &error);
+        ShowPictureStates(window);
+        const bool written = RenderWithPopups(window).WritePng(png, &error);
         DestroyWindow(window);
         if (!written) {
             std::fprintf(stderr, "zelk-gallery: %s\n", error.c_str());

@@ -41,7 +41,7 @@ TEST_F(GalleryTest, TheDialogHasTheSizeOfItsTemplateInTahomaEight)
 {
     RECT client;
     GetClientRect(gallery, &client);
-    EXPECT_EQ(client.right, 450);  // 300 dialog units at 6 pixels per 4
+    EXPECT_EQ(client.right, 852);  // 568 dialog units at 6 pixels per 4
     EXPECT_EQ(client.bottom, 254); // 156 units at 13 pixels per 8: 253.5
     RECT label;
     GetWindowRect(GetDlgItem(gallery, gallery::kLabelCentred), &label);

@@ -84,11 +84,12 @@ protected:
         ASSERT_NE(probe, nullptr);
         int event, error1, major, minor;
         ASSERT_TRUE(XTestQueryExtension(probe, &event, &error1, &major, &minor)) << "the X server has no XTEST";
-        // Each test has a place of its own on the screen, clear of the gallery program's (at 40, 40),
-        // so that tests running at the same time do not cover each other's windows.
+        // Each test has a place of its own on the screen, clear of the gallery program's (at 40, 40)
+        // and of the other live tests of the gallery (StandardControlsLiveTest), so that tests
+        // running at the same time do not cover each other's windows.
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         const bool first = std::string(test->name()).find("Shows") != std::string::npos;
-        dialog = gallery::CreateGallery(ZELK_GALLERY_RESOURCES, true, first ? 540 : 40, first ? 40 : 400, &error);
+        dialog = gallery::CreateGallery(ZELK_GALLERY_RESOURCES, true, first ? 960 : 40, first ? 40 : 340, &error);
         ASSERT_NE(dialog, nullptr) << error;
     }
     void TearDown() override
