@@ -707,8 +707,12 @@ HWND WindowFromPoint(POINT point)
                 continue;
             r = record->rect;
         }
-        if (PtInRect(&r, point))
-            return ChildAt(top, point);
+        if (!PtInRect(&r, point))
+            continue;
+        // A window that lets the mouse through (a tooltip) leaves the point to the windows below.
+        if (SendMessageW(top, WM_NCHITTEST, 0, MAKELPARAM(point.x, point.y)) == HTTRANSPARENT)
+            continue;
+        return ChildAt(top, point);
     }
     return nullptr;
 }

@@ -2,6 +2,8 @@
 #include "tools/gallery/Gallery.h"
 #include "tools/gallery/StandardControls.h"
 
+#include "tools/gallery/CommonControlsSection.h"
+
 #include "platform/ui/AtlWindow.h"
 #include "platform/ui/DialogImpl.h"
 #include "platform/ui/Images.h"
@@ -467,7 +469,7 @@ bool RegisterClasses()
             if (!RegisterClassExW(&cls))
                 return false;
         }
-        return RegisterStandardControls();
+        return RegisterStandardControls() && common::RegisterClasses();
     }();
     return registered;
 }
@@ -556,9 +558,11 @@ void Usage(std::FILE* out)
     std::fprintf(out, "Usage: zelk-gallery --png FILE | --show [--seconds N] | --help\n"
                       "Builds one dialog from the gallery's resource file (zelk-gallery.rc beside the program) with\n"
                       "each window kind of the window system: labels, etched separators, a gradient band, pictures,\n"
-                      "rotated text, a scrolling view with children, input boxes and a child dialog, and the standard\n"
-                      "controls in their states (the picture shows a text box focused and a list dropped down).\n"
-                      "  --png FILE   writes the dialog's picture to FILE (PNG) and ends\n"
+                      "rotated text, a scrolling view with children, input boxes and a child dialog, the standard\n"
+                      "controls in their states, and the common controls: toolbar, splitter with tree and tabs,\n"
+                      "tabs, date and time pickers, IP addresses, progress bars, a report list and the status bar.\n"
+                      "  --png FILE   writes the dialog's picture to FILE (PNG), with a text box focused, a list and\n"
+                      "               a calendar dropped down and a balloon tooltip over it, and ends\n"
                       "  --show       shows the dialog in an X11 window ($DISPLAY) until it is closed\n"
                       "  --seconds N  with --show: closes it after N seconds\n"
                       "  --help       this text\n"
@@ -610,8 +614,10 @@ int Run(int argc, char** argv)
         return 1;
     }
     if (!show) {
+        // The picture shows the popups too: the dropped-down list and calendar, the balloon tooltip.
         ShowPictureStates(window);
-        const bool written = RenderWithPopups(window).WritePng(png, &error);
+        common::OpenPopups(window);
+        const bool written = common::RenderWithPopups(window).WritePng(png, &error);
         DestroyWindow(window);
         if (!written) {
             std::fprintf(stderr, "zelk-gallery: %s\n", error.c_str());

@@ -1,7 +1,7 @@
 // The gallery: one dialog from a template with each window kind of the window system (labels,
 // etched separators, a gradient band, pictures, rotated text, a scrolling view with children, input
-// boxes and a child dialog) and a page of the standard controls (StandardControls.h), rendered to a
-// picture or shown live.
+// boxes and a child dialog), a page of the standard controls (StandardControls.h) and a section of
+// the common controls, rendered to a picture or shown live.
 #pragma once
 
 #include "platform/win32/Window.h"

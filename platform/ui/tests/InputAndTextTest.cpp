@@ -85,6 +85,25 @@ TEST_F(InputTest, TheWindowThatGotThePressKeepsTheMouseUntilTheRelease)
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
+TEST_F(InputTest, ATopLevelWindowThatLetsTheMouseThroughLeavesThePointToTheWindowBelow)
+{
+    HWND below = windows.Create(WS_POPUP | WS_VISIBLE, 0, 0, 200, 100);
+    HWND above = windows.Create(WS_POPUP | WS_VISIBLE, 50, 20, 60, 30);
+    EXPECT_EQ(WindowFromPoint(POINT{60, 30}), above);
+    windows.On(above, [](HWND, UINT message, WPARAM, LPARAM, LRESULT& result) {
+        if (message != WM_NCHITTEST)
+            return false;
+        result = HTTRANSPARENT;
+        return true;
+    });
+    EXPECT_EQ(WindowFromPoint(POINT{60, 30}), below);
+    windows.ClearLog();
+    ui::MoveMouse(POINT{60, 30});
+    Pump();
+    EXPECT_EQ(MouseMessages(windows.log, below), (std::vector<UINT>{WM_MOUSEMOVE}));
+    EXPECT_TRUE(MouseMessages(windows.log, above).empty());
+}
+
 TEST_F(InputTest, ASecondPressSoonAndNearIsADoubleClickForClassesThatWantIt)
 {
     HWND top = windows.Create(WS_POPUP | WS_VISIBLE, 0, 0, 200, 100);

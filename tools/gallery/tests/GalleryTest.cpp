@@ -41,8 +41,8 @@ TEST_F(GalleryTest, TheDialogHasTheSizeOfItsTemplateInTahomaEight)
 {
     RECT client;
     GetClientRect(gallery, &client);
-    EXPECT_EQ(client.right, 852);  // 568 dialog units at 6 pixels per 4
-    EXPECT_EQ(client.bottom, 254); // 156 units at 13 pixels per 8: 253.5
+    EXPECT_EQ(client.right, 1296); // 864 dialog units at 6 pixels per 4
+    EXPECT_EQ(client.bottom, 276); // 170 units at 13 pixels per 8: 276.25
     RECT label;
     GetWindowRect(GetDlgItem(gallery, gallery::kLabelCentred), &label);
     POINT origin{label.left, label.top};

@@ -3,6 +3,7 @@
 // (the XTEST extension, as a person's mouse and keyboard) reach the window model through the input
 // path while the thread waits in its message wait.
 #include "tools/gallery/Gallery.h"
+#include "tools/gallery/tests/threading/XInputLock.h"
 
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/LiveDisplay.h"
@@ -89,7 +90,7 @@ protected:
         // running at the same time do not cover each other's windows.
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         const bool first = std::string(test->name()).find("Shows") != std::string::npos;
-        dialog = gallery::CreateGallery(ZELK_GALLERY_RESOURCES, true, first ? 960 : 40, first ? 40 : 340, &error);
+        dialog = gallery::CreateGallery(ZELK_GALLERY_RESOURCES, true, first ? 960 : 40, first ? 40 : 400, &error);
         ASSERT_NE(dialog, nullptr) << error;
     }
     void TearDown() override
@@ -136,6 +137,7 @@ TEST_F(GalleryLiveTest, TheXWindowShowsWhatTheHeadlessRenderingShows)
 
 TEST_F(GalleryLiveTest, AClickAndTypedTextThroughXChangeTheModel)
 {
+    const XInputLock exclusive;
     Settle();
     HWND input = GetDlgItem(dialog, gallery::kInput);
     RECT box;
