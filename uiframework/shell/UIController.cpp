@@ -14,10 +14,15 @@ bool CUIController::FireEvent(CUIEventBase* event)
     // outer dispatch's deferral of DTM notifications: the flag returns to what it was.
     const bool outer = m_dispatchingEvent;
     struct Restore {
-        bool& flag;
-        bool value;
-        ~Restore() { flag = value; }
-    } restore{m_dispatchingEvent, outer};
+        CUIController& controller;
+        bool outer;
+        ~Restore()
+        {
+            controller.m_dispatchingEvent = outer;
+            if (!outer && controller.m_dispatchEnded)
+                controller.m_dispatchEnded();
+        }
+    } restore{*this, outer};
     m_dispatchingEvent = true;
     if (!m_editModel)
         return false;

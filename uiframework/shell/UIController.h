@@ -20,6 +20,7 @@
 #include "uiframework/shell/WindowVisibility.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 
 class ICustomFdtControlFactory;
@@ -153,6 +154,8 @@ public:
     void SetEditModel(IUIEditModel* editModel) { m_editModel = editModel; }
     void SetDialogMessageHook(CDialogMessageHook* key) { m_hookKey = key; }
     void SetSplitter(CFdtSplitterWindow* splitter) { m_splitter = splitter; }
+    // Called when the outermost event dispatch has ended (the shell then delivers what it held back).
+    void SetDispatchEndedHandler(std::function<void()> handler) { m_dispatchEnded = std::move(handler); }
     // The navigation pane's place: a ratio of the width (0.0: not used) or pixels (-1: the middle).
     int GetNavigationAreaWidth() const { return m_navigationWidth; }
     double GetNavigationAreaRatio() const { return m_navigationRatio; }
@@ -207,4 +210,5 @@ private:
     std::uintptr_t m_validatorContext = 0;
     ICustomFdtControlFactory* m_customControlFactory = nullptr;
     int m_onlineState = 1;
+    std::function<void()> m_dispatchEnded;
 };
