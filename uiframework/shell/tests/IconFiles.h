@@ -86,3 +86,52 @@ inline IconLook LookAt(HICON icon)
 }
 
 } // namespace shelltest
+
+namespace shelltest {
+
+// A 24-bit BMP file of width x height; the colour (0xRRGGBB) of each pixel from the function.
+template <class Colour> bool WriteBitmap(const std::string& path, int width, int height, Colour colourAt)
+{
+    const int row = (width * 3 + 3) / 4 * 4;
+    const std::uint32_t imageBytes = static_cast<std::uint32_t>(row * height);
+    std::vector<std::uint8_t> bytes;
+    auto put16 = [&](unsigned v) {
+        bytes.push_back(static_cast<std::uint8_t>(v & 0xFF));
+        bytes.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+    };
+    auto put32 = [&](std::uint32_t v) {
+        put16(v & 0xFFFF);
+        put16(v >> 16);
+    };
+    bytes.push_back('B');
+    bytes.push_back('M');
+    put32(54 + imageBytes);
+    put32(0);
+    put32(54);
+    put32(40);
+    put32(static_cast<std::uint32_t>(width));
+    put32(static_cast<std::uint32_t>(height));
+    put16(1);
+    put16(24);
+    put32(0);
+    put32(imageBytes);
+    put32(2835);
+    put32(2835);
+    put32(0);
+    put32(0);
+    for (int y = height - 1; y >= 0; --y) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t rgb = colourAt(x, y);
+            bytes.push_back(static_cast<std::uint8_t>(rgb & 0xFF));
+            bytes.push_back(static_cast<std::uint8_t>((rgb >> 8) & 0xFF));
+            bytes.push_back(static_cast<std::uint8_t>((rgb >> 16) & 0xFF));
+        }
+        for (int pad = width * 3; pad < row; ++pad)
+            bytes.push_back(0);
+    }
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+} // namespace shelltest
