@@ -273,6 +273,8 @@ LRESULT CFdtActiveXImpl::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     m_windowResources = true;
     m_controller.SetDialogMessageHook(&m_hookKey);
     m_controller.SetSplitter(&m_splitter);
+    m_controller.SetActionArea(&m_actionArea);
+    m_actionArea.SetController(&m_controller);
     CreateAreaWindows();
     return TRUE;
 }
@@ -284,6 +286,11 @@ void CFdtActiveXImpl::CreateAreaWindows()
     m_splitter.Create(control, none, nullptr, kPaneStyle, kSplitterExStyle);
     m_navigationTree = CreateWindowExW(0, WC_TREEVIEWW, L"", kPaneStyle | kTreeStyles, 0, 0, 0, 0, m_splitter, nullptr,
                                        nullptr, nullptr);
+    if (m_actionArea.Create(control)) {
+        m_actionArea.ModifyStyleEx(0, WS_EX_CONTROLPARENT);
+        m_actionArea.ShowWindow(SW_SHOW);
+    }
+    RegisterDialogWindow(&m_hookKey, 2, m_actionArea.m_hWnd);
     RegisterDialogWindow(&m_hookKey, 0, m_navigationTree);
     m_splitter.SetSplitterPane(WTL::SPLIT_PANE_LEFT, m_navigationTree, true);
     m_windowsCreated = true;
@@ -310,10 +317,20 @@ void CFdtActiveXImpl::LayoutAreas()
         return;
     RECT client{};
     GetClientRect(GetControlWindow(), &client);
-    const AreaRectangles places =
-        ComputeAreaRectangles(client.right, client.bottom, AreaHeights{0, false, 0, false, 0, false, 0, false});
+    AreaHeights heights{0, false, 0, false, 0, false, 0, false};
+    if (m_actionArea.IsWindow()) {
+        heights.action = m_actionArea.GetHeight();
+        heights.actionVisible = m_actionArea.IsVisible();
+    }
+    const AreaRectangles places = ComputeAreaRectangles(client.right, client.bottom, heights);
     const RECT& s = places.splitter;
     m_splitter.MoveWindow(s.left, s.top, s.right - s.left, s.bottom - s.top, TRUE);
+    if (m_actionArea.IsWindow()) {
+        const RECT& a = places.action;
+        m_actionArea.MoveWindow(a.left, a.top, a.right - a.left, a.bottom - a.top, TRUE);
+        m_actionArea.Invalidate();
+        m_actionArea.UpdateWindow();
+    }
     m_splitter.ShowWindow(SW_HIDE);
     m_splitter.ShowWindow(SW_SHOW);
 }

@@ -7,6 +7,7 @@
 
 #include "platform/fdt/ControlInterfaces.h"
 #include "platform/fdt/FdtInterfaces.h"
+#include "uiframework/shell/ActionArea.h"
 #include "uiframework/shell/FdtSplitterWindow.h"
 #include "uiframework/shell/MessageHooks.h"
 #include "uiframework/shell/TextProvider.h"
@@ -75,6 +76,7 @@ public:
     CUIController& Controller() { return m_controller; }
     CFdtSplitterWindow& Splitter() { return m_splitter; }
     HWND NavigationTree() const { return m_navigationTree; }
+    CActionArea& ActionArea() { return m_actionArea; }
     bool IsRegistered() const { return m_registered; }
     std::size_t DeferredUpdates() const { return m_deferred.size(); }
 
@@ -111,6 +113,7 @@ private:
     bool m_registered = false;
     CFdtSplitterWindow m_splitter;
     HWND m_navigationTree = nullptr;
+    CActionArea m_actionArea;
     CUIController m_controller;
     _bstr_t m_progId;
     IUIEditModel* m_editModel = nullptr;

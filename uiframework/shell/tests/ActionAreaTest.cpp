@@ -21,12 +21,6 @@ namespace {
 using namespace shelltest;
 namespace ui = platform::ui;
 
-std::string TestData(const std::string& name)
-{
-    const char* folder = std::getenv("ZELK_TEST_DATA");
-    return std::string(folder ? folder : "uiframework/shell/tests/data") + "/" + name;
-}
-
 // With ZELK_PICTURE_DIR set, the picture is also written there for people to look at.
 void KeepPicture(const platform::RenderedImage& picture, const std::string& name)
 {
@@ -44,12 +38,6 @@ RECT Placed(HWND window)
 
 class ActionAreaTest : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        std::string error;
-        ASSERT_TRUE(platform::ui::UseResourceFile(CActionArea::GetResourceInstance(), TestData("ShellTest.rc"), &error))
-            << error;
-    }
     void SetUp() override
     {
         host = CreateTestWindow(WS_POPUP | WS_VISIBLE, 0, 0, 400, 100);

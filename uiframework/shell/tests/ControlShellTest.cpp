@@ -3,6 +3,7 @@
 #include "uiframework/shell/FdtActiveXImpl.h"
 
 #include "platform/ui/Painting.h"
+#include "platform/ui/Render.h"
 #include "uiframework/shell/tests/FakeDtm.h"
 #include "uiframework/shell/tests/ShellFakes.h"
 #include "uiframework/shell/tests/ShellTestControl.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 namespace {
@@ -456,8 +458,50 @@ TEST_F(ControlShellTest, TheSplitterFillsTheControlWithTheBarWhereTheControllerS
         RECT place{};
         GetWindowRect(control->Splitter(), &place);
         EXPECT_EQ(place.right - place.left, 804);
-        EXPECT_EQ(place.bottom - place.top, 600) << "no area shown: the splitter takes the whole height";
+        EXPECT_EQ(place.top, 0);
+        EXPECT_EQ(place.bottom, 600 - 46) << "the splitter takes what the action area leaves";
+        RECT action{};
+        GetWindowRect(control->ActionArea(), &action);
+        EXPECT_EQ(action.top, 600 - 46);
+        EXPECT_EQ(action.bottom, 600);
+        EXPECT_EQ(action.right - action.left, 804);
         EXPECT_EQ(control->Splitter().GetSplitterPos(), c.bar) << c.ratio << " " << c.width;
+        control->Controller().HideActionArea(true);
+        Pump();
+        GetWindowRect(control->Splitter(), &place);
+        EXPECT_EQ(place.bottom, 600) << "a hidden action area leaves the whole height";
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ControlShellTest, TheControlShowsTheTreeBesideTheViewAboveTheActions)
+{
+    ASSERT_NE(control->CreateAndInitialise(804, 400), nullptr);
+    CComPtr<FakeDtmServices> services(new FakeDtmServices);
+    CComPtr<FakeDtm> dtm(new FakeDtm(services));
+    control->Controller().SetNavigationAreaRatio(0.25);
+    VARIANT_BOOL result = VARIANT_FALSE;
+    ASSERT_EQ(Init(dtm, kCall, result), S_OK);
+    ASSERT_TRUE(control->ActionArea().AddActionAutoWidth(1, L"Upload", 1, true));
+    ASSERT_TRUE(control->ActionArea().AddActionAutoWidth(2, L"Close", 0, true));
+    Pump();
+    const platform::RenderedImage picture = platform::RenderWindow(*control);
+    if (const char* folder = std::getenv("ZELK_PICTURE_DIR"))
+        picture.WritePng(std::string(folder) + "/control-shell.png");
+    ASSERT_EQ(picture.Width(), 804);
+    // The tree (window colour) left of the bar at 200 + the client edge, the bar in the face colour.
+    EXPECT_EQ(picture.Pixel(100, 100), GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(picture.Pixel(2 + 200 + 3, 100), GetSysColor(COLOR_BTNFACE));
+    for (HWND button : control->ActionArea().Buttons()) {
+        RECT r{};
+        GetWindowRect(button, &r);
+        EXPECT_TRUE(IsWindowVisible(button));
+        EXPECT_GE(r.top, 400 - 46);
+        EXPECT_LE(r.bottom, 400);
+        EXPECT_LE(r.right, 804);
     }
 }
 

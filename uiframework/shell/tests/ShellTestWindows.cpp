@@ -1,8 +1,15 @@
 #include "uiframework/shell/tests/ShellTestWindows.h"
 
 #include "platform/controls/ButtonControl.h"
+#include "platform/ui/ResourceFile.h"
+#include "uiframework/shell/ActionArea.h"
+
+#include <gtest/gtest.h>
+
 #include "platform/ui/Gdi.h"
 #include "platform/win32/Messages.h"
+#include <cstdlib>
+#include <string>
 
 #include <cstdint>
 
@@ -67,3 +74,21 @@ int Pump()
 }
 
 } // namespace shelltest
+
+namespace {
+
+// Every test of the binary finds the shell's dialogs in the tests' resource file.
+class ShellResources : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        const char* folder = std::getenv("ZELK_TEST_DATA");
+        const std::string path = std::string(folder ? folder : "uiframework/shell/tests/data") + "/ShellTest.rc";
+        std::string error;
+        ASSERT_TRUE(platform::ui::UseResourceFile(CActionArea::GetResourceInstance(), path, &error)) << error;
+    }
+};
+
+const testing::Environment* const g_shellResources = testing::AddGlobalTestEnvironment(new ShellResources);
+
+} // namespace
