@@ -266,6 +266,30 @@ LRESULT CFdtActiveXImpl::OnDeferredUpdateUI(UINT, WPARAM, LPARAM, BOOL&)
     return 0;
 }
 
+LRESULT CFdtActiveXImpl::OnNotify(UINT, WPARAM, LPARAM lParam, BOOL& handled)
+{
+    auto* header = reinterpret_cast<NMHDR*>(lParam);
+    if (!header || header->code != TTN_GETDISPINFOW || !m_toolbarArea.IsWindow()) {
+        handled = FALSE;
+        return 0;
+    }
+    const HWND toolTip = reinterpret_cast<HWND>(m_toolbarArea.SendMessage(TB_GETTOOLTIPS, 0, 0));
+    if (!toolTip || header->hwndFrom != toolTip) {
+        handled = FALSE;
+        return 0;
+    }
+    return m_toolbarArea.GetToolTipText(header->idFrom, reinterpret_cast<NMTTDISPINFOW*>(header));
+}
+
+LRESULT CFdtActiveXImpl::OnCommand(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled)
+{
+    if (!m_toolbarArea.IsWindow() || reinterpret_cast<HWND>(lParam) != m_toolbarArea.m_hWnd) {
+        handled = FALSE;
+        return 0;
+    }
+    return m_toolbarArea.SendMessage(OCM_COMMAND, wParam, lParam);
+}
+
 LRESULT CFdtActiveXImpl::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
 {
     AcquireIconTable();
@@ -274,7 +298,9 @@ LRESULT CFdtActiveXImpl::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     m_controller.SetDialogMessageHook(&m_hookKey);
     m_controller.SetSplitter(&m_splitter);
     m_controller.SetActionArea(&m_actionArea);
+    m_controller.SetToolbarArea(&m_toolbarArea);
     m_actionArea.SetController(&m_controller);
+    m_toolbarArea.SetController(&m_controller);
     CreateAreaWindows();
     return TRUE;
 }
@@ -286,6 +312,10 @@ void CFdtActiveXImpl::CreateAreaWindows()
     m_splitter.Create(control, none, nullptr, kPaneStyle, kSplitterExStyle);
     m_navigationTree = CreateWindowExW(0, WC_TREEVIEWW, L"", kPaneStyle | kTreeStyles, 0, 0, 0, 0, m_splitter, nullptr,
                                        nullptr, nullptr);
+    if (m_toolbarArea.CreateArea(control)) {
+        m_toolbarArea.ModifyStyleEx(0, WS_EX_CONTROLPARENT);
+        m_toolbarArea.SetTextResource(&m_textProvider);
+    }
     if (m_actionArea.Create(control)) {
         m_actionArea.ModifyStyleEx(0, WS_EX_CONTROLPARENT);
         m_actionArea.ShowWindow(SW_SHOW);
@@ -318,6 +348,10 @@ void CFdtActiveXImpl::LayoutAreas()
     RECT client{};
     GetClientRect(GetControlWindow(), &client);
     AreaHeights heights{0, false, 0, false, 0, false, 0, false};
+    if (m_toolbarArea.IsWindow()) {
+        heights.toolbar = m_toolbarArea.GetHeight();
+        heights.toolbarVisible = m_toolbarArea.IsVisible();
+    }
     if (m_actionArea.IsWindow()) {
         heights.action = m_actionArea.GetHeight();
         heights.actionVisible = m_actionArea.IsVisible();
@@ -325,6 +359,10 @@ void CFdtActiveXImpl::LayoutAreas()
     const AreaRectangles places = ComputeAreaRectangles(client.right, client.bottom, heights);
     const RECT& s = places.splitter;
     m_splitter.MoveWindow(s.left, s.top, s.right - s.left, s.bottom - s.top, TRUE);
+    if (m_toolbarArea.IsWindow()) {
+        const RECT& t = places.toolbar;
+        m_toolbarArea.MoveWindow(t.left, t.top, t.right - t.left, t.bottom - t.top, TRUE);
+    }
     if (m_actionArea.IsWindow()) {
         const RECT& a = places.action;
         m_actionArea.MoveWindow(a.left, a.top, a.right - a.left, a.bottom - a.top, TRUE);

@@ -11,6 +11,7 @@
 #include "uiframework/shell/FdtSplitterWindow.h"
 #include "uiframework/shell/MessageHooks.h"
 #include "uiframework/shell/TextProvider.h"
+#include "uiframework/shell/ToolbarArea.h"
 #include "uiframework/shell/UIController.h"
 
 #include <deque>
@@ -77,6 +78,7 @@ public:
     CFdtSplitterWindow& Splitter() { return m_splitter; }
     HWND NavigationTree() const { return m_navigationTree; }
     CActionArea& ActionArea() { return m_actionArea; }
+    CToolbarArea& ToolbarArea() { return m_toolbarArea; }
     bool IsRegistered() const { return m_registered; }
     std::size_t DeferredUpdates() const { return m_deferred.size(); }
 
@@ -86,6 +88,8 @@ public:
     MESSAGE_HANDLER(WM_DESTROY, OnDestroy)
     MESSAGE_HANDLER(WM_ERASEBKGND, OnEraseBackground)
     MESSAGE_HANDLER(WM_DEFERRED_UPDATEUI, OnDeferredUpdateUI)
+    MESSAGE_HANDLER(WM_NOTIFY, OnNotify)
+    MESSAGE_HANDLER(WM_COMMAND, OnCommand)
     END_MSG_MAP()
 
 protected:
@@ -104,6 +108,10 @@ private:
     LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnEraseBackground(UINT, WPARAM, LPARAM, BOOL&) { return 1; }
     LRESULT OnDeferredUpdateUI(UINT, WPARAM, LPARAM, BOOL&);
+    // TTN_GETDISPINFOW of the toolbar's own tooltip only.
+    LRESULT OnNotify(UINT, WPARAM, LPARAM, BOOL& handled);
+    // The toolbar's clicks go back to it as reflected commands.
+    LRESULT OnCommand(UINT, WPARAM, LPARAM, BOOL& handled);
     void CreateAreaWindows();
     void DeliverDeferred();
     CComPtr<IDTMBaseServices> BaseServices();
@@ -114,6 +122,7 @@ private:
     CFdtSplitterWindow m_splitter;
     HWND m_navigationTree = nullptr;
     CActionArea m_actionArea;
+    CToolbarArea m_toolbarArea;
     CUIController m_controller;
     _bstr_t m_progId;
     IUIEditModel* m_editModel = nullptr;

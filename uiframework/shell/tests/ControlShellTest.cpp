@@ -458,8 +458,14 @@ TEST_F(ControlShellTest, TheSplitterFillsTheControlWithTheBarWhereTheControllerS
         RECT place{};
         GetWindowRect(control->Splitter(), &place);
         EXPECT_EQ(place.right - place.left, 804);
-        EXPECT_EQ(place.top, 0);
-        EXPECT_EQ(place.bottom, 600 - 46) << "the splitter takes what the action area leaves";
+        const int toolbar = control->ToolbarArea().GetHeight();
+        EXPECT_EQ(toolbar, 28) << "a toolbar of 16 x 15 pictures";
+        RECT bar{};
+        GetWindowRect(control->ToolbarArea(), &bar);
+        EXPECT_EQ(bar.top, 0);
+        EXPECT_EQ(bar.bottom, toolbar);
+        EXPECT_EQ(place.top, toolbar);
+        EXPECT_EQ(place.bottom, 600 - 46) << "the splitter takes what the toolbar and the action area leave";
         RECT action{};
         GetWindowRect(control->ActionArea(), &action);
         EXPECT_EQ(action.top, 600 - 46);
@@ -467,9 +473,11 @@ TEST_F(ControlShellTest, TheSplitterFillsTheControlWithTheBarWhereTheControllerS
         EXPECT_EQ(action.right - action.left, 804);
         EXPECT_EQ(control->Splitter().GetSplitterPos(), c.bar) << c.ratio << " " << c.width;
         control->Controller().HideActionArea(true);
+        control->Controller().HideToolbarArea(true);
         Pump();
         GetWindowRect(control->Splitter(), &place);
-        EXPECT_EQ(place.bottom, 600) << "a hidden action area leaves the whole height";
+        EXPECT_EQ(place.top, 0);
+        EXPECT_EQ(place.bottom, 600) << "hidden areas leave the whole height";
     }
 }
 
