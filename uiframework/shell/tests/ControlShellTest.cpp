@@ -2,6 +2,7 @@
 // notifications held back during an event and delivered in order, and the frame's geometry.
 #include "uiframework/shell/FdtActiveXImpl.h"
 
+#include "platform/ui/Input.h"
 #include "platform/ui/Painting.h"
 #include "platform/ui/Render.h"
 #include "uiframework/shell/tests/FakeDtm.h"
@@ -17,6 +18,7 @@
 namespace {
 
 using namespace shelltest;
+namespace ui = platform::ui;
 
 const wchar_t kCall[] = L"<FDT xmlns=\"x-schema:DTMFunctionCallSchema.xml\"><FunctionCall functionId=\"3\"/></FDT>";
 const wchar_t kInfo[] = L"<DTMInfo name='PELTO' state='Online' userLevel='operator' isPrivateDialogEnabled='1'/>";
@@ -511,6 +513,44 @@ TEST_F(ControlShellTest, TheControlShowsTheTreeBesideTheViewAboveTheActions)
         EXPECT_LE(r.bottom, 400);
         EXPECT_LE(r.right, 804);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ControlShellTest, TabWalksFromTheTreeThroughTheViewAndTheActions)
+{
+    ASSERT_NE(control->CreateAndInitialise(804, 400), nullptr);
+    CComPtr<FakeDtmServices> services(new FakeDtmServices);
+    CComPtr<FakeDtm> dtm(new FakeDtm(services));
+    VARIANT_BOOL result = VARIANT_FALSE;
+    ASSERT_EQ(Init(dtm, kCall, result), S_OK);
+    ASSERT_TRUE(control->ActionArea().AddActionAutoWidth(1, L"Upload", 1, true));
+    ASSERT_TRUE(control->ActionArea().AddActionAutoWidth(2, L"Close", 0, true));
+    HWND viewWindow = CreateTestWindow(WS_CHILD, 0, 0, 100, 100, control->Splitter(), WS_EX_CONTROLPARENT);
+    HWND viewButton = CreateButton(viewWindow, 10, 10);
+    ASSERT_TRUE(control->Controller().RegisterView(5, new FakeView(log, "view", viewWindow)));
+    control->Controller().ActivateView(5);
+    Pump();
+    const std::vector<HWND> buttons = control->ActionArea().Buttons();
+    SetFocus(control->NavigationTree());
+    Pump();
+    ui::Key(VK_TAB);
+    Pump();
+    EXPECT_EQ(GetFocus(), viewButton) << "tree to view";
+    ui::Key(VK_TAB);
+    Pump();
+    EXPECT_EQ(GetFocus(), buttons[0]) << "view to the action area";
+    ui::Key(VK_TAB);
+    Pump();
+    EXPECT_EQ(GetFocus(), buttons[1]);
+    ui::Key(VK_TAB);
+    Pump();
+    EXPECT_EQ(GetFocus(), control->NavigationTree()) << "around to the tree";
+    ui::Key(VK_TAB, ui::kShift);
+    Pump();
+    EXPECT_EQ(GetFocus(), buttons[1]) << "and back";
 }
 
 } // namespace
