@@ -1,6 +1,8 @@
 // The helpers of the control shell: XML documents and queries, numbers and text extents.
 #include "uiframework/shell/UIHelpers.h"
 
+#include "uiframework/shell/AutoFlag.h"
+
 #include "platform/com/ComError.h"
 #include "platform/ui/GdiText.h"
 
@@ -179,4 +181,19 @@ TEST(UIHelpers, TextExtentIsMeasuredInTheGivenFont)
     EXPECT_EQ(GetTextWidth(nullptr, L"", font), 0);
     EXPECT_GT(GetTextHeight(nullptr, L"", font), 0) << "the cell height also for an empty text";
     EXPECT_LT(GetTextWidth(nullptr, L"Dev", font), expected.cx);
+}
+
+TEST(UIHelpers, AutoFlagIsTrueWhileItLivesAndFalseAfter)
+{
+    bool flag = false;
+    {
+        const CAutoFlag guard(flag);
+        EXPECT_TRUE(flag);
+    }
+    EXPECT_FALSE(flag);
+    flag = true;
+    {
+        const CAutoFlag guard(flag);
+    }
+    EXPECT_FALSE(flag) << "false afterwards whatever it held before";
 }
