@@ -112,6 +112,18 @@ _bstr_t CStringUtilities::Format(const _bstr_t& text, const _bstr_t& placeholder
     return _bstr_t(result);
 }
 
+_bstr_t CStringUtilities::ReplaceAll(const _bstr_t& text, const _bstr_t& search, const _bstr_t& replacement)
+{
+    std::wstring result = text.wstr();
+    const std::wstring key = search.wstr();
+    if (key.empty())
+        return _bstr_t(result);
+    const std::wstring with = replacement.wstr();
+    for (std::size_t at = result.find(key); at != std::wstring::npos; at = result.find(key, at + with.size()))
+        result.replace(at, key.size(), with);
+    return _bstr_t(result);
+}
+
 bool CStringUtilities::Contains(const _bstr_t& text, const _bstr_t& part)
 {
     return text.wstr().find(part.wstr()) != std::wstring::npos;

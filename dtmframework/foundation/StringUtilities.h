@@ -29,6 +29,9 @@ public:
     // The text with the first occurrence of the placeholder replaced by the value (no other
     // interpretation of the text: safe for translated texts).
     static _bstr_t Format(const _bstr_t& text, const _bstr_t& placeholder, const _bstr_t& value);
+    // Every occurrence of search replaced, searching on after each inserted replacement (so a
+    // replacement that holds the search text still ends); an empty search changes nothing.
+    static _bstr_t ReplaceAll(const _bstr_t& text, const _bstr_t& search, const _bstr_t& replacement);
     static bool Contains(const _bstr_t& text, const _bstr_t& part);
     static bool StartsWith(const _bstr_t& text, const _bstr_t& part);
     static bool EndsWith(const _bstr_t& text, const _bstr_t& part);

@@ -50,6 +50,24 @@ TEST(StringUtilities, FormatReplacesOnlyTheFirstPlaceholder)
     EXPECT_EQ(S::Format(_bstr_t(), L"{0}", L"x"), _bstr_t(L""));
 }
 
+TEST(StringUtilities, ReplaceAllReplacesEachOccurrenceOnce)
+{
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* search;
+        const wchar_t* replacement;
+        const wchar_t* result;
+    };
+    const Case cases[] = {
+        {L"a.b.c", L".", L"::", L"a::b::c"}, {L"..", L".", L"::", L"::::"},
+        {L"aaa", L"a", L"aa", L"aaaaaa"}, // the replacement holds the search text and is not searched again
+        {L"abc", L"", L"x", L"abc"},         {L"abc", L"d", L"x", L"abc"},
+        {L"abab", L"ab", L"", L""},          {L"", L"a", L"b", L""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(S::ReplaceAll(c.text, c.search, c.replacement), _bstr_t(c.result)) << _bstr_t(c.text).utf8();
+}
+
 TEST(StringUtilities, SearchingAndCutting)
 {
     EXPECT_TRUE(S::Contains(L"abcdef", L"cd"));
