@@ -206,6 +206,14 @@ CPeltoDeviceImage::CPeltoDeviceImage()
         Define(Numbered("x", i), i == 1 ? L"42C80000" : L"00000000");
         Define(Numbered("y", i), i == 1 ? L"42C80000" : L"00000000");
     }
+    // The table the device linearises with. Commands 180 to 184 read and write the table above;
+    // switching from write mode 2 to mode 1 makes it the active one, to mode 3 drops the edits.
+    Define("active_points_to_use", L"02");
+    Define("active_lin_description", L"54414E4B203320434F4E450000000000");
+    for (int i = 0; i < 32; ++i) {
+        Define(Numbered("ax", i), i == 1 ? L"42C80000" : L"00000000");
+        Define(Numbered("ay", i), i == 1 ? L"42C80000" : L"00000000");
+    }
     Define("display_connected", L"01");
     Define("display_contrast", L"80");
     Define("display_language", L"01");
@@ -516,7 +524,14 @@ std::optional<SimAnswer> CPeltoDeviceImage::AnswerLocked(int command, const Byte
             continue;
         }
         transaction = layout.transaction;
+        if (std::optional<BYTE> refusal = RefuseWrite(layout)) {
+            return SimAnswer{{}, *refusal};
+        }
+        const BYTE previousMode = Ref("lin_write_mode")[0];
         Store(layout.request, request);
+        if (command == kTableModeCommand) {
+            ChangeTableMode(previousMode);
+        }
         SimAnswer answer;
         AppendReply(layout.reply, request, answer.data);
         return answer;
@@ -528,6 +543,60 @@ std::optional<SimAnswer> CPeltoDeviceImage::AnswerLocked(int command, const Byte
         return SimAnswer{{}, static_cast<BYTE>(selectsUnknown ? 2 : 5)};
     }
     return std::nullopt;
+}
+
+std::optional<BYTE> CPeltoDeviceImage::RefuseWrite(const Layout& layout)
+{
+    constexpr BYTE kInWriteProtectMode = 7;
+    constexpr BYTE kInvalidModeSelection = 12;
+    constexpr BYTE kWriteProtectCommand = 161;
+    bool stores = false;
+    for (const std::string& token : Tokens(layout.request)) {
+        stores = stores || token[0] != '~';
+    }
+    if (!stores) {
+        return std::nullopt;
+    }
+    // The write protection is lifted with its own command only.
+    if (layout.command != kWriteProtectCommand && Ref("write_protect")[0] != 0) {
+        return kInWriteProtectMode;
+    }
+    if ((layout.command == 182 || layout.command == 184) && Ref("lin_write_mode")[0] != kTableWriting) {
+        return kInvalidModeSelection;
+    }
+    return std::nullopt;
+}
+
+void CPeltoDeviceImage::CopyTable(bool toActive)
+{
+    const char* const edit[] = {"x", "y"};
+    const char* const active[] = {"ax", "ay"};
+    for (int i = 0; i < 32; ++i) {
+        for (int axis = 0; axis < 2; ++axis) {
+            Bytes& target = Ref(Numbered(toActive ? active[axis] : edit[axis], i));
+            target = Ref(Numbered(toActive ? edit[axis] : active[axis], i));
+        }
+    }
+    Ref(toActive ? "active_points_to_use" : "points_to_use") = Ref(toActive ? "points_to_use" : "active_points_to_use");
+    Ref(toActive ? "active_lin_description" : "lin_description") =
+        Ref(toActive ? "lin_description" : "active_lin_description");
+}
+
+void CPeltoDeviceImage::ChangeTableMode(BYTE previousMode)
+{
+    constexpr BYTE kTableInUse = 1;
+    constexpr BYTE kTableClosed = 3;
+    const BYTE mode = Ref("lin_write_mode")[0];
+    if (mode == kTableWriting) {
+        Ref("lin_state_shadow") = {1};
+    } else if (previousMode == kTableWriting && mode == kTableInUse) {
+        CopyTable(true);
+        Ref("lin_state_active") = {1};
+        Ref("lin_state_shadow") = {0};
+    } else if (previousMode == kTableWriting && mode == kTableClosed) {
+        CopyTable(false);
+        Ref("lin_state_shadow") = {0};
+    }
 }
 
 void CPeltoDeviceImage::InstallOn(CSimulatedHartDevice& device)

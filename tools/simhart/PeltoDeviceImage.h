@@ -2,7 +2,11 @@
 // revision 2) for the simulated HART device: the device's values as named byte fields, and for each
 // command the layout of its request and reply in those fields. Read commands answer from the
 // fields; write commands store the request into them and echo it; action commands answer code 0.
-// It is written from the device's HART layouts, not from the DTM's command classes.
+// While write_protect is not 0 every write but command 161 answers code 7 and stores nothing.
+// The linearisation table is written (182, 184) only in write mode 2 (181), else code 12; mode 1
+// after mode 2 makes the written table the active one (ax, ay, active_points_to_use), mode 3 after
+// mode 2 drops the edits. It is written from the device's HART layouts, not from the DTM's command
+// classes.
 #pragma once
 
 #include "tools/simhart/SimulatedHartDevice.h"
@@ -63,6 +67,15 @@ private:
     void AppendReply(const std::string& layout, const Bytes& request, Bytes& reply);
     std::optional<SimAnswer> AnswerLocked(int command, const Bytes& request, int& transaction);
     std::optional<SimAnswer> AnswerSpecial(const Layout& layout, const Bytes& request);
+    // The response code that refuses a write of the layout (write protection, table write mode).
+    std::optional<BYTE> RefuseWrite(const Layout& layout);
+    // After command 181 stored the new write mode: opens, activates or drops the written table.
+    void ChangeTableMode(BYTE previousMode);
+    // Copies the written table into the active one, or back.
+    void CopyTable(bool toActive);
+
+    static constexpr int kTableModeCommand = 181;
+    static constexpr BYTE kTableWriting = 2;
 
     mutable std::mutex m_mutex;
     std::map<std::string, std::shared_ptr<Bytes>> m_fields;

@@ -94,8 +94,54 @@ TEST_F(PeltoImage, StatusMapAndTablePointsAreAddressedByStartAndCount)
     EXPECT_EQ(Send(31, L"020C300212").data, L"020C300212"); // entries 48 and 49: one byte
     EXPECT_EQ(Send(31, L"020C3004ABCD").data, L"020C3004ABCD");
     EXPECT_EQ(Send(31, L"020B3004").data, L"020B3004ABCD");
+    EXPECT_EQ(Send(181, L"02").code, 0); // the table is written in mode 2
     EXPECT_EQ(Send(184, L"05014120000041A00000").data, L"05014120000041A00000");
     EXPECT_EQ(Send(183, L"0402").data, L"0402"
                                        L"0000000000000000"
                                        L"4120000041A00000");
+}
+
+TEST_F(PeltoImage, TheWrittenTableBecomesActiveOnlyWhenWriteModeOneFollowsModeTwo)
+{
+    const std::vector<BYTE> oldPoint = image.Field("ax2");
+    // Outside mode 2 the table is not written.
+    EXPECT_EQ(Send(184, L"02014120000041A00000").code, 12);
+    EXPECT_EQ(Send(182, L"0354414E4B203320434F4E450000000000").code, 12);
+    EXPECT_EQ(image.Field("x2"), oldPoint);
+
+    // Mode 2 opens the shadow table; points and count are written there.
+    EXPECT_EQ(Send(181, L"02").data, L"020101");
+    EXPECT_EQ(Send(182, L"0354414E4B203320434F4E450000000000").code, 0);
+    EXPECT_EQ(Send(184, L"02014120000041A00000").code, 0);
+    EXPECT_EQ(Send(183, L"0201").data, L"02014120000041A00000") << "the table being written is read back";
+    EXPECT_EQ(image.Field("ax2"), oldPoint) << "not active yet";
+    // Mode 1 makes it the table the device uses.
+    EXPECT_EQ(Send(181, L"01").data, L"010100");
+    EXPECT_EQ(image.Field("ax2"), FromHex(L"41200000"));
+    EXPECT_EQ(image.Field("ay2"), FromHex(L"41A00000"));
+    EXPECT_EQ(image.Field("active_points_to_use"), FromHex(L"03"));
+
+    // Mode 3 after mode 2 drops what was written meanwhile.
+    EXPECT_EQ(Send(181, L"02").code, 0);
+    EXPECT_EQ(Send(184, L"0201BF800000BF800000").code, 0);
+    EXPECT_EQ(Send(181, L"03").data, L"030100");
+    EXPECT_EQ(Send(183, L"0201").data, L"02014120000041A00000");
+    EXPECT_EQ(image.Field("ax2"), FromHex(L"41200000"));
+}
+
+TEST_F(PeltoImage, AWriteProtectedDeviceRefusesEveryWriteButTheProtectionsOwnCommand)
+{
+    image.SetField("write_protect", {1});
+    EXPECT_EQ(Send(15, L"").data.substr(30, 2), L"01") << "command 15 reports the protection";
+    const std::wstring descriptor = ToHex(image.Field("descriptor"));
+    for (const auto& [command, request] : std::vector<std::pair<BYTE, std::wstring>>{
+             {18, L"414B74DF1C60" + std::wstring(24, L'0') + L"1A0C7E"}, {181, L"02"}, {19, L"0A0B0C"}}) {
+        EXPECT_EQ(Send(command, request).code, 7) << int(command);
+    }
+    EXPECT_EQ(ToHex(image.Field("descriptor")), descriptor);
+    EXPECT_EQ(image.Field("lin_write_mode"), FromHex(L"01"));
+    EXPECT_EQ(Send(13, L"").code, 0) << "reads go on";
+    EXPECT_EQ(Send(161, L"0000000000").code, 0);
+    EXPECT_EQ(image.Field("write_protect"), FromHex(L"00"));
+    EXPECT_EQ(Send(19, L"0A0B0C").code, 0);
 }

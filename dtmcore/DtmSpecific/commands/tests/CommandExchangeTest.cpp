@@ -158,7 +158,9 @@ TEST_F(CommandExchange, TablePointIsWrittenAloneAndReadInItsBlockOfEight)
     _bstr_t reason;
     ASSERT_TRUE(bench.Parameter(90003)->SetFromEngineeringValue(_bstr_t(L"2.5"), reason));
     ASSERT_TRUE(bench.Parameter(90035)->SetFromEngineeringValue(_bstr_t(L"7.5"), reason));
-    // The points are read-only for the user; the table download sends command 184 itself.
+    // The points are read-only for the user; the table download sends command 184 itself, with
+    // the device's table open for writing.
+    bench.m_image.SetField("lin_write_mode", {2});
     Execute(184, 3);
     EXPECT_EQ(bench.LastCommand(), 184);
     EXPECT_EQ(bench.LastRequest(), L"03014020000040F00000");
