@@ -8,6 +8,7 @@
 #include "dtmcore/DtmSpecific/devicemodel/ZelkPeltoDownloadService.h"
 #include "dtmcore/DtmSpecific/devicemodel/ZelkPeltoOnlineConsistencyService.h"
 #include "dtmcore/DtmSpecific/devicemodel/ZelkPeltoUploadService.h"
+#include "dtmcore/DtmSpecific/methods/MethodInitializer.h"
 #include "dtmcore/DtmSpecific/parameters/ParameterInitializerCustom.h"
 #include "dtmframework/HART/HartBaseLibraryInterfaces.h"
 
@@ -63,4 +64,9 @@ CZelkPeltoDeviceModel::NewCommunicationServiceInitializer(IUploadService* upload
 std::unique_ptr<IInitializer> CZelkPeltoDeviceModel::NewDeviceModelServicesInitializer()
 {
     return std::make_unique<CDeviceModelServicesInitializer>(this);
+}
+
+std::unique_ptr<IInitializer> CZelkPeltoDeviceModel::NewMethodInitializer(CMethodEnvironment* environment)
+{
+    return std::make_unique<CMethodInitializer>(environment, &m_methodSettings);
 }
