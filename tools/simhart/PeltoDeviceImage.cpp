@@ -528,35 +528,25 @@ std::optional<SimAnswer> CPeltoDeviceImage::AnswerLocked(int command, const Byte
             continue;
         }
         transaction = layout.transaction;
+        std::optional<Injection> injected;
         for (auto it = m_injections.begin(); it != m_injections.end(); ++it) {
-            if (it->command != command) {
-                continue;
+            if (it->command == command) {
+                injected = *it;
+                if (--it->count == 0) {
+                    m_injections.erase(it);
+                }
+                break;
             }
-            SimAnswer injected;
-            injected.responseCode = it->responseCode;
-            injected.deviceStatus = it->deviceStatus;
-            if (--it->count == 0) {
-                m_injections.erase(it);
-            }
-            if (injected.responseCode == 0) {
-                Store(layout.request, request);
-            }
-            AppendReply(layout.reply, request, injected.data);
-            return injected;
         }
-        if (std::optional<BYTE> refusal = RefuseWrite(layout)) {
-            return SimAnswer{{}, *refusal};
-        }
-        if (std::optional<SimAnswer> answer = MethodCommand(layout, request)) {
+        if (injected && injected->responseCode != 0) {
+            SimAnswer answer{{}, injected->responseCode, injected->deviceStatus};
+            AppendReply(layout.reply, request, answer.data);
             return answer;
         }
-        const BYTE previousMode = Ref("lin_write_mode")[0];
-        Store(layout.request, request);
-        if (command == kTableModeCommand) {
-            ChangeTableMode(previousMode);
+        SimAnswer answer = ExecuteLocked(layout, request);
+        if (injected) {
+            answer.deviceStatus = injected->deviceStatus;
         }
-        SimAnswer answer;
-        AppendReply(layout.reply, request, answer.data);
         return answer;
     }
     if (known) {
@@ -566,6 +556,24 @@ std::optional<SimAnswer> CPeltoDeviceImage::AnswerLocked(int command, const Byte
         return SimAnswer{{}, static_cast<BYTE>(selectsUnknown ? 2 : 5)};
     }
     return std::nullopt;
+}
+
+SimAnswer CPeltoDeviceImage::ExecuteLocked(const Layout& layout, const Bytes& request)
+{
+    if (std::optional<BYTE> refusal = RefuseWrite(layout)) {
+        return SimAnswer{{}, *refusal};
+    }
+    if (std::optional<SimAnswer> answer = MethodCommand(layout, request)) {
+        return *answer;
+    }
+    const BYTE previousMode = Ref("lin_write_mode")[0];
+    Store(layout.request, request);
+    if (layout.command == kTableModeCommand) {
+        ChangeTableMode(previousMode);
+    }
+    SimAnswer answer;
+    AppendReply(layout.reply, request, answer.data);
+    return answer;
 }
 
 std::optional<BYTE> CPeltoDeviceImage::RefuseWrite(const Layout& layout)

@@ -46,7 +46,8 @@ public:
     void SetField(const std::string& name, const std::vector<BYTE>& bytes);
 
     // The next count answers of the command carry the response code and device status; a code
-    // other than 0 stores nothing and answers with the fields as they are.
+    // other than 0 stores nothing and answers with the fields as they are, code 0 only adds the
+    // status to the ordinary answer.
     void InjectResponse(int command, BYTE responseCode, BYTE deviceStatus = 0, unsigned count = 1);
     // The codes of command 199 the device accepts; none by default.
     void SetResetCodes(const std::vector<WORD>& codes);
@@ -82,6 +83,8 @@ private:
     void AppendReply(const std::string& layout, const Bytes& request, Bytes& reply);
     std::optional<SimAnswer> AnswerLocked(int command, const Bytes& request, int& transaction);
     std::optional<SimAnswer> AnswerSpecial(const Layout& layout, const Bytes& request);
+    // A request that fits the layout, carried out.
+    SimAnswer ExecuteLocked(const Layout& layout, const Bytes& request);
     // The commands whose effect goes beyond storing their request; none for the others.
     std::optional<SimAnswer> MethodCommand(const Layout& layout, const Bytes& request);
     void UpdateSimulationStatus();

@@ -194,15 +194,24 @@ protected:
     {
         return PageStep::Answer(L"").WithTag(std::to_wstring(id)).Value(std::to_wstring(id), text);
     }
-    // A device menu: checks which menu it is, runs the user's edits, presses the option.
-    PageStep Menu(LONG menuId, int option, std::function<void()> edits = nullptr)
+    // A device menu: runs the user's edits and presses the option.
+    static PageStep Menu(int option, std::function<void()> edits = nullptr)
     {
-        return Select(option).Before([this, menuId, edits](const MethodPageView& view) {
-            EXPECT_NE(view.text.find(L"MENU " + std::to_wstring(menuId)), std::wstring::npos) << view.text;
-            m_menus.push_back(menuId);
+        return Select(option).Before([edits](const MethodPageView&) {
             if (edits)
                 edits();
         });
+    }
+    // The ids of the device menus shown, in order.
+    std::vector<LONG> MenusShown() const
+    {
+        std::vector<LONG> menus;
+        for (const std::wstring& page : m_script->Pages()) {
+            const std::size_t at = page.find(L"MENU ");
+            if (at != std::wstring::npos)
+                menus.push_back(std::stol(page.substr(at + 5, 7)));
+        }
+        return menus;
     }
     static PageStep Cancel() { return PageStep::Cancel(L""); }
 
@@ -220,7 +229,6 @@ protected:
     std::unique_ptr<LayerAnswering> m_answering;
     std::unique_ptr<CMethodPageScript> m_script;
     CComPtr<CFakeControl> m_control;
-    std::vector<LONG> m_menus;
 };
 
 } // namespace methods_test
