@@ -177,3 +177,27 @@ TEST_F(DeviceMethods, SimulatingAVariableOfAWriteProtectedDeviceEndsBeforeAnyPag
     RunMethod(kSimulateDv);
     EXPECT_EQ(Commands(), std::vector<int>{15});
 }
+
+TEST_F(DeviceMethods, EndingSimulationsEndsOnlyThoseItFindsInThisRun)
+{
+    auto simulate = [this](int option) {
+        m_script = std::make_unique<CMethodPageScript>(*m_answering);
+        m_control->SetPageScript(m_script.get(), [this](std::function<void()> work) { m_frame.Post(std::move(work)); });
+        m_script->Expect(Select(option)).Expect(Menu(0));
+        RunMethod(kSimulateDv);
+    };
+    auto end = [this] {
+        m_script = std::make_unique<CMethodPageScript>(*m_answering);
+        m_control->SetPageScript(m_script.get(), [this](std::function<void()> work) { m_frame.Post(std::move(work)); });
+        m_script->Expect(Menu(0));
+        RunMethod(kEndDvSimulation);
+    };
+    simulate(0); // pressure, index 1
+    simulate(2); // volume, index 3
+    end();
+    EXPECT_EQ(Sent(79).size(), 2u);
+    simulate(1); // level, index 2
+    end();
+    ASSERT_EQ(Sent(79).size(), 1u) << "the simulations ended before are not ended again";
+    EXPECT_EQ(Sent(79)[0].substr(0, 4), L"0200");
+}
