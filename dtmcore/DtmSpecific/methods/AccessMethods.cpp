@@ -67,7 +67,7 @@ void CMethod_factory_access_password::RunSteps(CParameterFactory& factory)
     CStringParameter* code =
         factory.CreateStringParameter(kCodeVariable, _bstr_t(L"factory_access_password"), kAscii, 4);
     code->SetPassword(true);
-    GetLocalVarValue(Text(L"factory_access_password_local_label"), L"factory_access_password");
+    GetLocalVarValue(MethodText(L"factory_access_password_local_label"), L"factory_access_password");
     std::wstring entered = code->GetEngineeringValue().wstr();
     const LONG level = m_pSettings != nullptr ? m_pSettings->AccessLevelFor(entered) : 0;
     Wipe(entered);
@@ -80,8 +80,8 @@ void CMethod_meth_change_pin::RunSteps(CParameterFactory&)
         SetText(kPin, _bstr_t(L""));
         SetText(kNewPin, _bstr_t(L""));
     });
-    GetDevVarValue(Text(L"meth_change_pin_4"), kPin);
-    GetDevVarValue(Text(L"meth_change_pin_5"), kNewPin);
+    GetDevVarValue(MethodText(L"meth_change_pin_4"), kPin);
+    GetDevVarValue(MethodText(L"meth_change_pin_5"), kNewPin);
     const Status status = Send(162);
     ResponseCheck(162, status);
 }
@@ -104,7 +104,7 @@ void CMethod_meth_enable_or_disble_protect_mode::SwitchProtection(const wchar_t*
         SetText(kPin, _bstr_t(L""));
         SetText(kNewPin, _bstr_t(L""));
     });
-    GetDevVarValue(Text(promptKey), kPin);
+    GetDevVarValue(MethodText(promptKey), kPin);
     AssignInt(kWriteProtect, protection);
     const Status status = Send(161);
     ResponseCheck(161, status);

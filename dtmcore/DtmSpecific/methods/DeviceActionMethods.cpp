@@ -77,11 +77,11 @@ void CResetConfiguration::RunSteps(CParameterFactory&)
         code = m_deliveryDefault ? m_pSettings->DeliveryDefaultResetCode() : m_pSettings->FactoryDefaultResetCode();
     }
     if (!code) {
-        Library().PutMessage(Text(L"meth_reset_code_not_configured"));
+        Library().PutMessage(MethodText(L"meth_reset_code_not_configured"));
         return;
     }
     if (m_deliveryDefault) {
-        Library().DisplayMessage(Text(L"COMMUNICATION_WITH_DEVICE"));
+        Library().DisplayMessage(MethodText(L"COMMUNICATION_WITH_DEVICE"));
     }
     AssignInt(kResetMode, *code);
     SendCommand(199);
@@ -108,7 +108,7 @@ void CMethod_meth_set_real_time_clock::RunSteps(CParameterFactory&)
     MenuDisplay(1005021, L"set_real_time_clock_menu_options_1_Label");
     if (Parameter(kLastClockDate).GetEngineeringValue() == dateBefore &&
         Parameter(kLastClockTime).GetEngineeringValue() == timeBefore) {
-        Library().PutMessage(Text(L"meth_set_real_time_clock_no_date_time"));
+        Library().PutMessage(MethodText(L"meth_set_real_time_clock_no_date_time"));
         return;
     }
     AssignInt(kTimeSet, 1);

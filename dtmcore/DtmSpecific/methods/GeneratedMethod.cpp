@@ -60,7 +60,7 @@ IVirtualMemory* CGeneratedMethod::SelectRunDataSet(IParameters* parameters) cons
     return parameters != nullptr ? parameters->GetDataSet(kDeviceDataSet) : nullptr;
 }
 
-_bstr_t CGeneratedMethod::Text(const wchar_t* key)
+_bstr_t CGeneratedMethod::MethodText(const wchar_t* key)
 {
     return GetLanguageText(_bstr_t(key));
 }
@@ -105,7 +105,7 @@ void CGeneratedMethod::CheckWriteProtectMode()
     constexpr LONG kWriteProtect = 471;
     SendCommand(15);
     if (Integer(kWriteProtect) != 0) {
-        Library().PutMessage(Text(L"meth_check_write_protect_mode_1"));
+        Library().PutMessage(MethodText(L"meth_check_write_protect_mode_1"));
         MethodAbort();
     }
 }
@@ -243,7 +243,7 @@ ULONG CGeneratedMethod::MenuDisplay(LONG menuId, const wchar_t* optionsKey)
         throw CBaseException(FRAMEWORK_LOCATION(L"CGeneratedMethod::MenuDisplay"), 528,
                              _bstr_t(L"The menu display is not available"));
     }
-    return entry(*this, menuId, Text(optionsKey));
+    return entry(*this, menuId, MethodText(optionsKey));
 }
 
 void CGeneratedMethod::EndRefused(const wchar_t* what)

@@ -45,7 +45,7 @@ protected:
     IVirtualMemory* SelectRunDataSet(IParameters* parameters) const override;
 
     // The language text of the key.
-    static _bstr_t Text(const wchar_t* key);
+    static _bstr_t MethodText(const wchar_t* key);
     // The language text cut to n bytes as the dictionary built-in gives it.
     _bstr_t Dict(const wchar_t* key, LONG n);
 

@@ -197,10 +197,10 @@ void CMethod_guided_setup::RunSteps(CParameterFactory&)
     Masks().XmtrIgnoreAllDeviceStatus();
     Masks().IgnoreAllDeviceStatus();
     // The run itself keeps the value-age limit off.
-    Library().DisplayMessage(Text(L"CHECKING_WRITE_PROTECT_MODE"));
+    Library().DisplayMessage(MethodText(L"CHECKING_WRITE_PROTECT_MODE"));
     SendCommandChecked(15);
     if (Integer(kWriteProtect) != 0) {
-        Library().PutMessage(Text(L"TXT_Warning__write_protect_mode_is_enabled"));
+        Library().PutMessage(MethodText(L"TXT_Warning__write_protect_mode_is_enabled"));
         Library().SignalCancel();
     }
     ClearSavedValues();
@@ -412,6 +412,6 @@ void CMethod_guided_setup_abort::RunSteps(CParameterFactory&)
         LogInfo(_bstr_t(L"The guided setup's abort method runs only for the guided setup; nothing restored"));
         return;
     }
-    Library().DisplayMessage(Text(L"Guided_Setup_restoring_data_label"));
+    Library().DisplayMessage(MethodText(L"Guided_Setup_restoring_data_label"));
     wizard->RestoreStartValues();
 }

@@ -18,21 +18,21 @@
 namespace {
 
 using Factory =
-    std::function<IMethod*(CMethodEnvironment*, const CMethodInitializer::Row&, const CDeviceMethodSettings*)>;
+    std::function<IMethod*(CMethodEnvironment*, const CMethodInitializer::MethodRow&, const CDeviceMethodSettings*)>;
 
 template <typename T> Factory Plain()
 {
-    return [](CMethodEnvironment* environment, const CMethodInitializer::Row& row, const CDeviceMethodSettings*) {
+    return [](CMethodEnvironment* environment, const CMethodInitializer::MethodRow& row, const CDeviceMethodSettings*) {
         return new T(environment, row.id, _bstr_t(row.name), _bstr_t(L""));
     };
 }
 
 template <typename T> Factory WithSettings()
 {
-    return
-        [](CMethodEnvironment* environment, const CMethodInitializer::Row& row, const CDeviceMethodSettings* settings) {
-            return new T(environment, row.id, _bstr_t(row.name), _bstr_t(L""), settings);
-        };
+    return [](CMethodEnvironment* environment, const CMethodInitializer::MethodRow& row,
+              const CDeviceMethodSettings* settings) {
+        return new T(environment, row.id, _bstr_t(row.name), _bstr_t(L""), settings);
+    };
 }
 
 const std::map<LONG, Factory>& Factories()
@@ -93,9 +93,9 @@ CMethodInitializer::CMethodInitializer(CMethodEnvironment* environment, const CD
 {
 }
 
-const std::vector<CMethodInitializer::Row>& CMethodInitializer::Table()
+const std::vector<CMethodInitializer::MethodRow>& CMethodInitializer::Table()
 {
-    static const std::vector<Row> table{
+    static const std::vector<MethodRow> table{
         {20008, L"meth_enable_or_disble_protect_mode", L"meth_enable_or_disble_protect_mode_label",
          L"meth_enable_or_disble_protect_mode_help"},
         {20013, L"meth_set_dv1_to_zero", L"meth_set_dv1_to_zero_Label", L"meth_set_dv1_to_zero_Help"},
@@ -135,7 +135,7 @@ const std::vector<CMethodInitializer::Row>& CMethodInitializer::Table()
     return table;
 }
 
-IMethod* CMethodInitializer::Create(const Row& row)
+IMethod* CMethodInitializer::Create(const MethodRow& row)
 {
     return Factories().at(row.id)(m_pEnvironment, row, m_pSettings);
 }
@@ -145,7 +145,7 @@ void CMethodInitializer::Initialize()
     CBaseException error;
     try {
         CMethodStore* store = m_pEnvironment->GetMethodStore();
-        for (const Row& row : Table()) {
+        for (const MethodRow& row : Table()) {
             std::unique_ptr<IMethod> method(Create(row));
             if (!method) {
                 throw CBaseException(FRAMEWORK_LOCATION(L"CMethodInitializer::Initialize"), 528,

@@ -14,7 +14,7 @@ class IMethod;
 
 class CMethodInitializer : public CMethodInitializerBase {
 public:
-    struct Row {
+    struct MethodRow {
         LONG id;
         const wchar_t* name;
         const wchar_t* labelKey;
@@ -29,11 +29,11 @@ public:
     void Initialize() override;
 
     // The table of the device methods in the order of creation.
-    static const std::vector<Row>& Table();
+    static const std::vector<MethodRow>& Table();
 
 protected:
     // The method object of a row.
-    virtual IMethod* Create(const Row& row);
+    virtual IMethod* Create(const MethodRow& row);
 
 private:
     const CDeviceMethodSettings* m_pSettings;

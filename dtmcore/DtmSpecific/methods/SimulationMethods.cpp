@@ -61,7 +61,8 @@ const DeviceVariableRecord& DeviceVariable(LONG index)
 void CMethod_meth_simulate_dv::RunSteps(CParameterFactory&)
 {
     CheckWriteProtectMode();
-    const ULONG choice = Library().SelectFromList(Text(L"meth_simulate_dv_1"), nullptr, Text(L"meth_simulate_dv_2"));
+    const ULONG choice =
+        Library().SelectFromList(MethodText(L"meth_simulate_dv_1"), nullptr, MethodText(L"meth_simulate_dv_2"));
     if (choice > 3) {
         EndRefused(L"No device variable was chosen");
     }
@@ -88,7 +89,7 @@ void CMethod_meth_simulate_dv::RunSteps(CParameterFactory&)
     AssignFloat(record.value, Float(kSimulatedValue));
     AssignInt(record.limitStatus, Integer(kLimitStatus));
     AssignInt(record.dataQuality, Integer(kProcessDataStatus));
-    Library().DisplayMessage(Text(L"meth_simulate_dv_11"));
+    Library().DisplayMessage(MethodText(L"meth_simulate_dv_11"));
     SetFloat(record.value, Float(kSimulatedValue));
 
     const Status status = Send(79);
@@ -107,9 +108,9 @@ void CMethod_meth_end_dv_simulation::RunSteps(CParameterFactory&)
     m_abSimulationActive.fill(false);
     Masks().IgnoreAllDeviceStatus();
     Masks().XmtrIgnoreAllDeviceStatus();
-    Library().DisplayMessage(Text(L"CHECKING_IF_SIMULATION_IS_ACTIVE"));
+    Library().DisplayMessage(MethodText(L"CHECKING_IF_SIMULATION_IS_ACTIVE"));
     if (!IsSimulationActive()) {
-        Library().PutMessage(Text(L"meth_end_dv_simulation_1"));
+        Library().PutMessage(MethodText(L"meth_end_dv_simulation_1"));
         return;
     }
     if (MenuDisplay(1005109, L"END_DV_SIM_OPTIONS") == 0) {
@@ -160,7 +161,7 @@ void CMethod_meth_simulate_status_bit::RunSteps(CParameterFactory&)
 {
     SendCommand(48);
     if ((Integer(kStandardizedStatus1) & kSimulationActiveBit) == 0) {
-        Library().PutMessage(Text(L"meth_simulate_status_bit_SimulationNotActive"));
+        Library().PutMessage(MethodText(L"meth_simulate_status_bit_SimulationNotActive"));
         MethodAbort();
     }
     AssignInt(kSimulateBitIndexLocal, 0);
@@ -229,7 +230,7 @@ void CMethod_leave_fixed_current_mode::RunSteps(CParameterFactory&)
         }
     }
     LogInfo(_bstr_t(L"The loop current did not return to normal"));
-    Library().PutMessage(Text(L"leave_fixed_current_mode_failed"));
+    Library().PutMessage(MethodText(L"leave_fixed_current_mode_failed"));
 }
 
 void CMethod_return_to_normal::RunSteps(CParameterFactory&)

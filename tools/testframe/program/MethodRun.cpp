@@ -173,7 +173,7 @@ std::vector<PageStep> ReadScript(const std::string& path)
 LONG MethodId(const std::string& name)
 {
     const std::wstring wide = platform::FromUtf8(name);
-    for (const CMethodInitializer::Row& row : CMethodInitializer::Table())
+    for (const CMethodInitializer::MethodRow& row : CMethodInitializer::Table())
         if (wide == row.name)
             return row.id;
     throw std::invalid_argument("no device method is named " + name);

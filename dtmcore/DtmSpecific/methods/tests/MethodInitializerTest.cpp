@@ -33,7 +33,7 @@ public:
     using CMethodInitializer::CMethodInitializer;
 
 protected:
-    IMethod* Create(const Row& row) override
+    IMethod* Create(const MethodRow& row) override
     {
         if (row.id == Table()[4].id) {
             throw std::bad_alloc();
@@ -50,7 +50,7 @@ TEST_F(MethodInitializerTest, TheStoreHoldsExactlyTheThirtyMethodsWithTheirKeysA
     const auto& table = CMethodInitializer::Table();
     ASSERT_EQ(table.size(), 30u);
     std::set<LONG> ids;
-    for (const CMethodInitializer::Row& row : table) {
+    for (const CMethodInitializer::MethodRow& row : table) {
         ids.insert(row.id);
         ASSERT_TRUE(m_store.HasMethod(row.id)) << row.id;
         IMethod* method = m_store.GetMethod(row.id);
