@@ -114,3 +114,18 @@ TEST_F(GuidedSetup, ItsAbortMethodRunOnItsOwnRestoresNothing)
     EXPECT_TRUE(m_device.Requests().empty());
     EXPECT_TRUE(m_script->Pages().empty());
 }
+
+TEST_F(GuidedSetup, AWriteProtectedDeviceIsWarnedOfAndTheFirstMenuEndsTheWizard)
+{
+    m_image.SetField("write_protect", {1});
+    m_script->Expect(Ok().Before([](const MethodPageView& view) {
+        EXPECT_NE(view.text.find(L"TXT_Warning__write_protect_mode_is_enabled"), std::wstring::npos) << view.text;
+    }));
+    // The first menu is sent and ends the run as cancelled at once.
+    m_script->Expect(PageStep::Take(L"").WithTag(L"user_selection"));
+    RunMethod(kGuidedSetup);
+    EXPECT_EQ(MenusShown(), std::vector<LONG>{1005023});
+    EXPECT_TRUE(Sent(53).empty());
+    EXPECT_EQ(m_image.Field("pv_code"), FromHex(L"01"));
+    EXPECT_FALSE(Shown(L"Guided_Setup_restoring_data_label")) << "no abort method was registered yet";
+}
