@@ -11,6 +11,8 @@
 #include "dtmframework/foundation/XmlUtilities.h"
 
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -84,7 +86,39 @@ DWORD UnsignedDecimal(const _bstr_t& text)
     return CConversions::to_ulong(value.c_str(), 10);
 }
 
+// A 16-bit code in decimal or, with 0x, hexadecimal; none for an empty text.
+std::optional<WORD> ResetCode(IXMLDOMNode* element, const wchar_t* attribute)
+{
+    const std::wstring text = CXMLUtilities::GetAttributeValue(element, _bstr_t(L""), _bstr_t(attribute), false).wstr();
+    if (text.empty())
+        return std::nullopt;
+    const bool hexadecimal = text.rfind(L"0x", 0) == 0 || text.rfind(L"0X", 0) == 0;
+    const std::wstring digits = hexadecimal ? text.substr(2) : text;
+    if (digits.empty() ||
+        digits.find_first_not_of(hexadecimal ? L"0123456789abcdefABCDEF" : L"0123456789") != std::wstring::npos)
+        throw std::runtime_error("A reset code is not a number");
+    const unsigned long value = std::stoul(digits, nullptr, hexadecimal ? 16 : 10);
+    if (value > 0xFFFF)
+        throw std::runtime_error("A reset code has more than 16 bits");
+    return static_cast<WORD>(value);
+}
+
 } // namespace
+
+void CDTMCoreImpl::ReadMethodSettings(IXMLDOMDocument2* document)
+{
+    if (!m_pDeviceModel)
+        return;
+    CDeviceMethodSettings& settings = m_pDeviceModel->GetMethodSettings();
+    // The codes are secrets: they are read, never logged.
+    if (CComPtr<IXMLDOMNode> access = SettingsElement(document, L"FactoryAccess")) {
+        settings.SetAccessCodes(RequiredAttribute(access, L"Level1Code").wstr(),
+                                RequiredAttribute(access, L"Level2Code").wstr());
+    }
+    if (CComPtr<IXMLDOMNode> reset = SettingsElement(document, L"ConfigurationReset")) {
+        settings.SetResetCodes(ResetCode(reset, L"DeliveryDefault"), ResetCode(reset, L"FactoryDefault"));
+    }
+}
 
 void CDTMCoreImpl::ReadDTMSettings()
 {
@@ -121,6 +155,7 @@ void CDTMCoreImpl::ReadDTMSettings()
             m_pOnlinePVChartData->SetMaxSamples(samples);
             m_pObservePVChartData->SetMaxSamples(samples);
         }
+        ReadMethodSettings(document);
     } catch (...) {
         // The reading ends where it failed; what was not read yet keeps its value.
         const _bstr_t location = FRAMEWORK_LOCATION(L"CDTMCoreImpl::ReadDTMSettings");

@@ -46,6 +46,8 @@ public:
     virtual bool LoadDTMInformation(HMODULE module, IDtm* outer);
     // Reads ".\XML\DTMSettings.xml" beside the library into the settings members.
     void ReadDTMSettings();
+    // The factory access codes and the configuration-reset codes of the device methods.
+    void ReadMethodSettings(IXMLDOMDocument2* document);
 
     // IDTMBaseCallback
     void Callback_LogConfiguration() override;

@@ -224,6 +224,11 @@ std::unique_ptr<IInitializer> CMethodBase::NewWorkingCopyInitializer(CVirtualMem
     return nullptr;
 }
 
+IVirtualMemory* CMethodBase::SelectRunDataSet(IParameters* parameters) const
+{
+    return parameters != nullptr ? parameters->GetActiveDataSet() : nullptr;
+}
+
 void CMethodBase::CreateWorkingVM(IVirtualMemory* source, const _bstr_t& uiId)
 {
     if (source == nullptr) {
@@ -295,7 +300,7 @@ _bstr_t CMethodBase::Execute(const _bstr_t& argument, const _bstr_t& uiId, IMeth
 
     try {
         IParameters* parameters = m_pEnvironment != nullptr ? m_pEnvironment->GetParameters() : nullptr;
-        IVirtualMemory* active = parameters != nullptr ? parameters->GetActiveDataSet() : nullptr;
+        IVirtualMemory* active = SelectRunDataSet(parameters);
         m_pSourceDataSet = nullptr;
         m_pDataSet = active;
         if (m_useWorkingCopy) {

@@ -21,6 +21,7 @@ class IBuiltInMasks;
 class ICommonServices;
 class IInitializer;
 class IOperations;
+class IParameters;
 class IVirtualMemory;
 
 class CMethodBase : public IMethod {
@@ -102,6 +103,8 @@ protected:
     // method with working copy fails its run.
     virtual std::unique_ptr<IInitializer>
     NewWorkingCopyInitializer(CVirtualMemory* copy, ICommonServices* commonServices, IOperations* operations);
+    // The data set a run works on (or copies): the active one.
+    virtual IVirtualMemory* SelectRunDataSet(IParameters* parameters) const;
 
 private:
     void ShowStartScreen();

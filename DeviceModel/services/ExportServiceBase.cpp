@@ -12,11 +12,11 @@
 #include "DeviceModel/parameters/ValueWrapper.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/documents/DTMParameterDocument.h"
-#include "dtmframework/foundation/FdtEnumerationTexts.h"
 #include "dtmframework/foundation/AutoLock.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/CommonServices.h"
 #include "dtmframework/foundation/Conversions.h"
+#include "dtmframework/foundation/FdtEnumerationTexts.h"
 #include "dtmframework/foundation/XmlUtilities.h"
 #include "platform/com/Variant.h"
 
@@ -554,6 +554,10 @@ bool CExportServiceBase::ReadExportedVariable(IXMLDOMNode* node)
         if (known) {
             CPrimitiveParameter* parameter = ExportedDataSet()->GetPrimitiveParameter(id);
             const LONG handling = parameter->GetHandling();
+            // A secret (an access level, a PIN) is never taken from a document.
+            if (parameter->IsSecret()) {
+                return true;
+            }
             if (hasWriteAccess || handling == PARAMETER_HANDLING_WRITE || handling == PARAMETER_HANDLING_READ_WRITE) {
                 if (auto* numeric = dynamic_cast<CNumericParameter*>(parameter)) {
                     m_inputStates.push_back({numeric, numeric->IsInputRejected(), numeric->GetRejectedInputText()});

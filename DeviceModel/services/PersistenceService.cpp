@@ -220,11 +220,12 @@ void CPersistenceService::ReadDataSets(IXMLDOMDocument2* document)
     // Both sections are decoded and checked before either data set changes.
     const CBinaryBuffer onlineBytes = DecodeSection(document, L"//OnlineData", onlineTarget);
     const CBinaryBuffer offlineBytes = DecodeSection(document, L"//OfflineData", offlineTarget);
+    // A stream from elsewhere may carry secrets (an access level, a PIN): they are never taken.
     if (onlineTarget != nullptr) {
-        onlineTarget->Assign(onlineBytes);
+        onlineTarget->Assign(WithoutSecrets(online, onlineBytes));
     }
     if (offlineTarget != nullptr) {
-        offlineTarget->Assign(offlineBytes);
+        offlineTarget->Assign(WithoutSecrets(offline, offlineBytes));
     }
     online->RunAllUpdaters(true);
     offline->RunAllUpdaters(true);

@@ -1,5 +1,6 @@
 // The DTM's settings file: the values it gives, the defaults of what it leaves out, and the
 // logger configuration made from it.
+#include "dtmcore/DtmSpecific/devicemodel/ZelkPeltoDeviceModel.h"
 #include "dtmcore/tests/CoreTestSupport.h"
 #include "dtmframework/foundation/tests/CapturingLogger.h"
 
@@ -292,4 +293,26 @@ TEST_F(LogConfiguration, SettingTextsAreEscapedInTheConfiguration)
     EXPECT_NE(configurations[0].find(L"a&quot;b&lt;.log\""), std::wstring::npos)
         << platform::ToSystemPath(configurations[0]);
     EXPECT_NE(configurations[0].find(L"truncate=\"'\""), std::wstring::npos);
+}
+
+TEST_F(DTMSettings, TheMethodCodesAreReadAndAResetCodeThatIsNoNumberLeavesTheResetsUnconfigured)
+{
+    CDeviceMethodSettings& settings = m_core.GetDeviceModel()->GetMethodSettings();
+    ReadFile(std::nullopt);
+    EXPECT_EQ(settings.AccessLevelFor(L"3617"), 1);
+    EXPECT_EQ(settings.AccessLevelFor(L"5026"), 2);
+    EXPECT_FALSE(settings.DeliveryDefaultResetCode());
+    EXPECT_FALSE(settings.FactoryDefaultResetCode());
+
+    ReadFile(File("<add key=\"FactoryAccess\" Level1Code=\"1111\" Level2Code=\"2222\"/>"
+                  "<add key=\"ConfigurationReset\" DeliveryDefault=\"0x0100\" FactoryDefault=\"512\"/>"));
+    EXPECT_EQ(settings.AccessLevelFor(L"3617"), 0);
+    EXPECT_EQ(settings.AccessLevelFor(L"2222"), 2);
+    EXPECT_EQ(settings.DeliveryDefaultResetCode(), std::optional<WORD>(0x0100));
+    EXPECT_EQ(settings.FactoryDefaultResetCode(), std::optional<WORD>(512));
+
+    settings.SetResetCodes(std::nullopt, std::nullopt);
+    ReadFile(File("<add key=\"ConfigurationReset\" DeliveryDefault=\"12x\" FactoryDefault=\"512\"/>"));
+    EXPECT_FALSE(settings.DeliveryDefaultResetCode());
+    EXPECT_FALSE(settings.FactoryDefaultResetCode());
 }

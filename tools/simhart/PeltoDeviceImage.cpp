@@ -1,5 +1,7 @@
 #include "tools/simhart/PeltoDeviceImage.h"
 
+#include <algorithm>
+#include <cstring>
 #include <sstream>
 #include <stdexcept>
 
@@ -99,6 +101,8 @@ CPeltoDeviceImage::CPeltoDeviceImage()
 
     // Loop and ranges: 12.0 mA, 50 %, range 0.0 to 5.0 in the pressure unit.
     Define("loop_current", L"41400000");
+    Define("measured_loop_current", L"41400000");
+    Define("loop_current_fixed", L"00");
     Define("percent_range", L"42480000");
     Define("alarm_code", L"00");
     Define("transfer_function", L"00");
@@ -524,16 +528,25 @@ std::optional<SimAnswer> CPeltoDeviceImage::AnswerLocked(int command, const Byte
             continue;
         }
         transaction = layout.transaction;
-        if (std::optional<BYTE> refusal = RefuseWrite(layout)) {
-            return SimAnswer{{}, *refusal};
+        std::optional<Injection> injected;
+        for (auto it = m_injections.begin(); it != m_injections.end(); ++it) {
+            if (it->command == command) {
+                injected = *it;
+                if (--it->count == 0) {
+                    m_injections.erase(it);
+                }
+                break;
+            }
         }
-        const BYTE previousMode = Ref("lin_write_mode")[0];
-        Store(layout.request, request);
-        if (command == kTableModeCommand) {
-            ChangeTableMode(previousMode);
+        if (injected && injected->responseCode != 0) {
+            SimAnswer answer{{}, injected->responseCode, injected->deviceStatus};
+            AppendReply(layout.reply, request, answer.data);
+            return answer;
         }
-        SimAnswer answer;
-        AppendReply(layout.reply, request, answer.data);
+        SimAnswer answer = ExecuteLocked(layout, request);
+        if (injected) {
+            answer.deviceStatus = injected->deviceStatus;
+        }
         return answer;
     }
     if (known) {
@@ -543,6 +556,24 @@ std::optional<SimAnswer> CPeltoDeviceImage::AnswerLocked(int command, const Byte
         return SimAnswer{{}, static_cast<BYTE>(selectsUnknown ? 2 : 5)};
     }
     return std::nullopt;
+}
+
+SimAnswer CPeltoDeviceImage::ExecuteLocked(const Layout& layout, const Bytes& request)
+{
+    if (std::optional<BYTE> refusal = RefuseWrite(layout)) {
+        return SimAnswer{{}, *refusal};
+    }
+    if (std::optional<SimAnswer> answer = MethodCommand(layout, request)) {
+        return *answer;
+    }
+    const BYTE previousMode = Ref("lin_write_mode")[0];
+    Store(layout.request, request);
+    if (layout.command == kTableModeCommand) {
+        ChangeTableMode(previousMode);
+    }
+    SimAnswer answer;
+    AppendReply(layout.reply, request, answer.data);
+    return answer;
 }
 
 std::optional<BYTE> CPeltoDeviceImage::RefuseWrite(const Layout& layout)
@@ -596,6 +627,156 @@ void CPeltoDeviceImage::ChangeTableMode(BYTE previousMode)
     } else if (previousMode == kTableWriting && mode == kTableClosed) {
         CopyTable(false);
         Ref("lin_state_shadow") = {0};
+    }
+}
+
+void CPeltoDeviceImage::InjectResponse(int command, BYTE responseCode, BYTE deviceStatus, unsigned count)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (count > 0) {
+        m_injections.push_back(Injection{command, responseCode, deviceStatus, count});
+    }
+}
+
+void CPeltoDeviceImage::SetResetCodes(const std::vector<WORD>& codes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_resetCodes = codes;
+}
+
+namespace {
+
+float FloatOf(const std::vector<BYTE>& bytes)
+{
+    const DWORD bits = (DWORD(bytes[0]) << 24) | (DWORD(bytes[1]) << 16) | (DWORD(bytes[2]) << 8) | bytes[3];
+    float value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+std::vector<BYTE> BytesOf(float value)
+{
+    DWORD bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return {BYTE(bits >> 24), BYTE(bits >> 16), BYTE(bits >> 8), BYTE(bits)};
+}
+
+} // namespace
+
+void CPeltoDeviceImage::UpdateSimulationStatus()
+{
+    bool active = Ref("simulate_mode")[0] != 0;
+    for (int v = 0; v < 4; ++v) {
+        active = active || Ref("dv" + std::to_string(v) + ".simulated")[0] != 0;
+    }
+    Bytes& status = Ref("standardized_status_1");
+    status[0] = static_cast<BYTE>(active ? status[0] | 0x01 : status[0] & ~0x01);
+}
+
+std::optional<SimAnswer> CPeltoDeviceImage::MethodCommand(const Layout& layout, const Bytes& request)
+{
+    constexpr BYTE kInvalidSelection = 2;
+    constexpr BYTE kTooLarge = 3;
+    constexpr BYTE kTooSmall = 4;
+    constexpr BYTE kWrongPin = 9;
+    constexpr float kHighestCurrent = 23.0f;
+    constexpr float kLowestCurrent = 3.6f;
+    SimAnswer answer;
+    switch (layout.command) {
+    case 40: {
+        const float requested = FloatOf(request);
+        if (requested == 0.0f) {
+            // Leaving the fixed mode: the loop follows the measurement again.
+            Ref("loop_current") = Ref("measured_loop_current");
+            Ref("loop_current_fixed") = {0};
+            answer.data = request;
+            return answer;
+        }
+        float fixed = requested;
+        if (requested > kHighestCurrent) {
+            fixed = kHighestCurrent;
+            answer.responseCode = kTooLarge;
+        } else if (requested < kLowestCurrent) {
+            fixed = kLowestCurrent;
+            answer.responseCode = kTooSmall;
+        }
+        if (Ref("loop_current_fixed")[0] == 0) {
+            Ref("measured_loop_current") = Ref("loop_current");
+        }
+        Ref("loop_current") = BytesOf(fixed);
+        Ref("loop_current_fixed") = {1};
+        answer.data = Ref("loop_current");
+        return answer;
+    }
+    case 161:
+    case 162: {
+        const Bytes& pin = Ref("password");
+        const std::size_t at = layout.command == 161 ? 1 : Ref("password_new").size();
+        if (!std::equal(pin.begin(), pin.end(), request.begin() + static_cast<std::ptrdiff_t>(at))) {
+            return SimAnswer{{}, kWrongPin};
+        }
+        Store(layout.request, request);
+        if (layout.command == 162) {
+            // The echo names the old PIN; the device goes on with the new one.
+            AppendReply(layout.reply, request, answer.data);
+            Ref("password") = Ref("password_new");
+            return answer;
+        }
+        AppendReply(layout.reply, request, answer.data);
+        return answer;
+    }
+    case 52: {
+        Bytes& value = Ref("dv" + std::to_string(request.at(0)) + ".value");
+        value = BytesOf(0.0f);
+        return std::nullopt;
+    }
+    case 36:
+    case 37:
+        Ref(layout.command == 36 ? "urv" : "lrv") = Ref("pv.value");
+        return std::nullopt;
+    case 153: {
+        const BYTE index = request.at(0);
+        const char* pointers[] = {"dp_pv", "dp_p", "dp_t"};
+        const char* values[] = {"pv", "dv1", "dv0"};
+        if (index >= 1 && index <= 3) {
+            const std::string source = std::string(values[index - 1]) + ".value";
+            Ref(std::string(pointers[index - 1]) + "_max") = Ref(source);
+            Ref(std::string(pointers[index - 1]) + "_min") = Ref(source);
+        } else if (index == 10) {
+            Ref("hour_cust") = {0, 0, 0};
+        } else {
+            return SimAnswer{{}, kInvalidSelection};
+        }
+        return std::nullopt;
+    }
+    case 199: {
+        const WORD code = static_cast<WORD>((request.at(0) << 8) | request.at(1));
+        if (std::find(m_resetCodes.begin(), m_resetCodes.end(), code) == m_resetCodes.end()) {
+            return SimAnswer{{}, kInvalidSelection};
+        }
+        return std::nullopt;
+    }
+    case 79:
+    case 526: {
+        Store(layout.request, request);
+        if (layout.command == 79) {
+            const std::string dv = "dv" + std::to_string(request.at(0));
+            Ref(dv + ".simread") = {static_cast<BYTE>(Ref(dv + ".simulated")[0] != 0 ? 0x80 : 0x00)};
+        }
+        UpdateSimulationStatus();
+        AppendReply(layout.reply, request, answer.data);
+        return answer;
+    }
+    case 89:
+        Store(layout.request, request);
+        if (Ref("time_set")[0] == 1) {
+            Ref("current_date") = Ref("last_clock_date");
+            Ref("current_time") = Ref("last_clock_time");
+        }
+        AppendReply(layout.reply, request, answer.data);
+        return answer;
+    default:
+        return std::nullopt;
     }
 }
 

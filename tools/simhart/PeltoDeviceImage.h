@@ -5,8 +5,17 @@
 // While write_protect is not 0 every write but command 161 answers code 7 and stores nothing.
 // The linearisation table is written (182, 184) only in write mode 2 (181), else code 12; mode 1
 // after mode 2 makes the written table the active one (ax, ay, active_points_to_use), mode 3 after
-// mode 2 drops the edits. It is written from the device's HART layouts, not from the DTM's command
-// classes.
+// mode 2 drops the edits.
+// The state the device methods change: the PIN of the write protection (161 and 162 answer code 9
+// for a wrong PIN and store nothing), the fixed loop current (40: code 3 above 23 mA and code 4
+// below 3.6 mA with the nearest value fixed, 0 mA leaves the fixed mode and restores the measured
+// current), device-variable simulation (79, read back in bit 0x80 of the simread bytes of 54),
+// the simulation mode (526) and bit 0x01 of standardized_status_1 while the mode or a simulation
+// is on, the clock (89 sets the current date and time with time_set 1), zero (52) and the range
+// values from the primary variable (36, 37), drag pointers and hour counter (153), and the
+// configuration resets (199), which accept only the codes the test supplies (else code 2).
+// Any command can be given response codes and status bits for its next answers. It is written from the device's HART
+// layouts, not from the DTM's command classes.
 #pragma once
 
 #include "tools/simhart/SimulatedHartDevice.h"
@@ -35,6 +44,13 @@ public:
     std::vector<BYTE> Field(const std::string& name) const;
     // Replaces a field's bytes (the width must stay); throws std::invalid_argument otherwise.
     void SetField(const std::string& name, const std::vector<BYTE>& bytes);
+
+    // The next count answers of the command carry the response code and device status; a code
+    // other than 0 stores nothing and answers with the fields as they are, code 0 only adds the
+    // status to the ordinary answer.
+    void InjectResponse(int command, BYTE responseCode, BYTE deviceStatus = 0, unsigned count = 1);
+    // The codes of command 199 the device accepts; none by default.
+    void SetResetCodes(const std::vector<WORD>& codes);
 
 private:
     enum class Kind {
@@ -67,6 +83,11 @@ private:
     void AppendReply(const std::string& layout, const Bytes& request, Bytes& reply);
     std::optional<SimAnswer> AnswerLocked(int command, const Bytes& request, int& transaction);
     std::optional<SimAnswer> AnswerSpecial(const Layout& layout, const Bytes& request);
+    // A request that fits the layout, carried out.
+    SimAnswer ExecuteLocked(const Layout& layout, const Bytes& request);
+    // The commands whose effect goes beyond storing their request; none for the others.
+    std::optional<SimAnswer> MethodCommand(const Layout& layout, const Bytes& request);
+    void UpdateSimulationStatus();
     // The response code that refuses a write of the layout (write protection, table write mode).
     std::optional<BYTE> RefuseWrite(const Layout& layout);
     // After command 181 stored the new write mode: opens, activates or drops the written table.
@@ -80,6 +101,14 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::string, std::shared_ptr<Bytes>> m_fields;
     std::vector<Layout> m_layouts;
+    struct Injection {
+        int command;
+        BYTE responseCode;
+        BYTE deviceStatus;
+        unsigned count;
+    };
+    std::vector<Injection> m_injections;
+    std::vector<WORD> m_resetCodes;
 };
 
 } // namespace simhart

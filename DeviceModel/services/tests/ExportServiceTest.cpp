@@ -235,6 +235,20 @@ TEST_F(ExportServiceTest, ASecretIsExportedBlank)
     EXPECT_EQ(m_bench.Offline(214), L"pw12") << "the DTM itself keeps the value";
 }
 
+TEST_F(ExportServiceTest, AnImportNeverSetsASecret)
+{
+    ParameterDocument document(
+        DOCUMENT_START L"<ExportedVariables><fdt:DtmVariables>"
+                       L"<fdt:DtmVariable name='Secret'><fdt:StatusInformation writeAccess='1'/><fdt:Value>"
+                       L"<fdt:Variant><fdt:StringData string='open'/></fdt:Variant></fdt:Value></fdt:DtmVariable>"
+                       L"<fdt:DtmVariable name='Mode'><fdt:StatusInformation writeAccess='1'/><fdt:Value><fdt:Variant>"
+                       L"<fdt:NumberData number='17'/></fdt:Variant></fdt:Value></fdt:DtmVariable>"
+                       L"</fdt:DtmVariables></ExportedVariables>" DOCUMENT_END);
+    EXPECT_NO_THROW(m_service.ReadExportedParameters(&document));
+    EXPECT_EQ(m_bench.Offline(214), L"pw12");
+    EXPECT_EQ(m_bench.Offline(200), L"17") << "the other variables are imported";
+}
+
 TEST_F(ExportServiceTest, ImportingAnExportedDocumentSetsNothing)
 {
     m_service.AddVariable(200);

@@ -259,6 +259,26 @@ TEST_F(PersistenceServiceTest, SecretsAreSavedBlank)
     EXPECT_EQ(m_bench.Offline(221), L"open");
 }
 
+TEST_F(PersistenceServiceTest, SecretsOfAStreamFromElsewhereAreNotTaken)
+{
+    for (CVirtualMemory* dataSet : {&m_bench.m_online, &m_bench.m_offline}) {
+        CParameterFactory factory(dataSet, nullptr);
+        factory.CreateStringParameter(220, L"Password", 81, 4)->SetPassword(true);
+    }
+    const std::wstring written = m_service.WriteToXML().wstr();
+    // The same document with the password field filled in, as another program could write it.
+    std::wstring forged = written;
+    for (const wchar_t* section : {L"</OnlineData>", L"</OfflineData>"}) {
+        const std::size_t end = forged.find(section);
+        ASSERT_NE(end, std::wstring::npos);
+        forged.replace(end - 8, 8, L"70773132");
+    }
+    m_service.ReadFromXML(_bstr_t(forged.c_str()));
+    EXPECT_EQ(m_bench.Offline(220), L"");
+    EXPECT_EQ(m_bench.m_online.GetPrimitiveParameter(220)->GetEngineeringValue().wstr(), L"");
+    EXPECT_EQ(OnlineHex().find(L"70773132"), std::wstring::npos);
+}
+
 TEST_F(PersistenceServiceTest, AFailedSaveReturnsEmptyTextAndReportsIt)
 {
     FakeComponent bad(L"x");

@@ -9,6 +9,7 @@
 #include "dtmcore/DtmSpecific/devicemodel/ZelkPeltoOnlineConsistencyService.h"
 #include "dtmcore/DtmSpecific/devicemodel/ZelkPeltoUploadService.h"
 #include "dtmcore/DtmSpecific/menus/MenuInitializer.h"
+#include "dtmcore/DtmSpecific/methods/MethodInitializer.h"
 #include "dtmcore/DtmSpecific/parameters/ParameterInitializerCustom.h"
 #include "dtmframework/HART/HartBaseLibraryInterfaces.h"
 
@@ -69,4 +70,9 @@ std::unique_ptr<IInitializer> CZelkPeltoDeviceModel::NewDeviceModelServicesIniti
 std::unique_ptr<IInitializer> CZelkPeltoDeviceModel::NewMenuInitializer(IMenuBuilder* menuBuilder)
 {
     return std::make_unique<CMenuInitializer>(menuBuilder);
+}
+
+std::unique_ptr<IInitializer> CZelkPeltoDeviceModel::NewMethodInitializer(CMethodEnvironment* environment)
+{
+    return std::make_unique<CMethodInitializer>(environment, &m_methodSettings);
 }

@@ -3,11 +3,15 @@
 #pragma once
 
 #include "DeviceModel/services/HARTDeviceModel.h"
+#include "dtmcore/DtmSpecific/methods/DeviceMethodSettings.h"
 
 class CZelkPeltoDeviceModel : public CHARTDeviceModel {
 public:
     CZelkPeltoDeviceModel();
     ~CZelkPeltoDeviceModel() override;
+
+    // The access and reset codes the device methods use; the core fills them from its settings.
+    CDeviceMethodSettings& GetMethodSettings() { return m_methodSettings; }
 
 protected:
     // With the HART bundle: the identity check with the serial-number question; otherwise none.
@@ -25,4 +29,8 @@ protected:
     std::unique_ptr<IInitializer> NewDeviceModelServicesInitializer() override;
     // The menus of the four controls and the two print layouts.
     std::unique_ptr<IInitializer> NewMenuInitializer(IMenuBuilder* menuBuilder) override;
+    std::unique_ptr<IInitializer> NewMethodInitializer(CMethodEnvironment* environment) override;
+
+private:
+    CDeviceMethodSettings m_methodSettings;
 };

@@ -219,7 +219,8 @@ TEST_F(MethodsFromTheControls, AnAbortFromTheControlCutsTheRun)
 TEST_F(MethodsFromTheControls, OnlyAnOkToTheLoopWarningRunsTheMethod)
 {
     int runs = 0;
-    Add(20503, L"meth_set_lrv", [&](TestMethod&) { ++runs; });
+    // In place of the device's own method of that name (its id), which the store replaces.
+    Add(20015, L"meth_set_lrv", [&](TestMethod&) { ++runs; });
     struct Case {
         LONG answer;
         int runs;
@@ -264,7 +265,8 @@ TEST_F(MethodsFromTheControls, OnlyAnOkToTheLoopWarningRunsTheMethod)
 TEST_F(MethodsFromTheControls, TheDragPointerWarningNamesWhatIsReset)
 {
     int runs = 0;
-    Add(20505, L"meth_reset_pv_dragpointer", [&](TestMethod&) { ++runs; });
+    // In place of the device's own method of that name (its id), which the store replaces.
+    Add(20030, L"meth_reset_pv_dragpointer", [&](TestMethod&) { ++runs; });
     m_core.m_dialogAnswer = CUserDialog::ResultOk;
     ASSERT_TRUE(Start(L"meth_reset_pv_dragpointer"));
     Drain(L"reset");

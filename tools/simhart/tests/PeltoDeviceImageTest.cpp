@@ -176,3 +176,87 @@ TEST_F(PeltoImage, TheDevicesVariablesAndDragPointersAreRead)
     image.SetField("dp_pv_max", FromHex(L"41100000"));
     EXPECT_EQ(Send(150, L"").data.substr(0, 10), L"0741100000");
 }
+
+TEST_F(PeltoImage, PinProtectedCommandsStoreOnlyWithTheRightPin)
+{
+    image.SetField("password", FromHex(L"31323334")); // "1234"
+    EXPECT_EQ(Send(161, L"0139393939").code, 9) << "wrong PIN";
+    EXPECT_EQ(image.Field("write_protect"), FromHex(L"00"));
+    EXPECT_EQ(Send(161, L"0131323334").code, 0);
+    EXPECT_EQ(image.Field("write_protect"), FromHex(L"01"));
+    EXPECT_EQ(Send(162, L"3535353531323334").code, 7) << "protected";
+    EXPECT_EQ(Send(161, L"0031323334").code, 0);
+    EXPECT_EQ(Send(162, L"3535353539393939").code, 9);
+    EXPECT_EQ(image.Field("password"), FromHex(L"31323334"));
+    EXPECT_EQ(Send(162, L"3535353531323334").code, 0);
+    EXPECT_EQ(image.Field("password"), FromHex(L"35353535"));
+}
+
+TEST_F(PeltoImage, TheLoopCurrentIsFixedWithinItsLimitsAndZeroReturnsToTheMeasuredCurrent)
+{
+    const std::vector<BYTE> measured = image.Field("loop_current");
+    struct Case {
+        std::wstring request;
+        int code;
+        std::wstring fixed;
+    };
+    for (const Case& c : std::vector<Case>{{L"40800000", 0, L"40800000"},
+                                           {L"41A00000", 0, L"41A00000"},
+                                           {L"42000000", 3, L"41B80000"},
+                                           {L"3F800000", 4, L"40666666"}}) {
+        const Reply reply = Send(40, c.request);
+        EXPECT_EQ(reply.code, c.code) << c.request;
+        EXPECT_EQ(reply.data, c.fixed) << c.request;
+        EXPECT_EQ(ToHex(image.Field("loop_current")), c.fixed) << c.request;
+    }
+    EXPECT_EQ(Send(40, L"00000000").code, 0);
+    EXPECT_EQ(image.Field("loop_current"), measured);
+    EXPECT_EQ(image.Field("loop_current_fixed"), FromHex(L"00"));
+}
+
+TEST_F(PeltoImage, SimulationIsReadBackByCommands54And48)
+{
+    // Level (2) simulated: 79 with the simulated flag, unit, value and status.
+    EXPECT_EQ(Send(79, L"02012D40A00000C0").code, 0);
+    EXPECT_EQ(Send(54, L"02").data.substr(2 * 27, 2), L"80") << Send(54, L"02").data;
+    EXPECT_EQ(image.Field("standardized_status_1"), FromHex(L"01"));
+    EXPECT_EQ(Send(79, L"02002D40A00000C0").code, 0);
+    EXPECT_EQ(image.Field("dv2.simread"), FromHex(L"00"));
+    EXPECT_EQ(image.Field("standardized_status_1"), FromHex(L"00"));
+    // The simulation mode (526) alone sets the bit too.
+    EXPECT_EQ(Send(31, L"020E01").code, 0);
+    EXPECT_EQ(image.Field("standardized_status_1"), FromHex(L"01"));
+    EXPECT_EQ(Send(31, L"020E00").code, 0);
+    EXPECT_EQ(image.Field("standardized_status_1"), FromHex(L"00"));
+}
+
+TEST_F(PeltoImage, ClockZeroRangesDragPointersAndResetsChangeTheDevice)
+{
+    EXPECT_EQ(Send(89, L"01020C7E0A4CB8000000").code, 0);
+    EXPECT_EQ(image.Field("current_date"), FromHex(L"020C7E"));
+    EXPECT_EQ(Send(52, L"01").code, 0);
+    EXPECT_EQ(image.Field("dv1.value"), FromHex(L"00000000"));
+    image.SetField("dv1.value", FromHex(L"40400000"));
+    EXPECT_EQ(Send(36, L"").code, 0);
+    EXPECT_EQ(image.Field("urv"), FromHex(L"40400000"));
+    EXPECT_EQ(Send(153, L"02").code, 0);
+    EXPECT_EQ(image.Field("dp_p_max"), FromHex(L"40400000"));
+    EXPECT_EQ(Send(153, L"0A").code, 0);
+    EXPECT_EQ(image.Field("hour_cust"), FromHex(L"000000"));
+    EXPECT_EQ(Send(153, L"07").code, 2);
+    EXPECT_EQ(Send(199, L"0100").code, 2) << "no code accepted before the test supplies them";
+    image.SetResetCodes({0x0100});
+    EXPECT_EQ(Send(199, L"0100").code, 0);
+}
+
+TEST_F(PeltoImage, AnInjectedResponseCodeStoresNothingForItsCount)
+{
+    image.InjectResponse(40, 16, 0x40, 2);
+    for (int i = 0; i < 2; ++i) {
+        CDataExchangeStatus status;
+        device.DataExchange(40, status, _bstr_t(L"40800000"));
+        EXPECT_EQ(status.m_code, 16);
+    }
+    EXPECT_EQ(image.Field("loop_current_fixed"), FromHex(L"00"));
+    EXPECT_EQ(Send(40, L"40800000").code, 0);
+}

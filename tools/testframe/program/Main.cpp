@@ -7,6 +7,7 @@
 #include "tools/testframe/MainJob.h"
 #include "tools/testframe/TerminationCleanup.h"
 #include "tools/testframe/TestFrame.h"
+#include "tools/testframe/program/MethodRun.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -20,6 +21,7 @@ namespace {
 const char* const kUsage =
     "Usage: zelk-testframe [--folder FOLDER] [--manufacturer ID] [--device-type ID] [--revision N]\n"
     "                      [--serial N] [--silent | --busy] [--parameters FILE] [--instance FILE]\n"
+    "       zelk-testframe --method NAME --answers FILE [--language FILE]   (--method --help)\n"
     "       zelk-testframe --walk [--pelto | --dtm LIBRARY [--progid PROGID]] [--library LIBRARY]... [--keep]\n"
     "\n"
     "Without --walk: installs the DTM of this device (libZELK_HART_PELTO.so with its files and the\n"
@@ -211,6 +213,8 @@ int MainJob(int argc, char** argv)
 int main(int argc, char** argv)
 {
     testframe::CTerminationCleanup::Start();
+    if (argc > 1 && std::strcmp(argv[1], "--method") == 0)
+        return testframe::RunMethodProgram(argc - 2, argv + 2);
     bool walk = false;
     for (int i = 1; i < argc; ++i)
         walk = walk || std::strcmp(argv[i], "--walk") == 0;

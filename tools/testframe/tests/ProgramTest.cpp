@@ -463,3 +463,36 @@ TEST(Program, TheMainJobInstallsAsTheInstallRuleDoesIntoOneFolder)
         unsetenv(platform::kRegistryFileVariable);
     std::filesystem::remove_all(folder);
 }
+
+TEST(Program, RunsADeviceMethodByNameWithAnAnswerScriptAndPrintsItsPagesAndCommands)
+{
+    const ProgramRun help = Program("--method --help");
+    EXPECT_EQ(help.status, 0);
+    for (const char* text : {"--answers", "select N", "enter TAG TEXT", "cancel"})
+        EXPECT_NE(help.output.find(text), std::string::npos) << text;
+
+    char path[] = "/tmp/zelk-method-script-XXXXXX";
+    const int descriptor = mkstemp(path);
+    ASSERT_GE(descriptor, 0);
+    const std::string script = "# 20 mA, then the end of the test\nselect 1\nok\nselect 3\nok\n";
+    ASSERT_EQ(write(descriptor, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+    close(descriptor);
+    const ProgramRun run = Program(std::string("--method transmitter_loop_test --answers ") + path);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("command 40 request 41A00000\ncommand 40 request 00000000\n"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("page \"Loop test\" \"The field device output is fixed at 20.000 mA\""),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("end transmitter_loop_test"), std::string::npos) << run.output;
+
+    // A script that does not fit the pages fails the run; a wrong line or name is a wrong argument.
+    std::ofstream(path) << "ok\n";
+    EXPECT_NE(Program(std::string("--method transmitter_loop_test --answers ") + path).status, 0);
+    std::ofstream(path) << "press 3\n";
+    const ProgramRun wrongLine = Program(std::string("--method transmitter_loop_test --answers ") + path);
+    EXPECT_NE(wrongLine.output.find("line 1: unknown answer 'press'"), std::string::npos) << wrongLine.output;
+    EXPECT_NE(Program(std::string("--method no_such_method --answers ") + path).output.find("no device method"),
+              std::string::npos);
+    std::remove(path);
+}

@@ -1,0 +1,417 @@
+#include "dtmcore/DtmSpecific/methods/GuidedSetupMethods.h"
+
+#include "DeviceModel/commands/Communication.h"
+#include "DeviceModel/methods/MethodEnvironment.h"
+#include "DeviceModel/methods/MethodStore.h"
+#include "DeviceModel/parameters/DataSetInterfaces.h"
+#include "DeviceModel/parameters/ImageParameter.h"
+#include "DeviceModel/parameters/PrimitiveParameter.h"
+#include "DeviceModel/parameters/ValueWrapper.h"
+#include "dtmframework/foundation/BaseException.h"
+
+#include <functional>
+
+namespace {
+
+constexpr LONG kPrimaryVariableCode = 539;
+constexpr LONG kPressureUnits = 120;
+constexpr LONG kLevelUnits = 141;
+constexpr LONG kVolumeUnits = 162;
+constexpr LONG kDensityUnit = 421;
+constexpr LONG kDensity = 422;
+constexpr LONG kScaleInLowLevel = 426;
+constexpr LONG kScaleInLowPercent = 427;
+constexpr LONG kScaleInHighLevel = 428;
+constexpr LONG kScaleInHighPercent = 429;
+constexpr LONG kScaleOutLowVolume = 430;
+constexpr LONG kScaleOutHighVolume = 431;
+constexpr LONG kVolumeLinMode = 425;
+constexpr LONG kUpperRange = 536;
+constexpr LONG kLowerRange = 537;
+constexpr LONG kCustomerVolumeUnitText = 382;
+constexpr LONG kWriteProtect = 471;
+constexpr LONG kDeviceVariableCode = 538;
+constexpr LONG kSlots[] = {502, 503, 504, 505};
+
+constexpr LONG kCopyPrimaryVariableCode = 184;
+constexpr LONG kCopyUpperRange = 185;
+constexpr LONG kCopyLowerRange = 186;
+constexpr LONG kCopyPressureUnits = 187;
+constexpr LONG kCopyLevelUnits = 188;
+constexpr LONG kCopyVolumeUnits = 189;
+constexpr LONG kCopyDensity = 190;
+constexpr LONG kCopyVolumeLinMode = 191;
+constexpr LONG kCopyScaleIn[] = {192, 193, 194, 195};
+constexpr LONG kCopyScaleOutLowVolume = 196;
+constexpr LONG kCopyScaleOutHighVolume = 197;
+constexpr LONG kCopyDensityUnit = 600;
+constexpr LONG kCopyVolumeUnitsGuidedSetup = 80017;
+constexpr LONG kWizardStep = 80014;
+constexpr LONG kBreadcrumb = 80002;
+constexpr LONG kAbortMethod = 20009;
+constexpr LONG kScaleIn[] = {kScaleInLowLevel, kScaleInLowPercent, kScaleInHighLevel, kScaleInHighPercent};
+
+constexpr const wchar_t* kOptions = L"guided_setup_menu_options_1_Label";
+constexpr ULONG kForward = 1;
+
+ICommunication& Communication(CMethodEnvironment* environment)
+{
+    ICommunication* communication = environment != nullptr ? environment->GetCommunication() : nullptr;
+    if (communication == nullptr) {
+        throw CBaseException(FRAMEWORK_LOCATION(L"CMethod_guided_setup"), 528, _bstr_t(L"No communication service"));
+    }
+    return *communication;
+}
+
+} // namespace
+
+bool CMethod_guided_setup::SendCommandChecked(WORD command, BYTE transaction)
+{
+    const Status status = Send(command, transaction);
+    if (status.responseCode != 0) {
+        Library().DisplayResponseStatus(command, status.responseCode);
+        return true;
+    }
+    return false;
+}
+
+void CMethod_guided_setup::GoToStep(int step)
+{
+    m_nStep = step;
+    SetInteger(kWizardStep, step);
+    Parameter(kWizardStep).RunUpdaters();
+    GetDataSet()->NotifyValueChanged(kWizardStep);
+}
+
+void CMethod_guided_setup::ClearSavedValues()
+{
+    m_saved = SavedValues{};
+}
+
+void CMethod_guided_setup::SaveStartValues()
+{
+    auto byte = [this](LONG id) { return static_cast<BYTE>(Integer(id)); };
+    m_saved.primaryVariableCode = byte(kPrimaryVariableCode);
+    m_saved.pressureUnit = byte(kPressureUnits);
+    m_saved.levelUnit = byte(kLevelUnits);
+    m_saved.volumeUnit = byte(kVolumeUnits);
+    m_saved.densityUnitCopy = byte(kCopyDensityUnit);
+    m_saved.densityCopy = Float(kCopyDensity);
+    m_saved.densityUnit = byte(kDensityUnit);
+    m_saved.density = Float(kDensity);
+    m_saved.scaleInLowLevel = Float(kScaleInLowLevel);
+    m_saved.scaleInLowPercent = Float(kScaleInLowPercent);
+    m_saved.scaleInHighLevel = Float(kScaleInHighLevel);
+    m_saved.scaleInHighPercent = Float(kScaleInHighPercent);
+    m_saved.scaleOutLowVolume = Float(kScaleOutLowVolume);
+    m_saved.scaleOutHighVolume = Float(kScaleOutHighVolume);
+    m_saved.volumeLinMode = byte(kVolumeLinMode);
+}
+
+void CMethod_guided_setup::RegisterAbortMethod()
+{
+    RemoveAllAbortMethods();
+    AddAbortMethod(GetEnvironment()->GetMethodStore()->GetMethod(kAbortMethod));
+}
+
+void CMethod_guided_setup::SetWhenDifferent(LONG target, LONG copy)
+{
+    if (Differs(target, copy)) {
+        Copy(copy, target);
+    }
+}
+
+void CMethod_guided_setup::ApplyPrimaryVariableCode()
+{
+    SetWhenDifferent(kPrimaryVariableCode, kCopyPrimaryVariableCode);
+    Communication(GetEnvironment()).WriteParameter(kPrimaryVariableCode, true);
+}
+
+void CMethod_guided_setup::ApplyPressureUnits()
+{
+    if (Differs(kPressureUnits, kCopyPressureUnits)) {
+        Copy(kCopyPressureUnits, kPressureUnits);
+        AssignInt(kDeviceVariableCode, 1);
+        SendCommandChecked(53);
+    }
+}
+
+void CMethod_guided_setup::ApplyLevelUnits()
+{
+    if (Differs(kLevelUnits, kCopyLevelUnits)) {
+        Copy(kCopyLevelUnits, kLevelUnits);
+        AssignInt(kDeviceVariableCode, 2);
+        SendCommandChecked(53);
+        SendCommandChecked(54, 2);
+    }
+}
+
+void CMethod_guided_setup::ApplyDensity()
+{
+    SetWhenDifferent(kDensityUnit, kCopyDensityUnit);
+    SetWhenDifferent(kDensity, kCopyDensity);
+    SendCommandChecked(166);
+}
+
+void CMethod_guided_setup::ApplyVolumeUnits()
+{
+    if (Differs(kVolumeUnits, kCopyVolumeUnits)) {
+        Copy(kCopyVolumeUnits, kVolumeUnits);
+        AssignInt(kDeviceVariableCode, 3);
+        SendCommandChecked(53);
+    }
+}
+
+void CMethod_guided_setup::ApplyVolumeScaling()
+{
+    SetWhenDifferent(kVolumeUnits, kCopyVolumeUnits);
+    AssignInt(kDeviceVariableCode, 3);
+    SendCommandChecked(53);
+    for (int i = 0; i < 4; ++i) {
+        SetWhenDifferent(kScaleIn[i], kCopyScaleIn[i]);
+    }
+    SendCommandChecked(175);
+    SetWhenDifferent(kVolumeLinMode, kCopyVolumeLinMode);
+    SendCommandChecked(174);
+    SetWhenDifferent(kScaleOutLowVolume, kCopyScaleOutLowVolume);
+    SetWhenDifferent(kScaleOutHighVolume, kCopyScaleOutHighVolume);
+    SendCommandChecked(176);
+}
+
+bool CMethod_guided_setup::ApplyRangeValues(bool writeCopies)
+{
+    if (!Differs(kUpperRange, kCopyUpperRange) && !Differs(kLowerRange, kCopyLowerRange)) {
+        return true;
+    }
+    if (writeCopies) {
+        Copy(kCopyUpperRange, kUpperRange);
+        Copy(kCopyLowerRange, kLowerRange);
+    }
+    return !SendCommandChecked(35);
+}
+
+void CMethod_guided_setup::RunSteps(CParameterFactory&)
+{
+    Masks().IgnoreAllResponseCodes();
+    Masks().XmtrIgnoreAllResponseCodes();
+    Masks().XmtrIgnoreAllDeviceStatus();
+    Masks().IgnoreAllDeviceStatus();
+    // The run itself keeps the value-age limit off.
+    Library().DisplayMessage(MethodText(L"CHECKING_WRITE_PROTECT_MODE"));
+    SendCommandChecked(15);
+    if (Integer(kWriteProtect) != 0) {
+        Library().PutMessage(MethodText(L"TXT_Warning__write_protect_mode_is_enabled"));
+        Library().SignalCancel();
+    }
+    ClearSavedValues();
+    SaveStartValues();
+    GoToStep(0);
+
+    ICommunication& communication = Communication(GetEnvironment());
+    int progress = 0;
+    bool done = false;
+    LONG application = 0;
+    m_bRestoreOnAbort = false;
+    auto readOnce = [&progress](int level, const std::function<void()>& read) {
+        if (progress < level) {
+            read();
+            progress = level;
+        }
+    };
+
+    while (!done) {
+        switch (m_nStep) {
+        case 0: {
+            readOnce(1, [&] {
+                communication.ReadParameter(kPrimaryVariableCode);
+                Copy(kPrimaryVariableCode, kCopyPrimaryVariableCode);
+            });
+            const ULONG sel = MenuDisplay(1005023, kOptions);
+            if (sel == 0) {
+                MethodAbort();
+            }
+            application = Integer(kCopyPrimaryVariableCode);
+            if (IVirtualMemory* dataSet = GetDataSet(); dataSet->HasParameter(kBreadcrumb)) {
+                if (auto* image = dynamic_cast<CImageParameter*>(dataSet->GetParameter(kBreadcrumb))) {
+                    const wchar_t* paths[] = {L"Breadcrumb_Selected_Pressure", L"Breadcrumb_Selected_Level",
+                                              L"Breadcrumb_Selected_Volume"};
+                    if (application >= 1 && application <= 3) {
+                        image->SetImagePath(_bstr_t(paths[application - 1]));
+                    }
+                }
+            }
+            if (application > 1) {
+                SendCommandChecked(165);
+                progress = 0;
+            }
+            GoToStep(1);
+            break;
+        }
+        case 1: {
+            readOnce(2, [&] {
+                communication.ReadParameter(kPressureUnits);
+                Copy(kPressureUnits, kCopyPressureUnits);
+            });
+            const ULONG sel = MenuDisplay(1005014, kOptions);
+            GoToStep(sel == kForward ? (application > 1 ? 2 : 4) : 0);
+            break;
+        }
+        case 2: {
+            readOnce(3, [&] {
+                communication.ReadParameter(kLevelUnits);
+                Copy(kLevelUnits, kCopyLevelUnits);
+            });
+            const ULONG sel = MenuDisplay(1005015, kOptions);
+            GoToStep(sel == kForward ? 3 : 1);
+            break;
+        }
+        case 3: {
+            RegisterAbortMethod();
+            readOnce(4, [&] {
+                communication.ReadParameter(kDensity);
+                Copy(kDensity, kCopyDensity);
+                Copy(kDensityUnit, kCopyDensityUnit);
+            });
+            const ULONG sel = MenuDisplay(1005016, kOptions);
+            GoToStep(sel == kForward ? 4 : 2);
+            break;
+        }
+        case 4: {
+            RegisterAbortMethod();
+            if (application == 1) {
+                const ULONG sel = MenuDisplay(1005022, kOptions);
+                if (sel == kForward) {
+                    BeginWriting();
+                    ApplyPrimaryVariableCode();
+                    ApplyPressureUnits();
+                }
+                progress = 0;
+                GoToStep(sel == kForward ? 7 : 1);
+            } else {
+                const ULONG sel = MenuDisplay(1005024, kOptions);
+                if (sel == kForward && progress >= 3) {
+                    BeginWriting();
+                    ApplyPrimaryVariableCode();
+                    ApplyPressureUnits();
+                    ApplyLevelUnits();
+                    ApplyDensity();
+                }
+                progress = 0;
+                GoToStep(sel == kForward ? (application == 3 ? 5 : 7) : 3);
+            }
+            break;
+        }
+        case 5: {
+            m_bRestoreOnAbort = true;
+            readOnce(5, [&] {
+                SendCommandChecked(172);
+                for (int i = 0; i < 4; ++i) {
+                    Copy(kScaleIn[i], kCopyScaleIn[i]);
+                }
+                Copy(kScaleOutHighVolume, kCopyScaleOutHighVolume);
+                Copy(kScaleOutLowVolume, kCopyScaleOutLowVolume);
+                Copy(kVolumeLinMode, kCopyVolumeLinMode);
+                Copy(kVolumeUnits, kCopyVolumeUnits);
+                Copy(kVolumeUnits, kCopyVolumeUnitsGuidedSetup);
+            });
+            const ULONG sel = MenuDisplay(1005018, kOptions);
+            GoToStep(sel == kForward ? 6 : 3);
+            break;
+        }
+        case 6: {
+            readOnce(6, [&] {
+                communication.ReadParameter(kCustomerVolumeUnitText);
+                communication.ReadParameter(kVolumeUnits);
+                Copy(kVolumeUnits, kCopyVolumeUnits);
+            });
+            const ULONG sel = MenuDisplay(1005019, kOptions);
+            if (sel == kForward) {
+                BeginWriting();
+                ApplyPrimaryVariableCode();
+                ApplyPressureUnits();
+                ApplyLevelUnits();
+                ApplyDensity();
+                ApplyVolumeUnits();
+                ApplyVolumeScaling();
+                progress = 0;
+            }
+            GoToStep(sel == kForward ? 7 : 5);
+            break;
+        }
+        case 7: {
+            m_bRestoreOnAbort = true;
+            readOnce(7, [&] {
+                SendCommandChecked(15);
+                AssignInt(kDeviceVariableCode, Integer(kPrimaryVariableCode));
+                SendCommandChecked(54);
+                for (int i = 0; i < 4; ++i) {
+                    AssignInt(kSlots[i], i);
+                }
+                SendCommandChecked(33);
+                Copy(kUpperRange, kCopyUpperRange);
+                Copy(kLowerRange, kCopyLowerRange);
+            });
+            const ULONG sel = MenuDisplay(1005020, kOptions);
+            if (sel == kForward) {
+                done = ApplyRangeValues(false);
+                if (!done) {
+                    Parameter(kUpperRange).SetValueUpToDate(true);
+                    Parameter(kLowerRange).SetValueUpToDate(true);
+                }
+            } else {
+                const int back[] = {1, 3, 6};
+                if (application >= 1 && application <= 3) {
+                    GoToStep(back[application - 1]);
+                }
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    MenuDisplay(1005027, L"guided_setup_menu_options_Close");
+}
+
+void CMethod_guided_setup::RestoreStartValues()
+{
+    ICommunication& communication = Communication(GetEnvironment());
+    if (m_bRestoreOnAbort) {
+        auto restoreByte = [&](LONG id, BYTE value) {
+            SetInteger(id, value);
+            communication.WriteParameter(id, true);
+        };
+        auto restoreFloat = [&](LONG id, float value) {
+            SetFloat(id, value);
+            communication.WriteParameter(id, true);
+        };
+        restoreByte(kPrimaryVariableCode, m_saved.primaryVariableCode);
+        restoreByte(kPressureUnits, m_saved.pressureUnit);
+        restoreByte(kLevelUnits, m_saved.levelUnit);
+        restoreByte(kDensityUnit, m_saved.densityUnit);
+        restoreFloat(kDensity, m_saved.density);
+        restoreByte(kVolumeUnits, m_saved.volumeUnit);
+        restoreFloat(kScaleInLowLevel, m_saved.scaleInLowLevel);
+        restoreFloat(kScaleInLowPercent, m_saved.scaleInLowPercent);
+        restoreFloat(kScaleInHighLevel, m_saved.scaleInHighLevel);
+        restoreFloat(kScaleInHighPercent, m_saved.scaleInHighPercent);
+        restoreFloat(kScaleOutLowVolume, m_saved.scaleOutLowVolume);
+        restoreFloat(kScaleOutHighVolume, m_saved.scaleOutHighVolume);
+        restoreByte(kVolumeLinMode, m_saved.volumeLinMode);
+    }
+    SetInteger(kCopyDensityUnit, m_saved.densityUnitCopy);
+    Parameter(kCopyDensityUnit).GetValueWrapper()->CommitValue();
+    SetFloat(kCopyDensity, m_saved.densityCopy);
+    Parameter(kCopyDensity).GetValueWrapper()->CommitValue();
+}
+
+void CMethod_guided_setup_abort::RunSteps(CParameterFactory&)
+{
+    auto* wizard = dynamic_cast<CMethod_guided_setup*>(GetCaller());
+    if (wizard == nullptr || !Library().IsAbortMethodRun()) {
+        LogInfo(_bstr_t(L"The guided setup's abort method runs only for the guided setup; nothing restored"));
+        return;
+    }
+    Library().DisplayMessage(MethodText(L"Guided_Setup_restoring_data_label"));
+    wizard->RestoreStartValues();
+}

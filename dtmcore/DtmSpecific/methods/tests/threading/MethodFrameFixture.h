@@ -1,0 +1,234 @@
+// The transmitter's device methods run as the online control runs them: the core's method call on
+// the worker, against the simulated transmitter, every page answered by a page script through the
+// test frame's fake control. Page texts are the text keys (a language in which each key reads as
+// itself), option lists read as the words the scripts pick by index.
+#pragma once
+
+#include "DeviceModel/methods/MethodStore.h"
+#include "DeviceModel/parameters/DataSetInterfaces.h"
+#include "DeviceModel/parameters/Operations.h"
+#include "DeviceModel/parameters/PrimitiveParameter.h"
+#include "DeviceModel/parameters/ValueWrapper.h"
+#include "dtmcore/DtmSpecific/methods/GeneratedMethod.h"
+#include "dtmcore/tests/CoreWorkerTestSupport.h"
+#include "dtmframework/foundation/AutoLock.h"
+#include "tools/testframe/FakeControl.h"
+#include "tools/testframe/FrameThread.h"
+#include "tools/testframe/MethodPageScript.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace methods_test {
+
+using namespace core_test;
+using namespace testframe;
+
+constexpr const wchar_t* kOnlineControl = L"ZELK_HART_PELTO_Online.UICtrl";
+constexpr const wchar_t* kInvokeId = L"online-1";
+
+// The option lists by key; every other key reads as itself.
+inline const std::map<std::wstring, std::wstring>& OptionTexts()
+{
+    static const std::map<std::wstring, std::wstring> texts{
+        {L"guided_setup_menu_options_1_Label", L"Back;Next"},
+        {L"guided_setup_menu_options_Close", L"Close"},
+        {L"set_real_time_clock_menu_options_1_Label", L"OK;Cancel"},
+        {L"END_DV_SIM_OPTIONS", L"End;Keep"},
+        {L"meth_simulate_dv_2", L"Pressure;Level;Volume;Temperature"},
+        {L"choices_4_20_other_end", L"4 mA;20 mA;Other;End"},
+    };
+    return texts;
+}
+
+inline std::wstring MethodLanguage(const std::vector<std::wstring>& keys)
+{
+    std::wstring text = L"<?xml version=\"1.0\" encoding=\"utf-8\"?><texts><languages><language lcid=\"1033\" "
+                        L"code=\"en\"/></languages>";
+    auto add = [&](const std::wstring& key, const std::wstring& value) {
+        text += L"<text key=\"" + key + L"\"><locale code=\"en\">" + value + L"</locale></text>";
+    };
+    for (const std::wstring& key : keys)
+        add(key, key);
+    for (const auto& [key, value] : OptionTexts())
+        add(key, value);
+    return text + L"</texts>";
+}
+
+// The control's answers go to the method layer, as the core's method interaction hands them.
+class LayerAnswering : public IMethodAnswering {
+public:
+    explicit LayerAnswering(IOperations& operations) : m_operations(operations) {}
+    void SetMethodResponse(const std::wstring& answer) override { m_operations.Response(_bstr_t(answer.c_str())); }
+    void AbortMethod() override { m_operations.Cancel(); }
+
+private:
+    IOperations& m_operations;
+};
+
+class DeviceMethods : public ::testing::Test {
+protected:
+    DeviceMethods()
+    {
+        AddCoreTexts();
+        GetLanguageSupport().SetLanguageFromString(_bstr_t(MethodLanguage(Keys()).c_str()), _bstr_t(L"1033"), true);
+        // Until the device's menus can be shown as pages, a menu is a selection page whose prompt
+        // names the menu; the script picks the option and edits the menu's values before.
+        CGeneratedMethod::SetMenuDisplayEntry([](CGeneratedMethod& method, LONG menuId, const _bstr_t& options) {
+            return method.Library().SelectFromList(_bstr_t(L"MENU ") + _bstr_t(std::to_wstring(menuId).c_str()),
+                                                   nullptr, options);
+        });
+        m_image.InstallOn(m_device);
+        m_ui.Initialize(nullptr, nullptr, nullptr);
+        m_core.SetUpDeviceModel(m_ui, m_persistence, m_channels);
+        m_operations = dynamic_cast<COperations*>(m_core.Model().GetOperations());
+        m_answering = std::make_unique<LayerAnswering>(*m_operations);
+        m_script = std::make_unique<CMethodPageScript>(*m_answering);
+        m_control = new CFakeControl(kOnlineControl, m_recorder);
+        m_control->SetPageScript(m_script.get(), [this](std::function<void()> work) { m_frame.Post(std::move(work)); });
+        EXPECT_EQ(m_frame.Run([this] {
+            m_ui.RegisterControl(_bstr_t(kOnlineControl), _bstr_t(kInvokeId),
+                                 static_cast<IDtmActiveXControl*>(m_control.p));
+            return S_OK;
+        }),
+                  S_OK);
+        EXPECT_TRUE(m_core.StartWorker());
+    }
+    ~DeviceMethods() override
+    {
+        m_core.EndMethodWaits();
+        m_core.StopWorker();
+        m_frame.Run([this] {
+            m_ui.Terminate();
+            return S_OK;
+        });
+        m_frame.Drain();
+        m_control->SetPageScript(nullptr);
+        CGeneratedMethod::SetMenuDisplayEntry(nullptr);
+    }
+
+    static std::vector<std::wstring> Keys()
+    {
+        return {L"lCancel",           L"lOk", L"lYes", L"lNo", L"lAbort", L"lRetry", L"lContinue", L"lBack",
+                L"BUTTON_LABEL_CLOSE"};
+    }
+
+    // Runs the method as the online control starts it and waits for its end notification.
+    void RunMethod(LONG id)
+    {
+        m_device.ClearRequests();
+        ASSERT_TRUE(m_core.PostMethodCall(id, _bstr_t(kOnlineControl)));
+        ASSERT_TRUE(m_script->WaitForEnd(std::chrono::seconds(90))) << m_script->Report();
+        ASSERT_TRUE(WorkerIdle());
+    }
+    bool WorkerIdle()
+    {
+        for (int i = 0; i < 3000; ++i) {
+            if (!m_operations->IsMethodRunning() && m_core.QueuedCount() == 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    IVirtualMemory* DeviceDataSet() { return m_core.Model().GetParameters()->GetDataSet(2); }
+    std::wstring Value(LONG id) { return DeviceDataSet()->GetPrimitiveParameter(id)->GetEngineeringValue().wstr(); }
+    // Sets a value of the device's data set as the user's edit on a page would.
+    void Edit(LONG id, const std::wstring& text)
+    {
+        CAutoLock lock(DeviceDataSet()->GetLock());
+        _bstr_t reason;
+        EXPECT_TRUE(DeviceDataSet()->GetPrimitiveParameter(id)->SetFromEngineeringValue(_bstr_t(text.c_str()), reason))
+            << id << L" " << text << L": " << reason.wstr();
+    }
+    void EditRaw(LONG id, BYTE value)
+    {
+        CAutoLock lock(DeviceDataSet()->GetLock());
+        DeviceDataSet()->GetPrimitiveParameter(id)->GetValueWrapper()->SetUInt8(value);
+    }
+
+    // The requests of the command, as hexadecimal request data, in order.
+    std::vector<std::wstring> Sent(int command) const
+    {
+        std::vector<std::wstring> sent;
+        for (const simhart::SimRequest& request : m_device.Requests())
+            if (request.command == command)
+                sent.push_back(request.requestHex);
+        return sent;
+    }
+    std::vector<int> Commands() const
+    {
+        std::vector<int> commands;
+        for (const simhart::SimRequest& request : m_device.Requests())
+            commands.push_back(request.command);
+        return commands;
+    }
+    // The text of every page in arrival order.
+    std::vector<std::wstring> PageTexts() const
+    {
+        std::vector<std::wstring> texts;
+        for (const std::wstring& page : m_script->Pages())
+            texts.push_back(ReadMethodPage(page).text);
+        return texts;
+    }
+    bool Shown(const std::wstring& text) const
+    {
+        for (const std::wstring& shown : PageTexts())
+            if (shown.find(text) != std::wstring::npos)
+                return true;
+        return false;
+    }
+
+    // Steps of a script.
+    static PageStep Ok() { return PageStep::Answer(L"").WithTag(L"ok"); }
+    static PageStep Select(int index)
+    {
+        return PageStep::Answer(L"").WithTag(L"user_selection").Value(L"user_selection", std::to_wstring(index));
+    }
+    static PageStep Enter(LONG id, const std::wstring& text)
+    {
+        return PageStep::Answer(L"").WithTag(std::to_wstring(id)).Value(std::to_wstring(id), text);
+    }
+    // A device menu: runs the user's edits and presses the option.
+    static PageStep Menu(int option, std::function<void()> edits = nullptr)
+    {
+        return Select(option).Before([edits](const MethodPageView&) {
+            if (edits)
+                edits();
+        });
+    }
+    // The ids of the device menus shown, in order.
+    std::vector<LONG> MenusShown() const
+    {
+        std::vector<LONG> menus;
+        for (const std::wstring& page : m_script->Pages()) {
+            const std::size_t at = page.find(L"MENU ");
+            if (at != std::wstring::npos)
+                menus.push_back(std::stol(page.substr(at + 5, 7)));
+        }
+        return menus;
+    }
+    static PageStep Cancel() { return PageStep::Cancel(L""); }
+
+    Testing::ScopedCapturingLogger m_logger;
+    EventLog m_log;
+    CUIManager m_ui;
+    LoggingPersistenceManager m_persistence{m_log};
+    services_test::RecordingChannels m_channels;
+    simhart::CSimulatedHartDevice m_device;
+    simhart::CPeltoDeviceImage m_image;
+    TestCore m_core{m_log, m_device};
+    CFrameThread m_frame;
+    std::shared_ptr<CCallRecorder> m_recorder = std::make_shared<CCallRecorder>();
+    COperations* m_operations = nullptr;
+    std::unique_ptr<LayerAnswering> m_answering;
+    std::unique_ptr<CMethodPageScript> m_script;
+    CComPtr<CFakeControl> m_control;
+};
+
+} // namespace methods_test
