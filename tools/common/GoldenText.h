@@ -1,6 +1,8 @@
-// Golden files of the dump programs' tests: reading them from the test's data folder and naming the
-// first line where a dump differs.
+// Golden files of the dump programs' tests: reading them from the test's data folder, naming the
+// first line where a dump differs, counting the places of a part and checking that a dump parses.
 #pragma once
+
+#include <libxml/parser.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -33,4 +35,24 @@ inline std::string FirstDifference(const std::string& expected, const std::strin
                    "\nactual:   " + (moreB ? lineB : "<end>");
         }
     }
+}
+
+// How often part stands in text (overlapping places counted).
+inline int CountOf(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (std::size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// Whether the text is a well-formed XML document (read without network access or messages).
+inline bool ParsesAsXml(const std::string& text)
+{
+    const xmlDocPtr document = xmlReadMemory(text.data(), static_cast<int>(text.size()), "dump.xml", nullptr,
+                                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    const bool parsed = document != nullptr;
+    xmlFreeDoc(document);
+    return parsed;
 }

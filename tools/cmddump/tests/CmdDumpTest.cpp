@@ -4,7 +4,6 @@
 #include "tools/common/GoldenText.h"
 
 #include <gtest/gtest.h>
-#include <libxml/parser.h>
 
 #include <sstream>
 
@@ -18,15 +17,6 @@ std::string Dump()
     return out.str();
 }
 
-int Count(const std::string& text, const std::string& part)
-{
-    int count = 0;
-    for (std::size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1)) {
-        ++count;
-    }
-    return count;
-}
-
 } // namespace
 
 // Every command, item, response code, selection entry and upload position as the device's table
@@ -38,19 +28,16 @@ TEST(CmdDump, DumpOfTheTableMatchesTheGoldenFile)
     const std::string actual = Dump();
     EXPECT_TRUE(actual == expected) << FirstDifference(expected, actual);
 
-    const xmlDocPtr document = xmlReadMemory(actual.data(), static_cast<int>(actual.size()), "dump.xml", nullptr,
-                                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    EXPECT_NE(document, nullptr) << "the dump does not parse as XML";
-    xmlFreeDoc(document);
+    EXPECT_TRUE(ParsesAsXml(actual)) << "the dump does not parse as XML";
 }
 
 TEST(CmdDump, WritesEachCommandWithItsItemsAndCodes)
 {
     const std::string dump = Dump();
     EXPECT_EQ(dump.rfind("<CommandTable commands=\"78\" transactions=\"125\">\n", 0), 0u);
-    EXPECT_EQ(Count(dump, "<Command "), 78);
-    EXPECT_EQ(Count(dump, "<Transaction "), 125);
-    EXPECT_EQ(Count(dump, "<ResponseCode "), 405);
+    EXPECT_EQ(CountOf(dump, "<Command "), 78);
+    EXPECT_EQ(CountOf(dump, "<Transaction "), 125);
+    EXPECT_EQ(CountOf(dump, "<ResponseCode "), 405);
 
     const char* const bitGroups = R"(  <Command number="193" name="193">
     <Transaction number="0" descriptionKey="COMMAND_NR_193_RC_GENERIC_DESCR">
@@ -91,8 +78,8 @@ TEST(CmdDump, WritesEachCommandWithItsItemsAndCodes)
 TEST(CmdDump, SelectionListsEveryEntryInRegistrationOrder)
 {
     const std::string dump = Dump();
-    EXPECT_EQ(Count(dump, "    <Read "), 336);
-    EXPECT_EQ(Count(dump, "    <Write "), 227);
+    EXPECT_EQ(CountOf(dump, "    <Read "), 336);
+    EXPECT_EQ(CountOf(dump, "    <Write "), 227);
     const char* const pressureUnits = R"(    <Read parameter="120" command="165" transaction="0"/>
     <Read parameter="120" command="9" transaction="1"/>
 )";
@@ -107,7 +94,7 @@ TEST(CmdDump, SelectionListsEveryEntryInRegistrationOrder)
 TEST(CmdDump, UploadListKeepsItsPositionsAndNamesTheReadOfEach)
 {
     const std::string dump = Dump();
-    EXPECT_EQ(Count(dump, "    <Entry "), 88);
+    EXPECT_EQ(CountOf(dump, "    <Entry "), 88);
     const char* const start = R"(  <UploadList entries="88">
     <Entry position="1" parameter="-254" name="tag" command="13" transaction="0"/>
     <Entry position="2" parameter="501" name="longTag" command="20" transaction="0"/>

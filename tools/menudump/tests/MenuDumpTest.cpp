@@ -4,7 +4,6 @@
 #include "tools/menudump/MenuDumpCommand.h"
 
 #include <gtest/gtest.h>
-#include <libxml/parser.h>
 
 #include <sstream>
 
@@ -18,15 +17,6 @@ std::string Dump()
     return out.str();
 }
 
-int Count(const std::string& text, const std::string& part)
-{
-    int count = 0;
-    for (std::size_t pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1)) {
-        ++count;
-    }
-    return count;
-}
-
 } // namespace
 
 // Every layout, menu, entry and flag as the menu tables give them: a changed id, text, flag, order
@@ -38,20 +28,17 @@ TEST(MenuDump, DumpOfTheSixLayoutsMatchesTheExpectedDump)
     const std::string actual = Dump();
     EXPECT_TRUE(actual == expected) << FirstDifference(expected, actual);
 
-    const xmlDocPtr document = xmlReadMemory(actual.data(), static_cast<int>(actual.size()), "dump.xml", nullptr,
-                                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    EXPECT_NE(document, nullptr) << "the dump does not parse as XML";
-    xmlFreeDoc(document);
+    EXPECT_TRUE(ParsesAsXml(actual)) << "the dump does not parse as XML";
 }
 
 TEST(MenuDump, RepeatedMenuIdsAreItemsOfTheirOwn)
 {
     const std::string dump = Dump();
     // Twice in the online layout, once under the observe layout's 1005028, once in the diagnosis layout.
-    EXPECT_EQ(Count(dump, "<Item id=\"1005194\""), 4);
+    EXPECT_EQ(CountOf(dump, "<Item id=\"1005194\""), 4);
     // The online and the data-set print layout each build 1005002 to 1005013; 1005005 also in the print layout.
-    EXPECT_EQ(Count(dump, "<Item id=\"1005005\""), 3);
-    EXPECT_EQ(Count(dump, "<Item id=\"1007000\""), 2);
+    EXPECT_EQ(CountOf(dump, "<Item id=\"1005005\""), 3);
+    EXPECT_EQ(CountOf(dump, "<Item id=\"1007000\""), 2);
     EXPECT_NE(dump.find("<Item id=\"1007000\" name=\"Printing Device Configuration\" label=\"{PRINT_HEADLINE}\""),
               std::string::npos);
     EXPECT_NE(dump.find("<Item id=\"1007000\" name=\"Printing Device Configuration\" "

@@ -7,7 +7,6 @@
 #include "tools/paramdump/ParameterDump.h"
 
 #include <gtest/gtest.h>
-#include <libxml/parser.h>
 
 #include <sstream>
 
@@ -33,10 +32,7 @@ TEST(ParamDump, DumpOfTheDefinitionMatchesTheTablesWrittenApart)
     EXPECT_TRUE(actual == expected) << FirstDifference(expected, actual);
 
     // The dump is well-formed XML: no element carries an attribute twice.
-    const xmlDocPtr document = xmlReadMemory(actual.data(), static_cast<int>(actual.size()), "dump.xml", nullptr,
-                                             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    EXPECT_NE(document, nullptr) << "the dump does not parse as XML";
-    xmlFreeDoc(document);
+    EXPECT_TRUE(ParsesAsXml(actual)) << "the dump does not parse as XML";
 }
 
 TEST(ParamDump, HelpDescribesTheOutputAndWrongArgumentsAreRefused)
