@@ -1,0 +1,9 @@
+#include "dtmcore/DtmSpecific/methods/fuzz/OfflineDataSetFileFuzzEntry.h"
+#include "tools/fuzzing/KeptInputs.h"
+
+#include <gtest/gtest.h>
+
+TEST(OfflineDataSetFileFuzzInputs, KeptFilesAreReadOrRefusedWithoutChangingAnything)
+{
+    fuzzing::ExpectKeptInputsHold(methods::fuzz::OfflineDataSetFileFuzzEntry, ZELK_FUZZ_CORPUS, "OfflineDataSetFile");
+}
