@@ -42,7 +42,5 @@ HWND Control(HWND gallery, int id);
 // Gives the tree the focus, drops the calendar of kDateDropped down and shows the balloon tooltip
 // of the list (the states a picture of the gallery shows).
 void OpenPopups(HWND gallery);
-// The gallery with the visible popups it owns drawn over it, on a picture that holds them all.
-platform::RenderedImage RenderWithPopups(HWND gallery);
 
 } // namespace gallery::common

@@ -1,6 +1,7 @@
 // The gallery's window classes, its dialog and the program.
 #include "tools/gallery/Gallery.h"
 #include "tools/gallery/ComponentsGallery.h"
+#include "tools/gallery/Popups.h"
 #include "tools/gallery/StandardControls.h"
 
 #include "tools/gallery/CommonControlsSection.h"
@@ -625,7 +626,7 @@ int Run(int argc, char** argv)
         // calendar takes the mouse, which closes the list that the standard page drops).
         ShowPictureStates(window);
         common::OpenPopups(window);
-        const bool written = common::RenderWithPopups(window).WritePng(png, &error);
+        const bool written = RenderWithPopups(window).WritePng(png, &error);
         DestroyWindow(window);
         if (!written) {
             std::fprintf(stderr, "zelk-gallery: %s\n", error.c_str());

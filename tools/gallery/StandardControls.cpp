@@ -184,26 +184,4 @@ void ShowPictureStates(HWND gallery)
     SendDlgItemMessageW(page, kStdSpan, CB_SHOWDROPDOWN, TRUE, 0);
 }
 
-platform::RenderedImage RenderWithPopups(HWND window)
-{
-    platform::RenderedImage picture = platform::RenderWindow(window);
-    RECT frame;
-    GetWindowRect(window, &frame);
-    for (HWND top = GetTopWindow(nullptr); top; top = GetWindow(top, GW_HWNDNEXT)) {
-        if (top == window || !IsWindowVisible(top) || GetWindow(top, GW_OWNER) != window)
-            continue;
-        const platform::RenderedImage popup = platform::RenderWindow(top);
-        RECT at;
-        GetWindowRect(top, &at);
-        for (int y = 0; y < popup.Height(); ++y)
-            for (int x = 0; x < popup.Width(); ++x) {
-                const int px = at.left - frame.left + x;
-                const int py = at.top - frame.top + y;
-                if (px >= 0 && py >= 0 && px < picture.Width() && py < picture.Height())
-                    picture.SetPixel(px, py, popup.Pixel(x, y));
-            }
-    }
-    return picture;
-}
-
 } // namespace gallery

@@ -50,8 +50,5 @@ HWND StandardControlsPage(HWND gallery);
 // The states that a picture of the gallery shows: the focus in the long tag box with a part of its
 // text selected, and the span list dropped down.
 void ShowPictureStates(HWND gallery);
-// The picture of a top-level window with the pop-up windows it owns (a dropped list, a menu) drawn
-// over it where they are on the screen.
-platform::RenderedImage RenderWithPopups(HWND window);
 
 } // namespace gallery

@@ -5,6 +5,7 @@
 // popups.
 #include "tools/gallery/CommonControlsSection.h"
 #include "tools/gallery/Gallery.h"
+#include "tools/gallery/Popups.h"
 
 #include "platform/controls/DateTimePicker.h"
 #include "platform/controls/IPAddress.h"
@@ -150,7 +151,7 @@ TEST_F(CommonControlsGalleryTest, ProbesFindTheStatesTheGalleryShows)
     HWND calendar = reinterpret_cast<HWND>(SendMessageW(Control(gallery, kDateDropped), DTM_GETMONTHCAL, 0, 0));
     ASSERT_NE(calendar, nullptr);
     EXPECT_TRUE(IsWindowVisible(calendar));
-    const platform::RenderedImage all = RenderWithPopups(gallery);
+    const platform::RenderedImage all = gallery::RenderWithPopups(gallery);
     RECT dropped;
     GetWindowRect(calendar, &dropped);
     // The calendar's title bar is in the picture, over whatever lies below the picker.

@@ -2,6 +2,7 @@
 // pixel probes of each state and golden pictures, compared with a small tolerance.
 #include "tools/gallery/StandardControls.h"
 #include "tools/gallery/Gallery.h"
+#include "tools/gallery/Popups.h"
 
 #include "platform/controls/ButtonControl.h"
 #include "platform/controls/ComboBoxControl.h"
