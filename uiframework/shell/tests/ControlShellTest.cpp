@@ -610,4 +610,37 @@ TEST_F(ControlShellTest, TabWalksFromTheTreeThroughTheViewAndTheActions)
     EXPECT_EQ(GetFocus(), buttons[1]) << "and back";
 }
 
+TEST_F(ControlShellTest, TabReachesAViewEmbeddedInTheHeaderAfterTheActions)
+{
+    ASSERT_NE(control->CreateAndInitialise(804, 400), nullptr);
+    CComPtr<FakeDtmServices> services(new FakeDtmServices);
+    CComPtr<FakeDtm> dtm(new FakeDtm(services));
+    VARIANT_BOOL result = VARIANT_FALSE;
+    ASSERT_EQ(Init(dtm, kCall, result), S_OK);
+    ASSERT_TRUE(control->ActionArea().AddActionAutoWidth(1, L"Upload", 1, true));
+    HWND headerView =
+        CreateTestWindow(WS_CHILD | WS_VISIBLE, 0, 0, 100, 40, control->IdentificationArea(), WS_EX_CONTROLPARENT);
+    HWND headerButton = CreateButton(headerView, 4, 4);
+    auto* embedded = new FakeView(log, "header", headerView, false);
+    embedded->preferred = SIZE{100, 40};
+    control->IdentificationArea().SetEmbeddedView(embedded);
+    Pump();
+    ASSERT_TRUE(IsWindowVisible(headerView));
+    const HWND button = control->ActionArea().Buttons()[0];
+    SetFocus(control->NavigationTree());
+    Pump();
+    ui::Key(VK_TAB);
+    Pump();
+    EXPECT_EQ(GetFocus(), button) << "no view: tree to the action area";
+    ui::Key(VK_TAB);
+    Pump();
+    EXPECT_EQ(GetFocus(), headerButton) << "action area to the header";
+    ui::Key(VK_TAB);
+    Pump();
+    EXPECT_EQ(GetFocus(), control->NavigationTree()) << "header to the tree";
+    ui::Key(VK_TAB, ui::kShift);
+    Pump();
+    EXPECT_EQ(GetFocus(), headerButton) << "and back";
+}
+
 } // namespace
