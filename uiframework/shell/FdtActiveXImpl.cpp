@@ -5,6 +5,7 @@
 #include "dtmframework/foundation/StringUtilities.h"
 #include "platform/com/ComError.h"
 #include "platform/com/Variant.h"
+#include "platform/controls/StatusBar.h"
 #include "platform/controls/TreeView.h"
 #include "platform/ui/Painting.h"
 #include "platform/ui/WindowManager.h"
@@ -21,6 +22,7 @@ constexpr wchar_t kFunctionCallSchema[] = L"x-schema:DTMFunctionCallSchema.xml";
 constexpr DWORD kPaneStyle = 0x56010000;    // child, visible, clipping siblings and children, tab stop
 constexpr DWORD kSplitterExStyle = 0x10200; // control parent, client edge
 constexpr DWORD kTreeStyles = 0x27;         // buttons, lines, lines at root, selection always shown
+constexpr int kStatusBarId = 59393;
 
 _bstr_t AsText(const VARIANT& data)
 {
@@ -298,8 +300,10 @@ LRESULT CFdtActiveXImpl::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     m_controller.SetDialogMessageHook(&m_hookKey);
     m_controller.SetSplitter(&m_splitter);
     m_controller.SetActionArea(&m_actionArea);
+    m_controller.SetIdentificationArea(&m_identificationArea);
     m_controller.SetToolbarArea(&m_toolbarArea);
     m_actionArea.SetController(&m_controller);
+    m_identificationArea.SetController(&m_controller);
     m_toolbarArea.SetController(&m_controller);
     CreateAreaWindows();
     return TRUE;
@@ -312,9 +316,20 @@ void CFdtActiveXImpl::CreateAreaWindows()
     m_splitter.Create(control, none, nullptr, kPaneStyle, kSplitterExStyle);
     m_navigationTree = CreateWindowExW(0, WC_TREEVIEWW, L"", kPaneStyle | kTreeStyles, 0, 0, 0, 0, m_splitter, nullptr,
                                        nullptr, nullptr);
+    m_statusBar = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_TOOLTIPS, 0, 0, 0, 0, control,
+                                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kStatusBarId)), nullptr, nullptr);
+    if (m_statusBar) {
+        RECT bar{};
+        ::GetWindowRect(m_statusBar, &bar);
+        m_statusBarHeight = bar.bottom - bar.top;
+    }
     if (m_toolbarArea.CreateArea(control)) {
         m_toolbarArea.ModifyStyleEx(0, WS_EX_CONTROLPARENT);
         m_toolbarArea.SetTextResource(&m_textProvider);
+    }
+    if (m_identificationArea.Create(control)) {
+        m_identificationArea.ModifyStyleEx(0, WS_EX_CONTROLPARENT);
+        m_identificationArea.ShowWindow(SW_SHOW);
     }
     if (m_actionArea.Create(control)) {
         m_actionArea.ModifyStyleEx(0, WS_EX_CONTROLPARENT);
@@ -322,6 +337,7 @@ void CFdtActiveXImpl::CreateAreaWindows()
     }
     RegisterDialogWindow(&m_hookKey, 2, m_actionArea.m_hWnd);
     RegisterDialogWindow(&m_hookKey, 0, m_navigationTree);
+    RegisterDialogWindow(&m_hookKey, 4, m_identificationArea.m_hWnd);
     m_splitter.SetSplitterPane(WTL::SPLIT_PANE_LEFT, m_navigationTree, true);
     m_windowsCreated = true;
     PostMessageW(control, WM_SIZE, 0, 0);
@@ -356,12 +372,29 @@ void CFdtActiveXImpl::LayoutAreas()
         heights.action = m_actionArea.GetHeight();
         heights.actionVisible = m_actionArea.IsVisible();
     }
+    if (m_identificationArea.IsWindow()) {
+        heights.identification = m_identificationArea.GetHeight();
+        heights.identificationVisible = m_identificationArea.IsVisible();
+    }
+    if (m_statusBar) {
+        // Shown until a status area takes the bar over with its own visibility.
+        heights.status = m_statusBarHeight;
+        heights.statusVisible = true;
+    }
     const AreaRectangles places = ComputeAreaRectangles(client.right, client.bottom, heights);
     const RECT& s = places.splitter;
     m_splitter.MoveWindow(s.left, s.top, s.right - s.left, s.bottom - s.top, TRUE);
     if (m_toolbarArea.IsWindow()) {
         const RECT& t = places.toolbar;
         m_toolbarArea.MoveWindow(t.left, t.top, t.right - t.left, t.bottom - t.top, TRUE);
+    }
+    if (m_identificationArea.IsWindow()) {
+        const RECT& i = places.identification;
+        m_identificationArea.MoveWindow(i.left, i.top, i.right - i.left, i.bottom - i.top, TRUE);
+    }
+    if (m_statusBar) {
+        const RECT& b = places.status;
+        ::MoveWindow(m_statusBar, b.left, b.top, b.right - b.left, b.bottom - b.top, TRUE);
     }
     if (m_actionArea.IsWindow()) {
         const RECT& a = places.action;

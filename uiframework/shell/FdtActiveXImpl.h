@@ -9,6 +9,7 @@
 #include "platform/fdt/FdtInterfaces.h"
 #include "uiframework/shell/ActionArea.h"
 #include "uiframework/shell/FdtSplitterWindow.h"
+#include "uiframework/shell/IdentificationArea.h"
 #include "uiframework/shell/MessageHooks.h"
 #include "uiframework/shell/TextProvider.h"
 #include "uiframework/shell/ToolbarArea.h"
@@ -79,6 +80,9 @@ public:
     HWND NavigationTree() const { return m_navigationTree; }
     CActionArea& ActionArea() { return m_actionArea; }
     CToolbarArea& ToolbarArea() { return m_toolbarArea; }
+    CIdentificationArea& IdentificationArea() { return m_identificationArea; }
+    // The status bar along the bottom; the status area fills its panes.
+    HWND StatusBar() const { return m_statusBar; }
     bool IsRegistered() const { return m_registered; }
     std::size_t DeferredUpdates() const { return m_deferred.size(); }
 
@@ -123,6 +127,9 @@ private:
     HWND m_navigationTree = nullptr;
     CActionArea m_actionArea;
     CToolbarArea m_toolbarArea;
+    CIdentificationArea m_identificationArea;
+    HWND m_statusBar = nullptr;
+    int m_statusBarHeight = 0;
     CUIController m_controller;
     _bstr_t m_progId;
     IUIEditModel* m_editModel = nullptr;

@@ -2,9 +2,13 @@
 // each kind an interface with one implementation.
 #pragma once
 
+#include "uiframework/shell/UIEventCallback.h"
+
 class CUIEventBase {
 public:
     virtual ~CUIEventBase() = default;
+    // Calls the callback's operation for this event's kind; its answer (true: handled).
+    virtual bool Dispatch(IUIEventCallback* callback) = 0;
     virtual int GetKind() const = 0;
 };
 
@@ -27,6 +31,7 @@ public:
 class CActionEventImpl : public CActionEvent {
 public:
     explicit CActionEventImpl(long actionId) : m_actionId(actionId) {}
+    bool Dispatch(IUIEventCallback* callback) override { return callback && callback->OnAction(this); }
     int GetKind() const override { return kActionEventKind; }
     long GetActionId() const override { return m_actionId; }
     long GetSecondId() const override { return m_secondId; }
@@ -47,6 +52,7 @@ public:
 class CStatusAreaEventImpl : public CStatusAreaEvent {
 public:
     explicit CStatusAreaEventImpl(long paneId) : m_paneId(paneId) {}
+    bool Dispatch(IUIEventCallback* callback) override { return callback && callback->OnStatusAreaEvent(this); }
     int GetKind() const override { return kStatusAreaEventKind; }
     long GetPaneId() const override { return m_paneId; }
     long GetSecondId() const override { return m_secondId; }
@@ -66,6 +72,7 @@ public:
 class CViewRequestEventImpl : public CViewRequestEvent {
 public:
     explicit CViewRequestEventImpl(long viewId) : m_viewId(viewId) {}
+    bool Dispatch(IUIEventCallback* callback) override { return callback && callback->OnViewRequest(this); }
     int GetKind() const override { return kViewRequestEventKind; }
     long GetViewId() const override { return m_viewId; }
 
@@ -82,6 +89,7 @@ public:
 class CViewActivatedEventImpl : public CViewActivatedEvent {
 public:
     explicit CViewActivatedEventImpl(long viewId) : m_viewId(viewId) {}
+    bool Dispatch(IUIEventCallback* callback) override { return callback && callback->OnViewActivated(this); }
     int GetKind() const override { return kViewActivatedEventKind; }
     long GetViewId() const override { return m_viewId; }
 
@@ -101,6 +109,7 @@ public:
 class CViewChangingEventImpl : public CViewChangingEvent {
 public:
     CViewChangingEventImpl(long oldViewId, long newViewId) : m_oldViewId(oldViewId), m_newViewId(newViewId) {}
+    bool Dispatch(IUIEventCallback* callback) override { return callback && callback->OnViewChanging(this); }
     int GetKind() const override { return kViewChangingEventKind; }
     long GetOldViewId() const override { return m_oldViewId; }
     long GetNewViewId() const override { return m_newViewId; }
@@ -122,6 +131,7 @@ public:
 class CCustomDialogRequestEventImpl : public CCustomDialogRequestEvent {
 public:
     explicit CCustomDialogRequestEventImpl(long dialogId) : m_dialogId(dialogId) {}
+    bool Dispatch(IUIEventCallback* callback) override { return callback && callback->OnCustomDialogRequest(this); }
     int GetKind() const override { return kCustomDialogRequestEventKind; }
     long GetDialogId() const override { return m_dialogId; }
 

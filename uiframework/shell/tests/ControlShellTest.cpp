@@ -282,6 +282,38 @@ TEST_F(ControlShellTest, DtmInfoIsApplied)
     EXPECT_EQ(control->Controller().GetProgId(), _bstr_t(L"ZELK_HART_PELTO_Test.UICtrl"));
 }
 
+TEST_F(ControlShellTest, TheHeaderShowsTheDeviceNameAndDescriptionOfTheDtmInfo)
+{
+    struct Case {
+        const wchar_t* info;
+        const wchar_t* name;
+        const wchar_t* description;
+    };
+    const Case cases[] = {
+        {L"<DTMInfo name='PELTO 3051' deviceDescription='Pressure transmitter'/>", L"PELTO 3051",
+         L"Pressure transmitter"},
+        {L"<DTMInfo name='PELTO 3051' deviceDescription=''/>", L"PELTO 3051", L""},
+        {L"<DTMInfo/>", L"", L""},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        ASSERT_NE(control->CreateAndInitialise(800, 400), nullptr);
+        CComPtr<FakeDtmServices> services(new FakeDtmServices);
+        services->dtmInfo = c.info;
+        CComPtr<FakeDtm> dtm(new FakeDtm(services));
+        VARIANT_BOOL result = VARIANT_FALSE;
+        ASSERT_EQ(Init(dtm, kCall, result), S_OK);
+        wchar_t text[64] = {};
+        GetWindowTextW(control->IdentificationArea().GetDlgItem(CIdentificationArea::kDeviceNameId), text, 64);
+        EXPECT_EQ(std::wstring(text), c.name);
+        GetWindowTextW(control->IdentificationArea().GetDlgItem(CIdentificationArea::kDeviceDescriptionId), text, 64);
+        EXPECT_EQ(std::wstring(text), c.description);
+        EXPECT_EQ(control->Controller().GetIdentificationArea(),
+                  static_cast<IIdentificationArea*>(&control->IdentificationArea()));
+    }
+}
+
 // The DTM notifies while the edit model handles a user event: the notifications wait for the end
 // of the dispatch and arrive in order, none overtaking another.
 class DeferredUpdatesTest : public ControlShellTest {
@@ -462,24 +494,38 @@ TEST_F(ControlShellTest, TheSplitterFillsTheControlWithTheBarWhereTheControllerS
         EXPECT_EQ(place.right - place.left, 804);
         const int toolbar = control->ToolbarArea().GetHeight();
         EXPECT_EQ(toolbar, 28) << "a toolbar of 16 x 15 pictures";
+        const int header = control->IdentificationArea().GetHeight();
+        EXPECT_EQ(header, 70) << "43 dialog units of Tahoma 8";
+        RECT status{};
+        GetWindowRect(control->StatusBar(), &status);
+        const int statusHeight = status.bottom - status.top;
+        EXPECT_GT(statusHeight, 0);
+        EXPECT_EQ(status.bottom, 600) << "the status bar at the bottom";
+        EXPECT_EQ(status.right - status.left, 804);
+        RECT identification{};
+        GetWindowRect(control->IdentificationArea(), &identification);
+        EXPECT_EQ(identification.top, 0);
+        EXPECT_EQ(identification.bottom, header);
+        EXPECT_EQ(identification.right - identification.left, 804);
         RECT bar{};
         GetWindowRect(control->ToolbarArea(), &bar);
-        EXPECT_EQ(bar.top, 0);
-        EXPECT_EQ(bar.bottom, toolbar);
-        EXPECT_EQ(place.top, toolbar);
-        EXPECT_EQ(place.bottom, 600 - 46) << "the splitter takes what the toolbar and the action area leave";
+        EXPECT_EQ(bar.top, header);
+        EXPECT_EQ(bar.bottom, header + toolbar);
+        EXPECT_EQ(place.top, header + toolbar);
+        EXPECT_EQ(place.bottom, 600 - statusHeight - 46) << "the splitter takes what the other areas leave";
         RECT action{};
         GetWindowRect(control->ActionArea(), &action);
-        EXPECT_EQ(action.top, 600 - 46);
-        EXPECT_EQ(action.bottom, 600);
+        EXPECT_EQ(action.top, 600 - statusHeight - 46);
+        EXPECT_EQ(action.bottom, 600 - statusHeight);
         EXPECT_EQ(action.right - action.left, 804);
         EXPECT_EQ(control->Splitter().GetSplitterPos(), c.bar) << c.ratio << " " << c.width;
         control->Controller().HideActionArea(true);
         control->Controller().HideToolbarArea(true);
+        control->Controller().HideIdentificationArea(true);
         Pump();
         GetWindowRect(control->Splitter(), &place);
         EXPECT_EQ(place.top, 0);
-        EXPECT_EQ(place.bottom, 600) << "hidden areas leave the whole height";
+        EXPECT_EQ(place.bottom, 600 - statusHeight) << "hidden areas leave their height to the splitter";
     }
 }
 
@@ -491,6 +537,7 @@ TEST_F(ControlShellTest, TheControlShowsTheTreeBesideTheViewAboveTheActions)
 {
     ASSERT_NE(control->CreateAndInitialise(804, 400), nullptr);
     CComPtr<FakeDtmServices> services(new FakeDtmServices);
+    services->dtmInfo = L"<DTMInfo name='PELTO 3051' deviceDescription='Pressure transmitter'/>";
     CComPtr<FakeDtm> dtm(new FakeDtm(services));
     control->Controller().SetNavigationAreaRatio(0.25);
     VARIANT_BOOL result = VARIANT_FALSE;
@@ -502,15 +549,25 @@ TEST_F(ControlShellTest, TheControlShowsTheTreeBesideTheViewAboveTheActions)
     if (const char* folder = std::getenv("ZELK_PICTURE_DIR"))
         picture.WritePng(std::string(folder) + "/control-shell.png");
     ASSERT_EQ(picture.Width(), 804);
-    // The tree (window colour) left of the bar at 200 + the client edge, the bar in the face colour.
-    EXPECT_EQ(picture.Pixel(100, 100), GetSysColor(COLOR_WINDOW));
-    EXPECT_EQ(picture.Pixel(2 + 200 + 3, 100), GetSysColor(COLOR_BTNFACE));
+    // The white header band, then the toolbar; the tree (window colour) left of the bar at 200 + the
+    // client edge, the bar in the face colour.
+    EXPECT_EQ(picture.Pixel(700, 35), RGB(0xFF, 0xFF, 0xFF));
+    int dark = 0;
+    for (int y = 10; y < 40; ++y)
+        for (int x = 20; x < 200; ++x)
+            dark += GetRValue(picture.Pixel(x, y)) < 0x80;
+    EXPECT_GT(dark, 40) << "the device name and description in the header";
+    EXPECT_EQ(picture.Pixel(100, 150), GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(picture.Pixel(2 + 200 + 3, 150), GetSysColor(COLOR_BTNFACE));
+    RECT status{};
+    GetWindowRect(control->StatusBar(), &status);
+    EXPECT_EQ(status.bottom, 400);
     for (HWND button : control->ActionArea().Buttons()) {
         RECT r{};
         GetWindowRect(button, &r);
         EXPECT_TRUE(IsWindowVisible(button));
-        EXPECT_GE(r.top, 400 - 46);
-        EXPECT_LE(r.bottom, 400);
+        EXPECT_GE(r.top, status.top - 46);
+        EXPECT_LE(r.bottom, status.top);
         EXPECT_LE(r.right, 804);
     }
 }
@@ -551,6 +608,39 @@ TEST_F(ControlShellTest, TabWalksFromTheTreeThroughTheViewAndTheActions)
     ui::Key(VK_TAB, ui::kShift);
     Pump();
     EXPECT_EQ(GetFocus(), buttons[1]) << "and back";
+}
+
+TEST_F(ControlShellTest, TabReachesAViewEmbeddedInTheHeaderAfterTheActions)
+{
+    ASSERT_NE(control->CreateAndInitialise(804, 400), nullptr);
+    CComPtr<FakeDtmServices> services(new FakeDtmServices);
+    CComPtr<FakeDtm> dtm(new FakeDtm(services));
+    VARIANT_BOOL result = VARIANT_FALSE;
+    ASSERT_EQ(Init(dtm, kCall, result), S_OK);
+    ASSERT_TRUE(control->ActionArea().AddActionAutoWidth(1, L"Upload", 1, true));
+    HWND headerView =
+        CreateTestWindow(WS_CHILD | WS_VISIBLE, 0, 0, 100, 40, control->IdentificationArea(), WS_EX_CONTROLPARENT);
+    HWND headerButton = CreateButton(headerView, 4, 4);
+    auto* embedded = new FakeView(log, "header", headerView, false);
+    embedded->preferred = SIZE{100, 40};
+    control->IdentificationArea().SetEmbeddedView(embedded);
+    Pump();
+    ASSERT_TRUE(IsWindowVisible(headerView));
+    const HWND button = control->ActionArea().Buttons()[0];
+    SetFocus(control->NavigationTree());
+    Pump();
+    ui::Key(VK_TAB);
+    Pump();
+    EXPECT_EQ(GetFocus(), button) << "no view: tree to the action area";
+    ui::Key(VK_TAB);
+    Pump();
+    EXPECT_EQ(GetFocus(), headerButton) << "action area to the header";
+    ui::Key(VK_TAB);
+    Pump();
+    EXPECT_EQ(GetFocus(), control->NavigationTree()) << "header to the tree";
+    ui::Key(VK_TAB, ui::kShift);
+    Pump();
+    EXPECT_EQ(GetFocus(), headerButton) << "and back";
 }
 
 } // namespace

@@ -76,9 +76,10 @@ public:
     }
     void Relayout() override {}
     ViewSummarizedInfo GetSummarizedInfo() override { return ViewSummarizedInfo(); }
-    SIZE GetPreferredSize() override { return SIZE{0, 0}; }
+    SIZE GetPreferredSize() override { return preferred; }
     bool IsLayoutView() override { return m_layoutView; }
 
+    SIZE preferred{0, 0};
     bool active = false;
     bool throwOnUpdate = false;
     bool throwOnClose = false;
