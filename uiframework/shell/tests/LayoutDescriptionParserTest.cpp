@@ -224,6 +224,19 @@ TEST_F(LayoutDescriptionParserTest, OnlyHideOneHidesTheNavigationPaneAndTheViewT
     EXPECT_TRUE(controller.IsNavigationAreaHidden()) << "a later description does not bring the pane back";
 }
 
+TEST_F(LayoutDescriptionParserTest, TheControllerLoadsALayoutIntoItsNavigationArea)
+{
+    controller.LoadLayout(_bstr_t(L""));
+    EXPECT_EQ(navigation.Describe(), "");
+    controller.LoadLayout(_bstr_t(kTree));
+    EXPECT_EQ(navigation.Describe(), "Device/10/dev [Setup/11/setup [Deep/-1/d&\"q] Plain/0/] Diagnosis/20/diag");
+    EXPECT_EQ(SelectedViewId(), 10);
+
+    controller.SetNavigationArea(nullptr);
+    controller.LoadLayout(_bstr_t(LR"(<L><NavigationArea><Entry label="C"/></NavigationArea></L>)"));
+    EXPECT_EQ(navigation.deleteAllCalls, 1) << "no navigation area: nothing is read";
+}
+
 TEST(LayoutDecimalTest, DecimalIdsReadTheirLeadingDigitsAndNeverFail)
 {
     struct Case {
