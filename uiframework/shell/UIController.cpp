@@ -1,6 +1,7 @@
 #include "uiframework/shell/UIController.h"
 
 #include "dtmframework/foundation/BaseException.h"
+#include "uiframework/shell/LayoutDescriptionParser.h"
 #include "uiframework/shell/OnlineState.h"
 #include "uiframework/shell/UIHelpers.h"
 
@@ -75,7 +76,15 @@ void CUIController::UpdateViewControlData(long viewId, const _bstr_t& controlDat
         view->UpdateControlData(controlDataXml);
 }
 
-void CUIController::LoadLayout(const _bstr_t&) {}
+void CUIController::LoadLayout(const _bstr_t& layoutXml)
+{
+    if (layoutXml.length() == 0 || !m_navigationArea)
+        return;
+    HWND tree = m_splitter ? m_splitter->GetSplitterPane(WTL::SPLIT_PANE_LEFT) : nullptr;
+    CLayoutDescriptionParser parser;
+    parser.Initialize(GetMainWindow(), this, m_navigationArea, tree, m_textResource);
+    parser.Parse(layoutXml);
+}
 
 bool CUIController::RegisterView(long viewId, IApplicationView* view)
 {

@@ -96,7 +96,8 @@ public:
     void ActivateView(long viewId) override;
     void UpdateControlData(long viewId, const _bstr_t& controlDataXml) override;
     void UpdateViewControlData(long viewId, const _bstr_t& controlDataXml) override;
-    // The layout description parser of the layout issue builds the tree and views from the text.
+    // Builds the navigation tree from the layout description; an empty text or a controller
+    // without navigation area changes nothing.
     void LoadLayout(const _bstr_t& layoutXml) override;
     bool RegisterView(long viewId, IApplicationView* view) override;
     bool RegisterCustomDialog(long dialogId, ICustomDialog* dialog) override;

@@ -1,0 +1,11 @@
+// What the navigation area keeps for one tree entry: the view it opens, its tree item and its tag.
+#pragma once
+
+#include "platform/com/Bstr.h"
+#include "platform/controls/TreeView.h"
+
+struct TreeItemInfo {
+    int viewId = 0;
+    HTREEITEM item = nullptr;
+    _bstr_t tag;
+};
