@@ -85,8 +85,13 @@ protected:
 TEST_F(CoreEditSessionTest, AReadOfTheOnlineControlBringsTheDevicesValue)
 {
     SetOnline(kLoopCurrent, L"3.5");
+    // The worker waits inside a request of its own, so that the first read is still on its way
+    // when the second is asked for.
+    ASSERT_TRUE(m_core.PostRequest(new CommandRequest(CommandRequestType::PrepareOnline, _bstr_t(L"gate"))));
+    ASSERT_TRUE(m_log.WaitFor(L"functionFinished gate"));
     ASSERT_TRUE(Read(0, kLoopCurrent));
     EXPECT_FALSE(Read(2, kPercentRange)) << "already on its way with the same command";
+    Open();
     Drain(L"read");
     EXPECT_EQ(m_device.Commands(), std::vector<int>{2});
     EXPECT_EQ(std::stod(Value(2, kLoopCurrent)), 12.0);
