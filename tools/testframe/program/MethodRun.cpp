@@ -39,11 +39,14 @@ const char* const kMethodUsage =
     "simulated transmitter, its pages sent to a fake online control that answers them from FILE. Each\n"
     "page is printed with its caption, its text and the tags of its controls, then each command the\n"
     "device received with its request bytes, and how the run ended. A device menu that a method shows\n"
-    "is offered as a selection of its option words.\n"
+    "is a page of the menu's values with a button per option word.\n"
     "\n"
     "FILE holds one answer per line, for the pages that wait for one, in order (# starts a comment):\n"
     "  ok                 press OK\n"
-    "  select N           choose option N (counted from 0) of a selection or a menu\n"
+    "  select N           choose option N (counted from 0) of a selection\n"
+    "  press WORD [TAG TEXT]...\n"
+    "                     on a device menu, enter each TEXT (no spaces) into the control TAG (a\n"
+    "                     parameter id) and press the option WORD (for instance Next, Back, OK)\n"
     "  enter TAG TEXT     enter TEXT into the control TAG (a parameter id) and press OK\n"
     "  cancel             cancel the method\n"
     "\n"
@@ -153,6 +156,21 @@ std::vector<PageStep> ReadScript(const std::string& path)
                 throw std::invalid_argument("line " + std::to_string(number) + ": select needs an option number");
             steps.push_back(
                 PageStep::Answer(L"").WithTag(L"user_selection").Value(L"user_selection", std::to_wstring(index)));
+        } else if (verb == "press") {
+            std::string word;
+            if (!(words >> word))
+                throw std::invalid_argument("line " + std::to_string(number) + ": press needs an option word");
+            const std::wstring option = platform::FromUtf8(word);
+            PageStep step = PageStep::Answer(L"", option).WithTag(option);
+            std::string tag;
+            while (words >> tag) {
+                std::string text;
+                if (tag.find_first_not_of("0123456789") != std::string::npos || !(words >> text))
+                    throw std::invalid_argument("line " + std::to_string(number) +
+                                                ": press takes pairs of a parameter id and a text");
+                step.Value(platform::FromUtf8(tag), platform::FromUtf8(text));
+            }
+            steps.push_back(std::move(step));
         } else if (verb == "enter") {
             std::string tag;
             if (!(words >> tag) || tag.find_first_not_of("0123456789") != std::string::npos)
@@ -235,11 +253,6 @@ int RunMethodProgram(int argc, char** argv)
     try {
         if (!languageText.empty())
             GetLanguageSupport().SetLanguageFromString(_bstr_t(languageText.c_str()), _bstr_t(L"1033"), true);
-        // Device menus are offered as a selection of their option words.
-        CGeneratedMethod::SetMenuDisplayEntry([](CGeneratedMethod& method, LONG menuId, const _bstr_t& options) {
-            return method.Library().SelectFromList(_bstr_t(L"MENU ") + _bstr_t(std::to_wstring(menuId).c_str()),
-                                                   nullptr, options);
-        });
         simhart::CSimulatedHartDevice device;
         simhart::CPeltoDeviceImage image;
         image.InstallOn(device);
@@ -285,10 +298,10 @@ int RunMethodProgram(int argc, char** argv)
             std::string tags;
             for (const std::wstring& tag : view.tags)
                 tags += " " + Narrow(tag);
-            const std::size_t menu = page.find(L"MENU ");
+            const bool menu =
+                view.viewId.size() == 7 && view.viewId.find_first_not_of(L"0123456789") == std::wstring::npos;
             std::printf("page \"%s\" \"%s\"%s controls:%s\n", Narrow(view.caption).c_str(), Narrow(view.text).c_str(),
-                        menu != std::wstring::npos ? (" menu " + Narrow(page.substr(menu + 5, 7))).c_str() : "",
-                        tags.c_str());
+                        menu ? (" menu " + Narrow(view.viewId)).c_str() : "", tags.c_str());
         }
         for (const simhart::SimRequest& request : device.Requests())
             std::printf("command %d request %s\n", request.command, Narrow(request.requestHex).c_str());
@@ -310,7 +323,6 @@ int RunMethodProgram(int argc, char** argv)
         });
         frame.Drain();
         control->SetPageScript(nullptr);
-        CGeneratedMethod::SetMenuDisplayEntry(nullptr);
         return fitted ? 0 : 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "zelk-testframe --method: %s\n", error.what());
@@ -319,7 +331,6 @@ int RunMethodProgram(int argc, char** argv)
     } catch (...) {
         std::fprintf(stderr, "zelk-testframe --method: the run failed\n");
     }
-    CGeneratedMethod::SetMenuDisplayEntry(nullptr);
     return 1;
 }
 

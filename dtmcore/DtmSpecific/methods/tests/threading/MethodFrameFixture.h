@@ -1,7 +1,8 @@
 // The transmitter's device methods run as the online control runs them: the core's method call on
 // the worker, against the simulated transmitter, every page answered by a page script through the
 // test frame's fake control. Page texts are the text keys (a language in which each key reads as
-// itself), option lists read as the words the scripts pick by index.
+// itself), option lists read as the words the scripts pick by index or, on a device menu's page,
+// press by their button.
 #pragma once
 
 #include "DeviceModel/methods/MethodStore.h"
@@ -22,6 +23,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace methods_test {
@@ -77,12 +79,6 @@ protected:
     {
         AddCoreTexts();
         GetLanguageSupport().SetLanguageFromString(_bstr_t(MethodLanguage(Keys()).c_str()), _bstr_t(L"1033"), true);
-        // Until the device's menus can be shown as pages, a menu is a selection page whose prompt
-        // names the menu; the script picks the option and edits the menu's values before.
-        CGeneratedMethod::SetMenuDisplayEntry([](CGeneratedMethod& method, LONG menuId, const _bstr_t& options) {
-            return method.Library().SelectFromList(_bstr_t(L"MENU ") + _bstr_t(std::to_wstring(menuId).c_str()),
-                                                   nullptr, options);
-        });
         m_image.InstallOn(m_device);
         m_ui.Initialize(nullptr, nullptr, nullptr);
         m_core.SetUpDeviceModel(m_ui, m_persistence, m_channels);
@@ -109,7 +105,6 @@ protected:
         });
         m_frame.Drain();
         m_control->SetPageScript(nullptr);
-        CGeneratedMethod::SetMenuDisplayEntry(nullptr);
     }
 
     static std::vector<std::wstring> Keys()
@@ -194,22 +189,23 @@ protected:
     {
         return PageStep::Answer(L"").WithTag(std::to_wstring(id)).Value(std::to_wstring(id), text);
     }
-    // A device menu: runs the user's edits and presses the option.
-    static PageStep Menu(int option, std::function<void()> edits = nullptr)
+    // A device menu's page: the values entered on it (parameter id, text as the user types it),
+    // then its option button pressed.
+    static PageStep Menu(const std::wstring& option, const std::vector<std::pair<LONG, std::wstring>>& values = {})
     {
-        return Select(option).Before([edits](const MethodPageView&) {
-            if (edits)
-                edits();
-        });
+        PageStep step = PageStep::Answer(L"", option).WithTag(option);
+        for (const auto& [id, text] : values)
+            step.Value(std::to_wstring(id), text);
+        return step;
     }
-    // The ids of the device menus shown, in order.
+    // The ids of the device menus shown, in order: the pages with a view of a menu.
     std::vector<LONG> MenusShown() const
     {
         std::vector<LONG> menus;
         for (const std::wstring& page : m_script->Pages()) {
-            const std::size_t at = page.find(L"MENU ");
-            if (at != std::wstring::npos)
-                menus.push_back(std::stol(page.substr(at + 5, 7)));
+            const std::wstring view = ReadMethodPage(page).viewId;
+            if (!view.empty() && view.find_first_not_of(L"0123456789") == std::wstring::npos && view.size() == 7)
+                menus.push_back(std::stol(view));
         }
         return menus;
     }
