@@ -39,6 +39,7 @@ TEST_F(GuidedSetup, ThePressurePathWritesTheChangedUnitAndEndsWithUnchangedRange
         .Expect(Menu(kNext))
         .Expect(Menu(kClose));
     RunMethod(kGuidedSetup);
+    EXPECT_TRUE(Confirmations().empty()) << "the guided setup starts without a loop warning";
     EXPECT_EQ(MenusShown(), (std::vector<LONG>{1005023, 1005014, 1005022, 1005020, 1005027}));
     EXPECT_EQ(Sent(53), std::vector<std::wstring>{L"010C"});
     EXPECT_EQ(m_image.Field("dv1.unit"), FromHex(L"0C"));

@@ -28,6 +28,7 @@ TEST_F(DeviceMethods, TheLoopTestFixesFourAndTwentyMilliampsAndReturnsTheLoopToN
             EXPECT_NE(view.text.find(L"loop_may_be_returned_to_auto"), std::wstring::npos) << view.text;
         }));
     RunMethod(kLoopTest);
+    EXPECT_EQ(Confirmations().size(), 1u) << "the loop warning before the start";
     EXPECT_EQ(Sent(40), (std::vector<std::wstring>{L"40800000", L"41A00000", L"00000000"}));
     EXPECT_EQ(m_image.Field("loop_current"), measured);
     EXPECT_EQ(m_image.Field("loop_current_fixed"), FromHex(L"00"));

@@ -1,8 +1,9 @@
-// The transmitter's device methods run as the online control runs them: the core's method call on
-// the worker, against the simulated transmitter, every page answered by a page script through the
-// test frame's fake control. Page texts are the text keys (a language in which each key reads as
-// itself), option lists read as the words the scripts pick by index or, on a device menu's page,
-// press by their button.
+// The transmitter's device methods run as the online control runs them: started by name through
+// the DTM's method interaction (the loop and drag-pointer confirmations answered OK by the frame),
+// run on the worker against the simulated transmitter, every page answered by a page script through
+// the test frame's fake control and the DTM's method response. Page texts are the text keys (a language in which each
+// key reads as itself), option lists read as the words the scripts pick by index or, on a device menu's page, press by
+// their button.
 #pragma once
 
 #include "DeviceModel/methods/MethodStore.h"
@@ -11,6 +12,7 @@
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "DeviceModel/parameters/ValueWrapper.h"
 #include "dtmcore/DtmSpecific/methods/GeneratedMethod.h"
+#include "dtmcore/DtmSpecific/methods/MethodInitializer.h"
 #include "dtmcore/tests/CoreWorkerTestSupport.h"
 #include "dtmframework/foundation/AutoLock.h"
 #include "tools/testframe/FakeControl.h"
@@ -62,15 +64,25 @@ inline std::wstring MethodLanguage(const std::vector<std::wstring>& keys)
     return text + L"</texts>";
 }
 
-// The control's answers go to the method layer, as the core's method interaction hands them.
-class LayerAnswering : public IMethodAnswering {
+// The control answers through the DTM's method interaction.
+class CoreAnswering : public IMethodAnswering {
 public:
-    explicit LayerAnswering(IOperations& operations) : m_operations(operations) {}
-    void SetMethodResponse(const std::wstring& answer) override { m_operations.Response(_bstr_t(answer.c_str())); }
-    void AbortMethod() override { m_operations.Cancel(); }
+    explicit CoreAnswering(CDTMCoreImpl& core) : m_core(core) {}
+    void SetMethodResponse(const std::wstring& answer) override
+    {
+        VARIANT_BOOL accepted = VARIANT_FALSE;
+        EXPECT_EQ(m_core.SetMethodResponse(_bstr_t(answer.c_str()), &accepted), S_OK);
+        EXPECT_EQ(accepted, VARIANT_TRUE);
+    }
+    void AbortMethod() override
+    {
+        VARIANT_BOOL aborted = VARIANT_FALSE;
+        EXPECT_EQ(m_core.AbortMethod(0, &aborted), S_OK);
+        EXPECT_EQ(aborted, VARIANT_TRUE);
+    }
 
 private:
-    IOperations& m_operations;
+    CDTMCoreImpl& m_core;
 };
 
 class DeviceMethods : public ::testing::Test {
@@ -83,7 +95,7 @@ protected:
         m_ui.Initialize(nullptr, nullptr, nullptr);
         m_core.SetUpDeviceModel(m_ui, m_persistence, m_channels);
         m_operations = dynamic_cast<COperations*>(m_core.Model().GetOperations());
-        m_answering = std::make_unique<LayerAnswering>(*m_operations);
+        m_answering = std::make_unique<CoreAnswering>(m_core);
         m_script = std::make_unique<CMethodPageScript>(*m_answering);
         m_control = new CFakeControl(kOnlineControl, m_recorder);
         m_control->SetPageScript(m_script.get(), [this](std::function<void()> work) { m_frame.Post(std::move(work)); });
@@ -113,14 +125,28 @@ protected:
                 L"BUTTON_LABEL_CLOSE"};
     }
 
-    // Runs the method as the online control starts it and waits for its end notification.
+    // Starts the method by its name as the online control does, on the control's thread, and
+    // waits for its end notification.
     void RunMethod(LONG id)
     {
         m_device.ClearRequests();
-        ASSERT_TRUE(m_core.PostMethodCall(id, _bstr_t(kOnlineControl)));
+        m_log.Clear();
+        std::wstring name;
+        for (const CMethodInitializer::MethodRow& row : CMethodInitializer::Table())
+            if (row.id == id)
+                name = row.name;
+        ASSERT_FALSE(name.empty()) << id;
+        VARIANT_BOOL posted = VARIANT_FALSE;
+        ASSERT_EQ(m_frame.Run([&] {
+            return m_core.ExecuteMethodRequest(_bstr_t(kOnlineControl), _bstr_t(name.c_str()), &posted);
+        }),
+                  S_OK);
+        ASSERT_EQ(posted, VARIANT_TRUE);
         ASSERT_TRUE(m_script->WaitForEnd(std::chrono::seconds(90))) << m_script->Report();
         ASSERT_TRUE(WorkerIdle());
     }
+    // The confirmations the frame was asked for during the last run.
+    std::vector<std::wstring> Confirmations() const { return m_log.With(L"dialog "); }
     bool WorkerIdle()
     {
         for (int i = 0; i < 3000; ++i) {
@@ -222,7 +248,7 @@ protected:
     CFrameThread m_frame;
     std::shared_ptr<CCallRecorder> m_recorder = std::make_shared<CCallRecorder>();
     COperations* m_operations = nullptr;
-    std::unique_ptr<LayerAnswering> m_answering;
+    std::unique_ptr<CoreAnswering> m_answering;
     std::unique_ptr<CMethodPageScript> m_script;
     CComPtr<CFakeControl> m_control;
 };
