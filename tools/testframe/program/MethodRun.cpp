@@ -120,14 +120,23 @@ public:
     void Publish(bool, bool) override {}
 };
 
-class LayerAnswering : public IMethodAnswering {
+// The control answers through the DTM's method interaction.
+class CoreAnswering : public IMethodAnswering {
 public:
-    explicit LayerAnswering(IOperations& operations) : m_operations(operations) {}
-    void SetMethodResponse(const std::wstring& answer) override { m_operations.Response(_bstr_t(answer.c_str())); }
-    void AbortMethod() override { m_operations.Cancel(); }
+    explicit CoreAnswering(CDTMCoreImpl& core) : m_core(core) {}
+    void SetMethodResponse(const std::wstring& answer) override
+    {
+        VARIANT_BOOL accepted = VARIANT_FALSE;
+        m_core.SetMethodResponse(_bstr_t(answer.c_str()), &accepted);
+    }
+    void AbortMethod() override
+    {
+        VARIANT_BOOL aborted = VARIANT_FALSE;
+        m_core.AbortMethod(0, &aborted);
+    }
 
 private:
-    IOperations& m_operations;
+    CDTMCoreImpl& m_core;
 };
 
 // The steps of the answer script; std::invalid_argument names the line that does not fit.
@@ -265,7 +274,7 @@ int RunMethodProgram(int argc, char** argv)
         COperations* operations = core.Operations();
         if (operations == nullptr)
             throw std::runtime_error("the device model has no method layer");
-        LayerAnswering answering(*operations);
+        CoreAnswering answering(core);
         CMethodPageScript script(answering);
         const std::size_t scripted = steps.size();
         for (PageStep& step : steps)
@@ -282,7 +291,14 @@ int RunMethodProgram(int argc, char** argv)
                                static_cast<IDtmActiveXControl*>(control.p));
             return S_OK;
         });
-        if (!core.StartWorker() || !core.PostMethodCall(id, _bstr_t(kOnlineControl)))
+        // Started by name through the DTM's method interaction, as the online control starts it;
+        // a loop or drag-pointer confirmation is answered OK by the silent frame.
+        VARIANT_BOOL posted = VARIANT_FALSE;
+        if (!core.StartWorker() || FAILED(frame.Run([&] {
+                return core.ExecuteMethodRequest(_bstr_t(kOnlineControl), _bstr_t(platform::FromUtf8(name).c_str()),
+                                                 &posted);
+            })) ||
+            posted != VARIANT_TRUE)
             throw std::runtime_error("the method could not be started");
         script.WaitForEnd(std::chrono::minutes(2));
         // The step number of a fault "step N (...) was not reached".
