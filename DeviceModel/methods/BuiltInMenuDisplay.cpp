@@ -289,12 +289,15 @@ void CBuiltInMenuDisplay::BuildControlData()
         }
         for (const CComPtr<IXMLDOMNode>& controlData : SelectAll(data, L"//ControlData")) {
             ULONG id = 0;
-            if (ParseId(Attribute(controlData, L"tag"), id) && IsFlag(Attribute(controlData, L"refreshing"))) {
+            // Only a value parameter of the data set takes a value; a picture's control data is shown only.
+            auto* parameter =
+                ParseId(Attribute(controlData, L"tag"), id)
+                    ? dynamic_cast<CPrimitiveParameter*>(m_pDataSet->LookupParameter(static_cast<LONG>(id)))
+                    : nullptr;
+            if (parameter != nullptr && IsFlag(Attribute(controlData, L"refreshing"))) {
                 m_setParameterIds.insert(id);
                 // As the view shows it: editable unless read-only there or read-only by handling.
-                CPrimitiveParameter* parameter = m_pDataSet->GetPrimitiveParameter(static_cast<LONG>(id));
-                if (editable.count(id) != 0 && parameter != nullptr &&
-                    parameter->GetHandling() != PARAMETER_HANDLING_READ) {
+                if (editable.count(id) != 0 && parameter->GetHandling() != PARAMETER_HANDLING_READ) {
                     m_setWritableIds.insert(id);
                 }
             }
@@ -332,8 +335,7 @@ void CBuiltInMenuDisplay::PresetResponse()
 void CBuiltInMenuDisplay::Execute()
 {
     // Every value is checked before any is taken. The answer carries back the preset values of
-    // the page: an unchanged value of a read-only entry and an empty one of a secret are left
-    // alone.
+    // the page: an unchanged value and an empty one of a secret are left alone.
     const auto refuse = [] {
         throw CBaseException(FRAMEWORK_LOCATION(L"CBuiltInMenuDisplay::Execute"), 512,
                              _bstr_t(L"The answer names a parameter that the page does not offer for writing; no "
@@ -357,6 +359,11 @@ void CBuiltInMenuDisplay::Execute()
             continue;
         }
         if (parameter->IsSecret() && text.length() == 0) {
+            continue;
+        }
+        // A value carried back as the page showed it changes nothing, also one the parameter
+        // would not take as an entry (a device value outside the menu's choices).
+        if (text.wstr() == parameter->GetEngineeringValue().wstr()) {
             continue;
         }
         entered.emplace_back(parameter, text);

@@ -36,7 +36,8 @@ public:
     // Takes over the answer's values, all or none: every Value must name, as an unsigned decimal
     // id, a parameter that the page offered for writing (or carry back unchanged the preset value
     // of one it shows read-only), and every parameter must take its value. Otherwise
-    // CBaseException, and no parameter is changed. An empty value of a secret changes nothing.
+    // CBaseException, and no parameter is changed. A value carried back unchanged and an empty
+    // value of a secret change nothing. Control data of a picture offers no value.
     void Execute() override;
     // The index of the option word that equals the answer's clicked text exactly; 0 for none.
     ULONG GetSelectedButton() const;

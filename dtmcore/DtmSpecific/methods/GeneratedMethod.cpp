@@ -14,36 +14,17 @@
 #include "platform/com/Text.h"
 
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 namespace {
 
 constexpr BYTE kIgnoredDeviceStatusBits = 0xAF;
 
-std::mutex& MenuDisplayLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-CGeneratedMethod::MenuDisplayEntry& MenuDisplayEntrySlot()
-{
-    static CGeneratedMethod::MenuDisplayEntry entry;
-    return entry;
-}
-
 } // namespace
 
 CGeneratedMethod::CGeneratedMethod(CMethodEnvironment* environment, LONG id, const _bstr_t& name, const _bstr_t& label)
     : CHARTMethodBase(environment, id, name, label, _bstr_t(L""), false)
 {
-}
-
-void CGeneratedMethod::SetMenuDisplayEntry(MenuDisplayEntry entry)
-{
-    std::lock_guard<std::mutex> lock(MenuDisplayLock());
-    MenuDisplayEntrySlot() = std::move(entry);
 }
 
 _bstr_t CGeneratedMethod::DoExecute(const _bstr_t&, IMethod*)
@@ -234,16 +215,9 @@ void CGeneratedMethod::GetLocalVarValue(const _bstr_t& prompt, const wchar_t* va
 
 ULONG CGeneratedMethod::MenuDisplay(LONG menuId, const wchar_t* optionsKey)
 {
-    MenuDisplayEntry entry;
-    {
-        std::lock_guard<std::mutex> lock(MenuDisplayLock());
-        entry = MenuDisplayEntrySlot();
-    }
-    if (!entry) {
-        throw CBaseException(FRAMEWORK_LOCATION(L"CGeneratedMethod::MenuDisplay"), 528,
-                             _bstr_t(L"The menu display is not available"));
-    }
-    return entry(*this, menuId, MethodText(optionsKey));
+    ULONG selection = 0;
+    Library().MenuDisplay(menuId, MethodText(optionsKey), selection);
+    return selection;
 }
 
 void CGeneratedMethod::EndRefused(const wchar_t* what)

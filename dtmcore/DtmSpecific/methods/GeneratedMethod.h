@@ -11,26 +11,17 @@
 
 #include "DeviceModel/methods/HARTMethodBase.h"
 
-#include <functional>
-
 class CParameterFactory;
 class CPrimitiveParameter;
 
 class CGeneratedMethod : public CHARTMethodBase {
 public:
-    // Shows a device menu of the run's control as a page with one button per option word (';'
-    // between them) and yields the pressed button's index; cancel_exception on a cancel.
-    using MenuDisplayEntry = std::function<ULONG(CGeneratedMethod& method, LONG menuId, const _bstr_t& options)>;
-
     static constexpr LONG kDeviceDataSet = 2;
 
     // No help, no working copy.
     CGeneratedMethod(CMethodEnvironment* environment, LONG id, const _bstr_t& name, const _bstr_t& label);
 
     _bstr_t DoExecute(const _bstr_t& argument, IMethod* caller) override;
-
-    // The menu display the bodies use; by default none, and a body that shows a menu fails.
-    static void SetMenuDisplayEntry(MenuDisplayEntry entry);
 
     // The three status bytes of a send: response code and field-device status.
     struct Status {
@@ -76,7 +67,9 @@ protected:
     void AssignVar(LONG destination, LONG source);
     void GetDevVarValue(const _bstr_t& prompt, LONG id, const VariableIdList* ids = nullptr);
     void GetLocalVarValue(const _bstr_t& prompt, const wchar_t* variableName);
-    // The menu display with the translated options of the key.
+    // The device menu of the run's control as a page of the run's library, one button per option
+    // word of the key's text; the values entered on it are taken over. The pressed option's index;
+    // cancel_exception on a cancel.
     ULONG MenuDisplay(LONG menuId, const wchar_t* optionsKey);
 
     // Logs (without values) and ends the run as aborted.

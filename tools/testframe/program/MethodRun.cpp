@@ -39,11 +39,14 @@ const char* const kMethodUsage =
     "simulated transmitter, its pages sent to a fake online control that answers them from FILE. Each\n"
     "page is printed with its caption, its text and the tags of its controls, then each command the\n"
     "device received with its request bytes, and how the run ended. A device menu that a method shows\n"
-    "is offered as a selection of its option words.\n"
+    "is a page of the menu's values with a button per option word.\n"
     "\n"
     "FILE holds one answer per line, for the pages that wait for one, in order (# starts a comment):\n"
     "  ok                 press OK\n"
-    "  select N           choose option N (counted from 0) of a selection or a menu\n"
+    "  select N           choose option N (counted from 0) of a selection\n"
+    "  press WORD [TAG TEXT]...\n"
+    "                     on a device menu, enter each TEXT (no spaces) into the control TAG (a\n"
+    "                     parameter id) and press the option WORD (for instance Next, Back, OK)\n"
     "  enter TAG TEXT     enter TEXT into the control TAG (a parameter id) and press OK\n"
     "  cancel             cancel the method\n"
     "\n"
@@ -117,14 +120,23 @@ public:
     void Publish(bool, bool) override {}
 };
 
-class LayerAnswering : public IMethodAnswering {
+// The control answers through the DTM's method interaction.
+class CoreAnswering : public IMethodAnswering {
 public:
-    explicit LayerAnswering(IOperations& operations) : m_operations(operations) {}
-    void SetMethodResponse(const std::wstring& answer) override { m_operations.Response(_bstr_t(answer.c_str())); }
-    void AbortMethod() override { m_operations.Cancel(); }
+    explicit CoreAnswering(CDTMCoreImpl& core) : m_core(core) {}
+    void SetMethodResponse(const std::wstring& answer) override
+    {
+        VARIANT_BOOL accepted = VARIANT_FALSE;
+        m_core.SetMethodResponse(_bstr_t(answer.c_str()), &accepted);
+    }
+    void AbortMethod() override
+    {
+        VARIANT_BOOL aborted = VARIANT_FALSE;
+        m_core.AbortMethod(0, &aborted);
+    }
 
 private:
-    IOperations& m_operations;
+    CDTMCoreImpl& m_core;
 };
 
 // The steps of the answer script; std::invalid_argument names the line that does not fit.
@@ -153,6 +165,21 @@ std::vector<PageStep> ReadScript(const std::string& path)
                 throw std::invalid_argument("line " + std::to_string(number) + ": select needs an option number");
             steps.push_back(
                 PageStep::Answer(L"").WithTag(L"user_selection").Value(L"user_selection", std::to_wstring(index)));
+        } else if (verb == "press") {
+            std::string word;
+            if (!(words >> word))
+                throw std::invalid_argument("line " + std::to_string(number) + ": press needs an option word");
+            const std::wstring option = platform::FromUtf8(word);
+            PageStep step = PageStep::Answer(L"", option).WithTag(option);
+            std::string tag;
+            while (words >> tag) {
+                std::string text;
+                if (tag.find_first_not_of("0123456789") != std::string::npos || !(words >> text))
+                    throw std::invalid_argument("line " + std::to_string(number) +
+                                                ": press takes pairs of a parameter id and a text");
+                step.Value(platform::FromUtf8(tag), platform::FromUtf8(text));
+            }
+            steps.push_back(std::move(step));
         } else if (verb == "enter") {
             std::string tag;
             if (!(words >> tag) || tag.find_first_not_of("0123456789") != std::string::npos)
@@ -235,11 +262,6 @@ int RunMethodProgram(int argc, char** argv)
     try {
         if (!languageText.empty())
             GetLanguageSupport().SetLanguageFromString(_bstr_t(languageText.c_str()), _bstr_t(L"1033"), true);
-        // Device menus are offered as a selection of their option words.
-        CGeneratedMethod::SetMenuDisplayEntry([](CGeneratedMethod& method, LONG menuId, const _bstr_t& options) {
-            return method.Library().SelectFromList(_bstr_t(L"MENU ") + _bstr_t(std::to_wstring(menuId).c_str()),
-                                                   nullptr, options);
-        });
         simhart::CSimulatedHartDevice device;
         simhart::CPeltoDeviceImage image;
         image.InstallOn(device);
@@ -252,7 +274,7 @@ int RunMethodProgram(int argc, char** argv)
         COperations* operations = core.Operations();
         if (operations == nullptr)
             throw std::runtime_error("the device model has no method layer");
-        LayerAnswering answering(*operations);
+        CoreAnswering answering(core);
         CMethodPageScript script(answering);
         const std::size_t scripted = steps.size();
         for (PageStep& step : steps)
@@ -269,7 +291,14 @@ int RunMethodProgram(int argc, char** argv)
                                static_cast<IDtmActiveXControl*>(control.p));
             return S_OK;
         });
-        if (!core.StartWorker() || !core.PostMethodCall(id, _bstr_t(kOnlineControl)))
+        // Started by name through the DTM's method interaction, as the online control starts it;
+        // a loop or drag-pointer confirmation is answered OK by the silent frame.
+        VARIANT_BOOL posted = VARIANT_FALSE;
+        if (!core.StartWorker() || FAILED(frame.Run([&] {
+                return core.ExecuteMethodRequest(_bstr_t(kOnlineControl), _bstr_t(platform::FromUtf8(name).c_str()),
+                                                 &posted);
+            })) ||
+            posted != VARIANT_TRUE)
             throw std::runtime_error("the method could not be started");
         script.WaitForEnd(std::chrono::minutes(2));
         // The step number of a fault "step N (...) was not reached".
@@ -285,10 +314,10 @@ int RunMethodProgram(int argc, char** argv)
             std::string tags;
             for (const std::wstring& tag : view.tags)
                 tags += " " + Narrow(tag);
-            const std::size_t menu = page.find(L"MENU ");
+            const bool menu =
+                view.viewId.size() == 7 && view.viewId.find_first_not_of(L"0123456789") == std::wstring::npos;
             std::printf("page \"%s\" \"%s\"%s controls:%s\n", Narrow(view.caption).c_str(), Narrow(view.text).c_str(),
-                        menu != std::wstring::npos ? (" menu " + Narrow(page.substr(menu + 5, 7))).c_str() : "",
-                        tags.c_str());
+                        menu ? (" menu " + Narrow(view.viewId)).c_str() : "", tags.c_str());
         }
         for (const simhart::SimRequest& request : device.Requests())
             std::printf("command %d request %s\n", request.command, Narrow(request.requestHex).c_str());
@@ -310,7 +339,6 @@ int RunMethodProgram(int argc, char** argv)
         });
         frame.Drain();
         control->SetPageScript(nullptr);
-        CGeneratedMethod::SetMenuDisplayEntry(nullptr);
         return fitted ? 0 : 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "zelk-testframe --method: %s\n", error.what());
@@ -319,7 +347,6 @@ int RunMethodProgram(int argc, char** argv)
     } catch (...) {
         std::fprintf(stderr, "zelk-testframe --method: the run failed\n");
     }
-    CGeneratedMethod::SetMenuDisplayEntry(nullptr);
     return 1;
 }
 

@@ -468,7 +468,7 @@ TEST(Program, RunsADeviceMethodByNameWithAnAnswerScriptAndPrintsItsPagesAndComma
 {
     const ProgramRun help = Program("--method --help");
     EXPECT_EQ(help.status, 0);
-    for (const char* text : {"--answers", "select N", "enter TAG TEXT", "cancel"})
+    for (const char* text : {"--answers", "select N", "enter TAG TEXT", "press WORD [TAG TEXT]", "cancel"})
         EXPECT_NE(help.output.find(text), std::string::npos) << text;
 
     char path[] = "/tmp/zelk-method-script-XXXXXX";
@@ -486,12 +486,35 @@ TEST(Program, RunsADeviceMethodByNameWithAnAnswerScriptAndPrintsItsPagesAndComma
         << run.output;
     EXPECT_NE(run.output.find("end transmitter_loop_test"), std::string::npos) << run.output;
 
+    // A device menu is the menu display's page: the value entered on it and its option pressed.
+    std::ofstream(path) << "select 0\npress OK 557 7.5\n";
+    const ProgramRun menu = Program(std::string("--method meth_simulate_dv --answers ") + path);
+    EXPECT_NE(menu.output.find("menu 1005104 controls: 538 547 557 465 466 OK Cancel\n"), std::string::npos)
+        << menu.output;
+    EXPECT_NE(menu.output.find("command 79 request 0101"), std::string::npos) << menu.output;
+    EXPECT_NE(menu.output.find("40F00000"), std::string::npos) << "7.5 was taken from the page\n" << menu.output;
+    EXPECT_NE(menu.output.find("end meth_simulate_dv"), std::string::npos) << menu.output;
+
     // A script that does not fit the pages fails the run; a wrong line or name is a wrong argument.
     std::ofstream(path) << "ok\n";
     EXPECT_NE(Program(std::string("--method transmitter_loop_test --answers ") + path).status, 0);
-    std::ofstream(path) << "press 3\n";
+    std::ofstream(path) << "push 3\n";
     const ProgramRun wrongLine = Program(std::string("--method transmitter_loop_test --answers ") + path);
-    EXPECT_NE(wrongLine.output.find("line 1: unknown answer 'press'"), std::string::npos) << wrongLine.output;
+    EXPECT_NE(wrongLine.output.find("line 1: unknown answer 'push'"), std::string::npos) << wrongLine.output;
+    const struct {
+        const char* line;
+        const char* error;
+    } wrongPresses[] = {
+        {"press\n", "line 1: press needs an option word"},
+        {"press OK 557\n", "line 1: press takes pairs of a parameter id and a text"},
+        {"press OK value 7.5\n", "line 1: press takes pairs of a parameter id and a text"},
+    };
+    for (const auto& wrong : wrongPresses) {
+        std::ofstream(path) << wrong.line;
+        const ProgramRun pressed = Program(std::string("--method meth_simulate_dv --answers ") + path);
+        EXPECT_NE(pressed.status, 0) << wrong.line;
+        EXPECT_NE(pressed.output.find(wrong.error), std::string::npos) << pressed.output;
+    }
     EXPECT_NE(Program(std::string("--method no_such_method --answers ") + path).output.find("no device method"),
               std::string::npos);
     std::remove(path);

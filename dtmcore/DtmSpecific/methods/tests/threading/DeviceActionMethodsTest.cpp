@@ -134,10 +134,14 @@ TEST_F(DeviceMethods, RestartPrimaryVariableCodeAndWarningSendWhatTheySay)
 
 TEST_F(DeviceMethods, TheClockIsSetFromTheDialogAndReadBack)
 {
-    m_script->Expect(Menu(0, [this] {
-        CAutoLock lock(DeviceDataSet()->GetLock());
-        DeviceDataSet()->GetPrimitiveParameter(kLastClockDate)->GetValueWrapper()->SetDay(2);
-    }));
+    // The date and time entered on the dialog: the 2nd of January 2000, midnight.
+    m_script->Expect(Menu(L"OK")
+                         .WithResponseAttribute(L"year", L"2000")
+                         .WithResponseAttribute(L"month", L"1")
+                         .WithResponseAttribute(L"day", L"2")
+                         .WithResponseAttribute(L"hour", L"0")
+                         .WithResponseAttribute(L"minute", L"0")
+                         .WithResponseAttribute(L"second", L"0"));
     RunMethod(20023);
     EXPECT_EQ(MenusShown(), std::vector<LONG>{1005021});
     EXPECT_EQ(Commands(), (std::vector<int>{15, 89, 90}));
@@ -150,7 +154,7 @@ TEST_F(DeviceMethods, TheClockIsSetFromTheDialogAndReadBack)
 
 TEST_F(DeviceMethods, AClockAnswerWithoutDateAndTimeSendsNothing)
 {
-    m_script->Expect(Menu(0)).Expect(Ok());
+    m_script->Expect(Menu(L"OK")).Expect(Ok());
     RunMethod(20023);
     EXPECT_EQ(Commands(), std::vector<int>{15});
     EXPECT_TRUE(Shown(L"meth_set_real_time_clock_no_date_time"));

@@ -16,19 +16,17 @@ constexpr LONG kCopyLevelUnits = 188;
 constexpr LONG kWizardStep = 80014;
 constexpr BYTE kKilopascal = 12;
 constexpr BYTE kFeet = 44;
-constexpr int kBack = 0;
-constexpr int kNext = 1;
+constexpr const wchar_t* kBack = L"Back";
+constexpr const wchar_t* kNext = L"Next";
+constexpr const wchar_t* kClose = L"Close";
 
 class GuidedSetup : public DeviceMethods {
 protected:
     PageStep Application(BYTE application)
     {
-        return Menu(kNext, [this, application] { EditRaw(kCopyPrimaryVariable, application); });
+        return Menu(kNext, {{kCopyPrimaryVariable, std::to_wstring(application)}});
     }
-    PageStep PressureUnit(BYTE unit)
-    {
-        return Menu(kNext, [this, unit] { EditRaw(kCopyPressureUnits, unit); });
-    }
+    PageStep PressureUnit(BYTE unit) { return Menu(kNext, {{kCopyPressureUnits, std::to_wstring(unit)}}); }
 };
 
 } // namespace
@@ -39,8 +37,9 @@ TEST_F(GuidedSetup, ThePressurePathWritesTheChangedUnitAndEndsWithUnchangedRange
         .Expect(PressureUnit(kKilopascal))
         .Expect(Menu(kNext))
         .Expect(Menu(kNext))
-        .Expect(Menu(0));
+        .Expect(Menu(kClose));
     RunMethod(kGuidedSetup);
+    EXPECT_TRUE(Confirmations().empty()) << "the guided setup starts without a loop warning";
     EXPECT_EQ(MenusShown(), (std::vector<LONG>{1005023, 1005014, 1005022, 1005020, 1005027}));
     EXPECT_EQ(Sent(53), std::vector<std::wstring>{L"010C"});
     EXPECT_EQ(m_image.Field("dv1.unit"), FromHex(L"0C"));
@@ -56,11 +55,11 @@ TEST_F(GuidedSetup, TheLevelPathGoesBackAndForthAndWritesAfterTheConfirmation)
         .Expect(Menu(kNext))
         .Expect(Menu(kBack))
         .Expect(Menu(kNext))
-        .Expect(Menu(kNext, [this] { EditRaw(kCopyLevelUnits, kFeet); }))
+        .Expect(Menu(kNext, {{kCopyLevelUnits, std::to_wstring(kFeet)}}))
         .Expect(Menu(kNext))
         .Expect(Menu(kNext))
         .Expect(Menu(kNext))
-        .Expect(Menu(0));
+        .Expect(Menu(kClose));
     RunMethod(kGuidedSetup);
     EXPECT_EQ(MenusShown(),
               (std::vector<LONG>{1005023, 1005014, 1005015, 1005014, 1005015, 1005016, 1005024, 1005020, 1005027}));
@@ -122,7 +121,7 @@ TEST_F(GuidedSetup, AWriteProtectedDeviceIsWarnedOfAndTheFirstMenuEndsTheWizard)
         EXPECT_NE(view.text.find(L"TXT_Warning__write_protect_mode_is_enabled"), std::wstring::npos) << view.text;
     }));
     // The first menu is sent and ends the run as cancelled at once.
-    m_script->Expect(PageStep::Take(L"").WithTag(L"user_selection"));
+    m_script->Expect(PageStep::Take(L"").InView(L"1005023"));
     RunMethod(kGuidedSetup);
     EXPECT_EQ(MenusShown(), std::vector<LONG>{1005023});
     EXPECT_TRUE(Sent(53).empty());

@@ -28,6 +28,7 @@ TEST_F(DeviceMethods, TheLoopTestFixesFourAndTwentyMilliampsAndReturnsTheLoopToN
             EXPECT_NE(view.text.find(L"loop_may_be_returned_to_auto"), std::wstring::npos) << view.text;
         }));
     RunMethod(kLoopTest);
+    EXPECT_EQ(Confirmations().size(), 1u) << "the loop warning before the start";
     EXPECT_EQ(Sent(40), (std::vector<std::wstring>{L"40800000", L"41A00000", L"00000000"}));
     EXPECT_EQ(m_image.Field("loop_current"), measured);
     EXPECT_EQ(m_image.Field("loop_current_fixed"), FromHex(L"00"));
@@ -111,10 +112,7 @@ TEST_F(DeviceMethods, AStatusBitIsSimulatedOnlyWhileSimulationIsActive)
     m_image.SetField("standardized_status_1", {1});
     m_script = std::make_unique<CMethodPageScript>(*m_answering);
     m_control->SetPageScript(m_script.get(), [this](std::function<void()> work) { m_frame.Post(std::move(work)); });
-    m_script->Expect(Menu(0, [this] {
-        EditRaw(98, 5);
-        EditRaw(558, 1);
-    }));
+    m_script->Expect(Menu(L"OK", {{98, L"5"}, {558, L"1"}}));
     RunMethod(kSimulateStatusBit);
     EXPECT_EQ(MenusShown(), std::vector<LONG>{1005108});
     ASSERT_EQ(Sent(527).size(), 1u);
@@ -133,7 +131,7 @@ TEST_F(DeviceMethods, EachDeviceVariableIsSimulatedAndTheSimulationsAreEnded)
     for (const Case& c : std::vector<Case>{{0, 1, 1005104}, {1, 2, 1005106}, {2, 3, 1005105}, {3, 0, 1005107}}) {
         m_script = std::make_unique<CMethodPageScript>(*m_answering);
         m_control->SetPageScript(m_script.get(), [this](std::function<void()> work) { m_frame.Post(std::move(work)); });
-        m_script->Expect(Select(c.option)).Expect(Menu(0, [this] { Edit(kSimulatedValue, L"7.5"); }));
+        m_script->Expect(Select(c.option)).Expect(Menu(L"OK", {{kSimulatedValue, L"7.5"}}));
         RunMethod(kSimulateDv);
         EXPECT_EQ(MenusShown(), std::vector<LONG>{c.menu});
         const std::string dv = "dv" + std::to_string(c.index);
@@ -148,7 +146,7 @@ TEST_F(DeviceMethods, EachDeviceVariableIsSimulatedAndTheSimulationsAreEnded)
 
     m_script = std::make_unique<CMethodPageScript>(*m_answering);
     m_control->SetPageScript(m_script.get(), [this](std::function<void()> work) { m_frame.Post(std::move(work)); });
-    m_script->Expect(Menu(0));
+    m_script->Expect(Menu(L"End"));
     RunMethod(kEndDvSimulation);
     EXPECT_EQ(MenusShown(), std::vector<LONG>{1005109});
     EXPECT_EQ(Sent(79).size(), 4u);
@@ -183,13 +181,13 @@ TEST_F(DeviceMethods, EndingSimulationsEndsOnlyThoseItFindsInThisRun)
     auto simulate = [this](int option) {
         m_script = std::make_unique<CMethodPageScript>(*m_answering);
         m_control->SetPageScript(m_script.get(), [this](std::function<void()> work) { m_frame.Post(std::move(work)); });
-        m_script->Expect(Select(option)).Expect(Menu(0));
+        m_script->Expect(Select(option)).Expect(Menu(L"OK"));
         RunMethod(kSimulateDv);
     };
     auto end = [this] {
         m_script = std::make_unique<CMethodPageScript>(*m_answering);
         m_control->SetPageScript(m_script.get(), [this](std::function<void()> work) { m_frame.Post(std::move(work)); });
-        m_script->Expect(Menu(0));
+        m_script->Expect(Menu(L"End"));
         RunMethod(kEndDvSimulation);
     };
     simulate(0); // pressure, index 1

@@ -1,7 +1,9 @@
-// The transmitter's device methods run as the online control runs them: the core's method call on
-// the worker, against the simulated transmitter, every page answered by a page script through the
-// test frame's fake control. Page texts are the text keys (a language in which each key reads as
-// itself), option lists read as the words the scripts pick by index.
+// The transmitter's device methods run as the online control runs them: started by name through
+// the DTM's method interaction (the loop and drag-pointer confirmations answered OK by the frame),
+// run on the worker against the simulated transmitter, every page answered by a page script through
+// the test frame's fake control and the DTM's method response. Page texts are the text keys (a language in which each
+// key reads as itself), option lists read as the words the scripts pick by index or, on a device menu's page, press by
+// their button.
 #pragma once
 
 #include "DeviceModel/methods/MethodStore.h"
@@ -10,6 +12,7 @@
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "DeviceModel/parameters/ValueWrapper.h"
 #include "dtmcore/DtmSpecific/methods/GeneratedMethod.h"
+#include "dtmcore/DtmSpecific/methods/MethodInitializer.h"
 #include "dtmcore/tests/CoreWorkerTestSupport.h"
 #include "dtmframework/foundation/AutoLock.h"
 #include "tools/testframe/FakeControl.h"
@@ -22,6 +25,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace methods_test {
@@ -60,15 +64,25 @@ inline std::wstring MethodLanguage(const std::vector<std::wstring>& keys)
     return text + L"</texts>";
 }
 
-// The control's answers go to the method layer, as the core's method interaction hands them.
-class LayerAnswering : public IMethodAnswering {
+// The control answers through the DTM's method interaction.
+class CoreAnswering : public IMethodAnswering {
 public:
-    explicit LayerAnswering(IOperations& operations) : m_operations(operations) {}
-    void SetMethodResponse(const std::wstring& answer) override { m_operations.Response(_bstr_t(answer.c_str())); }
-    void AbortMethod() override { m_operations.Cancel(); }
+    explicit CoreAnswering(CDTMCoreImpl& core) : m_core(core) {}
+    void SetMethodResponse(const std::wstring& answer) override
+    {
+        VARIANT_BOOL accepted = VARIANT_FALSE;
+        EXPECT_EQ(m_core.SetMethodResponse(_bstr_t(answer.c_str()), &accepted), S_OK);
+        EXPECT_EQ(accepted, VARIANT_TRUE);
+    }
+    void AbortMethod() override
+    {
+        VARIANT_BOOL aborted = VARIANT_FALSE;
+        EXPECT_EQ(m_core.AbortMethod(0, &aborted), S_OK);
+        EXPECT_EQ(aborted, VARIANT_TRUE);
+    }
 
 private:
-    IOperations& m_operations;
+    CDTMCoreImpl& m_core;
 };
 
 class DeviceMethods : public ::testing::Test {
@@ -77,17 +91,11 @@ protected:
     {
         AddCoreTexts();
         GetLanguageSupport().SetLanguageFromString(_bstr_t(MethodLanguage(Keys()).c_str()), _bstr_t(L"1033"), true);
-        // Until the device's menus can be shown as pages, a menu is a selection page whose prompt
-        // names the menu; the script picks the option and edits the menu's values before.
-        CGeneratedMethod::SetMenuDisplayEntry([](CGeneratedMethod& method, LONG menuId, const _bstr_t& options) {
-            return method.Library().SelectFromList(_bstr_t(L"MENU ") + _bstr_t(std::to_wstring(menuId).c_str()),
-                                                   nullptr, options);
-        });
         m_image.InstallOn(m_device);
         m_ui.Initialize(nullptr, nullptr, nullptr);
         m_core.SetUpDeviceModel(m_ui, m_persistence, m_channels);
         m_operations = dynamic_cast<COperations*>(m_core.Model().GetOperations());
-        m_answering = std::make_unique<LayerAnswering>(*m_operations);
+        m_answering = std::make_unique<CoreAnswering>(m_core);
         m_script = std::make_unique<CMethodPageScript>(*m_answering);
         m_control = new CFakeControl(kOnlineControl, m_recorder);
         m_control->SetPageScript(m_script.get(), [this](std::function<void()> work) { m_frame.Post(std::move(work)); });
@@ -109,7 +117,6 @@ protected:
         });
         m_frame.Drain();
         m_control->SetPageScript(nullptr);
-        CGeneratedMethod::SetMenuDisplayEntry(nullptr);
     }
 
     static std::vector<std::wstring> Keys()
@@ -118,14 +125,28 @@ protected:
                 L"BUTTON_LABEL_CLOSE"};
     }
 
-    // Runs the method as the online control starts it and waits for its end notification.
+    // Starts the method by its name as the online control does, on the control's thread, and
+    // waits for its end notification.
     void RunMethod(LONG id)
     {
         m_device.ClearRequests();
-        ASSERT_TRUE(m_core.PostMethodCall(id, _bstr_t(kOnlineControl)));
+        m_log.Clear();
+        std::wstring name;
+        for (const CMethodInitializer::MethodRow& row : CMethodInitializer::Table())
+            if (row.id == id)
+                name = row.name;
+        ASSERT_FALSE(name.empty()) << id;
+        VARIANT_BOOL posted = VARIANT_FALSE;
+        ASSERT_EQ(m_frame.Run([&] {
+            return m_core.ExecuteMethodRequest(_bstr_t(kOnlineControl), _bstr_t(name.c_str()), &posted);
+        }),
+                  S_OK);
+        ASSERT_EQ(posted, VARIANT_TRUE);
         ASSERT_TRUE(m_script->WaitForEnd(std::chrono::seconds(90))) << m_script->Report();
         ASSERT_TRUE(WorkerIdle());
     }
+    // The confirmations the frame was asked for during the last run.
+    std::vector<std::wstring> Confirmations() const { return m_log.With(L"dialog "); }
     bool WorkerIdle()
     {
         for (int i = 0; i < 3000; ++i) {
@@ -194,22 +215,23 @@ protected:
     {
         return PageStep::Answer(L"").WithTag(std::to_wstring(id)).Value(std::to_wstring(id), text);
     }
-    // A device menu: runs the user's edits and presses the option.
-    static PageStep Menu(int option, std::function<void()> edits = nullptr)
+    // A device menu's page: the values entered on it (parameter id, text as the user types it),
+    // then its option button pressed.
+    static PageStep Menu(const std::wstring& option, const std::vector<std::pair<LONG, std::wstring>>& values = {})
     {
-        return Select(option).Before([edits](const MethodPageView&) {
-            if (edits)
-                edits();
-        });
+        PageStep step = PageStep::Answer(L"", option).WithTag(option);
+        for (const auto& [id, text] : values)
+            step.Value(std::to_wstring(id), text);
+        return step;
     }
-    // The ids of the device menus shown, in order.
+    // The ids of the device menus shown, in order: the pages with a view of a menu.
     std::vector<LONG> MenusShown() const
     {
         std::vector<LONG> menus;
         for (const std::wstring& page : m_script->Pages()) {
-            const std::size_t at = page.find(L"MENU ");
-            if (at != std::wstring::npos)
-                menus.push_back(std::stol(page.substr(at + 5, 7)));
+            const std::wstring view = ReadMethodPage(page).viewId;
+            if (!view.empty() && view.find_first_not_of(L"0123456789") == std::wstring::npos && view.size() == 7)
+                menus.push_back(std::stol(view));
         }
         return menus;
     }
@@ -226,7 +248,7 @@ protected:
     CFrameThread m_frame;
     std::shared_ptr<CCallRecorder> m_recorder = std::make_shared<CCallRecorder>();
     COperations* m_operations = nullptr;
-    std::unique_ptr<LayerAnswering> m_answering;
+    std::unique_ptr<CoreAnswering> m_answering;
     std::unique_ptr<CMethodPageScript> m_script;
     CComPtr<CFakeControl> m_control;
 };
