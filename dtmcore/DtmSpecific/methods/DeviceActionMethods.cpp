@@ -105,7 +105,10 @@ void CMethod_meth_set_real_time_clock::RunSteps(CParameterFactory&)
     CheckWriteProtectMode();
     const _bstr_t dateBefore = Parameter(kLastClockDate).GetEngineeringValue();
     const _bstr_t timeBefore = Parameter(kLastClockTime).GetEngineeringValue();
-    MenuDisplay(1005021, L"set_real_time_clock_menu_options_1_Label");
+    // "OK;Cancel": only OK sets the clock, whatever was entered.
+    if (MenuDisplay(1005021, L"set_real_time_clock_menu_options_1_Label") != 0) {
+        return;
+    }
     if (Parameter(kLastClockDate).GetEngineeringValue() == dateBefore &&
         Parameter(kLastClockTime).GetEngineeringValue() == timeBefore) {
         Library().PutMessage(MethodText(L"meth_set_real_time_clock_no_date_time"));

@@ -152,6 +152,20 @@ TEST_F(DeviceMethods, TheClockIsSetFromTheDialogAndReadBack)
     EXPECT_NE(Value(kTimeSet).find(L"0"), std::wstring::npos) << Value(kTimeSet);
 }
 
+TEST_F(DeviceMethods, ACancelOfTheClockDialogSetsNothingEvenWithADateAndTimeEntered)
+{
+    m_script->Expect(Menu(L"Cancel")
+                         .WithResponseAttribute(L"year", L"2000")
+                         .WithResponseAttribute(L"month", L"1")
+                         .WithResponseAttribute(L"day", L"2")
+                         .WithResponseAttribute(L"hour", L"0")
+                         .WithResponseAttribute(L"minute", L"0")
+                         .WithResponseAttribute(L"second", L"0"));
+    RunMethod(20023);
+    EXPECT_EQ(Commands(), std::vector<int>{15});
+    EXPECT_NE(m_image.Field("current_date"), FromHex(L"020164"));
+}
+
 TEST_F(DeviceMethods, AClockAnswerWithoutDateAndTimeSendsNothing)
 {
     m_script->Expect(Menu(L"OK")).Expect(Ok());
