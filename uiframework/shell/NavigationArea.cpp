@@ -148,10 +148,8 @@ void CNavigationArea::DeleteAll()
 
 bool CNavigationArea::DeleteItem(HTREEITEM item)
 {
-    // A null item or the root would make the tree delete every item and leave their infos behind.
-    if (!m_hWnd || !item || item == TVI_ROOT)
-        return false;
-    if (!Children(item).empty())
+    // Null and the root stand for the top level, whose children are the top-level items.
+    if (!m_hWnd || !Children(item).empty())
         return false;
     ::SendMessageW(m_hWnd, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
     m_items.erase(std::remove_if(m_items.begin(), m_items.end(),

@@ -161,7 +161,7 @@ TEST_F(NavigationAreaTest, EntriesAreFoundByViewIdTagAndItemInTheOrderOfAdding)
 
     EXPECT_FALSE(area.DeleteItem(device->item)) << "an item with children stays";
     EXPECT_EQ(area.FindByViewId(11), range->item);
-    EXPECT_FALSE(area.DeleteItem(nullptr)) << "null would make the tree delete every item";
+    EXPECT_FALSE(area.DeleteItem(nullptr)) << "null stands for the top level, which has children";
     EXPECT_FALSE(area.DeleteItem(TVI_ROOT));
     EXPECT_EQ(area.SendMessage(TVM_GETCOUNT), 3);
     const HTREEITEM deviceItem = device->item;
