@@ -41,6 +41,12 @@ FdtControlKind KindOfName(const _bstr_t& name)
     return FdtControlKind::Other;
 }
 
+// The label takes its width, but never more than two thirds of the control: the box keeps the rest.
+int LabelPart(int labelWidth, SIZE size)
+{
+    return std::clamp<int>(labelWidth, 0, static_cast<int>(size.cx) * 2 / 3);
+}
+
 std::wstring Wide(const _bstr_t& text)
 {
     return text.length() ? std::wstring(static_cast<const wchar_t*>(text), text.length()) : std::wstring();
@@ -93,7 +99,7 @@ void FakeControl::Create()
     HWND parent = view ? view->GetHwnd() : nullptr;
     if (!parent)
         return;
-    const int labelWidth = std::min<int>(constructedLabelWidth, size.cx);
+    const int labelWidth = LabelPart(constructedLabelWidth, size);
     labelWindow = CreateWindowExW(0, WC_STATIC, Wide(label).c_str(), WS_CHILD | WS_VISIBLE, position.x, position.y,
                                   labelWidth, size.cy, parent, nullptr, nullptr, nullptr);
     const DWORD boxStyle = kind == FdtControlKind::Button ? WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON
@@ -163,8 +169,7 @@ void FakeControl::SetPosition(int x, int y)
 {
     position = POINT{x, y};
     positions.push_back(position);
-    const int labelWidth = grantedLabelWidth >= 0 ? std::min<int>(grantedLabelWidth, size.cx)
-                                                  : std::min<int>(constructedLabelWidth, size.cx);
+    const int labelWidth = LabelPart(grantedLabelWidth >= 0 ? grantedLabelWidth : constructedLabelWidth, size);
     if (labelWindow)
         SetWindowPos(labelWindow, nullptr, x, y, labelWidth, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
     if (boxWindow)

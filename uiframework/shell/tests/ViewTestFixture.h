@@ -27,6 +27,7 @@ protected:
         right = CreateTestWindow(WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, splitter);
         splitter.SetSplitterPane(WTL::SPLIT_PANE_LEFT, tree);
         splitter.SetSplitterPane(WTL::SPLIT_PANE_RIGHT, right);
+        splitter.SetSplitterPos(200);
         navigation = TreeNavigation(tree);
         controller.SetSplitter(&splitter);
         controller.SetDialogMessageHook(&key);
