@@ -6,6 +6,7 @@
 #include "platform/ui/Monitors.h"
 #include "uiframework/shell/IconTable.h"
 #include "uiframework/shell/PopupHandler.h"
+#include "uiframework/shell/TabbedApplicationViewBase.h"
 #include "uiframework/shell/UIController.h"
 #include "uiframework/shell/UIEvents.h"
 #include "uiframework/shell/UIHelpers.h"
@@ -375,6 +376,15 @@ LRESULT CNavigationArea::OnHelp(UINT, WPARAM, LPARAM lParam, BOOL&)
             viewId = current;
             helpContext = ::GetWindowContextHelpId(window);
         }
+        // A tabbed view asks for help on the page it shows.
+        if (auto* tabbed = dynamic_cast<CTabbedApplicationViewBase*>(view))
+            if (IApplicationView* page = tabbed->GetTabControl().GetCurrentPage()) {
+                HWND pageWindow = page->GetHwnd();
+                if (pageWindow && ::IsWindow(pageWindow)) {
+                    viewId = page->GetViewId();
+                    helpContext = ::GetWindowContextHelpId(pageWindow);
+                }
+            }
     }
     m_controller->ShowHelp(viewId, helpContext);
     return 1;

@@ -6,6 +6,7 @@
 #include "platform/com/ComError.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Render.h"
+#include "uiframework/shell/GenericTabbedApplicationView.h"
 #include "uiframework/shell/PopupHandler.h"
 #include "uiframework/shell/TextProvider.h"
 #include "uiframework/shell/UIController.h"
@@ -40,6 +41,19 @@ public:
     StateView(CallLog& log, std::string name, HWND window) : FakeView(log, std::move(name), window) {}
     int GetViewState() override { return state; }
     int state = 0;
+};
+
+// A page of a tabbed view with an id of its own.
+class PageView : public FakeView {
+public:
+    PageView(CallLog& log, std::string name, HWND window, int viewId)
+        : FakeView(log, std::move(name), window), m_viewId(viewId)
+    {
+    }
+    int GetViewId() override { return m_viewId; }
+
+private:
+    int m_viewId;
 };
 
 // A context menu of the tests: records the commands it gets.
@@ -337,6 +351,28 @@ TEST_F(NavigationAreaTest, F1AsksForHelpOnTheCurrentView)
     ui::Key(VK_F1);
     Pump();
     EXPECT_EQ(log.back(), "edit:ShowHelp 10 4711");
+}
+
+TEST_F(NavigationAreaTest, F1OnATabbedViewAsksForHelpOnThePageItShows)
+{
+    auto* tabbed = new CGenericTabbedApplicationView;
+    ASSERT_NE(tabbed->Create(splitter), nullptr);
+    tabbed->SetViewId(30);
+    tabbed->SetController(&controller);
+    SetWindowContextHelpId(*tabbed, 444);
+    HWND first = CreateTestWindow(WS_CHILD, 0, 0, 50, 50, *tabbed);
+    HWND second = CreateTestWindow(WS_CHILD, 0, 0, 50, 50, *tabbed);
+    SetWindowContextHelpId(first, 555);
+    SetWindowContextHelpId(second, 666);
+    tabbed->AddPage(L"General", new PageView(log, "general", first, 31));
+    tabbed->AddPage(L"Range", new PageView(log, "range", second, 32));
+    ASSERT_TRUE(controller.RegisterView(30, tabbed));
+    area.AddEntry(30, L"Pages", TVI_ROOT, TVI_LAST);
+    area.SelectView(30);
+    SetFocus(area);
+    ui::Key(VK_F1);
+    Pump();
+    EXPECT_EQ(log.back(), "edit:ShowHelp 31 555") << "the page shown, not the container";
 }
 
 TEST_F(NavigationAreaTest, ModeOneShowsTheStatusDocumentsStatesAndSevenAsFour)
