@@ -22,7 +22,6 @@ constexpr wchar_t kFunctionCallSchema[] = L"x-schema:DTMFunctionCallSchema.xml";
 constexpr DWORD kPaneStyle = 0x56010000;    // child, visible, clipping siblings and children, tab stop
 constexpr DWORD kSplitterExStyle = 0x10200; // control parent, client edge
 constexpr DWORD kTreeStyles = 0x27;         // buttons, lines, lines at root, selection always shown
-constexpr int kStatusBarId = 59393;
 
 _bstr_t AsText(const VARIANT& data)
 {
@@ -193,8 +192,8 @@ void CFdtActiveXImpl::StartUI()
     }
     LayoutAreas();
     ApplySplitterPosition();
-    if (m_navigationTree)
-        SetFocus(m_navigationTree);
+    if (m_navigationArea.m_hWnd)
+        SetFocus(m_navigationArea.m_hWnd);
 }
 
 void CFdtActiveXImpl::ApplyUpdateInfo()
@@ -220,8 +219,10 @@ void CFdtActiveXImpl::ApplyUpdateInfo()
         if (IStatusArea* status = m_controller.GetStatusArea())
             status->SetOnlineState(state);
         m_controller.SetOnlineState(state);
+        m_statusArea.SetDataSetStateText(GetNodeValueByXPath(document, L"//@dataSetState", L""));
         const _bstr_t userLevel = GetNodeValueByXPath(document, L"//@userLevel", L"");
         m_controller.SetUserLevel(userLevel);
+        m_statusArea.SetUserLevelText(userLevel);
         if (m_editModel)
             m_editModel->SetUserLevel(userLevel);
         m_controller.SetPrivateDialogEnabled(GetNodeValueByXPath(document, L"//@isPrivateDialogEnabled", L"0") == L"1");
@@ -268,9 +269,11 @@ LRESULT CFdtActiveXImpl::OnDeferredUpdateUI(UINT, WPARAM, LPARAM, BOOL&)
     return 0;
 }
 
-LRESULT CFdtActiveXImpl::OnNotify(UINT, WPARAM, LPARAM lParam, BOOL& handled)
+LRESULT CFdtActiveXImpl::OnNotify(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled)
 {
     auto* header = reinterpret_cast<NMHDR*>(lParam);
+    if (header && m_navigationArea.m_hWnd && header->hwndFrom == m_navigationArea.m_hWnd)
+        return m_navigationArea.SendMessage(OCM_NOTIFY, wParam, lParam);
     if (!header || header->code != TTN_GETDISPINFOW || !m_toolbarArea.IsWindow()) {
         handled = FALSE;
         return 0;
@@ -301,10 +304,14 @@ LRESULT CFdtActiveXImpl::OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     m_controller.SetSplitter(&m_splitter);
     m_controller.SetActionArea(&m_actionArea);
     m_controller.SetIdentificationArea(&m_identificationArea);
+    m_controller.SetStatusArea(&m_statusArea);
     m_controller.SetToolbarArea(&m_toolbarArea);
+    m_controller.SetNavigationArea(&m_navigationArea);
+    m_navigationArea.SetController(&m_controller);
     m_actionArea.SetController(&m_controller);
     m_identificationArea.SetController(&m_controller);
     m_toolbarArea.SetController(&m_controller);
+    m_statusArea.SetController(&m_controller);
     CreateAreaWindows();
     return TRUE;
 }
@@ -314,15 +321,9 @@ void CFdtActiveXImpl::CreateAreaWindows()
     HWND control = GetControlWindow();
     RECT none{0, 0, 0, 0};
     m_splitter.Create(control, none, nullptr, kPaneStyle, kSplitterExStyle);
-    m_navigationTree = CreateWindowExW(0, WC_TREEVIEWW, L"", kPaneStyle | kTreeStyles, 0, 0, 0, 0, m_splitter, nullptr,
-                                       nullptr, nullptr);
-    m_statusBar = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | SBARS_TOOLTIPS, 0, 0, 0, 0, control,
-                                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kStatusBarId)), nullptr, nullptr);
-    if (m_statusBar) {
-        RECT bar{};
-        ::GetWindowRect(m_statusBar, &bar);
-        m_statusBarHeight = bar.bottom - bar.top;
-    }
+    m_navigationArea.Create(m_splitter, none, L"", kPaneStyle | kTreeStyles);
+    if (m_statusArea.Create(control))
+        m_statusArea.SetTextResource(&m_textProvider);
     if (m_toolbarArea.CreateArea(control)) {
         m_toolbarArea.ModifyStyleEx(0, WS_EX_CONTROLPARENT);
         m_toolbarArea.SetTextResource(&m_textProvider);
@@ -336,9 +337,9 @@ void CFdtActiveXImpl::CreateAreaWindows()
         m_actionArea.ShowWindow(SW_SHOW);
     }
     RegisterDialogWindow(&m_hookKey, 2, m_actionArea.m_hWnd);
-    RegisterDialogWindow(&m_hookKey, 0, m_navigationTree);
+    RegisterDialogWindow(&m_hookKey, 0, m_navigationArea.m_hWnd);
     RegisterDialogWindow(&m_hookKey, 4, m_identificationArea.m_hWnd);
-    m_splitter.SetSplitterPane(WTL::SPLIT_PANE_LEFT, m_navigationTree, true);
+    m_splitter.SetSplitterPane(WTL::SPLIT_PANE_LEFT, m_navigationArea.m_hWnd, true);
     m_windowsCreated = true;
     PostMessageW(control, WM_SIZE, 0, 0);
     if (m_startPending) {
@@ -376,10 +377,9 @@ void CFdtActiveXImpl::LayoutAreas()
         heights.identification = m_identificationArea.GetHeight();
         heights.identificationVisible = m_identificationArea.IsVisible();
     }
-    if (m_statusBar) {
-        // Shown until a status area takes the bar over with its own visibility.
-        heights.status = m_statusBarHeight;
-        heights.statusVisible = true;
+    if (m_statusArea.StatusBar()) {
+        heights.status = m_statusArea.GetHeight();
+        heights.statusVisible = m_statusArea.IsVisible();
     }
     const AreaRectangles places = ComputeAreaRectangles(client.right, client.bottom, heights);
     const RECT& s = places.splitter;
@@ -392,9 +392,9 @@ void CFdtActiveXImpl::LayoutAreas()
         const RECT& i = places.identification;
         m_identificationArea.MoveWindow(i.left, i.top, i.right - i.left, i.bottom - i.top, TRUE);
     }
-    if (m_statusBar) {
+    if (m_statusArea.StatusBar()) {
         const RECT& b = places.status;
-        ::MoveWindow(m_statusBar, b.left, b.top, b.right - b.left, b.bottom - b.top, TRUE);
+        m_statusArea.Move(b.left, b.top, b.right - b.left, b.bottom - b.top, true);
     }
     if (m_actionArea.IsWindow()) {
         const RECT& a = places.action;

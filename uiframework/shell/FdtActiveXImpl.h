@@ -11,6 +11,8 @@
 #include "uiframework/shell/FdtSplitterWindow.h"
 #include "uiframework/shell/IdentificationArea.h"
 #include "uiframework/shell/MessageHooks.h"
+#include "uiframework/shell/NavigationArea.h"
+#include "uiframework/shell/StatusArea.h"
 #include "uiframework/shell/TextProvider.h"
 #include "uiframework/shell/ToolbarArea.h"
 #include "uiframework/shell/UIController.h"
@@ -77,12 +79,14 @@ public:
 
     CUIController& Controller() { return m_controller; }
     CFdtSplitterWindow& Splitter() { return m_splitter; }
-    HWND NavigationTree() const { return m_navigationTree; }
+    HWND NavigationTree() const { return m_navigationArea.m_hWnd; }
+    CNavigationArea& NavigationArea() { return m_navigationArea; }
     CActionArea& ActionArea() { return m_actionArea; }
     CToolbarArea& ToolbarArea() { return m_toolbarArea; }
     CIdentificationArea& IdentificationArea() { return m_identificationArea; }
     // The status bar along the bottom; the status area fills its panes.
-    HWND StatusBar() const { return m_statusBar; }
+    HWND StatusBar() const { return m_statusArea.StatusBar(); }
+    CStatusArea& StatusArea() { return m_statusArea; }
     bool IsRegistered() const { return m_registered; }
     std::size_t DeferredUpdates() const { return m_deferred.size(); }
 
@@ -112,7 +116,7 @@ private:
     LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnEraseBackground(UINT, WPARAM, LPARAM, BOOL&) { return 1; }
     LRESULT OnDeferredUpdateUI(UINT, WPARAM, LPARAM, BOOL&);
-    // TTN_GETDISPINFOW of the toolbar's own tooltip only.
+    // TTN_GETDISPINFOW of the toolbar's own tooltip; the tree's notifications go back to it.
     LRESULT OnNotify(UINT, WPARAM, LPARAM, BOOL& handled);
     // The toolbar's clicks go back to it as reflected commands.
     LRESULT OnCommand(UINT, WPARAM, LPARAM, BOOL& handled);
@@ -124,12 +128,11 @@ private:
     _bstr_t m_invokeId;
     bool m_registered = false;
     CFdtSplitterWindow m_splitter;
-    HWND m_navigationTree = nullptr;
+    CNavigationArea m_navigationArea;
+    CStatusArea m_statusArea;
     CActionArea m_actionArea;
     CToolbarArea m_toolbarArea;
     CIdentificationArea m_identificationArea;
-    HWND m_statusBar = nullptr;
-    int m_statusBarHeight = 0;
     CUIController m_controller;
     _bstr_t m_progId;
     IUIEditModel* m_editModel = nullptr;

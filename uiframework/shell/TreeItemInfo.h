@@ -1,4 +1,5 @@
-// What the navigation area keeps for one tree entry: the view it opens, its tree item and its tag.
+// What the navigation area keeps for one tree entry: the view it opens, its tree item, its tag and
+// the state its icon shows.
 #pragma once
 
 #include "platform/com/Bstr.h"
@@ -8,4 +9,5 @@ struct TreeItemInfo {
     int viewId = 0;
     HTREEITEM item = nullptr;
     _bstr_t tag;
+    int state = 0;
 };
