@@ -4,18 +4,23 @@
 // control reports them.
 #include "dtmcore/DTMCoreIdentifiers.h"
 #include "platform/com/Activation.h"
-#include "platform/win32/Registry.h"
 #include "platform/com/OleControl.h"
 #include "platform/ui/CompositeControl.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/win32/Registry.h"
+#include "tools/simhart/PeltoDeviceImage.h"
 #include "tools/testframe/TestFrame.h"
 #include "uiframework/shell/tests/FakeDtm.h"
 #include "uiframework/shell/tests/library/ShellTestControlLibrary.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace testframe;
@@ -49,8 +54,8 @@ std::string Narrow(const std::wstring& text)
     return _bstr_t(text.c_str()).length() ? std::string(_bstr_t(text.c_str()).utf8()) : std::string();
 }
 
-// The edit model's calls since the last time, its notifications left out.
-Calls EditCalls(CTestFrame& frame, const std::wstring& invokeId)
+// The edit model's calls since the last time; without notifications unless asked.
+Calls EditCalls(CTestFrame& frame, const std::wstring& invokeId, bool notifications = false)
 {
     _bstr_t text;
     EXPECT_EQ(frame.CallUIControl<IShellTestControl>(
@@ -59,7 +64,7 @@ Calls EditCalls(CTestFrame& frame, const std::wstring& invokeId)
     Calls calls;
     std::istringstream lines(text.length() ? text.utf8() : std::string());
     for (std::string line; std::getline(lines, line);)
-        if (line.rfind("edit:UpdateUI", 0) != 0)
+        if (notifications || line.rfind("edit:UpdateUI", 0) != 0)
             calls.push_back(line);
     return calls;
 }
@@ -336,4 +341,43 @@ TEST(UICtrlOverFrame, TheRealDtmRegistersTheControlAndItsDtmInfoIsApplied)
     VARIANT_BOOL released = VARIANT_FALSE;
     EXPECT_EQ(frame.CloseUIControl(id, &released), S_OK);
     EXPECT_EQ(released, VARIANT_TRUE);
+}
+
+TEST(UICtrlOverFrame, TheRealDtmsNotificationsReachTheEditModelInTheirOrder)
+{
+    CTestFrame frame(WithControlLibrary(true));
+    simhart::CPeltoDeviceImage image;
+    image.InstallOn(frame.Device());
+    for (RequestKind kind : {RequestKind::Connect, RequestKind::Transaction, RequestKind::Disconnect})
+        frame.Communication().SetAnswerMode(kind, AnswerMode::Inline);
+    ASSERT_EQ(frame.CreateDtm(kDTMCoreIndependentProgId), S_OK);
+    ASSERT_EQ(frame.InitNewPersistence(), S_OK);
+    VARIANT_BOOL result = VARIANT_FALSE;
+    ASSERT_EQ(frame.Environment(&result), S_OK);
+    ASSERT_EQ(frame.CallDtm<IDtm>([&](IDtm* dtm) { return dtm->InitNew(_bstr_t(kDeviceType), &result); }), S_OK);
+    ASSERT_EQ(frame.CallDtm<IDtm>([&](IDtm* dtm) { return dtm->Config(_bstr_t(kMaintenance), &result); }), S_OK);
+    std::wstring id;
+    ASSERT_EQ(frame.OpenUIControl(kShellTestControlProgId, kCall, &id, &result), S_OK);
+    ASSERT_EQ(result, VARIANT_TRUE);
+    EditCalls(frame, id);
+    // With the frame's online control open, the DTM goes online once it has the communication and
+    // tells every control its new states, from its notification thread, through the control's
+    // apartment.
+    ASSERT_EQ(frame.OpenControl(L"ZELK_HART_PELTO_Online.UICtrl", L"<call/>", nullptr, &result), S_OK);
+    ASSERT_EQ(frame.SetCommunication(&result), S_OK);
+    ASSERT_EQ(result, VARIANT_TRUE);
+    const Calls states{"edit:UpdateUI 1 <DTMInfo state='CommunicationSet' />",
+                       "edit:UpdateUI 1 <DTMInfo state='GoingOnline' />", "edit:UpdateUI 1 <DTMInfo state='Online' />"};
+    Calls received;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::find(received.begin(), received.end(), states.back()) == received.end() &&
+           std::chrono::steady_clock::now() < deadline) {
+        const Calls calls = EditCalls(frame, id, true);
+        received.insert(received.end(), calls.begin(), calls.end());
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    Calls stateCalls;
+    std::copy_if(received.begin(), received.end(), std::back_inserter(stateCalls),
+                 [](const std::string& call) { return call.find("state='") != std::string::npos; });
+    EXPECT_EQ(stateCalls, states) << ::testing::PrintToString(received);
 }
