@@ -22,9 +22,16 @@ struct IUICtrl : IDispatch {
 };
 inline constexpr IID IID_IUICtrl = IUICtrl::iid_;
 
+// The control's edit model, made before the shell and ended after it: the shell, its areas and its
+// views hold it unowned up to their own end.
+template <class TEditModel> struct UICtrlEditModel {
+    TEditModel m_ownEditModel;
+};
+
 template <class TEditModel>
 class CUICtrl
     : public platform::AggregatableComObject<IUICtrl, IDtmActiveXControl, IUpdateUI, IOleObject, IHostedComponent>,
+      protected UICtrlEditModel<TEditModel>,
       public ATL::CComCompositeControl<CUICtrl<TEditModel>>,
       public CFdtActiveXImpl {
 public:
@@ -55,7 +62,7 @@ public:
     {
         SetProgId(_bstr_t(m_progIdText));
         EnableDeferredUpdates(true);
-        SetEditModel(&m_editModel);
+        SetEditModel(&this->m_ownEditModel);
         return S_OK;
     }
     // A window still there when the last reference goes ends first, while the object is whole.
@@ -82,8 +89,6 @@ protected:
         return control;
     }
     HWND GetControlWindow() override { return this->m_hWnd; }
-
-    TEditModel m_editModel;
 
 private:
     const wchar_t* m_progIdText;

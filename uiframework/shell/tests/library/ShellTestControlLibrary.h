@@ -21,5 +21,11 @@ struct IShellTestControl : IUnknown {
     virtual HRESULT GetShellState(BSTR name, BSTR* value) = 0;
     // Adds a button to the action area, as an edit model does.
     virtual HRESULT AddAction(LONG id, BSTR label) = 0;
+    // Shows a view of the tests with one button as view 5 and embeds a view of the tests with one
+    // button in the header.
+    virtual HRESULT ShowTestViews() = 0;
+    // A window of the control: "tree", "viewButton", "headerButton", "splitter", "action" with the
+    // button's index; E_INVALIDARG for another name, null when it does not exist.
+    virtual HRESULT GetShellWindow(BSTR name, LONG index, HWND* window) = 0;
 };
 inline constexpr IID IID_IShellTestControl = IShellTestControl::iid_;

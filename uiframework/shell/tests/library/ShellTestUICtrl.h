@@ -29,9 +29,15 @@ public:
     HRESULT SetEditModelAnswer(BSTR name, VARIANT_BOOL value) override;
     HRESULT GetShellState(BSTR name, BSTR* value) override;
     HRESULT AddAction(LONG id, BSTR label) override;
+    HRESULT ShowTestViews() override;
+    HRESULT GetShellWindow(BSTR name, LONG index, HWND* window) override;
 
 protected:
     void* FindBaseInterface(REFIID iid) override;
+
+private:
+    HWND m_viewButton = nullptr;
+    HWND m_headerButton = nullptr;
 };
 
 } // namespace shelltest
