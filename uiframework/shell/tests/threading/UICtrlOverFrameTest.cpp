@@ -7,6 +7,7 @@
 #include "platform/com/OleControl.h"
 #include "platform/ui/CompositeControl.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Render.h"
 #include "platform/win32/Registry.h"
 #include "tools/simhart/PeltoDeviceImage.h"
 #include "tools/testframe/TestFrame.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -337,6 +339,12 @@ TEST(UICtrlOverFrame, TheRealDtmRegistersTheControlAndItsDtmInfoIsApplied)
     EXPECT_EQ(State(frame, id, L"deviceName"), L"PELTO") << Narrow(info.wstr());
     EXPECT_EQ(State(frame, id, L"onlineState"), L"1") << "a state other than the online ones: " << Narrow(info.wstr());
     EXPECT_EQ(State(frame, id, L"privateDialogEnabled"), L"false");
+    if (const char* folder = std::getenv("ZELK_PICTURE_DIR")) {
+        const HWND window = frame.UIControlFrameWindow(id);
+        frame.Thread().Run([&] {
+            return platform::RenderWindowToPng(window, std::string(folder) + "/uictrl-real-dtm.png") ? S_OK : E_FAIL;
+        });
+    }
 
     VARIANT_BOOL released = VARIANT_FALSE;
     EXPECT_EQ(frame.CloseUIControl(id, &released), S_OK);
