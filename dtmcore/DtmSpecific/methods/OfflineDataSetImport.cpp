@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -37,7 +39,7 @@ constexpr WORD kConfigurationCommands[] = {51, 17,  18,  19,  22,  521, 44,  49,
 
 enum class RunEnd { Succeeded, Cancelled, Failed };
 
-_bstr_t Text(const wchar_t* key)
+_bstr_t ImportText(const wchar_t* key)
 {
     return GetLanguageText(_bstr_t(key));
 }
@@ -50,12 +52,12 @@ bool EqualIgnoringCase(const std::wstring& first, const std::wstring& second)
            });
 }
 
-void Wipe(std::wstring& text) noexcept
+void Wipe(std::vector<BYTE>& bytes) noexcept
 {
-    volatile wchar_t* characters = text.data();
-    for (std::size_t i = 0; i < text.size(); ++i)
-        characters[i] = 0;
-    text.clear();
+    volatile BYTE* data = bytes.data();
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        data[i] = 0;
+    bytes.clear();
 }
 
 // The parameter of the data set; CBaseException when it holds none with a value.
@@ -155,18 +157,19 @@ void CMethod_import_dummy::RunSteps(CParameterFactory&)
         }
         snapshot.Restore();
     }
-    // The user is told, also after a cancel, when the device was left writable.
-    Library().ResetCancel();
     if (!protectedAgain) {
+        // The user is told, also after a cancel, that the device was left writable; a run whose
+        // user interface is gone shows nothing.
+        Library().ResetCancel();
         try {
-            ShowImportError(Text(L"IMPORT_WRITE_PROTECT_NOT_RESTORED"));
+            ShowImportError(ImportText(L"IMPORT_WRITE_PROTECT_NOT_RESTORED"));
         } catch (...) {
             // Closing or cancelling the page ends nothing more.
         }
     }
     if (end == RunEnd::Failed) {
         try {
-            ShowImportError(Text(L"IMPORT_FAILED_UNKNOWN"));
+            ShowImportError(ImportText(L"IMPORT_FAILED_UNKNOWN"));
         } catch (...) {
             // As above.
         }
@@ -177,7 +180,7 @@ void CMethod_import_dummy::RunSteps(CParameterFactory&)
         // The online data set exists as long as the parameter set does.
     }
     if (end == RunEnd::Succeeded) {
-        Notify(kFinished, Text(L"IMPORT_DATA_WRITTEN_SUCCESS"));
+        Notify(kFinished, ImportText(L"IMPORT_DATA_WRITTEN_SUCCESS"));
     } else {
         Notify(kFailed, _bstr_t(L""));
         Notify(kFinished, _bstr_t(L""));
@@ -189,7 +192,7 @@ void CMethod_import_dummy::RunImport(IParameters& parameters)
     parameters.SetActiveDataSet(DATA_SET_OFFLINE);
     LoadFile(parameters);
     CheckFileValues(parameters);
-    AskToGoOn(Text(L"IMPORT_CONTINUE_CANCEL_TEXT"));
+    AskToGoOn(ImportText(L"IMPORT_CONTINUE_CANCEL_TEXT"));
     CompareSerialNumbers(parameters);
     if (CheckWriteProtectMode(parameters))
         DisableProtectMode(parameters);
@@ -221,7 +224,7 @@ void CMethod_import_dummy::LoadFile(IParameters& parameters)
         break;
     }
     if (refusal != nullptr) {
-        ShowImportError(Text(refusal));
+        ShowImportError(ImportText(refusal));
         throw cancel_exception();
     }
 
@@ -287,7 +290,7 @@ void CMethod_import_dummy::CheckFileValues(IParameters& parameters)
 void CMethod_import_dummy::AskToGoOn(const _bstr_t& message)
 {
     SetMenuElementText(kMessageEntry, message);
-    SetMenuElementText(kQuestionEntry, Text(L"SERIAL_NUMBER_MISMATCH_QUESTION_IMPORT"));
+    SetMenuElementText(kQuestionEntry, ImportText(L"SERIAL_NUMBER_MISMATCH_QUESTION_IMPORT"));
     // The first button declines.
     if (MenuDisplay(kQuestionMenu, L"IMPORT_CONTINUE_CANCEL_OPTIONS") == 0)
         throw cancel_exception();
@@ -349,8 +352,10 @@ void CMethod_import_dummy::DisableProtectMode(IParameters& parameters)
     try {
         parameters.SetActiveDataSet(DATA_SET_ONLINE);
         SetText(kPassword, _bstr_t(L""));
-        GetDevVarValue(Text(L"IMPORT_DEACTIVATE_WRITE_PROTECT"), kPassword);
-        m_password = Parameter(kPassword).GetEngineeringValue().wstr();
+        GetDevVarValue(ImportText(L"IMPORT_DEACTIVATE_WRITE_PROTECT"), kPassword);
+        // The bytes as typed, so that the same password switches the protection on again.
+        CValueWrapper& typed = *Parameter(kPassword).GetValueWrapper();
+        m_password.assign(typed.GetData(), typed.GetData() + typed.GetSize());
         AssignInt(kWriteProtect, 0);
         // Until the device answers, its protection may be off: a lost answer counts as lifted.
         m_protectionLifted = true;
@@ -383,7 +388,11 @@ bool CMethod_import_dummy::EnableProtectMode(IParameters& parameters)
     bool enabled = false;
     try {
         parameters.SetActiveDataSet(DATA_SET_ONLINE);
-        SetText(kPassword, _bstr_t(m_password.c_str()));
+        CValueWrapper& password = *Parameter(kPassword).GetValueWrapper();
+        if (m_password.size() != password.GetSize())
+            throw CBaseException(FRAMEWORK_LOCATION(L"CMethod_import_dummy::EnableProtectMode"), 528,
+                                 _bstr_t(L"No password to switch the protection on with"));
+        password.SetData(m_password.data());
         SetInteger(kWriteProtect, m_deviceProtection);
         enabled = Send(161).responseCode == 0;
     } catch (...) {
@@ -449,8 +458,8 @@ ULONG CMethod_import_dummy::ShowCommunicationSummary()
                        .wstr();
         summary += L" \r\n\r\n";
     }
-    SetMenuElementText(kSummaryEntry,
-                       summary.empty() ? Text(L"IMPORT_COMM_SUMMARY_NO_RESPONSE_CODES") : _bstr_t(summary.c_str()));
+    SetMenuElementText(kSummaryEntry, summary.empty() ? ImportText(L"IMPORT_COMM_SUMMARY_NO_RESPONSE_CODES")
+                                                      : _bstr_t(summary.c_str()));
     SetMenuElementText(kQuestionEntry, _bstr_t(L""));
     return MenuDisplay(kSummaryMenu, L"COMMUNICATION_SUMMARY_OPTIONS");
 }

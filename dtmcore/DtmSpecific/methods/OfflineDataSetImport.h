@@ -17,7 +17,6 @@
 #include "dtmcore/DtmSpecific/methods/OfflineDataSetExport.h"
 #include "dtmcore/DtmSpecific/methods/OfflineDataSetFile.h"
 
-#include <string>
 #include <vector>
 
 class CMethod_import_dummy : public CGeneratedMethod, public IFilePathMethod {
@@ -82,5 +81,5 @@ private:
     LONG m_deviceProtection = 0;
     bool m_protectionLifted = false;
     // The typed password, held from the password page until the protection is on again.
-    std::wstring m_password;
+    std::vector<BYTE> m_password;
 };
