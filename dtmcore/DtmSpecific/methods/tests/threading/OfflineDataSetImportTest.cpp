@@ -340,6 +340,8 @@ TEST_F(OfflineDataSetImport, ADeclineOrACancelOnAnyPageEndsWith149And145AndTheOf
         {"question cancelled", kDeviceSerial, {CancelQuestion()}, false},
         {"mismatch cancelled", L"PT009999999", {GoOn(), CancelQuestion()}, false},
         {"password cancelled", kDeviceSerial, {GoOn(), Cancel()}, false},
+        {"status page of a refused password cancelled", kDeviceSerial, {GoOn(), Password(L"9999"), Cancel()}, false},
+        {"failure page cancelled", kDeviceSerial, {GoOn(), Password(L"9999"), Ok(), CancelQuestion()}, false},
         {"summary cancelled", kDeviceSerial, {GoOn(), Password(), PageStep::Cancel(L"").InView(L"1005110")}, true},
     };
     {
