@@ -174,11 +174,6 @@ protected:
     void RunSteps(CParameterFactory&) override {}
 };
 
-class CMethod_meth_import_dummy : public CCoreEntryMethod {
-public:
-    using CCoreEntryMethod::CCoreEntryMethod;
-};
-
 class CMethod_meth_export_dummy : public CCoreEntryMethod {
 public:
     using CCoreEntryMethod::CCoreEntryMethod;

@@ -7,6 +7,7 @@
 #include "dtmcore/DtmSpecific/methods/DeviceActionMethods.h"
 #include "dtmcore/DtmSpecific/methods/GuidedSetupMethods.h"
 #include "dtmcore/DtmSpecific/methods/OfflineDataSetExport.h"
+#include "dtmcore/DtmSpecific/methods/OfflineDataSetImport.h"
 #include "dtmcore/DtmSpecific/methods/SimulationMethods.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/CommonServices.h"
@@ -66,7 +67,7 @@ const std::map<LONG, Factory>& Factories()
         {20009, Plain<CMethod_guided_setup_abort>()},
         {20005, WithSettings<CMethod_factory_access_password>()},
         {20100, Plain<CMethod_meth_reset_all_drag_pointers>()},
-        {20101, Plain<CMethod_meth_import_dummy>()},
+        {20101, Plain<CMethod_import_dummy>()},
         {20102, Plain<CMethod_export_dummy>()},
         {20103, Plain<CMethod_meth_print_dummy>()},
     };

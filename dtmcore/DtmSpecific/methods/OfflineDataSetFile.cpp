@@ -21,8 +21,8 @@ constexpr const wchar_t* kRootName = L"PeltoOfflineDataSet";
 constexpr const wchar_t* kRootQuery = L"/PeltoOfflineDataSet";
 constexpr const wchar_t* kFormatVersion = L"1";
 
-// Runs the action with the position and byte count of every secret value that lies in a buffer of
-// the given size.
+// Runs the action with the id, position and byte count of every secret value that lies in a buffer
+// of the given size.
 template <class Action> void ForEachSecretValue(IVirtualMemory& dataSet, DWORD bufferSize, Action&& action)
 {
     for (LONG id : dataSet.GetParameterIds()) {
@@ -33,7 +33,7 @@ template <class Action> void ForEachSecretValue(IVirtualMemory& dataSet, DWORD b
         const DWORD position = value != nullptr ? value->GetPosition() : NO_POSITION;
         if (position == NO_POSITION || position >= bufferSize)
             continue;
-        action(position, std::min(parameter->GetSize(), bufferSize - position));
+        action(id, position, std::min(parameter->GetSize(), bufferSize - position));
     }
 }
 
@@ -44,7 +44,7 @@ _bstr_t COfflineDataSetFile::BuildDocumentText(IVirtualMemory& dataSet)
     _bstr_t dataBuffer(L"");
     if (const CBinaryBuffer* main = dataSet.GetBuffer(false)) {
         CBinaryBuffer written(*main);
-        ForEachSecretValue(dataSet, written.GetSize(), [&](DWORD position, DWORD count) {
+        ForEachSecretValue(dataSet, written.GetSize(), [&](LONG, DWORD position, DWORD count) {
             std::fill_n(written.GetData() + position, count, BYTE{0});
         });
         dataBuffer = written.ToHexString();
@@ -133,7 +133,7 @@ COfflineDataSetFile::ReadOutcome COfflineDataSetFile::Read(const _bstr_t& path, 
 }
 
 COfflineDataSetFile::ReadOutcome COfflineDataSetFile::Load(IParameters& parameters, const _bstr_t& path,
-                                                           CBaseException& failure)
+                                                           CBaseException& failure, std::vector<LONG>* secretsInFile)
 {
     try {
         IVirtualMemory* dataSet = nullptr;
@@ -158,7 +158,10 @@ COfflineDataSetFile::ReadOutcome COfflineDataSetFile::Load(IParameters& paramete
                                      L"The data set changed its size while the file was read");
             return ReadOutcome::DoesNotFit;
         }
-        ForEachSecretValue(*dataSet, bytes.GetSize(), [&](DWORD position, DWORD count) {
+        ForEachSecretValue(*dataSet, bytes.GetSize(), [&](LONG id, DWORD position, DWORD count) {
+            const BYTE* carried = bytes.GetData() + position;
+            if (secretsInFile != nullptr && std::any_of(carried, carried + count, [](BYTE b) { return b != 0; }))
+                secretsInFile->push_back(id);
             std::copy_n(current->GetData() + position, count, bytes.GetData() + position);
         });
         if (bytes.GetSize() != 0)

@@ -13,6 +13,8 @@
 #include "dtmframework/foundation/BaseException.h"
 #include "platform/com/Bstr.h"
 
+#include <vector>
+
 class CBinaryBuffer;
 class IParameters;
 class IVirtualMemory;
@@ -60,7 +62,10 @@ public:
     // else the main buffer), under the parameter set's lock, except the bytes of secret values,
     // which keep what the data set held. Nothing else is done: no notification, commit or modified
     // flag. Any other outcome leaves the data set byte for byte as it was. Never throws.
-    ReadOutcome Load(IParameters& parameters, const _bstr_t& path, CBaseException& failure);
+    // secretsInFile, when given, receives the ids of the secret values that the file does not
+    // carry blank (which the writer never does).
+    ReadOutcome Load(IParameters& parameters, const _bstr_t& path, CBaseException& failure,
+                     std::vector<LONG>* secretsInFile = nullptr);
 
     // The checksum of a buffer text, as the file carries it.
     _bstr_t ComputeChecksum(const _bstr_t& dataBuffer) { return m_checksum.ComputeChecksum(dataBuffer); }

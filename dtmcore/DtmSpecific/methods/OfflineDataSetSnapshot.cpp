@@ -33,6 +33,8 @@ COfflineDataSetSnapshot::COfflineDataSetSnapshot(IParameters& parameters) : m_pa
         m_main.emplace(*main);
     if (current != nullptr && current != main)
         m_workingCopy.emplace(*current);
+    if (const IParameterBufferAdministration* buffers = dataSet->GetBufferAdministration())
+        m_modified = buffers->IsModified();
 }
 
 bool COfflineDataSetSnapshot::Restore()
@@ -46,5 +48,11 @@ bool COfflineDataSetSnapshot::Restore()
     bool restored = PutBack(m_main, main);
     if (m_workingCopy || current != main)
         restored = PutBack(m_workingCopy, current != main ? current : nullptr) && restored;
+    if (IParameterBufferAdministration* buffers = dataSet->GetBufferAdministration()) {
+        if (m_modified)
+            buffers->MarkModified();
+        else
+            buffers->ClearModified();
+    }
     return restored;
 }

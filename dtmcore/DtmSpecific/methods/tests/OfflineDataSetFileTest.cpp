@@ -397,6 +397,28 @@ TEST_F(OfflineDataSetFileTest, ALoadFillsTheWorkingCopyWhenThereIsOneAndLeavesTh
     EXPECT_EQ(Main(), kHeld);
 }
 
+TEST_F(OfflineDataSetFileTest, ALoadNamesTheSecretValuesThatAFileCarriesNotBlank)
+{
+    struct Case {
+        std::string file;
+        std::vector<LONG> carried;
+    };
+    for (const Case& c : std::vector<Case>{{kFile, {702, 703}},
+                                           {"010203000000000100", {703}},
+                                           {"0102034100000000FF", {702}},
+                                           {"010203000000000000", {}}}) {
+        SCOPED_TRACE(c.file);
+        SetMain(kHeld);
+        m_folder.Write("set.xml", WithChecksum(c.file));
+        CBaseException failure;
+        std::vector<LONG> carried;
+        EXPECT_EQ(m_file.Load(m_parameters, m_folder.Text("set.xml"), failure, &carried), Outcome::Loaded);
+        std::sort(carried.begin(), carried.end());
+        EXPECT_EQ(carried, c.carried);
+        EXPECT_EQ(Main().substr(6, 10), kHeld.substr(6, 10)) << "the secret values stay as they were";
+    }
+}
+
 TEST_F(OfflineDataSetFileTest, ReadTakesNothingIntoAnyDataSet)
 {
     m_folder.Write("set.xml", WithChecksum(kFile));
