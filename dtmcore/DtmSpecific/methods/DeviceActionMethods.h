@@ -165,7 +165,7 @@ protected:
     void RunSteps(CParameterFactory& factory) override;
 };
 
-// The DTM core's import, export and print entries: registered here, carried out by the core.
+// The DTM core's entries of the menus: registered here, carried out by the core.
 class CCoreEntryMethod : public CGeneratedMethod {
 public:
     using CGeneratedMethod::CGeneratedMethod;
@@ -174,12 +174,9 @@ protected:
     void RunSteps(CParameterFactory&) override {}
 };
 
-class CMethod_meth_export_dummy : public CCoreEntryMethod {
-public:
-    using CCoreEntryMethod::CCoreEntryMethod;
-};
-
-class CMethod_meth_print_dummy : public CCoreEntryMethod {
+// The print entry of the menus: the frame prints through the documentation, so running it does
+// nothing and answers an empty result.
+class CMethod_print_dummy : public CCoreEntryMethod {
 public:
     using CCoreEntryMethod::CCoreEntryMethod;
 };

@@ -69,7 +69,7 @@ const std::map<LONG, Factory>& Factories()
         {20100, Plain<CMethod_meth_reset_all_drag_pointers>()},
         {20101, Plain<CMethod_import_dummy>()},
         {20102, Plain<CMethod_export_dummy>()},
-        {20103, Plain<CMethod_meth_print_dummy>()},
+        {20103, Plain<CMethod_print_dummy>()},
     };
     return factories;
 }
