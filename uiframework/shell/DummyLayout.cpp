@@ -18,6 +18,7 @@ void CDummyLayout::Arrange(SIZE*)
         const SIZE size = item->GetSize();
         m_extent.cx = std::max<LONG>(m_extent.cx, position.x + size.cx);
         m_extent.cy = std::max<LONG>(m_extent.cy, position.y + size.cy);
+        item->OnPositioned();
     }
     if (m_view)
         m_view->SetScrollSize(m_extent);

@@ -8,7 +8,8 @@
 class CDummyLayout : public ILayoutManager {
 public:
     void AddItem(ILayoutItem* item) override;
-    // Moves nothing; the extent covers the farthest control and never shrinks.
+    // Moves nothing, yet tells every item it stays placed (a custom dialog follows its control);
+    // the extent covers the farthest control and never shrinks.
     void Arrange(SIZE* scrollOffset) override;
     void SetParent(IApplicationViewLayout* view) override { m_view = view; }
 

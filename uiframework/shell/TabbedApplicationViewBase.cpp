@@ -4,7 +4,7 @@
 #include "uiframework/shell/ApplicationViewSupport.h"
 #include "uiframework/shell/UIController.h"
 
-#include <map>
+#include <algorithm>
 
 void CTabbedApplicationViewBase::AddPage(const _bstr_t& title, IApplicationView* page)
 {

@@ -96,7 +96,7 @@ public:
     void ActivateView(long viewId) override;
     void UpdateControlData(long viewId, const _bstr_t& controlDataXml) override;
     void UpdateViewControlData(long viewId, const _bstr_t& controlDataXml) override;
-    // Builds the navigation tree from the layout description; an empty text or a controller
+    // Builds the navigation tree and the views from the layout description; an empty text or a controller
     // without navigation area changes nothing.
     void LoadLayout(const _bstr_t& layoutXml) override;
     bool RegisterView(long viewId, IApplicationView* view) override;

@@ -8,6 +8,7 @@
 #include "uiframework/shell/UIHelpers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 namespace shelltest {
@@ -15,7 +16,7 @@ namespace shelltest {
 namespace {
 
 // The automatic ids of the tests' controls, as the control library gives them from 20000.
-long g_nextAutomaticId = 20000;
+std::atomic<long> g_nextAutomaticId{20000};
 
 _bstr_t Read(IXMLDOMNode* node, const wchar_t* xpath, const wchar_t* fallback)
 {

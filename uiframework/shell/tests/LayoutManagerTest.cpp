@@ -353,6 +353,8 @@ TEST_F(LayoutManagerTest, DummyLayoutMovesNothingAndItsExtentNeverShrinks)
     SIZE offset{50, 50};
     manager->Arrange(&offset);
     EXPECT_EQ(items[0].positioned + items[1].positioned, 0);
+    for (const FakeItem& item : items)
+        EXPECT_EQ(item.calls, (std::vector<std::string>{"OnPositioned"})) << "each item it leaves is told";
     EXPECT_EQ(Extent().cx, 350);
     EXPECT_EQ(Extent().cy, 230);
     items[1].position = POINT{0, 0};
