@@ -33,6 +33,14 @@ public:
     // -1: the edit model's own rule; 0 or 1: the guard's answer.
     int guard = -1;
     std::vector<ULONG> identificationUpdates;
+    // Where the ticks are recorded (outlives the edit model).
+    std::vector<UINT_PTR>* ticks = nullptr;
+    void OnTimer(UINT_PTR id) override
+    {
+        if (ticks)
+            ticks->push_back(id);
+        CEditModel::OnTimer(id);
+    }
 
 protected:
     bool IsGuiResourceLimitReached() override
@@ -95,6 +103,13 @@ protected:
         dtm->calls.clear();
     }
     CUIController& controller() { return control->Controller(); }
+    // Moves the clock and runs what came due.
+    void Advance(std::uint64_t milliseconds)
+    {
+        clock->Advance(milliseconds);
+        Pump();
+    }
+    HWND ControlWindow() { return control->m_hWnd; }
 
     // A view of the test registered under the id, with a window in the view pane.
     TestView* AddView(long viewId, const std::wstring& name, bool layoutView = true)
