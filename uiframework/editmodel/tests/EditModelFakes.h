@@ -50,7 +50,8 @@ public:
     // A failure other than E_NOINTERFACE for the parameter access.
     HRESULT accessQueryResult = S_OK;
     // Answers.
-    std::wstring dtmInfo = L"<DTMInfo state='Offline' userLevel='maintenance'/>";
+    std::wstring dtmInfo =
+        L"<DTMInfo name='PELTO' deviceDescription='Pressure transmitter' state='Offline' userLevel='maintenance'/>";
     std::wstring layout;
     std::map<LONG, std::wstring> menuLayouts;
     std::wstring viewData = L"<ViewData/>";

@@ -3,6 +3,10 @@
 // parameter access; a start failing at a chosen call, then release and destruction.
 #include "uiframework/editmodel/tests/EditModelTestSupport.h"
 
+#include "platform/ui/Render.h"
+
+#include <cstdlib>
+
 namespace {
 
 using namespace edittest;
@@ -127,6 +131,42 @@ TEST_F(EditModelStartTest, ReleaseWhileAMethodRunsAbortsBeforeCancellingReads)
     edit->ReleaseDtm();
     EXPECT_EQ(dtm->calls, (Calls{L"AbortMethod", std::wstring(L"CancelParameterReads ") + kProgId + L" own",
                                  L"ManageEditSession 1 2 CancelConsistencyUpload"}));
+}
+
+} // namespace
+
+namespace {
+
+using namespace edittest;
+
+class EditModelPictureTest : public EditModelFixture {};
+
+TEST_F(EditModelPictureTest, TheStartedControlShowsTheTreeOnAFifthOfTheWidth)
+{
+    Build(kOnlineFeatures);
+    control->MoveWindow(0, 0, 804, 420);
+    ASSERT_EQ(Init(), S_OK);
+    HWND window = CreateWindowExW(0, L"STATIC", L"Setup of the transmitter", WS_CHILD, 0, 0, 300, 60,
+                                  controller().GetMainWindow(), nullptr, nullptr, nullptr);
+    controller().RegisterView(1005020, new TestView(viewLog, L"Setup", window));
+    controller().ActivateView(1005020);
+    Pump();
+    const platform::RenderedImage picture = platform::RenderWindow(*control);
+    if (const char* folder = std::getenv("ZELK_PICTURE_DIR"))
+        picture.WritePng(std::string(folder) + "/edit-model-started.png");
+    ASSERT_EQ(picture.Width(), 804);
+    // The splitter's client area is 800 wide inside its edge: the tree takes 160 pixels, then the bar.
+    EXPECT_EQ(control->Splitter().GetSplitterPos(), 160);
+    EXPECT_EQ(picture.Pixel(2 + 150, 150), GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(picture.Pixel(2 + 160 + 3, 150), GetSysColor(COLOR_BTNFACE));
+    int dark = 0;
+    RECT view{};
+    GetWindowRect(window, &view);
+    for (int y = view.top; y < view.top + 14; ++y)
+        for (int x = view.left; x < view.left + 120; ++x)
+            dark += GetRValue(picture.Pixel(x, y)) < 0x80;
+    EXPECT_GT(dark, 20) << "the view's text right of the bar";
+    EXPECT_GE(view.left, 2 + 160 + 4);
 }
 
 } // namespace
