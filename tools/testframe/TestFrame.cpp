@@ -4,6 +4,7 @@
 #include "platform/com/Stream.h"
 #include "platform/win32/Threads.h"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -30,6 +31,15 @@ CTestFrame::CTestFrame(const InstallOptions& options, std::wstring systemTag)
 CTestFrame::~CTestFrame()
 {
     m_thread->Run([this]() -> HRESULT {
+        // The controls of control libraries close first, as a frame closes its windows.
+        for (UIControl& control : m_uiControls) {
+            if (CComQIPtr<IDtmActiveXControl> fdt{control.site->Control()}) {
+                VARIANT_BOOL released = VARIANT_FALSE;
+                fdt->PrepareToRelease(&released);
+            }
+            control.site->Destroy();
+        }
+        m_uiControls.clear();
         for (const CComPtr<CFakeControl>& control : Controls()) {
             VARIANT_BOOL released = VARIANT_FALSE;
             control->PrepareToRelease(&released);
@@ -202,6 +212,90 @@ HRESULT CTestFrame::CloseControl(const std::wstring& invokeId)
         VARIANT_BOOL released = VARIANT_FALSE;
         return found->PrepareToRelease(&released);
     });
+}
+
+HRESULT CTestFrame::OpenUIControl(const std::wstring& progId, const std::wstring& functionCall, std::wstring* invokeId,
+                                  VARIANT_BOOL* result, const UIControlOptions& options)
+{
+    if (result)
+        *result = VARIANT_FALSE;
+    return m_thread->Run([&]() -> HRESULT {
+        auto site = std::make_unique<CControlSite>();
+        HRESULT hr = site->Create(progId, options.placement);
+        if (FAILED(hr))
+            return hr;
+        CComQIPtr<IDtmActiveXControl> control(site->Control());
+        if (!control)
+            return E_NOINTERFACE;
+        if (options.beforeInit)
+            options.beforeInit(site->Control());
+        const std::wstring id = NewGuidText();
+        m_uiControls.push_back(UIControl{id, std::move(site)});
+        if (invokeId)
+            *invokeId = id;
+        CComQIPtr<IDtm> dtm(m_dtm.p);
+        VARIANT_BOOL answer = VARIANT_FALSE;
+        hr = control->Init(_bstr_t(id.c_str()).GetBSTR(), _bstr_t(functionCall.c_str()).GetBSTR(), dtm, &answer);
+        if (result)
+            *result = answer;
+        return hr;
+    });
+}
+
+const CControlSite* CTestFrame::FindUIControl(const std::wstring& invokeId) const
+{
+    for (const UIControl& control : m_uiControls)
+        if (control.invokeId == invokeId)
+            return control.site.get();
+    return nullptr;
+}
+
+HRESULT CTestFrame::CloseUIControl(const std::wstring& invokeId, VARIANT_BOOL* result)
+{
+    if (result)
+        *result = VARIANT_FALSE;
+    return m_thread->Run([&]() -> HRESULT {
+        auto it = std::find_if(m_uiControls.begin(), m_uiControls.end(),
+                               [&](const UIControl& control) { return control.invokeId == invokeId; });
+        if (it == m_uiControls.end())
+            return S_FALSE;
+        CComQIPtr<IDtmActiveXControl> control(it->site->Control());
+        if (!control)
+            return E_NOINTERFACE;
+        VARIANT_BOOL released = VARIANT_FALSE;
+        const HRESULT hr = control->PrepareToRelease(&released);
+        if (result)
+            *result = released;
+        if (FAILED(hr) || released != VARIANT_TRUE)
+            return hr;
+        // Taken out of the list before its windows go, so that nothing reaches it meanwhile.
+        std::unique_ptr<CControlSite> site = std::move(it->site);
+        m_uiControls.erase(it);
+        site->Destroy();
+        return hr;
+    });
+}
+
+HWND CTestFrame::UIControlFrameWindow(const std::wstring& invokeId) const
+{
+    HWND window = nullptr;
+    m_thread->Run([&]() -> HRESULT {
+        if (const CControlSite* site = FindUIControl(invokeId))
+            window = site->FrameWindow();
+        return S_OK;
+    });
+    return window;
+}
+
+HWND CTestFrame::UIControlWindow(const std::wstring& invokeId) const
+{
+    HWND window = nullptr;
+    m_thread->Run([&]() -> HRESULT {
+        if (const CControlSite* site = FindUIControl(invokeId))
+            window = site->ControlWindow();
+        return S_OK;
+    });
+    return window;
 }
 
 std::vector<CComPtr<CFakeControl>> CTestFrame::Controls() const

@@ -11,6 +11,7 @@
 #include "platform/fdt/FdtInterfaces.h"
 #include "tools/simhart/SimulatedHartDevice.h"
 #include "tools/testframe/CallRecorder.h"
+#include "tools/testframe/ControlSite.h"
 #include "tools/testframe/FakeControl.h"
 #include "tools/testframe/FrameInstallation.h"
 #include "tools/testframe/FrameThread.h"
@@ -89,7 +90,47 @@ public:
 
     static constexpr const wchar_t* kFakeControlProgId = L"ZelkTestFrame.FakeControl";
 
+    // How a control of a control library is opened: where its frame window goes and how large it
+    // is (0 x 0: the control's natural extent), and what runs on the frame thread with the
+    // control after it is sited, before Init.
+    struct UIControlOptions {
+        CControlSite::Placement placement;
+        std::function<void(IUnknown*)> beforeInit;
+    };
+    // Opens a control of a control library as a frame does for a DTM function, on the frame
+    // thread: creates it by ProgID, sites it in a frame window and calls Init with a new invoke id,
+    // the function call and the frame's DTM (null without one). invokeId: the control's key in the
+    // frame; result: Init's answer. The control stays open, also when Init refuses it, until
+    // CloseUIControl or the frame's end. A control that cannot be created or sited is not kept.
+    HRESULT OpenUIControl(const std::wstring& progId, const std::wstring& functionCall, std::wstring* invokeId,
+                          VARIANT_BOOL* result = nullptr, const UIControlOptions& options = {});
+    // Runs call on the frame thread with the open control's interface I (E_NOINTERFACE without
+    // it, S_FALSE when no control has the invoke id).
+    template <class I> HRESULT CallUIControl(const std::wstring& invokeId, const std::function<HRESULT(I*)>& call)
+    {
+        return m_thread->Run([&]() -> HRESULT {
+            const CControlSite* site = FindUIControl(invokeId);
+            if (!site)
+                return S_FALSE;
+            CComQIPtr<I> target(site->Control());
+            return target ? call(target) : E_NOINTERFACE;
+        });
+    }
+    // PrepareToRelease of the open control (result: its answer); when it agrees, its windows and
+    // the frame's reference go. S_FALSE when no control has the invoke id.
+    HRESULT CloseUIControl(const std::wstring& invokeId, VARIANT_BOOL* result = nullptr);
+    // The frame window of the open control and the control's own window (null for none).
+    HWND UIControlFrameWindow(const std::wstring& invokeId) const;
+    HWND UIControlWindow(const std::wstring& invokeId) const;
+
 private:
+    struct UIControl {
+        std::wstring invokeId;
+        std::unique_ptr<CControlSite> site;
+    };
+    // On the frame thread.
+    const CControlSite* FindUIControl(const std::wstring& invokeId) const;
+
     CFrameInstallation m_installation;
     std::wstring m_systemTag;
     std::shared_ptr<CCallRecorder> m_recorder;
@@ -101,6 +142,8 @@ private:
     mutable std::mutex m_lock;
     std::string m_saved;
     std::vector<CComPtr<CFakeControl>> m_controls;
+    // Used on the frame thread only.
+    std::vector<UIControl> m_uiControls;
 };
 
 } // namespace testframe

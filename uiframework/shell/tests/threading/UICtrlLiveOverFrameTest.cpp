@@ -1,0 +1,233 @@
+// A control of the tests' control library opened by the test frame and shown live on an X server
+// (the test command starts a virtual one): Tab and a click sent through X (XTEST) walk the control's
+// windows and reach its edit model on the frame thread, and the X window shows what the headless
+// rendering shows.
+#include "platform/ui/LiveDisplay.h"
+#include "platform/ui/Render.h"
+#include "platform/ui/WindowManager.h"
+#include "tools/testframe/TestFrame.h"
+#include "uiframework/shell/tests/FakeDtm.h"
+#include "uiframework/shell/tests/library/ShellTestControlLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+using namespace testframe;
+
+namespace {
+
+const wchar_t kCall[] = L"<FDT xmlns=\"x-schema:DTMFunctionCallSchema.xml\"><FunctionCall functionId=\"3\"/></FDT>";
+constexpr int kWidth = 804;
+constexpr int kHeight = 360;
+
+// Waits until done answers true or about five seconds have passed.
+bool WaitUntil(const std::function<bool()>& done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
+}
+
+platform::RenderedImage Screenshot(Display* display, Window window, int width, int height)
+{
+    platform::RenderedImage image(width, height);
+    XImage* shot = XGetImage(display, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                             AllPlanes, ZPixmap);
+    if (!shot)
+        return {};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const unsigned long p = XGetPixel(shot, x, y);
+            image.SetPixel(x, y,
+                           RGB(static_cast<BYTE>((p >> 16) & 0xFF), static_cast<BYTE>((p >> 8) & 0xFF),
+                               static_cast<BYTE>(p & 0xFF)));
+        }
+    XDestroyImage(shot);
+    return image;
+}
+
+class UICtrlLiveOverFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) {
+            if (std::getenv("ZELK_REQUIRE_DISPLAY"))
+                FAIL() << "the test command runs these tests on an X server of its own, but DISPLAY is not set";
+            GTEST_SKIP() << "no X display (DISPLAY is not set)";
+        }
+        probe = XOpenDisplay(nullptr);
+        ASSERT_NE(probe, nullptr);
+        int event, error, major, minor;
+        ASSERT_TRUE(XTestQueryExtension(probe, &event, &error, &major, &minor)) << "the X server has no XTEST";
+        InstallOptions options;
+        options.libraries.push_back(ZELK_SHELLTEST_CONTROL_LIBRARY);
+        frame = std::make_unique<CTestFrame>(options);
+        std::string message;
+        ASSERT_EQ(
+            frame->Thread().Run([&] { return platform::ui::LiveDisplay::Open(nullptr, &message) ? S_OK : E_FAIL; }),
+            S_OK)
+            << message;
+        services = new shelltest::FakeDtmServices;
+        services->dtmInfo = L"<DTMInfo name='PELTO 3051' deviceDescription='Pressure transmitter'/>";
+        ASSERT_EQ(frame->AdoptDtm(new shelltest::FakeDtm(services)), S_OK);
+        CTestFrame::UIControlOptions place;
+        // A place of its own on the screen, clear of the other folders' live windows.
+        place.placement = CControlSite::Placement{1000, 60, SIZE{kWidth, kHeight}};
+        VARIANT_BOOL result = VARIANT_FALSE;
+        ASSERT_EQ(frame->OpenUIControl(kShellTestControlProgId, kCall, &id, &result, place), S_OK);
+        ASSERT_EQ(result, VARIANT_TRUE);
+        ASSERT_EQ(Control([](IShellTestControl* c) {
+                      HRESULT hr = c->AddAction(1, _bstr_t(L"Upload").GetBSTR());
+                      if (SUCCEEDED(hr))
+                          hr = c->AddAction(2, _bstr_t(L"Close").GetBSTR());
+                      return SUCCEEDED(hr) ? c->ShowTestViews() : hr;
+                  }),
+                  S_OK);
+        frame->Thread().Drain();
+    }
+    void TearDown() override
+    {
+        if (frame) {
+            if (!id.empty())
+                frame->CloseUIControl(id);
+            frame->Thread().Run([] {
+                platform::ui::LiveDisplay::Close();
+                return S_OK;
+            });
+            frame.reset();
+        }
+        if (probe)
+            XCloseDisplay(probe);
+    }
+    HRESULT Control(const std::function<HRESULT(IShellTestControl*)>& call)
+    {
+        return frame->CallUIControl<IShellTestControl>(id, call);
+    }
+    HWND ShellWindow(const wchar_t* name, LONG index = 0)
+    {
+        HWND window = nullptr;
+        Control([&](IShellTestControl* c) { return c->GetShellWindow(_bstr_t(name).GetBSTR(), index, &window); });
+        return window;
+    }
+    HWND Focus()
+    {
+        HWND focus = nullptr;
+        frame->Thread().Run([&] {
+            focus = GetFocus();
+            return S_OK;
+        });
+        return focus;
+    }
+    std::string Calls()
+    {
+        _bstr_t calls;
+        Control([&](IShellTestControl* c) { return c->TakeEditModelCalls(calls.GetAddress()); });
+        return calls.length() ? std::string(calls.utf8()) : std::string();
+    }
+    void ClickAt(HWND window, POINT client)
+    {
+        frame->Thread().Run([&] { return ClientToScreen(window, &client) ? S_OK : E_FAIL; });
+        const int screen = DefaultScreen(probe);
+        XTestFakeMotionEvent(probe, screen, client.x, client.y, CurrentTime);
+        XTestFakeButtonEvent(probe, 1, True, CurrentTime);
+        XTestFakeButtonEvent(probe, 1, False, CurrentTime);
+        XFlush(probe);
+    }
+    void Press(KeySym key, bool shift = false)
+    {
+        const KeyCode shiftCode = XKeysymToKeycode(probe, XK_Shift_L);
+        if (shift)
+            XTestFakeKeyEvent(probe, shiftCode, True, CurrentTime);
+        const KeyCode code = XKeysymToKeycode(probe, key);
+        XTestFakeKeyEvent(probe, code, True, CurrentTime);
+        XTestFakeKeyEvent(probe, code, False, CurrentTime);
+        if (shift)
+            XTestFakeKeyEvent(probe, shiftCode, False, CurrentTime);
+        XFlush(probe);
+    }
+
+    Display* probe = nullptr;
+    std::unique_ptr<CTestFrame> frame;
+    CComPtr<shelltest::FakeDtmServices> services;
+    std::wstring id;
+};
+
+TEST_F(UICtrlLiveOverFrameTest, TabWalksTreeViewActionsAndHeaderAndAClickReachesTheEditModel)
+{
+    const HWND tree = ShellWindow(L"tree");
+    const HWND walk[] = {ShellWindow(L"viewButton"), ShellWindow(L"action", 0), ShellWindow(L"action", 1),
+                         ShellWindow(L"headerButton"), tree};
+    for (HWND window : walk)
+        ASSERT_NE(window, nullptr);
+    ClickAt(tree, POINT{20, 20});
+    ASSERT_TRUE(WaitUntil([&] { return Focus() == tree; })) << "a click gives the tree the focus";
+    for (HWND expected : walk) {
+        Press(XK_Tab);
+        EXPECT_TRUE(WaitUntil([&] { return Focus() == expected; }));
+    }
+    Press(XK_Tab, true);
+    EXPECT_TRUE(WaitUntil([&] { return Focus() == walk[3]; })) << "Shift+Tab back";
+
+    Calls();
+    ClickAt(walk[1], POINT{20, 10});
+    std::string calls;
+    EXPECT_TRUE(WaitUntil([&] {
+        calls += Calls();
+        return calls.find("edit:HandleEvent 3 dispatching\n") != std::string::npos;
+    })) << calls;
+}
+
+TEST_F(UICtrlLiveOverFrameTest, TheXWindowShowsWhatTheHeadlessRenderingShows)
+{
+    const HWND window = frame->UIControlFrameWindow(id);
+    ASSERT_NE(window, nullptr);
+    Window xwindow = 0;
+    platform::RenderedImage headless;
+    frame->Thread().Run([&] {
+        xwindow = static_cast<Window>(platform::ui::LiveDisplay::XWindowOf(window));
+        platform::ui::LiveDisplay::Sync();
+        return S_OK;
+    });
+    ASSERT_NE(xwindow, 0u);
+    frame->Thread().Run([&] {
+        headless = platform::RenderWindow(window);
+        return S_OK;
+    });
+    // The frame thread paints the windows once its queue has nothing else to do; the X window
+    // follows.
+    platform::RenderedImage live;
+    WaitUntil([&] {
+        frame->Thread().Run([] {
+            platform::ui::LiveDisplay::Sync();
+            return S_OK;
+        });
+        XSync(probe, False);
+        live = Screenshot(probe, xwindow, kWidth, kHeight);
+        return !live.Empty() && live.CountDifferences(headless, 48) <= live.Pixels().size() / 100;
+    });
+    ASSERT_FALSE(live.Empty());
+    if (const char* folder = std::getenv("ZELK_PICTURE_DIR")) {
+        live.WritePng(std::string(folder) + "/uictrl-frame-live.png");
+        headless.WritePng(std::string(folder) + "/uictrl-frame-headless.png");
+    }
+    const std::size_t differing = live.CountDifferences(headless, 48);
+    EXPECT_LE(differing, live.Pixels().size() / 100) << differing << " pixels differ";
+    EXPECT_EQ(live.Pixel(700, 30), RGB(0xFF, 0xFF, 0xFF)) << "not a blank picture: the header band";
+}
+
+} // namespace
