@@ -137,4 +137,15 @@ TEST_F(ControlsOverFrameTest, TheOnlineControlGoesOnlineAndCarriesAnEnteredValue
     while (m_image.Field("descriptor") == before && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_NE(m_image.Field("descriptor"), before) << "the device got the new descriptor";
+
+    // A control whose tag is no parameter id shows our text in the DTM's language.
+    ASSERT_EQ(m_frame.CallUIControl<IEditModelTestControl>(id,
+                                                           [&](IEditModelTestControl* control) {
+                                                               return control->EnterText(_bstr_t(L"12a").GetBSTR(),
+                                                                                         _bstr_t(L"1").GetBSTR(),
+                                                                                         &handled, error.GetAddress());
+                                                           }),
+              S_OK);
+    EXPECT_EQ(handled, VARIANT_FALSE);
+    EXPECT_EQ(error, _bstr_t(L"The value could not be passed to the device. Enter it again."));
 }
