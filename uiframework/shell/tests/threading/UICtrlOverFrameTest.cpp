@@ -353,8 +353,9 @@ TEST(UICtrlOverFrame, TheRealDtmRegistersTheControlAndItsDtmInfoIsApplied)
 
 TEST(UICtrlOverFrame, TheRealDtmsNotificationsReachTheEditModelInTheirOrder)
 {
-    CTestFrame frame(WithControlLibrary(true));
+    // The device answers until the frame has ended.
     simhart::CPeltoDeviceImage image;
+    CTestFrame frame(WithControlLibrary(true));
     image.InstallOn(frame.Device());
     for (RequestKind kind : {RequestKind::Connect, RequestKind::Transaction, RequestKind::Disconnect})
         frame.Communication().SetAnswerMode(kind, AnswerMode::Inline);
