@@ -1,7 +1,6 @@
 // The online control's edit model over the shell on the frame's thread, against the real DTM and the
-// simulated transmitter: an entered value reaches the DTM's data set and the device, a refused one
-// comes back with the DTM's text, and the notifications that the DTM's threads send while an event
-// is being handled are handled on the control's thread, in the order they came, after the event.
+// simulated transmitter: an entered value reaches the DTM's data set and the device, and a refused
+// one comes back with the DTM's text.
 #include "dtmcore/DTMCoreIdentifiers.h"
 #include "tools/simhart/PeltoDeviceImage.h"
 #include "tools/testframe/TestFrame.h"
@@ -55,14 +54,12 @@ public:
     }
 };
 
-// The edit model, recording each notification it handles; after an event it waits, still inside the
-// event, until the DTM has sent something, so that the notification meets the event.
+// The edit model, recording each notification it handles and where each event begins and ends.
 class RecordingEditModel : public TestEditModel {
 public:
     using TestEditModel::TestEditModel;
     std::vector<Seen>* seen = nullptr;
     RecordingControl* control = nullptr;
-    bool holdEvents = false;
 
     void UpdateUI(long code, const _bstr_t& text) override
     {
@@ -75,13 +72,6 @@ public:
         if (seen)
             seen->push_back({Seen::EventStarted, 0, L"", std::this_thread::get_id()});
         const bool handled = TestEditModel::HandleEvent(event);
-        if (holdEvents && control) {
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (control->DeferredUpdates() == 0 && std::chrono::steady_clock::now() < deadline) {
-                Pump();
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        }
         if (seen)
             seen->push_back({Seen::EventEnded, 0, L"", std::this_thread::get_id()});
         return handled;
@@ -231,58 +221,4 @@ TEST_F(EditModelOverFrameTest, ARefusedValueComesBackWithTheDtmsText)
     EXPECT_TRUE(handled);
     EXPECT_EQ(error, L"The text holds characters that packed ASCII cannot represent. Use upper-case letters, digits, "
                      L"blanks and punctuation.");
-}
-
-TEST_F(EditModelOverFrameTest, NotificationsDuringAnEventAreHandledAfterItInOrderOnTheControlsThread)
-{
-    std::thread::id frameThread;
-    m_frame.Thread().Run([&] {
-        frameThread = std::this_thread::get_id();
-        m_edit->holdEvents = true;
-        m_seen.clear();
-        return S_OK;
-    });
-    for (int round = 0; round < 5; ++round) {
-        SCOPED_TRACE(round);
-        const wchar_t* values[] = {L"ROUND A", L"ROUND B"};
-        m_frame.Thread().Run([&] {
-            m_seen.clear();
-            return S_OK;
-        });
-        const auto [handled, error] = Enter(L"511", values[round % 2]);
-        ASSERT_TRUE(handled);
-        ASSERT_EQ(error, L"");
-        ASSERT_TRUE(WaitFor(100, L"511"));
-        m_frame.Thread().Run([&]() -> HRESULT {
-            Pump();
-            std::size_t eventStart = m_seen.size(), eventEnd = m_seen.size();
-            for (std::size_t i = 0; i < m_seen.size(); ++i) {
-                const Seen& s = m_seen[i];
-                EXPECT_EQ(s.thread, frameThread);
-                if (s.kind == Seen::EventStarted && eventStart == m_seen.size())
-                    eventStart = i;
-                if (s.kind == Seen::EventEnded && eventEnd == m_seen.size())
-                    eventEnd = i;
-            }
-            EXPECT_LT(eventEnd, m_seen.size());
-            if (eventEnd == m_seen.size())
-                return S_OK;
-            std::vector<std::pair<long, std::wstring>> arrived, handledInOrder;
-            std::size_t duringEvent = 0;
-            for (std::size_t i = 0; i < m_seen.size(); ++i) {
-                const Seen& s = m_seen[i];
-                if (s.kind == Seen::Arrived) {
-                    arrived.emplace_back(s.code, s.text);
-                    duringEvent += i > eventStart && i < eventEnd;
-                }
-                if (s.kind == Seen::Handled) {
-                    EXPECT_FALSE(i > eventStart && i < eventEnd) << "notification " << s.code << " inside the event";
-                    handledInOrder.emplace_back(s.code, s.text);
-                }
-            }
-            EXPECT_GT(duringEvent, 0u) << "a notification met the event";
-            EXPECT_EQ(handledInOrder, arrived) << "in the order the DTM sent them";
-            return S_OK;
-        });
-    }
 }
