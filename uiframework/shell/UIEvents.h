@@ -1,45 +1,268 @@
-// The user-interface events that the controller, the areas and the views hand to the edit model:
-// each kind an interface with one implementation.
+// The user-interface events that the controls, the controller, the areas and the views hand to the
+// edit model: each kind an interface with one implementation. An event lives on its sender's stack
+// for one FireEvent; a handler that refuses a value writes the reason back into it.
 #pragma once
 
+#include "platform/com/Bstr.h"
+#include "uiframework/editmodel/Choice.h"
 #include "uiframework/shell/UIEventCallback.h"
+
+// Event kinds (the values 1, 6, 8 and 12 belong to no event).
+enum UIEventKind : int {
+    kTextDataSetEventKind = 2,
+    kActionEventKind = 3,
+    kStatusAreaEventKind = 4,
+    kViewRequestEventKind = 5,
+    kComboBoxSetEventKind = 7,
+    kBitEnumSetEventKind = 9,
+    kViewActivatedEventKind = 10,
+    kGenericSetEventKind = 11,
+    kOptionSetEventKind = 13,
+    kViewChangingEventKind = 14,
+    kCustomDialogRequestEventKind = 15,
+};
 
 class CUIEventBase {
 public:
     virtual ~CUIEventBase() = default;
     // Calls the callback's operation for this event's kind; its answer (true: handled).
     virtual bool Dispatch(IUIEventCallback* callback) = 0;
-    virtual int GetKind() const = 0;
+
+    int GetKind() const { return m_kind; }
+    // The reason of a refusal: empty unless the error flag is set.
+    _bstr_t GetErrorText() const { return m_error ? m_errorText : _bstr_t(L""); }
+    bool IsError() const { return m_error; }
+    void SetErrorFlag(bool error) { m_error = error; }
+    void SetErrorText(const _bstr_t& text) { m_errorText = text; }
+    // Refuses the event's value with the reason given: the flag and the text together.
+    void SetError(const _bstr_t& text)
+    {
+        m_errorText = text;
+        m_error = true;
+    }
+
+protected:
+    explicit CUIEventBase(UIEventKind kind) : m_kind(kind) {}
+    CUIEventBase(const CUIEventBase&) = delete;
+    CUIEventBase& operator=(const CUIEventBase&) = delete;
+
+private:
+    int m_kind;
+    bool m_error = false;
+    _bstr_t m_errorText;
 };
 
-// Event kinds.
-constexpr int kActionEventKind = 3;
-constexpr int kStatusAreaEventKind = 4;
-constexpr int kViewRequestEventKind = 5;
-constexpr int kViewActivatedEventKind = 10;
-constexpr int kViewChangingEventKind = 14;
-constexpr int kCustomDialogRequestEventKind = 15;
+// --- value events: view id, control id and the control's tag (the parameter id as decimal text) ---
 
-// An action of an action-area button, a toolbar button or a button control, with its check state
-// (0 checked, 1 not checked, 2 a plain push button).
+// A text entered in a text, numeric or IP address control; also the shape of a generic value.
+class CTextDataSetEvent : public CUIEventBase {
+public:
+    virtual long GetViewId() const = 0;
+    virtual long GetControlId() const = 0;
+    virtual _bstr_t GetTag() const = 0;
+    virtual _bstr_t GetValue() const = 0;
+    // The sending control's own check of the text; the edit model ignores an invalid value.
+    virtual bool IsValueValid() const = 0;
+    // The value goes into the instance data set instead of the device.
+    virtual bool IsInstanceDataSetValue() const = 0;
+
+protected:
+    using CUIEventBase::CUIEventBase;
+};
+
+// The fields shared by the two text-valued events.
+template <class Interface, UIEventKind Kind> class CTextValueEventImpl : public Interface {
+public:
+    CTextValueEventImpl(long viewId, long controlId, const _bstr_t& tag, const _bstr_t& value, bool valueValid,
+                        bool instanceDataSet)
+        : Interface(Kind), m_viewId(viewId), m_controlId(controlId), m_tag(tag), m_value(value),
+          m_valueValid(valueValid), m_instanceDataSet(instanceDataSet)
+    {
+    }
+    long GetViewId() const override { return m_viewId; }
+    long GetControlId() const override { return m_controlId; }
+    _bstr_t GetTag() const override { return m_tag; }
+    _bstr_t GetValue() const override { return m_value; }
+    bool IsValueValid() const override { return m_valueValid; }
+    bool IsInstanceDataSetValue() const override { return m_instanceDataSet; }
+
+private:
+    long m_viewId;
+    long m_controlId;
+    _bstr_t m_tag;
+    _bstr_t m_value;
+    bool m_valueValid;
+    bool m_instanceDataSet;
+};
+
+class CTextDataSetEventImpl : public CTextValueEventImpl<CTextDataSetEvent, kTextDataSetEventKind> {
+public:
+    using CTextValueEventImpl::CTextValueEventImpl;
+    bool Dispatch(IUIEventCallback* callback) override { return callback && callback->OnTextDataSet(this); }
+};
+
+// A value of a date picker or time control, as text.
+class CGenericSetEvent : public CUIEventBase {
+public:
+    virtual long GetViewId() const = 0;
+    virtual long GetControlId() const = 0;
+    virtual _bstr_t GetTag() const = 0;
+    virtual _bstr_t GetValue() const = 0;
+    virtual bool IsValueValid() const = 0;
+    virtual bool IsInstanceDataSetValue() const = 0;
+
+protected:
+    using CUIEventBase::CUIEventBase;
+};
+
+class CGenericSetEventImpl : public CTextValueEventImpl<CGenericSetEvent, kGenericSetEventKind> {
+public:
+    using CTextValueEventImpl::CTextValueEventImpl;
+    bool Dispatch(IUIEventCallback* callback) override { return callback && callback->OnGenericSet(this); }
+};
+
+// The new bit value of a bit-enumeration control.
+class CBitEnumSetEvent : public CUIEventBase {
+public:
+    virtual long GetViewId() const = 0;
+    virtual long GetControlId() const = 0;
+    virtual _bstr_t GetTag() const = 0;
+    virtual ULONG GetBitValue() const = 0;
+    virtual bool IsValueValid() const = 0;
+    virtual bool IsInstanceDataSetValue() const = 0;
+
+protected:
+    using CUIEventBase::CUIEventBase;
+};
+
+class CBitEnumSetEventImpl : public CBitEnumSetEvent {
+public:
+    CBitEnumSetEventImpl(long viewId, long controlId, const _bstr_t& tag, ULONG bitValue, bool valueValid,
+                         bool instanceDataSet)
+        : CBitEnumSetEvent(kBitEnumSetEventKind), m_viewId(viewId), m_controlId(controlId), m_tag(tag),
+          m_bitValue(bitValue), m_valueValid(valueValid), m_instanceDataSet(instanceDataSet)
+    {
+    }
+    bool Dispatch(IUIEventCallback* callback) override { return callback && callback->OnBitEnumSet(this); }
+    long GetViewId() const override { return m_viewId; }
+    long GetControlId() const override { return m_controlId; }
+    _bstr_t GetTag() const override { return m_tag; }
+    ULONG GetBitValue() const override { return m_bitValue; }
+    bool IsValueValid() const override { return m_valueValid; }
+    bool IsInstanceDataSetValue() const override { return m_instanceDataSet; }
+
+private:
+    long m_viewId;
+    long m_controlId;
+    _bstr_t m_tag;
+    ULONG m_bitValue;
+    bool m_valueValid;
+    bool m_instanceDataSet;
+};
+
+// The choice picked in a combo box with its index; the empty choice means nothing was picked.
+class CComboBoxSetEvent : public CUIEventBase {
+public:
+    virtual long GetViewId() const = 0;
+    virtual long GetControlId() const = 0;
+    virtual _bstr_t GetTag() const = 0;
+    virtual CChoice GetChoice() const = 0;
+    virtual long GetSelectedIndex() const = 0;
+    virtual bool IsInstanceDataSetValue() const = 0;
+
+protected:
+    using CUIEventBase::CUIEventBase;
+};
+
+class CComboBoxSetEventImpl : public CComboBoxSetEvent {
+public:
+    CComboBoxSetEventImpl(long viewId, long controlId, const _bstr_t& tag, const CChoice& choice, long selectedIndex,
+                          bool instanceDataSet)
+        : CComboBoxSetEvent(kComboBoxSetEventKind), m_viewId(viewId), m_controlId(controlId),
+          m_selectedIndex(selectedIndex), m_tag(tag), m_choice(choice), m_instanceDataSet(instanceDataSet)
+    {
+    }
+    bool Dispatch(IUIEventCallback* callback) override { return callback && callback->OnComboBoxSet(this); }
+    long GetViewId() const override { return m_viewId; }
+    long GetControlId() const override { return m_controlId; }
+    _bstr_t GetTag() const override { return m_tag; }
+    CChoice GetChoice() const override { return m_choice; }
+    long GetSelectedIndex() const override { return m_selectedIndex; }
+    bool IsInstanceDataSetValue() const override { return m_instanceDataSet; }
+
+private:
+    long m_viewId;
+    long m_controlId;
+    long m_selectedIndex;
+    _bstr_t m_tag;
+    CChoice m_choice;
+    bool m_instanceDataSet;
+};
+
+// The choice of the option button that the user pressed.
+class COptionSetEvent : public CUIEventBase {
+public:
+    virtual long GetViewId() const = 0;
+    virtual long GetControlId() const = 0;
+    virtual _bstr_t GetTag() const = 0;
+    virtual CChoice GetChoice() const = 0;
+    virtual bool IsInstanceDataSetValue() const = 0;
+
+protected:
+    using CUIEventBase::CUIEventBase;
+};
+
+class COptionSetEventImpl : public COptionSetEvent {
+public:
+    COptionSetEventImpl(long viewId, long controlId, const _bstr_t& tag, const CChoice& choice, bool instanceDataSet)
+        : COptionSetEvent(kOptionSetEventKind), m_viewId(viewId), m_controlId(controlId), m_tag(tag), m_choice(choice),
+          m_instanceDataSet(instanceDataSet)
+    {
+    }
+    bool Dispatch(IUIEventCallback* callback) override { return callback && callback->OnOptionSet(this); }
+    long GetViewId() const override { return m_viewId; }
+    long GetControlId() const override { return m_controlId; }
+    _bstr_t GetTag() const override { return m_tag; }
+    CChoice GetChoice() const override { return m_choice; }
+    bool IsInstanceDataSetValue() const override { return m_instanceDataSet; }
+
+private:
+    long m_viewId;
+    long m_controlId;
+    _bstr_t m_tag;
+    CChoice m_choice;
+    bool m_instanceDataSet;
+};
+
+// --- commands and view events ---
+
+// An action of an action-area button, a toolbar button, an image or a button control, with its
+// check state (0 checked, 1 not checked, 2 a plain push button) and a text (a button control's tag).
 class CActionEvent : public CUIEventBase {
 public:
     virtual long GetActionId() const = 0;
     virtual long GetSecondId() const = 0;
+    virtual void SetSecondId(long secondId) = 0;
+    virtual _bstr_t GetText() const = 0;
+
+protected:
+    using CUIEventBase::CUIEventBase;
 };
 
 class CActionEventImpl : public CActionEvent {
 public:
-    explicit CActionEventImpl(long actionId) : m_actionId(actionId) {}
+    explicit CActionEventImpl(long actionId) : CActionEvent(kActionEventKind), m_actionId(actionId) {}
     bool Dispatch(IUIEventCallback* callback) override { return callback && callback->OnAction(this); }
-    int GetKind() const override { return kActionEventKind; }
     long GetActionId() const override { return m_actionId; }
     long GetSecondId() const override { return m_secondId; }
-    void SetSecondId(long secondId) { m_secondId = secondId; }
+    void SetSecondId(long secondId) override { m_secondId = secondId; }
+    _bstr_t GetText() const override { return m_text; }
+    void SetText(const _bstr_t& text) { m_text = text; }
 
 private:
     long m_actionId;
     long m_secondId = 2;
+    _bstr_t m_text = L"";
 };
 
 // A click on a status pane, with the diagnostic state shown there.
@@ -47,94 +270,111 @@ class CStatusAreaEvent : public CUIEventBase {
 public:
     virtual long GetPaneId() const = 0;
     virtual long GetSecondId() const = 0;
+    virtual void SetSecondId(long secondId) = 0;
+
+protected:
+    using CUIEventBase::CUIEventBase;
 };
 
 class CStatusAreaEventImpl : public CStatusAreaEvent {
 public:
-    explicit CStatusAreaEventImpl(long paneId) : m_paneId(paneId) {}
+    explicit CStatusAreaEventImpl(long paneId) : CStatusAreaEvent(kStatusAreaEventKind), m_paneId(paneId) {}
     bool Dispatch(IUIEventCallback* callback) override { return callback && callback->OnStatusAreaEvent(this); }
-    int GetKind() const override { return kStatusAreaEventKind; }
     long GetPaneId() const override { return m_paneId; }
     long GetSecondId() const override { return m_secondId; }
-    void SetSecondId(long secondId) { m_secondId = secondId; }
+    void SetSecondId(long secondId) override { m_secondId = secondId; }
 
 private:
     long m_paneId;
     long m_secondId = 0;
 };
 
-// Asks the edit model to create and register the view.
-class CViewRequestEvent : public CUIEventBase {
-public:
-    virtual long GetViewId() const = 0;
-};
-
-class CViewRequestEventImpl : public CViewRequestEvent {
-public:
-    explicit CViewRequestEventImpl(long viewId) : m_viewId(viewId) {}
-    bool Dispatch(IUIEventCallback* callback) override { return callback && callback->OnViewRequest(this); }
-    int GetKind() const override { return kViewRequestEventKind; }
-    long GetViewId() const override { return m_viewId; }
-
-private:
-    long m_viewId;
-};
-
 // A view became the current one.
 class CViewActivatedEvent : public CUIEventBase {
 public:
     virtual long GetViewId() const = 0;
+
+protected:
+    using CUIEventBase::CUIEventBase;
 };
 
 class CViewActivatedEventImpl : public CViewActivatedEvent {
 public:
-    explicit CViewActivatedEventImpl(long viewId) : m_viewId(viewId) {}
+    explicit CViewActivatedEventImpl(long viewId) : CViewActivatedEvent(kViewActivatedEventKind), m_viewId(viewId) {}
     bool Dispatch(IUIEventCallback* callback) override { return callback && callback->OnViewActivated(this); }
-    int GetKind() const override { return kViewActivatedEventKind; }
     long GetViewId() const override { return m_viewId; }
 
 private:
     long m_viewId;
 };
 
-// The navigation is about to change the view; allowed unless a handler says otherwise.
-class CViewChangingEvent : public CUIEventBase {
+// Asks the edit model to create and register the view.
+class CViewRequestEvent : public CUIEventBase {
 public:
-    virtual long GetOldViewId() const = 0;
-    virtual long GetNewViewId() const = 0;
-    virtual bool IsAllowed() const = 0;
-    virtual void SetAllowed(bool allowed) = 0;
+    virtual long GetViewId() const = 0;
+
+protected:
+    using CUIEventBase::CUIEventBase;
 };
 
-class CViewChangingEventImpl : public CViewChangingEvent {
+class CViewRequestEventImpl : public CViewRequestEvent {
 public:
-    CViewChangingEventImpl(long oldViewId, long newViewId) : m_oldViewId(oldViewId), m_newViewId(newViewId) {}
-    bool Dispatch(IUIEventCallback* callback) override { return callback && callback->OnViewChanging(this); }
-    int GetKind() const override { return kViewChangingEventKind; }
-    long GetOldViewId() const override { return m_oldViewId; }
-    long GetNewViewId() const override { return m_newViewId; }
-    bool IsAllowed() const override { return m_allowed; }
-    void SetAllowed(bool allowed) override { m_allowed = allowed; }
+    explicit CViewRequestEventImpl(long viewId) : CViewRequestEvent(kViewRequestEventKind), m_viewId(viewId) {}
+    bool Dispatch(IUIEventCallback* callback) override { return callback && callback->OnViewRequest(this); }
+    long GetViewId() const override { return m_viewId; }
 
 private:
-    long m_oldViewId;
-    long m_newViewId;
-    bool m_allowed = true;
+    long m_viewId;
 };
 
 // Asks the edit model to create and register a custom dialog.
 class CCustomDialogRequestEvent : public CUIEventBase {
 public:
     virtual long GetDialogId() const = 0;
+
+protected:
+    using CUIEventBase::CUIEventBase;
 };
 
 class CCustomDialogRequestEventImpl : public CCustomDialogRequestEvent {
 public:
-    explicit CCustomDialogRequestEventImpl(long dialogId) : m_dialogId(dialogId) {}
+    explicit CCustomDialogRequestEventImpl(long dialogId)
+        : CCustomDialogRequestEvent(kCustomDialogRequestEventKind), m_dialogId(dialogId)
+    {
+    }
     bool Dispatch(IUIEventCallback* callback) override { return callback && callback->OnCustomDialogRequest(this); }
-    int GetKind() const override { return kCustomDialogRequestEventKind; }
     long GetDialogId() const override { return m_dialogId; }
 
 private:
     long m_dialogId;
+};
+
+// The navigation is about to change the view; allowed unless a handler says otherwise.
+class CViewChangingEvent : public CUIEventBase {
+public:
+    virtual long GetNewViewId() const = 0;
+    virtual long GetOldViewId() const = 0;
+    virtual void SetAllowed(bool allowed) = 0;
+    virtual bool IsAllowed() const = 0;
+
+protected:
+    using CUIEventBase::CUIEventBase;
+};
+
+class CViewChangingEventImpl : public CViewChangingEvent {
+public:
+    CViewChangingEventImpl(long oldViewId, long newViewId)
+        : CViewChangingEvent(kViewChangingEventKind), m_oldViewId(oldViewId), m_newViewId(newViewId)
+    {
+    }
+    bool Dispatch(IUIEventCallback* callback) override { return callback && callback->OnViewChanging(this); }
+    long GetNewViewId() const override { return m_newViewId; }
+    long GetOldViewId() const override { return m_oldViewId; }
+    void SetAllowed(bool allowed) override { m_allowed = allowed; }
+    bool IsAllowed() const override { return m_allowed; }
+
+private:
+    long m_oldViewId;
+    long m_newViewId;
+    bool m_allowed = true;
 };

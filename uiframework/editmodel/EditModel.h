@@ -1,0 +1,159 @@
+// The edit model of the online, observe, simulation and diagnosis controls: one source, set apart by
+// each control's feature table. It turns the controls' events into calls of the DTM's parameter
+// access, follows the DTM's notifications, handles commands, views, dialogs and closing, keeps the
+// current view refreshed on its timers and reloads the layout while keeping the user's view.
+#pragma once
+
+#include "dtmcore/DTMCoreInterfaces.h"
+#include "uiframework/editmodel/BuiltInViews.h"
+#include "uiframework/editmodel/ConsistencyUploaderProxy.h"
+#include "uiframework/editmodel/EditModelBase2.h"
+#include "uiframework/editmodel/EditModelFeatures.h"
+#include "uiframework/editmodel/MethodProxy.h"
+#include "uiframework/editmodel/ParameterDescriptionFactory.h"
+#include "uiframework/editmodel/TimerView.h"
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+class ICustomFdtControlFactory;
+
+// The window messages by which the edit model asks its control to print (after the event).
+constexpr UINT WM_PRINT_REQUEST = 0x9020;
+constexpr UINT WM_PRINT_REQUEST_DATASET = 0x9021;
+
+class CEditModel : public CEditModelBase2 {
+public:
+    static constexpr long kUIKind = 2;
+    static constexpr long kCloseActionId = 400;
+    static constexpr UINT kDefaultRefreshInterval = 5000;
+
+    // builtIns makes the built-in views, the dialogs and the import and export (none: the control has
+    // none of them); customControls is handed to the controller when there is parameter access.
+    explicit CEditModel(const EditModelFeatures& features, IBuiltInViewFactory* builtIns = nullptr,
+                        ICustomFdtControlFactory* customControls = nullptr);
+    ~CEditModel() override;
+
+    // IUIEditModel
+    void UpdateUI(long code, const _bstr_t& text) override;
+    void Start() override;
+    void ReleaseDtm() override;
+    bool HandleEvent(CUIEventBase* event) override;
+    bool IsInputEnabled() override;
+    bool CanClose() override;
+    void UpdateSummarizedStatus(long viewId) override;
+
+    // IUIEventCallback
+    bool OnAction(CActionEvent* event) override;
+    bool OnViewActivated(CViewActivatedEvent* event) override;
+    bool OnViewRequest(CViewRequestEvent* event) override;
+    bool OnCustomDialogRequest(CCustomDialogRequestEvent* event) override;
+    bool OnBitEnumSet(CBitEnumSetEvent* event) override;
+    bool OnComboBoxSet(CComboBoxSetEvent* event) override;
+    bool OnTextDataSet(CTextDataSetEvent* event) override;
+    bool OnGenericSet(CGenericSetEvent* event) override;
+    bool OnOptionSet(COptionSetEvent* event) override;
+
+    // CEditModelBase2
+    void StartTimer(UINT period, UINT_PTR id) override;
+    void StartDeviceMethod(const _bstr_t& methodName) override;
+
+    // A tick of the timer view; what fails is logged.
+    virtual void OnTimer(UINT_PTR id);
+    // Reloads the layout (after a method, when it ends) and clears the status message later.
+    virtual void RefreshUI();
+
+    // The current view's control data from the DTM, its pre-edit action and its refresh list.
+    void RefreshCurrentView(bool withReads);
+    // The refresh list := the ids of the view data's refreshing elements, in document order.
+    void CollectRefreshingParameters(const _bstr_t& viewData);
+    // The layout, navigation tree and online state from the DTM.
+    void ReloadLayout();
+    // A reload that shows the user's view again (or the root entry's), then selects viewToSelect
+    // (0: none). What fails is logged; screen updates always resume.
+    void ReloadLayoutKeepView(ULONG viewToSelect);
+
+    void CreatePVChartView();
+    void CreateLinTableView();
+    void CreateDashboardView();
+
+    // Access flag and its message (notifications 132, 133).
+    void SetFactoryAccessState(bool active);
+    void SetImportExportAccessState(bool active);
+
+    // State, for the views and the tests.
+    const EditModelFeatures& Features() const { return m_features; }
+    bool IsOnline() const { return m_online; }
+    bool IsExportRunning() const { return m_exportRunning; }
+    bool GetAccessFlag() const { return m_accessFlag; }
+    bool GetErrorFlag() const { return m_error; }
+    UINT GetRefreshInterval() const { return m_refreshInterval; }
+    const std::vector<ULONG>& GetRefreshList() const { return m_refreshList; }
+    const std::deque<long>& GetViewHistory() const { return m_viewHistory; }
+    CTimerView* GetTimerView() const { return m_timerView.get(); }
+    CMethodProxy& GetMethodProxy() { return m_methodProxy; }
+    CParameterDescriptionFactory* GetParameterDescriptionFactory() const { return m_descriptions.get(); }
+    IZelkParameterAccess* GetParameterAccess() const { return m_access; }
+
+protected:
+    // The guard against too many built views: the history holds the control's limit.
+    virtual bool IsGuiResourceLimitReached();
+    // Extra updates of a changed parameter (identification items and status panes).
+    virtual void OnIdentificationParameterChanged(ULONG parameterId);
+    // Rebuilds the current view from its menu layout (notification 120, a reload).
+    virtual void ReloadCurrentViewLayout();
+    // The parameter reads of the view's controls.
+    virtual void RequestReadOfViewControls(const _bstr_t& controlList);
+    // Turns the DTM's view data into the control data of the view's controls.
+    virtual _bstr_t ApplyControlData(const _bstr_t& viewData);
+    // Reads the refresh list from the device (timer 10).
+    virtual void ReadRefreshList();
+
+private:
+    // The five value events: the value taken from the event, or ignored.
+    bool HandleValue(CUIEventBase* event, const _bstr_t& tag, const _bstr_t& value, bool ignored, bool instanceDataSet);
+    void SendToInstanceDataSet(CUIEventBase* event, ULONG parameterId, const _bstr_t& value);
+    void Close();
+    void OnDtmInfo(const _bstr_t& text);
+    void OnOnlineStateChanged(const _bstr_t& state);
+    void RefreshOnlineStateFromDtm();
+    void OnParameterChanged(const _bstr_t& text);
+    void ActOnNotification(long code, const _bstr_t& text);
+    void RemoveSurplusViews();
+    void RegisterBuiltInView(IBuiltInView* view, long viewId);
+    void CreateBuiltInDialog(long dialogId);
+    bool StartMethodOrKeepState(const _bstr_t& methodName);
+    void SetDeviceStateClickable(bool clickable);
+    void ReadCyclicTimeInterval();
+    void PostToControl(UINT message);
+    BuiltInContext Context();
+    _bstr_t Text(const wchar_t* key, const wchar_t* fallback);
+
+    const EditModelFeatures& m_features;
+    IBuiltInViewFactory* m_builtIns;
+    ICustomFdtControlFactory* m_customControls;
+    long m_uiKind = 0;
+    std::unique_ptr<CParameterDescriptionFactory> m_descriptions;
+    CMethodProxy m_methodProxy;
+    CConsistencyUploaderProxy m_uploader;
+    bool m_error = false;
+    bool m_online = false;
+    UINT m_refreshInterval = kDefaultRefreshInterval;
+    std::vector<ULONG> m_refreshList;
+    bool m_firstReloadDone = false;
+    bool m_navigationHidden = false;
+    bool m_identificationHidden = false;
+    long m_savedViewId = 0;
+    std::deque<long> m_viewHistory;
+    CComPtr<IZelkParameterAccess> m_access;
+    std::unique_ptr<CTimerView> m_timerView;
+    bool m_accessFlag = false;
+    IPVChartView* m_pvChartView = nullptr;
+    ILinTableView* m_linTableView = nullptr;
+    IDashboardView* m_dashboardView = nullptr;
+    std::unique_ptr<IImportExport> m_importExport;
+    bool m_exportRunning = false;
+    // What the device state pane answers to clicks, as set at start.
+    bool m_deviceStateClickable = false;
+};

@@ -1,0 +1,50 @@
+// What sets the four controls' edit models apart: one table per control, read by the one source of
+// the edit model.
+#pragma once
+
+struct EditModelFeatures {
+    const wchar_t* name;
+    // Built-in views made at start.
+    bool pvChartView;
+    bool linTableView;
+    bool dashboardView;
+    // The navigation pane hidden at start.
+    bool navigationHiddenAtStart;
+    // The device state pane set to "no state" and answering clicks at start.
+    bool deviceStatePane;
+    // The PV chart's timer and timer 10 started at start (else timer 10 waits for "Online").
+    bool timersAtStart;
+    // Dialogs 700 and 800 made on request.
+    bool customDialogs;
+    // Views in the history at which the resource guard reports its limit.
+    unsigned historyLimit;
+    // Actions 13, the export, import and print methods and the guided-setup button 702.
+    bool onlineActions;
+    // Notifications 132, 133, 148 and 150, 1910 and 1920.
+    bool onlineNotifications;
+    // Notification 1900 refreshes the PV chart.
+    bool pvChartNotification;
+    // Notification 122 leaves the built-in views alone.
+    bool skipBuiltInViewsOn122;
+    // Notification 130 selects the navigation entry of its text.
+    bool selectViewOn130;
+    // A language change sets the texts of the PV chart and the lin table again.
+    bool builtInTextsOnLanguageChange;
+    // Notification 100 hands values to the lin table.
+    bool linTableValues;
+    // ReloadLayout and RefreshCurrentView rest in method mode; ReloadLayout suspends screen updates.
+    bool methodModeGuards;
+    // A layout reload ends by bringing the selected navigation entry into sight.
+    bool ensureVisibleAfterReload;
+};
+
+// clang-format off
+inline constexpr EditModelFeatures kOnlineFeatures{
+    L"online",     true,  true,  true,  false, true,  true,  true,  25, true,  true,  true,  true,  true,  true,  true,  true,  true};
+inline constexpr EditModelFeatures kObserveFeatures{
+    L"observe",    true,  false, true,  false, false, true,  false, 20, false, false, true,  false, false, false, false, false, true};
+inline constexpr EditModelFeatures kSimulationFeatures{
+    L"simulation", false, false, false, true,  false, false, false, 20, false, false, false, false, false, false, false, false, false};
+inline constexpr EditModelFeatures kDiagnosisFeatures{
+    L"diagnosis",  false, false, false, false, false, false, false, 20, false, false, false, false, false, false, false, false, false};
+// clang-format on

@@ -1,0 +1,151 @@
+// The four controls of the edit model's test library, opened by their ProgIDs through the test frame
+// on the real DTM and the simulated transmitter: each starts as its variant does, and the online
+// control carries an entered value to the device.
+#include "dtmcore/DTMCoreIdentifiers.h"
+#include "tools/simhart/PeltoDeviceImage.h"
+#include "tools/testframe/TestFrame.h"
+#include "uiframework/editmodel/tests/library/EditModelTestControlLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+using namespace testframe;
+
+namespace {
+
+constexpr wchar_t kCall[] = L"<FDT xmlns=\"x-schema:DTMFunctionCallSchema.xml\"><FunctionCall functionId=\"3\"/></FDT>";
+constexpr const wchar_t* kDeviceType =
+    L"<fdt:DtmDeviceType xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\" manufacturerId=\"107\" deviceTypeId=\"233\" "
+    L"dtmDevTypeID=\"ZELK_HART_PELTO\" dtmDevTypeIDVersion=\"2\"><fdt:VersionInformation name=\"PELTO\" "
+    L"vendor=\"Zelk\" version=\"2\" date=\"2026-12-26\"/><fdt:BusCategories><fdt:BusCategory "
+    L"busCategory=\"036D1498-387B-11D4-86E1-00E0987270B9\" busCategoryName=\"HART\">"
+    L"<fdt:CommunicationTypeEntry communicationType=\"required\"/></fdt:BusCategory></fdt:BusCategories>"
+    L"</fdt:DtmDeviceType>";
+constexpr const wchar_t* kMaintenance =
+    L"<FDT xmlns=\"x-schema:FDTUserInformationSchema.xml\"><UserInformation userLevel=\"maintenance\"/></FDT>";
+
+InstallOptions WithControlLibrary()
+{
+    InstallOptions options = CFrameInstallation::RealDtm();
+    options.libraries.push_back(ZELK_EDITMODEL_CONTROL_LIBRARY);
+    return options;
+}
+
+class ControlsOverFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_image.InstallOn(m_frame.Device());
+        for (RequestKind kind : {RequestKind::Connect, RequestKind::Transaction, RequestKind::Disconnect})
+            m_frame.Communication().SetAnswerMode(kind, AnswerMode::Inline);
+        ASSERT_EQ(m_frame.CreateDtm(kDTMCoreIndependentProgId), S_OK);
+        ASSERT_EQ(m_frame.InitNewPersistence(), S_OK);
+        VARIANT_BOOL result = VARIANT_FALSE;
+        ASSERT_EQ(m_frame.Environment(&result), S_OK);
+        ASSERT_EQ(m_frame.CallDtm<IDtm>([&](IDtm* dtm) { return dtm->InitNew(_bstr_t(kDeviceType), &result); }), S_OK);
+        ASSERT_EQ(m_frame.CallDtm<IDtm>([&](IDtm* dtm) { return dtm->Config(_bstr_t(kMaintenance), &result); }), S_OK);
+    }
+    std::wstring State(const std::wstring& id, const wchar_t* name)
+    {
+        _bstr_t value;
+        EXPECT_EQ(m_frame.CallUIControl<IEditModelTestControl>(id,
+                                                               [&](IEditModelTestControl* control) {
+                                                                   return control->GetEditModelState(
+                                                                       _bstr_t(name).GetBSTR(), value.GetAddress());
+                                                               }),
+                  S_OK);
+        return value.length() ? value.wstr() : std::wstring();
+    }
+    // Waits, in real time, until the state has the value.
+    bool WaitForState(const std::wstring& id, const wchar_t* name, const std::wstring& value)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (State(id, name) != value) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
+
+    simhart::CPeltoDeviceImage m_image;
+    CTestFrame m_frame{WithControlLibrary()};
+};
+
+} // namespace
+
+TEST_F(ControlsOverFrameTest, EachControlStartsOnTheDtmAsItsVariantDoes)
+{
+    struct Case {
+        const wchar_t* progId;
+        const wchar_t* variant;
+        const wchar_t* views;
+        const wchar_t* navigationHidden;
+        const wchar_t* refreshTimer;
+    };
+    const Case cases[] = {
+        {kOnlineControlProgId, L"online", L"", L"false", L"true"},
+        {kObserveControlProgId, L"observe", L"", L"false", L"true"},
+        {kSimulationControlProgId, L"simulation", L"", L"true", L"false"},
+        {kDiagnosisControlProgId, L"diagnosis", L"", L"false", L"false"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(_bstr_t(c.progId).utf8());
+        std::wstring id;
+        VARIANT_BOOL result = VARIANT_FALSE;
+        ASSERT_EQ(m_frame.OpenUIControl(c.progId, kCall, &id, &result), S_OK);
+        EXPECT_EQ(result, VARIANT_TRUE);
+        EXPECT_EQ(State(id, L"variant"), c.variant);
+        EXPECT_EQ(State(id, L"parameterAccess"), L"true");
+        // This library has no built-in views to make.
+        EXPECT_EQ(State(id, L"views"), c.views);
+        EXPECT_EQ(State(id, L"navigationHidden"), c.navigationHidden);
+        EXPECT_EQ(State(id, L"refreshTimer"), c.refreshTimer);
+        EXPECT_EQ(State(id, L"ratio").rfind(L"0.2", 0), 0u);
+        VARIANT_BOOL released = VARIANT_FALSE;
+        EXPECT_EQ(m_frame.CloseUIControl(id, &released), S_OK);
+        EXPECT_EQ(released, VARIANT_TRUE);
+    }
+}
+
+TEST_F(ControlsOverFrameTest, TheOnlineControlGoesOnlineAndCarriesAnEnteredValueToTheDevice)
+{
+    std::wstring id;
+    VARIANT_BOOL result = VARIANT_FALSE;
+    ASSERT_EQ(m_frame.OpenUIControl(kOnlineControlProgId, kCall, &id, &result), S_OK);
+    ASSERT_EQ(result, VARIANT_TRUE);
+    ASSERT_EQ(m_frame.SetCommunication(&result), S_OK);
+    ASSERT_EQ(result, VARIANT_TRUE);
+    EXPECT_TRUE(WaitForState(id, L"online", L"true"));
+
+    const std::vector<BYTE> before = m_image.Field("descriptor");
+    VARIANT_BOOL handled = VARIANT_FALSE;
+    _bstr_t error;
+    ASSERT_EQ(m_frame.CallUIControl<IEditModelTestControl>(id,
+                                                           [&](IEditModelTestControl* control) {
+                                                               return control->EnterText(_bstr_t(L"511").GetBSTR(),
+                                                                                         _bstr_t(L"TANK 12").GetBSTR(),
+                                                                                         &handled, error.GetAddress());
+                                                           }),
+              S_OK);
+    EXPECT_EQ(handled, VARIANT_TRUE);
+    EXPECT_EQ(error.length(), 0u);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (m_image.Field("descriptor") == before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(m_image.Field("descriptor"), before) << "the device got the new descriptor";
+
+    // A control whose tag is no parameter id shows our text in the DTM's language.
+    ASSERT_EQ(m_frame.CallUIControl<IEditModelTestControl>(id,
+                                                           [&](IEditModelTestControl* control) {
+                                                               return control->EnterText(_bstr_t(L"12a").GetBSTR(),
+                                                                                         _bstr_t(L"1").GetBSTR(),
+                                                                                         &handled, error.GetAddress());
+                                                           }),
+              S_OK);
+    EXPECT_EQ(handled, VARIANT_FALSE);
+    EXPECT_EQ(error, _bstr_t(L"The value could not be passed to the device. Enter it again."));
+}

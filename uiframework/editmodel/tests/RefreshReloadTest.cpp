@@ -1,0 +1,137 @@
+// Refresh of the current view and reloads of the layout: the refresh list from the view data, timer
+// 10 restarted only for a non-empty list, reloads that keep the built-in view, fall back to the root
+// entry, keep the hidden pane over a language change, and never leave the screen locked.
+#include "uiframework/editmodel/tests/EditModelTestSupport.h"
+
+#include "platform/com/ComError.h"
+
+#include <algorithm>
+
+namespace {
+
+using namespace edittest;
+
+constexpr long kView = 1005020;
+constexpr long kRootView = 1005000;
+constexpr wchar_t kLayout[] =
+    L"<UILayoutDescription><NavigationArea><Entry label='Device' assignedApplicationViewId='1005000' tag='RootItem'>"
+    L"<Entry label='Setup' assignedApplicationViewId='1005020'/><Entry label='Table' "
+    L"assignedApplicationViewId='1005007'/>"
+    L"</Entry></NavigationArea></UILayoutDescription>";
+constexpr wchar_t kWithoutSetup[] =
+    L"<UILayoutDescription><NavigationArea><Entry label='Device' assignedApplicationViewId='1005000' tag='RootItem'/>"
+    L"</NavigationArea></UILayoutDescription>";
+
+class RefreshReloadTest : public EditModelFixture {
+protected:
+    void SetUp() override
+    {
+        EditModelFixture::SetUp();
+        dtm->layout = kLayout;
+        Start();
+        // The root entry's view stays over reloads as the built-in ones do.
+        AddView(kRootView, L"Root", false);
+        view = AddView(kView, L"Setup");
+        controller().ActivateView(kView);
+        dtm->calls.clear();
+        viewLog.clear();
+    }
+    TestView* view = nullptr;
+};
+
+TEST_F(RefreshReloadTest, TheRefreshListHoldsTheRefreshingIdsInDocumentOrder)
+{
+    dtm->viewData = L"<ViewData><ControlData tag='a' refreshing='1' parameterID='417'/>"
+                    L"<ControlData tag='b' parameterID='4'/><ControlData tag='c' refreshing='0' parameterID='5'/>"
+                    L"<ControlData tag='d' refreshing='1' parameterID='x'/>"
+                    L"<ControlData tag='e' refreshing='1' parameterID='536'/></ViewData>";
+    edit->GetTimerView()->StopTimer(kRefreshTimerId);
+    view->controlList = L"<ListOfControls><Control tag='417' showInstanceDatasetIcon='0'/></ListOfControls>";
+    edit->RefreshCurrentView(true);
+    EXPECT_EQ(edit->GetRefreshList(), (std::vector<ULONG>{417, 536}));
+    EXPECT_TRUE(edit->GetTimerView()->IsRefreshTimerRunning());
+    EXPECT_EQ(dtm->calls, (Calls{L"GetViewDataForControls 2 1005020 " + view->controlList,
+                                 L"ManageEditSession 12 2 " + view->controlList}));
+    EXPECT_EQ(viewLog, (Calls{L"Setup:UpdateControlData " + dtm->viewData}));
+
+    // No refreshing control: the list empties and timer 10 stays as it was.
+    dtm->viewData = L"<ViewData><ControlData tag='b' parameterID='4'/></ViewData>";
+    edit->GetTimerView()->StopTimer(kRefreshTimerId);
+    edit->RefreshCurrentView(false);
+    EXPECT_TRUE(edit->GetRefreshList().empty());
+    EXPECT_FALSE(edit->GetTimerView()->IsRefreshTimerRunning());
+}
+
+TEST_F(RefreshReloadTest, ViewDataThatDoesNotLoadLeavesTheListEmptyAndRaises)
+{
+    EXPECT_THROW(edit->CollectRefreshingParameters(L"<ViewData"), _com_error);
+    EXPECT_TRUE(edit->GetRefreshList().empty());
+}
+
+TEST_F(RefreshReloadTest, AReloadWithTheLinTableCurrentKeepsAndShowsIt)
+{
+    controller().ActivateView(kLinTableViewId);
+    dtm->calls.clear();
+    edit->ReloadLayoutKeepView(0);
+    EXPECT_EQ(controller().GetCurrentViewId(), kLinTableViewId);
+    EXPECT_NE(controller().GetView(kLinTableViewId), nullptr);
+    for (const std::wstring& call : dtm->CallsOf(L"GetMenuLayoutDescription"))
+        EXPECT_EQ(call.find(L"1005007"), std::wstring::npos) << "the lin table is no menu view";
+    EXPECT_DOUBLE_EQ(controller().GetNavigationAreaRatio(), 0.25);
+}
+
+TEST_F(RefreshReloadTest, AReloadWithoutTheCurrentViewShowsTheRootEntry)
+{
+    POINT scrolled{0, 40};
+    view->SetScrollOffset(scrolled);
+    dtm->layout = kWithoutSetup;
+    edit->ReloadLayoutKeepView(0);
+    EXPECT_EQ(controller().GetView(kView), nullptr);
+    EXPECT_EQ(controller().GetCurrentViewId(), kRootView);
+    EXPECT_EQ(dtm->CallsOf(L"GetMenuLayoutDescription").front(),
+              std::wstring(L"GetMenuLayoutDescription ") + kProgId + L" 2 1005020");
+}
+
+TEST_F(RefreshReloadTest, AReloadSelectsTheRequestedEntry)
+{
+    edit->ReloadLayoutKeepView(1005000);
+    EXPECT_EQ(navigation.calls.back(), L"SelectView 1005000");
+    EXPECT_NE(std::find(navigation.calls.begin(), navigation.calls.end(), L"ExpandAll"), navigation.calls.end());
+}
+
+TEST_F(RefreshReloadTest, TheHiddenPaneStaysHiddenOverALanguageChange)
+{
+    CActionEventImpl hide(10);
+    hide.SetSecondId(1);
+    controller().FireEvent(&hide);
+    ASSERT_TRUE(controller().IsNavigationAreaHidden());
+    edit->UpdateUI(1, L"<DTMInfo languageChanged='1'/>");
+    EXPECT_EQ(dtm->CallsOf(L"GetLayoutDescription").size(), 1u);
+    EXPECT_TRUE(controller().IsNavigationAreaHidden());
+}
+
+TEST_F(RefreshReloadTest, AFailedLayoutCallLeavesNoScreenLock)
+{
+    dtm->failures[L"GetLayoutDescription"] = E_FAIL;
+    edit->ReloadLayoutKeepView(0);
+    EXPECT_TRUE(Logged(L"layout reload"));
+    EXPECT_FALSE(LockWindowUpdate(nullptr));
+    EXPECT_THROW(edit->ReloadLayout(), _com_error);
+    EXPECT_FALSE(LockWindowUpdate(nullptr));
+}
+
+TEST_F(RefreshReloadTest, InMethodModeReloadsAndRefreshesRestUntilTheMethodEnds)
+{
+    CActionEventImpl method(600);
+    method.SetText(L"loop_test");
+    controller().FireEvent(&method);
+    ASSERT_EQ(edit->GetMethodProxy().GetState(), 1);
+    dtm->calls.clear();
+    edit->RefreshUI();
+    edit->ReloadLayoutKeepView(0);
+    edit->RefreshCurrentView(true);
+    EXPECT_TRUE(dtm->calls.empty());
+    EXPECT_EQ(navigation.calls.back(), L"Enable false");
+}
+
+} // namespace
