@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace livetest {
@@ -131,9 +132,21 @@ private:
             return;
         m_lock = std::make_unique<XInputLock>();
         ASSERT_TRUE(m_lock->Held()) << "the X input lock of the display could not be taken";
+        // An X server that resets when its last client leaves refuses connections for a moment:
+        // the previous live test may just have closed its own.
         std::string error;
-        ASSERT_TRUE(platform::ui::LiveDisplay::Open(nullptr, &error)) << error;
-        probe = XOpenDisplay(nullptr);
+        bool open = false;
+        for (int attempt = 0; attempt < 50 && !open; ++attempt) {
+            if (attempt > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            open = platform::ui::LiveDisplay::Open(nullptr, &error);
+        }
+        ASSERT_TRUE(open) << error;
+        for (int attempt = 0; attempt < 50 && !probe; ++attempt) {
+            if (attempt > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            probe = XOpenDisplay(nullptr);
+        }
         ASSERT_NE(probe, nullptr);
         if (input) {
             int event, error1, major, minor;
