@@ -87,14 +87,14 @@ DWORD CMenuBuilder::UserLevelMaskOf(CUserInfo* userInfo)
 // ---------------------------------------------------------------------------------------------
 // Entries
 
-MenuEntry* CMenuBuilder::AddNewEntry(std::unique_ptr<MenuEntry> entry, LONG indexId)
+MenuEntry* CMenuBuilder::AddNewEntry(MenuEntry entry, LONG indexId)
 {
     if (!m_pCurrentItem) {
         LogWarning(L"CMenuBuilder: an entry was given before any layout was begun; it is dropped", L"");
         return nullptr;
     }
-    const LONG index = indexId != 0 ? indexId : entry->id;
-    MenuEntry* kept = m_pCurrentItem->AddEntry(std::move(entry));
+    const LONG index = indexId != 0 ? indexId : entry.id;
+    MenuEntry* kept = m_pCurrentItem->AddEntry(std::make_unique<MenuEntry>(std::move(entry)));
     // An entry that a tab container does not keep is gone: it must not be found later.
     if (!kept) {
         LogWarning(L"CMenuBuilder: a tab container keeps no entries; the entry is dropped",
@@ -106,20 +106,17 @@ MenuEntry* CMenuBuilder::AddNewEntry(std::unique_ptr<MenuEntry> entry, LONG inde
     return kept;
 }
 
-std::unique_ptr<MenuEntry> CMenuBuilder::NewParameterEntry(LONG type, LONG parameterId, bool visible, bool readOnly,
-                                                           bool autoSize, LONG helpContextId, LONG controlWidth,
-                                                           bool showInstanceDatasetIcon)
+MenuEntry CMenuBuilder::NewParameterEntry(LONG type, LONG parameterId, bool visible, bool readOnly, bool autoSize,
+                                          LONG helpContextId, LONG controlWidth, bool showInstanceDatasetIcon)
 {
-    auto entry = std::make_unique<MenuEntry>();
-    entry->type = type;
-    entry->id = parameterId;
-    entry->visible = visible;
-    entry->readOnly = readOnly;
-    entry->autoSize = autoSize;
-    entry->helpContextId = helpContextId;
-    entry->controlWidth = controlWidth;
-    entry->showInstanceDatasetIcon = showInstanceDatasetIcon;
-    return entry;
+    return MenuEntry{.readOnly = readOnly,
+                     .type = type,
+                     .id = parameterId,
+                     .visible = visible,
+                     .autoSize = autoSize,
+                     .controlWidth = controlWidth,
+                     .helpContextId = helpContextId,
+                     .showInstanceDatasetIcon = showInstanceDatasetIcon};
 }
 
 void CMenuBuilder::AddParameter(LONG parameterId, bool visible, bool readOnly, bool autoSize, LONG helpContextId,
@@ -132,18 +129,18 @@ void CMenuBuilder::AddParameter(LONG parameterId, bool visible, bool readOnly, b
 void CMenuBuilder::AddParameterWithId(LONG entryId, LONG parameterId, bool visible, bool readOnly, bool autoSize,
                                       LONG helpContextId, LONG controlWidth, bool showInstanceDatasetIcon)
 {
-    auto entry = NewParameterEntry(MENU_ENTRY_PARAMETER, parameterId, visible, readOnly, autoSize, helpContextId,
-                                   controlWidth, showInstanceDatasetIcon);
-    entry->controlId = entryId;
+    MenuEntry entry = NewParameterEntry(MENU_ENTRY_PARAMETER, parameterId, visible, readOnly, autoSize, helpContextId,
+                                        controlWidth, showInstanceDatasetIcon);
+    entry.controlId = entryId;
     AddNewEntry(std::move(entry), entryId);
 }
 
 void CMenuBuilder::AddGaugeParameter(LONG parameterId, bool visible, bool readOnly, bool autoSize, LONG helpContextId,
                                      LONG controlWidth, bool showInstanceDatasetIcon)
 {
-    auto entry = NewParameterEntry(MENU_ENTRY_PARAMETER, parameterId, visible, readOnly, autoSize, helpContextId,
-                                   controlWidth, showInstanceDatasetIcon);
-    entry->gaugeStyle = true;
+    MenuEntry entry = NewParameterEntry(MENU_ENTRY_PARAMETER, parameterId, visible, readOnly, autoSize, helpContextId,
+                                        controlWidth, showInstanceDatasetIcon);
+    entry.gaugeStyle = true;
     AddNewEntry(std::move(entry));
 }
 
@@ -157,9 +154,9 @@ void CMenuBuilder::AddHiddenParameter(LONG parameterId, bool visible, bool readO
 void CMenuBuilder::AddParameterBit(LONG parameterId, DWORD bitMask, bool visible, bool readOnly, bool autoSize,
                                    LONG helpContextId, LONG controlWidth, bool showInstanceDatasetIcon)
 {
-    auto entry = NewParameterEntry(MENU_ENTRY_PARAMETER, parameterId, visible, readOnly, autoSize, helpContextId,
-                                   controlWidth, showInstanceDatasetIcon);
-    entry->bitMask = bitMask;
+    MenuEntry entry = NewParameterEntry(MENU_ENTRY_PARAMETER, parameterId, visible, readOnly, autoSize, helpContextId,
+                                        controlWidth, showInstanceDatasetIcon);
+    entry.bitMask = bitMask;
     AddNewEntry(std::move(entry));
 }
 
@@ -167,69 +164,52 @@ void CMenuBuilder::AddParameterBitWithId(LONG entryId, LONG parameterId, DWORD b
                                          bool autoSize, LONG helpContextId, LONG controlWidth,
                                          bool showInstanceDatasetIcon)
 {
-    auto entry = NewParameterEntry(MENU_ENTRY_PARAMETER, parameterId, visible, readOnly, autoSize, helpContextId,
-                                   controlWidth, showInstanceDatasetIcon);
-    entry->bitMask = bitMask;
-    entry->controlId = entryId;
+    MenuEntry entry = NewParameterEntry(MENU_ENTRY_PARAMETER, parameterId, visible, readOnly, autoSize, helpContextId,
+                                        controlWidth, showInstanceDatasetIcon);
+    entry.bitMask = bitMask;
+    entry.controlId = entryId;
     AddNewEntry(std::move(entry), entryId);
 }
 
 void CMenuBuilder::AddCustomDialog(LONG dialogId)
 {
-    auto entry = std::make_unique<MenuEntry>();
-    entry->type = MENU_ENTRY_CUSTOM_DIALOG;
-    entry->id = dialogId;
-    AddNewEntry(std::move(entry));
+    AddNewEntry(MenuEntry{.type = MENU_ENTRY_CUSTOM_DIALOG, .id = dialogId});
 }
 
 void CMenuBuilder::AddFloatBar(LONG parameterId, bool horizontalBar, bool visible, bool showInstanceDatasetIcon)
 {
-    auto entry = std::make_unique<MenuEntry>();
-    entry->type = MENU_ENTRY_FLOAT_BAR;
-    entry->id = parameterId;
-    entry->horizontalBar = horizontalBar;
-    entry->visible = visible;
-    entry->showInstanceDatasetIcon = showInstanceDatasetIcon;
-    AddNewEntry(std::move(entry));
+    AddNewEntry(MenuEntry{.type = MENU_ENTRY_FLOAT_BAR,
+                          .id = parameterId,
+                          .visible = visible,
+                          .horizontalBar = horizontalBar,
+                          .showInstanceDatasetIcon = showInstanceDatasetIcon});
 }
 
 void CMenuBuilder::AddMethod(const _bstr_t& methodName, bool visible)
 {
-    auto entry = std::make_unique<MenuEntry>();
-    entry->type = MENU_ENTRY_METHOD;
-    entry->text = methodName;
-    entry->visible = visible;
-    AddNewEntry(std::move(entry));
+    AddNewEntry(MenuEntry{.type = MENU_ENTRY_METHOD, .text = methodName, .visible = visible});
 }
 
 void CMenuBuilder::AddMethodWithId(LONG entryId, const _bstr_t& methodName, bool visible, bool readOnly)
 {
-    auto entry = std::make_unique<MenuEntry>();
-    entry->type = MENU_ENTRY_METHOD_WITH_ID;
-    entry->id = entryId;
-    entry->text = methodName;
-    entry->visible = visible;
-    entry->readOnly = readOnly;
-    AddNewEntry(std::move(entry));
+    AddNewEntry(MenuEntry{.readOnly = readOnly,
+                          .type = MENU_ENTRY_METHOD_WITH_ID,
+                          .id = entryId,
+                          .text = methodName,
+                          .visible = visible});
 }
 
 void CMenuBuilder::AddCaption(const _bstr_t& label, bool visible)
 {
-    auto entry = std::make_unique<MenuEntry>();
-    entry->type = MENU_ENTRY_CAPTION;
-    entry->text = label;
-    entry->visible = visible;
-    AddNewEntry(std::move(entry));
+    AddNewEntry(MenuEntry{.type = MENU_ENTRY_CAPTION, .text = label, .visible = visible});
 }
 
 void CMenuBuilder::AddCaptionWithId(LONG entryId, const _bstr_t& label, LONG size, bool visible)
 {
-    auto entry = std::make_unique<MenuEntry>();
-    entry->type = size == 2 ? MENU_ENTRY_BIG_CAPTION : MENU_ENTRY_CAPTION;
-    entry->id = entryId;
-    entry->text = label;
-    entry->visible = visible;
-    AddNewEntry(std::move(entry));
+    AddNewEntry(MenuEntry{.type = size == 2 ? MENU_ENTRY_BIG_CAPTION : MENU_ENTRY_CAPTION,
+                          .id = entryId,
+                          .text = label,
+                          .visible = visible});
 }
 
 void CMenuBuilder::AddTwoColumnCaption(LONG entryId, const _bstr_t& label, LONG size, bool visible)
@@ -240,98 +220,65 @@ void CMenuBuilder::AddTwoColumnCaption(LONG entryId, const _bstr_t& label, LONG 
 void CMenuBuilder::AddTwoColumnCaptionWithSpan(LONG entryId, const _bstr_t& label, BYTE columnSpan, LONG size,
                                                bool visible)
 {
-    auto entry = std::make_unique<MenuEntry>();
-    entry->type = size == 2 ? MENU_ENTRY_BIG_TWO_COLUMN_CAPTION : MENU_ENTRY_TWO_COLUMN_CAPTION;
-    entry->id = entryId;
-    entry->controlId = entryId;
-    entry->text = label;
-    entry->visible = visible;
-    entry->columnSpan = columnSpan;
-    AddNewEntry(std::move(entry));
+    AddNewEntry(MenuEntry{.type = size == 2 ? MENU_ENTRY_BIG_TWO_COLUMN_CAPTION : MENU_ENTRY_TWO_COLUMN_CAPTION,
+                          .id = entryId,
+                          .text = label,
+                          .visible = visible,
+                          .controlId = entryId,
+                          .columnSpan = columnSpan});
 }
 
 void CMenuBuilder::AddStaticText(const _bstr_t& label, bool visible)
 {
-    auto entry = std::make_unique<MenuEntry>();
-    entry->type = MENU_ENTRY_STATIC_TEXT;
-    entry->text = label;
-    entry->visible = visible;
-    AddNewEntry(std::move(entry));
+    AddNewEntry(MenuEntry{.type = MENU_ENTRY_STATIC_TEXT, .text = label, .visible = visible});
 }
 
 void CMenuBuilder::AddStaticTextWithId(LONG entryId, const _bstr_t& label, bool visible)
 {
-    auto entry = std::make_unique<MenuEntry>();
-    entry->type = MENU_ENTRY_STATIC_TEXT;
-    entry->id = entryId;
-    entry->controlId = entryId;
-    entry->text = label;
-    entry->visible = visible;
-    AddNewEntry(std::move(entry));
+    AddNewEntry(MenuEntry{
+        .type = MENU_ENTRY_STATIC_TEXT, .id = entryId, .text = label, .visible = visible, .controlId = entryId});
 }
 
 void CMenuBuilder::AddStaticEdit(LONG entryId, const _bstr_t& text, bool visible)
 {
-    auto entry = std::make_unique<MenuEntry>();
-    entry->type = MENU_ENTRY_STATIC_EDIT;
-    entry->id = entryId;
-    entry->controlId = entryId;
-    entry->text = text;
-    entry->visible = visible;
-    AddNewEntry(std::move(entry));
+    AddNewEntry(MenuEntry{
+        .type = MENU_ENTRY_STATIC_EDIT, .id = entryId, .text = text, .visible = visible, .controlId = entryId});
 }
 
 void CMenuBuilder::AddReferencedParameter(LONG referenceArrayId, const IndexPath& indexPath, bool visible,
                                           bool readOnly, bool showInstanceDatasetIcon)
 {
-    auto entry = std::make_unique<MenuEntry>();
-    entry->type = MENU_ENTRY_REFERENCED_PARAMETER;
-    entry->id = referenceArrayId;
-    entry->indexPath = indexPath;
-    entry->visible = visible;
-    entry->readOnly = readOnly;
-    entry->showInstanceDatasetIcon = showInstanceDatasetIcon;
-    AddNewEntry(std::move(entry));
+    AddNewEntry(MenuEntry{.readOnly = readOnly,
+                          .type = MENU_ENTRY_REFERENCED_PARAMETER,
+                          .id = referenceArrayId,
+                          .visible = visible,
+                          .indexPath = indexPath,
+                          .showInstanceDatasetIcon = showInstanceDatasetIcon});
 }
 
 void CMenuBuilder::AddImage(const _bstr_t& imagePath)
 {
-    auto entry = std::make_unique<MenuEntry>();
-    entry->type = MENU_ENTRY_IMAGE;
-    entry->text = imagePath;
-    AddNewEntry(std::move(entry));
+    AddNewEntry(MenuEntry{.type = MENU_ENTRY_IMAGE, .text = imagePath});
 }
 
 void CMenuBuilder::AddImageWithId(LONG entryId, const _bstr_t& imagePath)
 {
-    auto entry = std::make_unique<MenuEntry>();
-    entry->type = MENU_ENTRY_IMAGE;
-    entry->id = entryId;
-    entry->text = imagePath;
-    AddNewEntry(std::move(entry));
+    AddNewEntry(MenuEntry{.type = MENU_ENTRY_IMAGE, .id = entryId, .text = imagePath});
 }
 
 void CMenuBuilder::NextColumn()
 {
-    auto entry = std::make_unique<MenuEntry>();
-    entry->type = MENU_ENTRY_NEXT_COLUMN;
-    AddNewEntry(std::move(entry));
+    AddNewEntry(MenuEntry{.type = MENU_ENTRY_NEXT_COLUMN});
 }
 
 void CMenuBuilder::NextColumnWithId(LONG entryId)
 {
-    auto entry = std::make_unique<MenuEntry>();
-    entry->type = MENU_ENTRY_NEXT_COLUMN;
-    entry->id = entryId;
-    entry->controlId = entryId;
-    AddNewEntry(std::move(entry));
+    AddNewEntry(MenuEntry{.type = MENU_ENTRY_NEXT_COLUMN, .id = entryId, .controlId = entryId});
 }
 
 void CMenuBuilder::NewRow()
 {
-    auto entry = std::make_unique<MenuEntry>();
-    entry->type = MENU_ENTRY_NEW_ROW;
-    AddNewEntry(std::move(entry));
+    AddNewEntry(MenuEntry{.type = MENU_ENTRY_NEW_ROW});
 }
 
 void CMenuBuilder::AddUserMask(DWORD mask)

@@ -209,12 +209,11 @@ public:
     DWORD GetUserMask() const;
 
 private:
-    // The new entry with the defaults, the type and the id; appended to the current item and,
-    // when it was kept and has an id, indexed under indexId (the entry's id when 0).
-    MenuEntry* AddNewEntry(std::unique_ptr<MenuEntry> entry, LONG indexId = 0);
-    std::unique_ptr<MenuEntry> NewParameterEntry(LONG type, LONG parameterId, bool visible, bool readOnly,
-                                                 bool autoSize, LONG helpContextId, LONG controlWidth,
-                                                 bool showInstanceDatasetIcon);
+    // The new entry (the defaults of MenuEntry but for the fields given) appended to the current item
+    // and, when it was kept and has an id, indexed under indexId (the entry's id when 0).
+    MenuEntry* AddNewEntry(MenuEntry entry, LONG indexId = 0);
+    static MenuEntry NewParameterEntry(LONG type, LONG parameterId, bool visible, bool readOnly, bool autoSize,
+                                       LONG helpContextId, LONG controlWidth, bool showInstanceDatasetIcon);
     // Makes the item current and registers its name; explicit ids are indexed.
     void BeginItem(std::unique_ptr<CMenuItemBase> item, bool tabPage, const _bstr_t& name, bool explicitId);
     LONG NextGeneratedId();

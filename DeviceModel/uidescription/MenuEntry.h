@@ -38,7 +38,7 @@ struct MenuEntry {
     // Invisible entries are neither written nor tested for the navigation status.
     bool visible = true;
     // From the reference array to the element parameter (referenced parameters).
-    IndexPath indexPath;
+    IndexPath indexPath{};
     bool horizontalBar = true;
     bool autoSize = false;
     // -1: none.

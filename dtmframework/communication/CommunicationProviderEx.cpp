@@ -809,36 +809,34 @@ void CCommunicationProviderEx::ProcessConnectResponseEx(const _bstr_t& invokeId,
         CAutoLock lock(m_stateLock);
         m_parentFdtVersion = parent;
     }
-    std::unique_ptr<RequestItem> item = FindPendingRequest(invokeId, false);
-    if (!item)
-        return;
-    try {
+    DeliverAfter(FindPendingRequest(invokeId, false), response, [&] {
         _bstr_t reference;
         if (!ExtractCommunicationReference(response, reference))
             SetConnected(&reference);
         else
             SetConnectionLost(response);
-        item->SetResponse(response);
-    } catch (...) {
-        item->SetFailed();
-        Deliver(std::move(item));
-        throw;
-    }
-    Deliver(std::move(item));
+    });
 }
 
 void CCommunicationProviderEx::ProcessDisconnectResponse(const _bstr_t& invokeId, const _bstr_t& response)
 {
-    std::unique_ptr<RequestItem> item = FindPendingRequest(invokeId, false);
-    if (!item)
-        return;
-    try {
+    DeliverAfter(FindPendingRequest(invokeId, false), response, [&] {
         if (HasCommunicationError(response)) {
             if (GetConnectionState() == Disconnecting)
                 SetConnected(); // the connection stays open
         } else {
             SetDisconnected();
         }
+    });
+}
+
+void CCommunicationProviderEx::DeliverAfter(std::unique_ptr<RequestItem> item, const _bstr_t& response,
+                                            const std::function<void()>& change)
+{
+    if (!item)
+        return;
+    try {
+        change();
         item->SetResponse(response);
     } catch (...) {
         item->SetFailed();

@@ -18,6 +18,7 @@
 #include "dtmframework/foundation/Mutex.h"
 #include "platform/fdt/CommunicationEventsProxy.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -134,6 +135,10 @@ private:
     void FailAllPendingRequests();
     // Hands an answered item to the buffer; an item whose processing failed goes as failed.
     void Deliver(std::unique_ptr<RequestItem> item);
+    // The answer of a connect or disconnect: change sets the connection state, then the item (none:
+    // nothing is done) is delivered with the response; should change fail, the item goes as failed
+    // and the failure goes on.
+    void DeliverAfter(std::unique_ptr<RequestItem> item, const _bstr_t& response, const std::function<void()>& change);
 
     void LogRequest(const wchar_t* method, const wchar_t* message, const _bstr_t& document);
     _bstr_t Tag();

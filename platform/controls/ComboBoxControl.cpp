@@ -286,16 +286,9 @@ LRESULT ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(list, &ps);
-        PaintList(combo, *s, list, dc);
-        EndPaint(list, &ps);
-        return 0;
-    }
+    case WM_PAINT:
     case WM_PRINTCLIENT:
-        PaintList(combo, *s, list, reinterpret_cast<HDC>(wParam));
-        return 0;
+        return PaintMessage(list, message, wParam, [&](HDC dc) { PaintList(combo, *s, list, dc); });
     case WM_MOUSEACTIVATE:
         return 3; // MA_NOACTIVATE
     case WM_MOUSEMOVE: {
@@ -659,16 +652,9 @@ LRESULT ComboProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return static_cast<INT_PTR>(wParam) == -1 ? FieldHeight(*s) : ItemHeight(*s);
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(window, &ps);
-        PaintBox(window, *s, dc);
-        EndPaint(window, &ps);
-        return 0;
-    }
+    case WM_PAINT:
     case WM_PRINTCLIENT:
-        PaintBox(window, *s, reinterpret_cast<HDC>(wParam));
-        return 0;
+        return PaintMessage(window, message, wParam, [&](HDC dc) { PaintBox(window, *s, dc); });
     default:
         return DefWindowProcW(window, message, wParam, lParam);
     }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/controls/CommonNotifications.h"
+#include "platform/controls/PaintMessage.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/GdiText.h"
 #include "platform/ui/WindowManager.h"

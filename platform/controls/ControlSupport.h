@@ -3,6 +3,7 @@
 // copy the class's extra bytes, subclasses keep them), so GWLP_USERDATA stays the application's.
 #pragma once
 
+#include "platform/controls/PaintMessage.h"
 #include "platform/ui/GdiText.h"
 #include "platform/ui/WindowManager.h"
 

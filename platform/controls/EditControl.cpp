@@ -931,16 +931,9 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(window, &ps);
-        edit.Paint(dc);
-        EndPaint(window, &ps);
-        return 0;
-    }
+    case WM_PAINT:
     case WM_PRINTCLIENT:
-        edit.Paint(reinterpret_cast<HDC>(wParam));
-        return 0;
+        return PaintMessage(window, message, wParam, [&](HDC dc) { edit.Paint(dc); });
     default:
         return DefWindowProcW(window, message, wParam, lParam);
     }

@@ -688,16 +688,9 @@ LRESULT ListProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(list, &ps);
-        PaintList(list, *s, dc);
-        EndPaint(list, &ps);
-        return 0;
-    }
+    case WM_PAINT:
     case WM_PRINTCLIENT:
-        PaintList(list, *s, reinterpret_cast<HDC>(wParam));
-        return 0;
+        return platform::controls::PaintMessage(list, message, wParam, [&](HDC dc) { PaintList(list, *s, dc); });
     default:
         return DefWindowProcW(list, message, wParam, lParam);
     }

@@ -98,16 +98,9 @@ public:
             return reinterpret_cast<LRESULT>(AssignedFont());
         case WM_ERASEBKGND:
             return 1;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(Window(), &ps);
-            Draw(dc);
-            EndPaint(Window(), &ps);
-            return 0;
-        }
+        case WM_PAINT:
         case WM_PRINTCLIENT:
-            Draw(reinterpret_cast<HDC>(wParam));
-            return 0;
+            return PaintMessage(Window(), message, wParam, [&](HDC dc) { Draw(dc); });
         default:
             return DefWindowProcW(Window(), message, wParam, lParam);
         }
@@ -303,7 +296,7 @@ LRESULT FieldProc(HWND field, UINT message, WPARAM wParam, LPARAM lParam)
         // still gets its messages, so that it can free what it holds.
         const auto own = reinterpret_cast<WNDPROC>(GetClassLongPtrW(field, GCLP_WNDPROC));
         return own && own != &FieldProc ? CallWindowProcW(own, field, message, wParam, lParam)
-                                         : DefWindowProcW(field, message, wParam, lParam);
+                                        : DefWindowProcW(field, message, wParam, lParam);
     }
     const WNDPROC original = control->Original(index);
     LRESULT result = 0;

@@ -142,16 +142,9 @@ LRESULT MenuProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(window, &ps);
-        Paint(*s, dc);
-        EndPaint(window, &ps);
-        return 0;
-    }
+    case WM_PAINT:
     case WM_PRINTCLIENT:
-        Paint(*s, reinterpret_cast<HDC>(wParam));
-        return 0;
+        return platform::controls::PaintMessage(window, message, wParam, [&](HDC dc) { Paint(*s, dc); });
     case WM_MOUSEMOVE:
         Highlight(*s, ItemAt(*s, at));
         return 0;

@@ -213,16 +213,9 @@ LRESULT StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return DLGC_STATIC;
     case WM_ERASEBKGND:
         return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(window, &ps);
-        Paint(window, dc);
-        EndPaint(window, &ps);
-        return 0;
-    }
+    case WM_PAINT:
     case WM_PRINTCLIENT:
-        Paint(window, reinterpret_cast<HDC>(wParam));
-        return 0;
+        return PaintMessage(window, message, wParam, [&](HDC dc) { Paint(window, dc); });
     case STM_SETICON:
         return SetImage(window, IMAGE_ICON, reinterpret_cast<HANDLE>(wParam));
     case STM_GETICON:

@@ -155,16 +155,9 @@ public:
         }
         case WM_ERASEBKGND:
             return 1;
-        case WM_PAINT: {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(Window(), &ps);
-            Draw(dc);
-            EndPaint(Window(), &ps);
-            return 0;
-        }
+        case WM_PAINT:
         case WM_PRINTCLIENT:
-            Draw(reinterpret_cast<HDC>(wParam));
-            return 0;
+            return PaintMessage(Window(), message, wParam, [&](HDC dc) { Draw(dc); });
         default:
             return DefWindowProcW(Window(), message, wParam, lParam);
         }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <unistd.h>
 
@@ -722,6 +723,16 @@ public:
 protected:
     virtual ~NodeBase() { node_->wrapper = nullptr, node_->doc->Release(); }
     virtual bool More(REFIID, void**) { return false; }
+    // More for a node kind: the interfaces given are answered with the node's own interface.
+    bool AnswerAs(REFIID iid, void** out, std::initializer_list<IID> own)
+    {
+        for (const IID& answered : own)
+            if (iid == answered) {
+                *out = static_cast<Itf*>(this);
+                return true;
+            }
+        return false;
+    }
 
     // Inserts a child before the reference (null: at the end); ignoring is a child that is
     // about to be replaced.
@@ -798,11 +809,7 @@ public:
 protected:
     bool More(REFIID iid, void** out) override
     {
-        if (iid == __uuidof(IXMLDOMText) || iid == __uuidof(IXMLDOMCharacterData)) {
-            *out = static_cast<IXMLDOMText*>(this);
-            return true;
-        }
-        return false;
+        return AnswerAs(iid, out, {__uuidof(IXMLDOMText), __uuidof(IXMLDOMCharacterData)});
     }
 };
 
@@ -813,12 +820,8 @@ public:
 protected:
     bool More(REFIID iid, void** out) override
     {
-        if (iid == __uuidof(IXMLDOMCDATASection) || iid == __uuidof(IXMLDOMText) ||
-            iid == __uuidof(IXMLDOMCharacterData)) {
-            *out = static_cast<IXMLDOMCDATASection*>(this);
-            return true;
-        }
-        return false;
+        return AnswerAs(iid, out,
+                        {__uuidof(IXMLDOMCDATASection), __uuidof(IXMLDOMText), __uuidof(IXMLDOMCharacterData)});
     }
 };
 
@@ -829,11 +832,7 @@ public:
 protected:
     bool More(REFIID iid, void** out) override
     {
-        if (iid == __uuidof(IXMLDOMComment) || iid == __uuidof(IXMLDOMCharacterData)) {
-            *out = static_cast<IXMLDOMComment*>(this);
-            return true;
-        }
-        return false;
+        return AnswerAs(iid, out, {__uuidof(IXMLDOMComment), __uuidof(IXMLDOMCharacterData)});
     }
 };
 
@@ -849,14 +848,7 @@ public:
     }
 
 protected:
-    bool More(REFIID iid, void** out) override
-    {
-        if (iid == __uuidof(IXMLDOMProcessingInstruction)) {
-            *out = static_cast<IXMLDOMProcessingInstruction*>(this);
-            return true;
-        }
-        return false;
-    }
+    bool More(REFIID iid, void** out) override { return AnswerAs(iid, out, {__uuidof(IXMLDOMProcessingInstruction)}); }
 };
 
 class FragmentObject final : public NodeBase<IXMLDOMDocumentFragment> {
@@ -864,14 +856,7 @@ public:
     using NodeBase::NodeBase;
 
 protected:
-    bool More(REFIID iid, void** out) override
-    {
-        if (iid == __uuidof(IXMLDOMDocumentFragment)) {
-            *out = static_cast<IXMLDOMDocumentFragment*>(this);
-            return true;
-        }
-        return false;
-    }
+    bool More(REFIID iid, void** out) override { return AnswerAs(iid, out, {__uuidof(IXMLDOMDocumentFragment)}); }
 };
 
 class AttributeObject final : public NodeBase<IXMLDOMAttribute> {
@@ -882,14 +867,7 @@ public:
     HRESULT put_value(VARIANT value) override { return put_nodeValue(value); }
 
 protected:
-    bool More(REFIID iid, void** out) override
-    {
-        if (iid == __uuidof(IXMLDOMAttribute)) {
-            *out = static_cast<IXMLDOMAttribute*>(this);
-            return true;
-        }
-        return false;
-    }
+    bool More(REFIID iid, void** out) override { return AnswerAs(iid, out, {__uuidof(IXMLDOMAttribute)}); }
 };
 
 // The elements below a node in document order.
@@ -978,14 +956,7 @@ public:
     }
 
 protected:
-    bool More(REFIID iid, void** out) override
-    {
-        if (iid == __uuidof(IXMLDOMElement)) {
-            *out = static_cast<IXMLDOMElement*>(this);
-            return true;
-        }
-        return false;
-    }
+    bool More(REFIID iid, void** out) override { return AnswerAs(iid, out, {__uuidof(IXMLDOMElement)}); }
 };
 
 std::string PathText(const std::wstring& path)
@@ -1314,11 +1285,7 @@ public:
 protected:
     bool More(REFIID iid, void** out) override
     {
-        if (iid == __uuidof(IXMLDOMDocument) || iid == __uuidof(IXMLDOMDocument2)) {
-            *out = static_cast<IXMLDOMDocument2*>(this);
-            return true;
-        }
-        return false;
+        return AnswerAs(iid, out, {__uuidof(IXMLDOMDocument), __uuidof(IXMLDOMDocument2)});
     }
 
 private:

@@ -1,6 +1,7 @@
 // The gallery's common controls: the section's host, the filling of its controls and the picture of
 // the gallery with its popups.
 #include "tools/gallery/CommonControlsSection.h"
+#include "tools/gallery/GallerySupport.h"
 
 #include "platform/controls/DateTimePickerCtrl.h"
 #include "platform/controls/IPAddressCtrl.h"
@@ -29,14 +30,6 @@ namespace {
 
 constexpr int kSectionTemplate = 3;
 constexpr int kIconResource = 20;
-
-HINSTANCE Module()
-{
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&Module), &module);
-    return module;
-}
 
 // What the section keeps and gives back when it is destroyed.
 struct Resources {
@@ -400,16 +393,8 @@ INT_PTR SectionProc(HWND section, UINT message, WPARAM, LPARAM lParam)
 LRESULT HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_CREATE: {
-        HWND section = CreateDialogParamW(Module(), MAKEINTRESOURCEW(kSectionTemplate), window, &SectionProc, 0);
-        if (!section)
-            return -1;
-        SetWindowLongPtrW(section, GWLP_ID, kSection);
-        RECT client;
-        GetClientRect(window, &client);
-        SetWindowPos(section, nullptr, 0, 0, client.right, client.bottom, SWP_NOZORDER | SWP_SHOWWINDOW);
-        return 0;
-    }
+    case WM_CREATE:
+        return ShowDialogOver(window, kSectionTemplate, &SectionProc, kSection) ? 0 : -1;
     case WM_ERASEBKGND: {
         RECT client;
         GetClientRect(window, &client);

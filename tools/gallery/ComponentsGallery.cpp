@@ -1,5 +1,6 @@
 // The components' page of the gallery.
 #include "tools/gallery/ComponentsGallery.h"
+#include "tools/gallery/GallerySupport.h"
 
 #include "platform/com/Activation.h"
 #include "platform/com/Apartment.h"
@@ -24,14 +25,6 @@
 namespace gallery {
 
 namespace {
-
-HINSTANCE Module()
-{
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&Module), &module);
-    return module;
-}
 
 // The labels of the page: text on the face colour.
 LRESULT LabelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

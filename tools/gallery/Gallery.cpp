@@ -1,6 +1,7 @@
 // The gallery's window classes, its dialog and the program.
 #include "tools/gallery/Gallery.h"
 #include "tools/gallery/ComponentsGallery.h"
+#include "tools/gallery/GallerySupport.h"
 #include "tools/gallery/Popups.h"
 #include "tools/gallery/StandardControls.h"
 
@@ -30,15 +31,6 @@ constexpr DWORD kRight = 0x0002;    // SS_RIGHT
 constexpr DWORD kWrap = 0x2000;     // SS_EDITCONTROL: word wrap
 constexpr DWORD kEllipsis = 0x4000; // SS_ENDELLIPSIS
 constexpr WORD kClickedCode = 1;    // the input box's notification of a click
-
-// The module whose resource file holds the gallery's dialogs and pictures: the one with this code.
-HINSTANCE Module()
-{
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&Module), &module);
-    return module;
-}
 
 HFONT FontOf(HWND window)
 {
@@ -373,15 +365,8 @@ LRESULT InputProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 LRESULT HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_CREATE: {
-        HWND child = CreateDialogParamW(Module(), MAKEINTRESOURCEW(2), window, nullptr, 0);
-        if (!child)
-            return -1;
-        RECT client;
-        GetClientRect(window, &client);
-        SetWindowPos(child, nullptr, 0, 0, client.right, client.bottom, SWP_NOZORDER | SWP_SHOWWINDOW);
-        return 0;
-    }
+    case WM_CREATE:
+        return ShowDialogOver(window, 2, nullptr) ? 0 : -1;
     case WM_ERASEBKGND: {
         RECT client;
         GetClientRect(window, &client);

@@ -1,5 +1,6 @@
 // The gallery's page of standard controls.
 #include "tools/gallery/StandardControls.h"
+#include "tools/gallery/GallerySupport.h"
 
 #include "platform/controls/ButtonControl.h"
 #include "platform/controls/ComboBoxControl.h"
@@ -23,14 +24,6 @@ namespace {
 constexpr int kPageDialog = 4;
 constexpr UINT kCollapse = 100;
 constexpr UINT kExpand = 101;
-
-HINSTANCE Module()
-{
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&Module), &module);
-    return module;
-}
 
 // The pictures the page shows; statics and buttons do not own theirs.
 struct Pictures {
@@ -140,15 +133,8 @@ INT_PTR PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 // The page's window: the page dialog over its client area.
 LRESULT HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (message == WM_CREATE) {
-        HWND page = CreateDialogParamW(Module(), MAKEINTRESOURCEW(kPageDialog), window, &PageProc, 0);
-        if (!page)
-            return -1;
-        RECT client;
-        GetClientRect(window, &client);
-        SetWindowPos(page, nullptr, 0, 0, client.right, client.bottom, SWP_NOZORDER | SWP_SHOWWINDOW);
-        return 0;
-    }
+    if (message == WM_CREATE)
+        return ShowDialogOver(window, kPageDialog, &PageProc) ? 0 : -1;
     return DefWindowProcW(window, message, wParam, lParam);
 }
 

@@ -1,5 +1,6 @@
 // The configuration menus of the online control: device_root_menu and its subtree.
 #include "dtmcore/DtmSpecific/menus/MenuTables.h"
+#include "dtmcore/DtmSpecific/menus/SharedMenuRows.h"
 
 namespace MenuTable {
 
@@ -28,38 +29,6 @@ constexpr Group kApplication[] = {
     Par(60007),
     Cap(L"{m_config_basic_setup_pv_mode_group_Label}"),
     Par(539),
-};
-
-constexpr Group kApplicationPressure[] = {
-    Cap2(L"{m_config_application_pressure}", 1006032),
-    NR(),
-    Par(60000),
-    NC(),
-    Par(120, 107),
-    Cap(L"{m_config_pressure_mounting_correction_group_Label}"),
-    ParRO(119),
-    Par(423),
-    Meth(L"meth_set_dv1_to_zero"),
-    Cap(L"{m_config_pressure_sensor_limits_group_Label}"),
-    Par(127, 126),
-    Cap(L"{lEmptyLabel}"),
-    Par(389),
-};
-
-constexpr Group kApplicationLevel[] = {
-    Cap2(L"{m_config_application_level}", 1006029),
-    NR(),
-    Par(60001),
-    NC(),
-    Par(141),
-    Cap(L"{m_config_level_density_group_Label}"),
-    Par(421, 422),
-    Cap(L"{m_config_level_offset_group_Label}"),
-    ParRO(140),
-    Par(424),
-    Meth(L"meth_set_dv2_to_zero"),
-    Cap(L"{m_config_level_sensor_limits_group_Label}"),
-    ParRO(148, 147),
 };
 
 constexpr Group kApplicationVolume[] = {
@@ -165,10 +134,6 @@ constexpr Group kRoot[] = {
 
 constexpr Menu kBasicSetupMenu{1005002, L"Online menu: m_config_basic_setup", L"{m_config_basic_setup}", true,
                                kBasicSetup};
-constexpr Menu kPressureMenu{1005004, L"Online menu: m_config_application_pressure", L"{m_config_application_pressure}",
-                             true, kApplicationPressure};
-constexpr Menu kLevelMenu{1005005, L"Online menu: m_config_application_level", L"{m_config_application_level}", true,
-                          kApplicationLevel};
 // The control fills this view with its linearisation table view.
 constexpr Menu kLinearisationMenu{
     1005007, L"Online menu: m_config_application_volume_lintab", L"{m_config_application_volume_lintab}", true, {}};
@@ -179,7 +144,7 @@ constexpr Menu kVolumeMenu{1005006,
                            true,
                            kApplicationVolume,
                            kVolumeChildren};
-constexpr const Menu* kApplicationChildren[] = {&kPressureMenu, &kLevelMenu, &kVolumeMenu};
+constexpr const Menu* kApplicationChildren[] = {&Shared::kPressureMenu, &Shared::kLevelMenu, &kVolumeMenu};
 constexpr Menu kApplicationMenu{
     1005003, L"Online menu: m_config_application", L"{m_config_application}", true, kApplication, kApplicationChildren};
 constexpr Menu kLocalDisplayMenu{1005013, L"Online menu: m_config_local_display", L"{m_config_local_display}", true,

@@ -1,6 +1,7 @@
 // The two print layouts, which no control shows: the documentation service prints them screen by
 // screen, the device's configuration and values, and the data set. Both roots are 1007000.
 #include "dtmcore/DtmSpecific/menus/MenuTables.h"
+#include "dtmcore/DtmSpecific/menus/SharedMenuRows.h"
 
 namespace MenuTable {
 
@@ -19,38 +20,6 @@ constexpr Group kBasicSetup[] = {
     Ref(R{0, 34, 1}, R{0, 32, 30}, R{0, 32, 29}),
     Cap(L"{m_config_basic_setup_PV_damping_group_Label}"),
     Ref(R{0, 34, 10}),
-};
-
-constexpr Group kApplicationPressure[] = {
-    Cap2(L"{m_config_application_pressure}", 1006032),
-    NR(),
-    Par(60000),
-    NC(),
-    Par(120, 107),
-    Cap(L"{m_config_pressure_mounting_correction_group_Label}"),
-    ParRO(119),
-    Par(423),
-    Meth(L"meth_set_dv1_to_zero"),
-    Cap(L"{m_config_pressure_sensor_limits_group_Label}"),
-    Par(127, 126),
-    Cap(L"{lEmptyLabel}"),
-    Par(389),
-};
-
-constexpr Group kApplicationLevel[] = {
-    Cap2(L"{m_config_application_level}", 1006029),
-    NR(),
-    Par(60001),
-    NC(),
-    Par(141),
-    Cap(L"{m_config_level_density_group_Label}"),
-    Par(421, 422),
-    Cap(L"{m_config_level_offset_group_Label}"),
-    ParRO(140),
-    Par(424),
-    Meth(L"meth_set_dv2_to_zero"),
-    Cap(L"{m_config_level_sensor_limits_group_Label}"),
-    ParRO(148, 147),
 };
 
 constexpr Group kApplicationVolume[] = {
@@ -145,21 +114,6 @@ constexpr Group kPrintDevice[] = {
     Cap(L"{m_config_device_sensor_info_group_Label}"),
     Par(393, 392, 389),
 };
-constexpr Group kPrintDiagnosis[] = {
-    Cap2(L"{diagnostic_root_menu_Label}", 1006030),
-    NR(),
-    Cap(L"{m_diagnostic_summary_condensed_status_group_Label}"),
-    Par(80013),
-    Cap(L"{m_diagnostic_summary_field_device_status_group_Label}"),
-    Bit(B{-256, 1}, B{-256, 2}, B{-256, 4}, B{-256, 8}, B{-256, 16}, B{-256, 32}, B{-256, 64}, B{-256, 128}),
-    NC(),
-    Cap(L"{m_diagnostic_summary_standardized_status_group_Label}"),
-    Bit(B{481, 1}, B{480, 64}, B{480, 2}, B{480, 128}),
-    Cap(L"{m_diagnostic_summary_device_variables_group_Label}"),
-    Bit(B{479, 2}, B{480, 1}),
-    Cap(L"{m_diagnostic_summary_device_status_group_Label}"),
-    Bit(B{514, 1}, B{514, 2}, B{514, 8}, B{514, 16}),
-};
 constexpr Group kPrintDeviceVariables[] = {
     Cap2(L"{m_diagnostic_device_variables_Label}", 1006028),
     NR(),
@@ -179,22 +133,6 @@ constexpr Group kPrintDeviceVariables[] = {
     ParRO(106),
     Par(110, 111),
 };
-constexpr Group kPrintDragPointers[] = {
-    Cap(L"{m_process_variables_device_pv_drag_pointer_group_Label}"),
-    Par(399, 400),
-    Meth(L"meth_reset_pv_dragpointer"),
-    Cap(L"{m_process_variables_device_sensor_temperature_drag_pointer_group_Label}"),
-    Par(402, 403),
-    Meth(L"meth_reset_temperature_dragpointer"),
-    NC(),
-    Cap(L"{m_process_variables_device_pressure_drag_pointer_group_Label}"),
-    Par(406, 405),
-    Meth(L"meth_reset_pressure_dragpointer"),
-    Cap(L"{lEmptyLabel}"),
-    Meth(L"meth_reset_all_drag_pointers"),
-    Cap(L"{m_diagnostic_simulation_write_protection_group_Label}"),
-};
-
 // "ZELK_HART_PELTO_PRINT_DATA_SET" only.
 constexpr Group kDataSetRoot[] = {Cap(L"{PRINT_DTM_DATA_SET_HEADLINE}")};
 constexpr Group kDataSetApplication[] = {Cap(L"{m_config_application}"), Par(60007)};
@@ -221,15 +159,11 @@ constexpr Group kDataSetDevice[] = {
     Par(393, 392, 389),
 };
 
-// The level menu is the same item in both layouts, built once in each.
-constexpr Menu kLevelMenu{1005005, L"Online menu: m_config_application_level", L"{m_config_application_level}", true,
-                          kApplicationLevel};
-
 // "ZELK_HART_PELTO_PRINT"
 constexpr Menu kPrintBasicSetupMenu{1050002, L"Online menu: m_config_basic_setup_print_online",
                                     L"{m_config_basic_setup}", true, kBasicSetup};
 constexpr Menu kPrintPressureMenu{1050004, L"Online menu: m_config_application_pressure_print_online",
-                                  L"{m_config_application_pressure}", true, kApplicationPressure};
+                                  L"{m_config_application_pressure}", true, Shared::kApplicationPressure};
 constexpr Menu kPrintLinearisationMenu{1050007, L"Online menu: m_config_application_volume_lintab_print_online",
                                        L"{m_config_application_volume_lintab}", true, kLinearisation};
 constexpr const Menu* kPrintVolumeChildren[] = {&kPrintLinearisationMenu};
@@ -239,7 +173,7 @@ constexpr Menu kPrintVolumeMenu{1050006,
                                 true,
                                 kPrintApplicationVolume,
                                 kPrintVolumeChildren};
-constexpr const Menu* kPrintApplicationChildren[] = {&kPrintPressureMenu, &kLevelMenu, &kPrintVolumeMenu};
+constexpr const Menu* kPrintApplicationChildren[] = {&kPrintPressureMenu, &Shared::kLevelMenu, &kPrintVolumeMenu};
 constexpr Menu kPrintApplicationMenu{1050003,
                                      L"Online menu: m_config_application_print_online",
                                      L"{m_config_application}",
@@ -262,10 +196,11 @@ constexpr Menu kPrintDiagnosisMenu{1050035,
                                    L"Online menu: diagnostic_root_menu_print_online",
                                    L"{diagnostic_root_menu_Label}",
                                    true,
-                                   kPrintDiagnosis,
+                                   Shared::kDiagnosis,
                                    kPrintDiagnosisChildren};
-constexpr Menu kPrintDragPointerMenu{1050700, L"Drag Pointer Menu_print_online", L"{DRAG_POINTER_MENU}", true,
-                                     kPrintDragPointers};
+constexpr Menu kPrintDragPointerMenu{
+    1050700, L"Drag Pointer Menu_print_online", L"{DRAG_POINTER_MENU}", true,
+    std::span<const Group>(Shared::kDragPointers).first(Shared::kPrintedDragPointerRows)};
 constexpr const Menu* kPrintRootChildren[] = {&kPrintBasicSetupMenu, &kPrintApplicationMenu, &kPrintLocalDisplayMenu,
                                               &kPrintOutputMenu,     &kPrintDeviceMenu,      &kPrintHartMenu,
                                               &kPrintNe107Menu,      &kPrintDiagnosisMenu,   &kPrintDragPointerMenu};
@@ -275,8 +210,6 @@ constexpr Menu kPrintRootMenu{
 // "ZELK_HART_PELTO_PRINT_DATA_SET"
 constexpr Menu kDataSetBasicSetupMenu{1005002, L"Online menu: m_config_basic_setup", L"{m_config_basic_setup}", true,
                                       kBasicSetup};
-constexpr Menu kDataSetPressureMenu{1005004, L"Online menu: m_config_application_pressure",
-                                    L"{m_config_application_pressure}", true, kApplicationPressure};
 constexpr Menu kDataSetLinearisationMenu{1005007, L"Online menu: m_config_application_volume_lintab",
                                          L"{m_config_application_volume_lintab}", true, kLinearisation};
 constexpr const Menu* kDataSetVolumeChildren[] = {&kDataSetLinearisationMenu};
@@ -286,7 +219,8 @@ constexpr Menu kDataSetVolumeMenu{1005006,
                                   true,
                                   kApplicationVolume,
                                   kDataSetVolumeChildren};
-constexpr const Menu* kDataSetApplicationChildren[] = {&kDataSetPressureMenu, &kLevelMenu, &kDataSetVolumeMenu};
+constexpr const Menu* kDataSetApplicationChildren[] = {&Shared::kPressureMenu, &Shared::kLevelMenu,
+                                                       &kDataSetVolumeMenu};
 constexpr Menu kDataSetApplicationMenu{1005003,
                                        L"Online menu: m_config_application",
                                        L"{m_config_application}",

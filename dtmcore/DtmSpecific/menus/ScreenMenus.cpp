@@ -1,6 +1,7 @@
 // The menus of the process-variable, diagnosis and simulation screens, the import and export menu
 // and the hidden menus that device methods show as dialog steps.
 #include "dtmcore/DtmSpecific/menus/MenuTables.h"
+#include "dtmcore/DtmSpecific/menus/SharedMenuRows.h"
 
 namespace MenuTable {
 
@@ -73,40 +74,6 @@ constexpr Group kDeviceVariables[] = {
     Cap(L"{m_diagnostic_device_variables_sensor_temperature_group_Label}"),
     ParRO(106),
     Par(110, 111),
-};
-
-constexpr Group kDragPointers[] = {
-    Cap(L"{m_process_variables_device_pv_drag_pointer_group_Label}"),
-    Par(399, 400),
-    Meth(L"meth_reset_pv_dragpointer"),
-    Cap(L"{m_process_variables_device_sensor_temperature_drag_pointer_group_Label}"),
-    Par(402, 403),
-    Meth(L"meth_reset_temperature_dragpointer"),
-    NC(),
-    Cap(L"{m_process_variables_device_pressure_drag_pointer_group_Label}"),
-    Par(406, 405),
-    Meth(L"meth_reset_pressure_dragpointer"),
-    Cap(L"{lEmptyLabel}"),
-    Meth(L"meth_reset_all_drag_pointers"),
-    Cap(L"{m_diagnostic_simulation_write_protection_group_Label}"),
-    ParRO(471),
-    Meth(L"meth_enable_or_disble_protect_mode"),
-};
-
-constexpr Group kDiagnosis[] = {
-    Cap2(L"{diagnostic_root_menu_Label}", 1006030),
-    NR(),
-    Cap(L"{m_diagnostic_summary_condensed_status_group_Label}"),
-    Par(80013),
-    Cap(L"{m_diagnostic_summary_field_device_status_group_Label}"),
-    Bit(B{-256, 1}, B{-256, 2}, B{-256, 4}, B{-256, 8}, B{-256, 16}, B{-256, 32}, B{-256, 64}, B{-256, 128}),
-    NC(),
-    Cap(L"{m_diagnostic_summary_standardized_status_group_Label}"),
-    Bit(B{481, 1}, B{480, 64}, B{480, 2}, B{480, 128}),
-    Cap(L"{m_diagnostic_summary_device_variables_group_Label}"),
-    Bit(B{479, 2}, B{480, 1}),
-    Cap(L"{m_diagnostic_summary_device_status_group_Label}"),
-    Bit(B{514, 1}, B{514, 2}, B{514, 8}, B{514, 16}),
 };
 
 constexpr Group kSimulation[] = {
@@ -204,7 +171,7 @@ constexpr Menu kDashboardMenu{
     1005102, L"Online menu: m_process_variables_dashboard", L"{m_process_variables_dashboard_Label}", true, {}};
 constexpr Menu kDeviceVariablesMenu{1005194, L"Online menu: m_diagnostic_device_variables",
                                     L"{m_diagnostic_device_variables_Label}", true, kDeviceVariables};
-constexpr Menu kDragPointerMenu{1005700, L"Drag Pointer Menu", L"{DRAG_POINTER_MENU}", true, kDragPointers};
+constexpr Menu kDragPointerMenu{1005700, L"Drag Pointer Menu", L"{DRAG_POINTER_MENU}", true, Shared::kDragPointers};
 constexpr Menu kChartMenu{
     1005101, L"Online menu: m_process_variables_chart", L"{m_process_variables_chart_Label}", true, {}};
 constexpr const Menu* kProcessVariablesChildren[] = {&kDashboardMenu, &kDeviceVariablesMenu, &kDragPointerMenu,
@@ -224,7 +191,7 @@ constexpr Menu kProcessVariablesObserveMenu{1005028,
 
 constexpr const Menu* kDiagnosisChildren[] = {&kDeviceVariablesMenu};
 constexpr Menu kDiagnosisMenu{
-    1005035,           L"Online menu: diagnostic_root_menu", L"{diagnostic_root_menu_Label}", true, kDiagnosis,
+    1005035,           L"Online menu: diagnostic_root_menu", L"{diagnostic_root_menu_Label}", true, Shared::kDiagnosis,
     kDiagnosisChildren};
 constexpr Menu kSimulationMenu{1005199, L"Online menu: m_diagnostic_simulation", L"{m_diagnostic_simulation_Label}",
                                true, kSimulation};

@@ -1,18 +1,12 @@
 // The menu display of a device method through the test frame: the real DTM's device model with the
 // device's menus, a method run by the core's worker and a fake control whose page script answers
 // the menu page as a control does.
-#include "DeviceModel/methods/HARTMethodBase.h"
-#include "DeviceModel/methods/MethodStore.h"
-#include "DeviceModel/parameters/Operations.h"
-#include "dtmcore/tests/CoreWorkerTestSupport.h"
+#include "dtmcore/tests/threading/OnlineControlFixture.h"
 #include "dtmframework/foundation/BaseException.h"
-#include "tools/testframe/FakeControl.h"
-#include "tools/testframe/FrameThread.h"
 #include "tools/testframe/MethodPageScript.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -20,15 +14,13 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
+#include <utility>
 
 using namespace core_test;
 using namespace testframe;
 
 namespace {
 
-constexpr const wchar_t* kOnlineControl = L"ZELK_HART_PELTO_Online.UICtrl";
-constexpr const wchar_t* kInvokeId = L"online-1";
 constexpr LONG kSimulatePressureMenu = 1005104;
 constexpr LONG kVariableCode = 538;
 constexpr LONG kSimulatedUnit = 547;
@@ -36,35 +28,6 @@ constexpr LONG kSimulatedValue = 557;
 constexpr LONG kFactoryAccess = 80001;
 constexpr LONG kLastClockDate = 550;
 constexpr LONG kLastClockTime = 551;
-
-class FrameMethod : public CHARTMethodBase {
-public:
-    using Body = std::function<void(FrameMethod&)>;
-    FrameMethod(CMethodEnvironment* environment, LONG id, const wchar_t* name, Body body)
-        : CHARTMethodBase(environment, id, _bstr_t(name), _bstr_t(L"TEST_METHOD"), _bstr_t(L""), false),
-          m_body(std::move(body))
-    {
-        SetShowStartScreen(false);
-    }
-    _bstr_t DoExecute(const _bstr_t&, IMethod*) override
-    {
-        m_body(*this);
-        return _bstr_t(L"");
-    }
-
-private:
-    Body m_body;
-};
-
-class LayerAnswering : public IMethodAnswering {
-public:
-    explicit LayerAnswering(IOperations& operations) : m_operations(operations) {}
-    void SetMethodResponse(const std::wstring& answer) override { m_operations.Response(_bstr_t(answer.c_str())); }
-    void AbortMethod() override { m_operations.Cancel(); }
-
-private:
-    IOperations& m_operations;
-};
 
 std::wstring ReadGolden(const char* name)
 {
@@ -85,94 +48,34 @@ std::wstring Normalised(const std::wstring& page)
     return text;
 }
 
-class MenuDisplayThroughTheFrame : public ::testing::Test {
+class MenuDisplayThroughTheFrame : public OnlineControlFixture<LayerAnswering> {
 protected:
     MenuDisplayThroughTheFrame()
+        : OnlineControlFixture(
+              IdentityLanguage({L"TEST_METHOD", L"lCancel", L"lOk", L"lYes", L"lNo", L"lAbort", L"lRetry", L"lContinue",
+                                L"lBack", L"BUTTON_LABEL_CLOSE", L"BUTTON_LABEL_BACK", L"BUTTON_LABEL_CANCEL"}))
     {
-        AddCoreTexts();
-        GetLanguageSupport().SetLanguageFromString(
-            _bstr_t(IdentityLanguage({L"TEST_METHOD", L"lCancel", L"lOk", L"lYes", L"lNo", L"lAbort", L"lRetry",
-                                      L"lContinue", L"lBack", L"BUTTON_LABEL_CLOSE", L"BUTTON_LABEL_BACK",
-                                      L"BUTTON_LABEL_CANCEL"})
-                        .c_str()),
-            _bstr_t(L"1033"), true);
-        m_image.InstallOn(m_device);
-        m_ui.Initialize(nullptr, nullptr, nullptr);
-        m_core.SetUpDeviceModel(m_ui, m_persistence, m_channels);
-        m_operations = dynamic_cast<COperations*>(m_core.Model().GetOperations());
-        m_answering = std::make_unique<LayerAnswering>(*m_operations);
-        m_script = std::make_unique<CMethodPageScript>(*m_answering);
-        m_control = new CFakeControl(kOnlineControl, m_recorder);
-        m_control->SetPageScript(m_script.get(), [this](std::function<void()> work) { m_frame.Post(std::move(work)); });
-        EXPECT_EQ(m_frame.Run([this] {
-            m_ui.RegisterControl(_bstr_t(kOnlineControl), _bstr_t(kInvokeId),
-                                 static_cast<IDtmActiveXControl*>(m_control.p));
-            return S_OK;
-        }),
-                  S_OK);
-        EXPECT_TRUE(m_core.StartWorker());
-    }
-    ~MenuDisplayThroughTheFrame() override
-    {
-        m_core.EndMethodWaits();
-        m_core.StopWorker();
-        m_frame.Run([this] {
-            m_ui.Terminate();
-            return S_OK;
-        });
-        m_frame.Drain();
-        m_control->SetPageScript(nullptr);
     }
 
     // A method that shows the simulation menu with the options and records what it got.
     void AddMenuMethod(const wchar_t* options)
     {
-        auto* method =
-            new FrameMethod(m_operations->GetEnvironment(), 20001, L"show_menu", [this, options](FrameMethod& m) {
-                try {
-                    ULONG selection = 99;
-                    EXPECT_EQ(m.Library().MenuDisplay(kSimulatePressureMenu, _bstr_t(options), selection), 0);
-                    m_selection = selection;
-                } catch (const cancel_exception&) {
-                    m_cancelled = true;
-                    throw;
-                } catch (const CBaseException& error) {
-                    m_failure = error.GetMessage().wstr();
-                }
-            });
-        m_operations->GetMethodStore()->AddMethod(20001, method);
+        Add(20001, L"show_menu", [this, options](FrameMethod& m) {
+            try {
+                ULONG selection = 99;
+                EXPECT_EQ(m.Library().MenuDisplay(kSimulatePressureMenu, _bstr_t(options), selection), 0);
+                m_selection = selection;
+            } catch (const cancel_exception&) {
+                m_cancelled = true;
+                throw;
+            } catch (const CBaseException& error) {
+                m_failure = error.GetMessage().wstr();
+            }
+        });
     }
     void Run() { ASSERT_TRUE(m_core.PostMethodCall(20001, _bstr_t(kOnlineControl))); }
-    bool WorkerIdle()
-    {
-        for (int i = 0; i < 2000; ++i) {
-            if (!m_operations->IsMethodRunning() && m_core.QueuedCount() == 0)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-    CPrimitiveParameter* Parameter(LONG id)
-    {
-        return m_core.Model().GetParameters()->GetDataSet(2)->GetPrimitiveParameter(id);
-    }
-    std::wstring Value(LONG id) { return Parameter(id)->GetEngineeringValue().wstr(); }
     bool Committed(LONG id) { return Parameter(id)->GetValueWrapper()->IsEqualToWorkingCopy(); }
 
-    Testing::ScopedCapturingLogger m_logger;
-    EventLog m_log;
-    CUIManager m_ui;
-    LoggingPersistenceManager m_persistence{m_log};
-    services_test::RecordingChannels m_channels;
-    simhart::CSimulatedHartDevice m_device;
-    simhart::CPeltoDeviceImage m_image;
-    TestCore m_core{m_log, m_device};
-    CFrameThread m_frame;
-    std::shared_ptr<CCallRecorder> m_recorder = std::make_shared<CCallRecorder>();
-    COperations* m_operations = nullptr;
-    std::unique_ptr<LayerAnswering> m_answering;
-    std::unique_ptr<CMethodPageScript> m_script;
-    CComPtr<CFakeControl> m_control;
     ULONG m_selection = 99;
     std::wstring m_failure;
     bool m_cancelled = false;

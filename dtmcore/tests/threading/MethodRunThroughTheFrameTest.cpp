@@ -1,14 +1,9 @@
 // Device methods written from the built-ins, run by the core's worker against the simulated
 // transmitter and driven headless by the test frame's fake control: its page script answers each
 // page as a control does, from the control's thread, and the run ends with notification 5001.
-#include "DeviceModel/methods/HARTMethodBase.h"
-#include "DeviceModel/methods/MethodStore.h"
-#include "DeviceModel/parameters/Operations.h"
 #include "DeviceModel/uidescription/UIServiceBase.h"
-#include "dtmcore/tests/CoreWorkerTestSupport.h"
+#include "dtmcore/tests/threading/OnlineControlFixture.h"
 #include "platform/com/Apartment.h"
-#include "tools/testframe/FakeControl.h"
-#include "tools/testframe/FrameThread.h"
 #include "tools/testframe/MethodPageScript.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +12,7 @@
 #include <functional>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace core_test;
@@ -27,116 +20,21 @@ using namespace testframe;
 
 namespace {
 
-constexpr const wchar_t* kOnlineControl = L"ZELK_HART_PELTO_Online.UICtrl";
-constexpr const wchar_t* kInvokeId = L"online-1";
 constexpr LONG kUpperRange = 536;
 constexpr LONG kLowerRange = 537;
 constexpr LONG kWriteProtect = 471;
 
-// A method whose body the test writes, made with the device model's method environment.
-class FrameMethod : public CHARTMethodBase {
-public:
-    using Body = std::function<void(FrameMethod&)>;
-    FrameMethod(CMethodEnvironment* environment, LONG id, const wchar_t* name, const wchar_t* label, Body body)
-        : CHARTMethodBase(environment, id, _bstr_t(name), _bstr_t(label), _bstr_t(L""), false), m_body(std::move(body))
-    {
-        SetShowStartScreen(false);
-    }
-    _bstr_t DoExecute(const _bstr_t&, IMethod*) override
-    {
-        m_body(*this);
-        return _bstr_t(L"");
-    }
-
-private:
-    Body m_body;
-};
-
-// The control's answers go to the method layer, as the core's method interaction will hand them.
-class LayerAnswering : public IMethodAnswering {
-public:
-    explicit LayerAnswering(IOperations& operations) : m_operations(operations) {}
-    void SetMethodResponse(const std::wstring& answer) override { m_operations.Response(_bstr_t(answer.c_str())); }
-    void AbortMethod() override
-    {
-        m_operations.Cancel();
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_aborted) {
-            m_aborted = true;
-            m_abort.set_value();
-        }
-    }
-    // Waits in real time until the control has cancelled.
-    bool WaitForAbort() { return m_abortFuture.wait_for(std::chrono::seconds(20)) == std::future_status::ready; }
-
-private:
-    IOperations& m_operations;
-    std::mutex m_mutex;
-    bool m_aborted = false;
-    std::promise<void> m_abort;
-    std::shared_future<void> m_abortFuture = m_abort.get_future().share();
-};
-
-class MethodsThroughTheFrame : public ::testing::Test {
+class MethodsThroughTheFrame : public OnlineControlFixture<LayerAnswering> {
 protected:
     MethodsThroughTheFrame()
+        : OnlineControlFixture(
+              IdentityLanguage({L"TEST_METHOD", L"TEST_ABORT_FIRST", L"TEST_ABORT_SECOND", L"METHOD_LABEL_OK",
+                                L"METHOD_LABEL_CANCEL", L"DELAY_FOR_BUILTIN", L"lCancel", L"lOk", L"lYes", L"lNo",
+                                L"lAbort", L"lRetry", L"lContinue", L"lBack", L"BUTTON_LABEL_CLOSE"}))
     {
-        AddCoreTexts();
-        GetLanguageSupport().SetLanguageFromString(
-            _bstr_t(IdentityLanguage({L"TEST_METHOD", L"TEST_ABORT_FIRST", L"TEST_ABORT_SECOND", L"METHOD_LABEL_OK",
-                                      L"METHOD_LABEL_CANCEL", L"DELAY_FOR_BUILTIN", L"lCancel", L"lOk", L"lYes", L"lNo",
-                                      L"lAbort", L"lRetry", L"lContinue", L"lBack", L"BUTTON_LABEL_CLOSE"})
-                        .c_str()),
-            _bstr_t(L"1033"), true);
-        m_image.InstallOn(m_device);
-        m_ui.Initialize(nullptr, nullptr, nullptr);
-        m_core.SetUpDeviceModel(m_ui, m_persistence, m_channels);
-        m_operations = dynamic_cast<COperations*>(m_core.Model().GetOperations());
-        m_answering = std::make_unique<LayerAnswering>(*m_operations);
-        m_script = std::make_unique<CMethodPageScript>(*m_answering);
-        m_control = new CFakeControl(kOnlineControl, m_recorder);
-        m_control->SetPageScript(m_script.get(), [this](std::function<void()> work) { m_frame.Post(std::move(work)); });
-        EXPECT_EQ(m_frame.Run([this] {
-            m_ui.RegisterControl(_bstr_t(kOnlineControl), _bstr_t(kInvokeId),
-                                 static_cast<IDtmActiveXControl*>(m_control.p));
-            return S_OK;
-        }),
-                  S_OK);
-        EXPECT_TRUE(m_core.StartWorker());
-    }
-    ~MethodsThroughTheFrame() override
-    {
-        m_core.EndMethodWaits();
-        m_core.StopWorker();
-        m_frame.Run([this] {
-            m_ui.Terminate();
-            return S_OK;
-        });
-        m_frame.Drain();
-        m_control->SetPageScript(nullptr);
     }
 
-    FrameMethod* Add(LONG id, const wchar_t* name, FrameMethod::Body body, const wchar_t* label = L"TEST_METHOD")
-    {
-        auto* method = new FrameMethod(m_operations->GetEnvironment(), id, name, label, std::move(body));
-        m_operations->GetMethodStore()->AddMethod(id, method);
-        return method;
-    }
     void Run(LONG id) { ASSERT_TRUE(m_core.PostMethodCall(id, _bstr_t(kOnlineControl))); }
-    // Waits in real time until the worker has nothing to do and no method runs.
-    bool WorkerIdle()
-    {
-        for (int i = 0; i < 2000; ++i) {
-            if (!m_operations->IsMethodRunning() && m_core.QueuedCount() == 0)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-    std::wstring Value(LONG id)
-    {
-        return m_core.Model().GetParameters()->GetDataSet(2)->GetPrimitiveParameter(id)->GetEngineeringValue().wstr();
-    }
     int Requests(int command)
     {
         int count = 0;
@@ -144,21 +42,6 @@ protected:
             count += request.command == command ? 1 : 0;
         return count;
     }
-
-    Testing::ScopedCapturingLogger m_logger;
-    EventLog m_log;
-    CUIManager m_ui;
-    LoggingPersistenceManager m_persistence{m_log};
-    services_test::RecordingChannels m_channels;
-    simhart::CSimulatedHartDevice m_device;
-    simhart::CPeltoDeviceImage m_image;
-    TestCore m_core{m_log, m_device};
-    CFrameThread m_frame;
-    std::shared_ptr<CCallRecorder> m_recorder = std::make_shared<CCallRecorder>();
-    COperations* m_operations = nullptr;
-    std::unique_ptr<LayerAnswering> m_answering;
-    std::unique_ptr<CMethodPageScript> m_script;
-    CComPtr<CFakeControl> m_control;
 };
 
 TEST_F(MethodsThroughTheFrame, ARunWithPagesInputsAndSendsEndsWithItsEndNotificationAndKeepsTheValues)

@@ -1,16 +1,11 @@
 // Device methods started by a control through the core's method interaction: the loop and
 // drag-pointer confirmations asked first, the pages answered with SetMethodResponse and the run
 // cut with AbortMethod from the control's thread, as the test frame's fake control does.
-#include "DeviceModel/methods/HARTMethodBase.h"
-#include "DeviceModel/methods/MethodStore.h"
-#include "DeviceModel/parameters/Operations.h"
-#include "dtmcore/tests/CoreWorkerTestSupport.h"
+#include "dtmcore/tests/threading/OnlineControlFixture.h"
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/XMLLoader.h"
 #include "dtmframework/foundation/XmlUtilities.h"
 #include "platform/com/Apartment.h"
-#include "tools/testframe/FakeControl.h"
-#include "tools/testframe/FrameThread.h"
 #include "tools/testframe/MethodPageScript.h"
 
 #include <gtest/gtest.h>
@@ -27,96 +22,22 @@ using namespace testframe;
 
 namespace {
 
-constexpr const wchar_t* kOnlineControl = L"ZELK_HART_PELTO_Online.UICtrl";
-
-class TestMethod : public CHARTMethodBase {
-public:
-    using Body = std::function<void(TestMethod&)>;
-    TestMethod(CMethodEnvironment* environment, LONG id, const wchar_t* name, Body body)
-        : CHARTMethodBase(environment, id, _bstr_t(name), _bstr_t(L"TEST_METHOD"), _bstr_t(L""), false),
-          m_body(std::move(body))
-    {
-        SetShowStartScreen(false);
-    }
-    _bstr_t DoExecute(const _bstr_t&, IMethod*) override
-    {
-        m_body(*this);
-        return _bstr_t(L"");
-    }
-
-private:
-    Body m_body;
-};
-
-// The control answers through the DTM's method interaction.
-class CoreAnswering : public IMethodAnswering {
-public:
-    explicit CoreAnswering(CDTMCoreImpl& core) : m_core(core) {}
-    void SetMethodResponse(const std::wstring& answer) override
-    {
-        VARIANT_BOOL accepted = VARIANT_FALSE;
-        EXPECT_EQ(m_core.SetMethodResponse(_bstr_t(answer.c_str()), &accepted), S_OK);
-        EXPECT_EQ(accepted, VARIANT_TRUE);
-    }
-    void AbortMethod() override
-    {
-        VARIANT_BOOL aborted = VARIANT_FALSE;
-        EXPECT_EQ(m_core.AbortMethod(0, &aborted), S_OK);
-        EXPECT_EQ(aborted, VARIANT_TRUE);
-    }
-
-private:
-    CDTMCoreImpl& m_core;
-};
-
-class MethodsFromTheControls : public ::testing::Test {
+class MethodsFromTheControls : public OnlineControlFixture<CoreAnswering> {
 protected:
     MethodsFromTheControls()
+        : OnlineControlFixture(
+              IdentityLanguage({L"TEST_METHOD", L"METHOD_LABEL_OK", L"METHOD_LABEL_CANCEL", L"lCancel", L"lOk", L"lYes",
+                                L"lNo", L"lAbort", L"lRetry", L"lContinue", L"lBack", L"BUTTON_LABEL_CLOSE", L"WARNING",
+                                L"DTMCOREIMPL_DEVICE_LOOP_WARNING_VARIABLES_MSG"}),
+              [](TestCore& core) {
+                  GetLanguageSupport().AddText(L"DTMCOREIMPL_DEVICE_WITHOUT_LOOP_WARNING_VARIABLES_MSG",
+                                               L"Reset {1}? ({1} stays here)");
+                  GetLanguageSupport().AddText(L"PVDragpointerText", L"the PV %s drag pointers");
+                  core.m_logFunctionChanged = true;
+              })
     {
-        AddCoreTexts();
-        GetLanguageSupport().SetLanguageFromString(
-            _bstr_t(
-                IdentityLanguage({L"TEST_METHOD", L"METHOD_LABEL_OK", L"METHOD_LABEL_CANCEL", L"lCancel", L"lOk",
-                                  L"lYes", L"lNo", L"lAbort", L"lRetry", L"lContinue", L"lBack", L"BUTTON_LABEL_CLOSE",
-                                  L"WARNING", L"DTMCOREIMPL_DEVICE_LOOP_WARNING_VARIABLES_MSG"})
-                    .c_str()),
-            _bstr_t(L"1033"), true);
-        GetLanguageSupport().AddText(L"DTMCOREIMPL_DEVICE_WITHOUT_LOOP_WARNING_VARIABLES_MSG",
-                                     L"Reset {1}? ({1} stays here)");
-        GetLanguageSupport().AddText(L"PVDragpointerText", L"the PV %s drag pointers");
-        m_image.InstallOn(m_device);
-        m_ui.Initialize(nullptr, nullptr, nullptr);
-        m_core.SetUpDeviceModel(m_ui, m_persistence, m_channels);
-        m_core.m_logFunctionChanged = true;
-        m_operations = dynamic_cast<COperations*>(m_core.Model().GetOperations());
-        m_script = std::make_unique<CMethodPageScript>(m_answering);
-        m_control = new CFakeControl(kOnlineControl, m_recorder);
-        m_control->SetPageScript(m_script.get(), [this](std::function<void()> work) { m_frame.Post(std::move(work)); });
-        EXPECT_EQ(m_frame.Run([this] {
-            m_ui.RegisterControl(_bstr_t(kOnlineControl), _bstr_t(L"online-1"),
-                                 static_cast<IDtmActiveXControl*>(m_control.p));
-            return S_OK;
-        }),
-                  S_OK);
-        EXPECT_TRUE(m_core.StartWorker());
-    }
-    ~MethodsFromTheControls() override
-    {
-        m_core.EndMethodWaits();
-        m_core.StopWorker();
-        m_frame.Run([this] {
-            m_ui.Terminate();
-            return S_OK;
-        });
-        m_frame.Drain();
-        m_control->SetPageScript(nullptr);
     }
 
-    void Add(LONG id, const wchar_t* name, TestMethod::Body body)
-    {
-        m_operations->GetMethodStore()->AddMethod(
-            id, new TestMethod(m_operations->GetEnvironment(), id, name, std::move(body)));
-    }
     // The control asks for the method by name, on its own thread.
     bool Start(const wchar_t* name)
     {
@@ -126,36 +47,12 @@ protected:
             S_OK);
         return posted == VARIANT_TRUE;
     }
-    bool WorkerIdle()
-    {
-        for (int i = 0; i < 2000; ++i) {
-            if (!m_operations->IsMethodRunning() && m_core.QueuedCount() == 0)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
     void Drain(const std::wstring& id)
     {
         ASSERT_TRUE(m_core.PostRequest(new CommandRequest(CommandRequestType::ManageEditSession, 4, 11, _bstr_t(L""),
                                                           _bstr_t(L""), _bstr_t(L""))));
         ASSERT_TRUE(WorkerIdle()) << id;
     }
-
-    Testing::ScopedCapturingLogger m_logger;
-    EventLog m_log;
-    CUIManager m_ui;
-    LoggingPersistenceManager m_persistence{m_log};
-    services_test::RecordingChannels m_channels;
-    simhart::CSimulatedHartDevice m_device;
-    simhart::CPeltoDeviceImage m_image;
-    TestCore m_core{m_log, m_device};
-    CFrameThread m_frame;
-    std::shared_ptr<CCallRecorder> m_recorder = std::make_shared<CCallRecorder>();
-    COperations* m_operations = nullptr;
-    CoreAnswering m_answering{m_core};
-    std::unique_ptr<CMethodPageScript> m_script;
-    CComPtr<CFakeControl> m_control;
 };
 
 // Whether the functions document offers the online parameterization for printing.
@@ -175,7 +72,7 @@ TEST_F(MethodsFromTheControls, ThePagesAreAnsweredThroughTheDtmAndTheRunEnds)
     EXPECT_EQ(OnlinePrintable(m_core), L"1");
     std::vector<std::wstring> reached;
     std::wstring printableMeanwhile;
-    Add(20501, L"meth_guided_setup", [&](TestMethod& m) {
+    Add(20501, L"meth_guided_setup", [&](FrameMethod& m) {
         printableMeanwhile = OnlinePrintable(m_core);
         m.Library().Acknowledge(L"First page");
         reached.push_back(L"first");
@@ -197,7 +94,7 @@ TEST_F(MethodsFromTheControls, ThePagesAreAnsweredThroughTheDtmAndTheRunEnds)
 TEST_F(MethodsFromTheControls, AnAbortFromTheControlCutsTheRun)
 {
     std::vector<std::wstring> reached;
-    Add(20502, L"meth_guided_setup", [&](TestMethod& m) {
+    Add(20502, L"meth_guided_setup", [&](FrameMethod& m) {
         m.Library().Acknowledge(L"First page");
         reached.push_back(L"not reached");
     });
@@ -220,7 +117,7 @@ TEST_F(MethodsFromTheControls, OnlyAnOkToTheLoopWarningRunsTheMethod)
 {
     int runs = 0;
     // In place of the device's own method of that name (its id), which the store replaces.
-    Add(20015, L"meth_set_lrv", [&](TestMethod&) { ++runs; });
+    Add(20015, L"meth_set_lrv", [&](FrameMethod&) { ++runs; });
     struct Case {
         LONG answer;
         int runs;
@@ -255,7 +152,7 @@ TEST_F(MethodsFromTheControls, OnlyAnOkToTheLoopWarningRunsTheMethod)
     m_log.Clear();
     runs = 0;
     m_core.m_dialogAnswer = CUserDialog::ResultCancel;
-    Add(20504, L"Meth_set_lrv", [&](TestMethod&) { ++runs; });
+    Add(20504, L"Meth_set_lrv", [&](FrameMethod&) { ++runs; });
     ASSERT_TRUE(Start(L"Meth_set_lrv"));
     Drain(L"spelling");
     EXPECT_EQ(runs, 1);
@@ -266,7 +163,7 @@ TEST_F(MethodsFromTheControls, TheDragPointerWarningNamesWhatIsReset)
 {
     int runs = 0;
     // In place of the device's own method of that name (its id), which the store replaces.
-    Add(20030, L"meth_reset_pv_dragpointer", [&](TestMethod&) { ++runs; });
+    Add(20030, L"meth_reset_pv_dragpointer", [&](FrameMethod&) { ++runs; });
     m_core.m_dialogAnswer = CUserDialog::ResultOk;
     ASSERT_TRUE(Start(L"meth_reset_pv_dragpointer"));
     Drain(L"reset");
@@ -285,7 +182,7 @@ TEST_F(MethodsFromTheControls, WhileAMethodRunsTheFrameGetsThePrintTipInsteadOfA
     GetLanguageSupport().AddText(L"PRINTING_FAILED_TITLE", L"Printing failed");
     m_core.m_stateAllows = false; // no state check is made meanwhile
     std::wstring documentation = L"unset";
-    Add(20506, L"meth_guided_setup", [&](TestMethod&) {
+    Add(20506, L"meth_guided_setup", [&](FrameMethod&) {
         BSTR text = nullptr;
         EXPECT_EQ(m_core._GetDocumentation(_bstr_t(L"<FDT/>"), &text), S_OK);
         documentation = _bstr_t(text, false).wstr();

@@ -3,10 +3,12 @@
 
 #include "platform/com/ComError.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 using namespace xmltest;
 
@@ -673,6 +675,73 @@ TEST(XmlCreation, FailingCreationIsReported)
     CComPtr<IUnknown> other;
     EXPECT_EQ(REGDB_E_CLASSNOTREG,
               platform::xml::CreateXmlObject(GUID{}, IID_IUnknown, reinterpret_cast<void**>(&other)));
+}
+
+// Each kind of node answers the interfaces of its kind, and those of no other kind.
+TEST(XmlNodeKinds, EachNodeAnswersTheInterfacesOfItsKind)
+{
+    CComPtr<IXMLDOMDocument2> doc = Load(L"<a/>");
+    CComPtr<IXMLDOMText> text;
+    CComPtr<IXMLDOMCDATASection> cdata;
+    CComPtr<IXMLDOMComment> comment;
+    CComPtr<IXMLDOMProcessingInstruction> pi;
+    CComPtr<IXMLDOMDocumentFragment> fragment;
+    CComPtr<IXMLDOMAttribute> attribute;
+    ASSERT_EQ(S_OK, doc->createTextNode(_bstr_t(L"t"), &text));
+    ASSERT_EQ(S_OK, doc->createCDATASection(_bstr_t(L"c"), &cdata));
+    ASSERT_EQ(S_OK, doc->createComment(_bstr_t(L"m"), &comment));
+    ASSERT_EQ(S_OK, doc->createProcessingInstruction(_bstr_t(L"p"), _bstr_t(L"d"), &pi));
+    ASSERT_EQ(S_OK, doc->createDocumentFragment(&fragment));
+    ASSERT_EQ(S_OK, doc->createAttribute(_bstr_t(L"x"), &attribute));
+    CComPtr<IXMLDOMElement> element = Root(doc);
+    ASSERT_NE(element, nullptr);
+
+    const IID text_ = __uuidof(IXMLDOMText);
+    const IID characterData = __uuidof(IXMLDOMCharacterData);
+    const IID section = __uuidof(IXMLDOMCDATASection);
+    const IID comment_ = __uuidof(IXMLDOMComment);
+    const IID instruction = __uuidof(IXMLDOMProcessingInstruction);
+    const IID fragment_ = __uuidof(IXMLDOMDocumentFragment);
+    const IID attribute_ = __uuidof(IXMLDOMAttribute);
+    const IID element_ = __uuidof(IXMLDOMElement);
+    const IID document = __uuidof(IXMLDOMDocument);
+    const IID document2 = __uuidof(IXMLDOMDocument2);
+    const std::vector<IID> all{text_,     characterData, section,  comment_, instruction,
+                               fragment_, attribute_,    element_, document, document2};
+    struct Case {
+        const char* kind;
+        IUnknown* node;
+        std::vector<IID> answered;
+    };
+    const Case cases[] = {
+        {"text", text, {text_, characterData}},
+        {"CDATA section", cdata, {section, text_, characterData}},
+        {"comment", comment, {comment_, characterData}},
+        {"processing instruction", pi, {instruction}},
+        {"fragment", fragment, {fragment_}},
+        {"attribute", attribute, {attribute_}},
+        {"element", element, {element_}},
+        {"document", doc, {document, document2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        for (const IID& iid : all) {
+            const bool answers = std::find(c.answered.begin(), c.answered.end(), iid) != c.answered.end();
+            void* out = reinterpret_cast<void*>(1);
+            const HRESULT hr = c.node->QueryInterface(iid, &out);
+            if (answers) {
+                EXPECT_EQ(S_OK, hr);
+                EXPECT_EQ(out, static_cast<void*>(c.node)) << "the node's own interface";
+                if (SUCCEEDED(hr))
+                    static_cast<IUnknown*>(out)->Release();
+            } else {
+                EXPECT_EQ(E_NOINTERFACE, hr);
+                EXPECT_EQ(out, nullptr);
+            }
+        }
+        CComPtr<IXMLDOMNode> node;
+        EXPECT_EQ(S_OK, c.node->QueryInterface(__uuidof(IXMLDOMNode), reinterpret_cast<void**>(&node)));
+    }
 }
 
 } // namespace

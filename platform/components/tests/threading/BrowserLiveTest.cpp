@@ -7,9 +7,7 @@
 #include "platform/ui/Render.h"
 #include "platform/win32/Synchronization.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
+#include "platform/ui/tests/LiveTest.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -28,65 +26,25 @@ namespace {
 using abouttest::AboutPage;
 using abouttest::AboutView;
 
-// Handles the thread's messages in its message wait until done answers true or about five seconds
-// have passed.
-bool PumpUntil(HWND dialog, const std::function<bool()>& done)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < end) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            if (!IsWindow(dialog) || !IsDialogMessageW(dialog, &msg)) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
-        if (done())
-            return true;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    }
-    return done();
-}
+using livetest::PumpUntil;
+using livetest::Screenshot;
 
-platform::RenderedImage Screenshot(Display* display, Window window, int width, int height)
-{
-    platform::RenderedImage image(width, height);
-    XImage* shot = XGetImage(display, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                             AllPlanes, ZPixmap);
-    if (!shot)
-        return {};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const unsigned long p = XGetPixel(shot, x, y);
-            image.SetPixel(x, y,
-                           RGB(static_cast<BYTE>((p >> 16) & 0xFF), static_cast<BYTE>((p >> 8) & 0xFF),
-                               static_cast<BYTE>(p & 0xFF)));
-        }
-    XDestroyImage(shot);
-    return image;
-}
-
-class BrowserLiveTest : public componenttest::ComponentTest {
+class BrowserLiveTest : public livetest::LiveTest<componenttest::ComponentTest> {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) {
-            if (std::getenv("ZELK_REQUIRE_DISPLAY"))
-                FAIL() << "the test command runs these tests on an X server of its own, but DISPLAY is not set";
-            GTEST_SKIP() << "no X display (DISPLAY is not set)";
-        }
+        livetest::CheckDisplay();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ComponentTest::SetUp();
         // The view is a top-level window of its own: the fixture's window stays off the screen.
         ShowWindow(m_parent, SW_HIDE);
-        std::string error;
-        ASSERT_TRUE(platform::ui::LiveDisplay::Open(nullptr, &error)) << error;
-        probe = XOpenDisplay(nullptr);
-        ASSERT_NE(probe, nullptr);
-        int event, error1, major, minor;
-        ASSERT_TRUE(XTestQueryExtension(probe, &event, &error1, &major, &minor)) << "the X server has no XTEST";
+        if (!OpenLive())
+            return;
         ASSERT_TRUE(page.ready);
         view.aboutUrl = page.aboutUrl;
-        // ctest runs these tests with no other test beside them (the screen is shared with the
-        // live tests of other folders); each still has a place of its own on it.
+        // The screen is shared with the live tests of other folders, which hold the X input lock
+        // meanwhile; each of these tests still has a place of its own on it.
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         const bool first = std::string(test->name()).find("Shows") != std::string::npos;
         ASSERT_NE(view.Create(nullptr), nullptr);
@@ -103,9 +61,7 @@ protected:
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageW(&msg);
-        platform::ui::LiveDisplay::Close();
-        if (probe)
-            XCloseDisplay(probe);
+        CloseLive();
         ComponentTest::TearDown();
     }
     platform::RenderedImage Live()
@@ -127,7 +83,6 @@ protected:
 
     AboutPage page;
     AboutView view;
-    Display* probe = nullptr;
 };
 
 TEST_F(BrowserLiveTest, TheXWindowShowsTheAboutPageAsTheHeadlessRenderingDoes)
@@ -151,11 +106,7 @@ TEST_F(BrowserLiveTest, AClickOnTheLinkThroughXRaisesBeforeNavigate2AndTheCancel
     RECT r;
     GetWindowRect(view.m_hWnd, &r);
     view.log.clear();
-    const int screen = DefaultScreen(probe);
-    XTestFakeMotionEvent(probe, screen, r.left + link.x, r.top + link.y, CurrentTime);
-    XTestFakeButtonEvent(probe, 1, True, CurrentTime);
-    XTestFakeButtonEvent(probe, 1, False, CurrentTime);
-    XFlush(probe);
+    ClickAt(r.left + link.x, r.top + link.y);
     ASSERT_TRUE(PumpUntil(view.m_hWnd, [&] { return !view.log.empty(); })) << "no event";
     EXPECT_EQ(view.log, std::vector<std::wstring>{L"BeforeNavigate2 " + page.Address("Other.html")});
     const platform::RenderedImage after = Live();

@@ -8,8 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/tests/LiveTest.h"
+
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 #include <atomic>
 #include <chrono>
@@ -70,23 +71,17 @@ bool PumpUntil(const std::function<bool()>& done)
     return done();
 }
 
-class ClipboardLiveTest : public ::testing::Test {
+class ClipboardLiveTest : public livetest::LiveTest<> {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) {
-            if (std::getenv("ZELK_REQUIRE_DISPLAY"))
-                FAIL() << "the test command runs these tests on an X server of its own, but DISPLAY is not set";
-            GTEST_SKIP() << "no X display (DISPLAY is not set)";
-        }
-        std::string error;
-        ASSERT_TRUE(platform::ui::LiveDisplay::Open(nullptr, &error)) << error;
-        other = XOpenDisplay(nullptr);
-        ASSERT_NE(other, nullptr);
-        window = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
-        clipboard = XInternAtom(other, "CLIPBOARD", False);
-        utf8 = XInternAtom(other, "UTF8_STRING", False);
-        property = XInternAtom(other, "TEST_PROPERTY", False);
+        // The probe is the other X client; it sends no input.
+        if (!OpenLive(false))
+            return;
+        window = XCreateSimpleWindow(probe, DefaultRootWindow(probe), 0, 0, 1, 1, 0, 0, 0);
+        clipboard = XInternAtom(probe, "CLIPBOARD", False);
+        utf8 = XInternAtom(probe, "UTF8_STRING", False);
+        property = XInternAtom(probe, "TEST_PROPERTY", False);
     }
     void TearDown() override
     {
@@ -98,23 +93,21 @@ protected:
             EmptyClipboard();
             CloseClipboard();
         }
-        platform::ui::LiveDisplay::Close();
-        if (other)
-            XCloseDisplay(other);
+        CloseLive();
     }
 
     // The other client takes the X CLIPBOARD with the text and answers requests for it on a thread
     // of its own (its connection is used by that thread only from then on).
     void OtherClientOffers(const std::string& text)
     {
-        XSetSelectionOwner(other, clipboard, window, CurrentTime);
-        XSync(other, False);
-        ASSERT_EQ(XGetSelectionOwner(other, clipboard), window);
+        XSetSelectionOwner(probe, clipboard, window, CurrentTime);
+        XSync(probe, False);
+        ASSERT_EQ(XGetSelectionOwner(probe, clipboard), window);
         responder = std::thread([this, text] {
             while (!stop) {
-                while (XPending(other)) {
+                while (XPending(probe)) {
                     XEvent event;
-                    XNextEvent(other, &event);
+                    XNextEvent(probe, &event);
                     if (event.type != SelectionRequest)
                         continue;
                     const XSelectionRequestEvent& request = event.xselectionrequest;
@@ -126,13 +119,13 @@ protected:
                     reply.xselection.time = request.time;
                     reply.xselection.property = None;
                     if (request.target == utf8) {
-                        XChangeProperty(other, request.requestor, request.property, utf8, 8, PropModeReplace,
+                        XChangeProperty(probe, request.requestor, request.property, utf8, 8, PropModeReplace,
                                         reinterpret_cast<const unsigned char*>(text.data()),
                                         static_cast<int>(text.size()));
                         reply.xselection.property = request.property;
                     }
-                    XSendEvent(other, request.requestor, False, NoEventMask, &reply);
-                    XFlush(other);
+                    XSendEvent(probe, request.requestor, False, NoEventMask, &reply);
+                    XFlush(probe);
                     ++answered;
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -140,7 +133,6 @@ protected:
         });
     }
 
-    Display* other = nullptr;
     Window window = 0;
     Atom clipboard = 0;
     Atom utf8 = 0;
@@ -156,11 +148,11 @@ TEST_F(ClipboardLiveTest, TextGoesBothWaysThroughTheXClipboard)
 {
     // Text set in the process is read by another X client.
     SetText(L"Tag: PT-101 \u00B0C \u20AC");
-    ASSERT_NE(XGetSelectionOwner(other, clipboard), static_cast<Window>(None));
-    XConvertSelection(other, clipboard, utf8, property, window, CurrentTime);
-    XFlush(other);
+    ASSERT_NE(XGetSelectionOwner(probe, clipboard), static_cast<Window>(None));
+    XConvertSelection(probe, clipboard, utf8, property, window, CurrentTime);
+    XFlush(probe);
     XEvent notify{};
-    ASSERT_TRUE(PumpUntil([&] { return XCheckTypedWindowEvent(other, window, SelectionNotify, &notify) != 0; }))
+    ASSERT_TRUE(PumpUntil([&] { return XCheckTypedWindowEvent(probe, window, SelectionNotify, &notify) != 0; }))
         << "the process did not answer the request";
     ASSERT_EQ(notify.xselection.property, property);
     Atom type = None;
@@ -168,7 +160,7 @@ TEST_F(ClipboardLiveTest, TextGoesBothWaysThroughTheXClipboard)
     unsigned long count = 0;
     unsigned long left = 0;
     unsigned char* data = nullptr;
-    ASSERT_EQ(XGetWindowProperty(other, window, property, 0, 1024, True, AnyPropertyType, &type, &format, &count, &left,
+    ASSERT_EQ(XGetWindowProperty(probe, window, property, 0, 1024, True, AnyPropertyType, &type, &format, &count, &left,
                                  &data),
               Success);
     ASSERT_NE(data, nullptr);
@@ -209,14 +201,14 @@ TEST_F(ClipboardLiveTest, ALongTextOfAnotherClientComesWhole)
 TEST_F(ClipboardLiveTest, ARequestIntoAWindowThatIsGoneLeavesTheProcessAnswering)
 {
     SetText(L"still here");
-    const Window gone = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
-    XConvertSelection(other, clipboard, utf8, property, gone, CurrentTime);
-    XDestroyWindow(other, gone);
-    XSync(other, False);
-    XConvertSelection(other, clipboard, utf8, property, window, CurrentTime);
-    XFlush(other);
+    const Window gone = XCreateSimpleWindow(probe, DefaultRootWindow(probe), 0, 0, 1, 1, 0, 0, 0);
+    XConvertSelection(probe, clipboard, utf8, property, gone, CurrentTime);
+    XDestroyWindow(probe, gone);
+    XSync(probe, False);
+    XConvertSelection(probe, clipboard, utf8, property, window, CurrentTime);
+    XFlush(probe);
     XEvent notify{};
-    ASSERT_TRUE(PumpUntil([&] { return XCheckTypedWindowEvent(other, window, SelectionNotify, &notify) != 0; }))
+    ASSERT_TRUE(PumpUntil([&] { return XCheckTypedWindowEvent(probe, window, SelectionNotify, &notify) != 0; }))
         << "the process did not answer the second request";
     ASSERT_EQ(notify.xselection.property, property);
     Atom type = None;
@@ -224,7 +216,7 @@ TEST_F(ClipboardLiveTest, ARequestIntoAWindowThatIsGoneLeavesTheProcessAnswering
     unsigned long count = 0;
     unsigned long left = 0;
     unsigned char* data = nullptr;
-    ASSERT_EQ(XGetWindowProperty(other, window, property, 0, 1024, True, AnyPropertyType, &type, &format, &count, &left,
+    ASSERT_EQ(XGetWindowProperty(probe, window, property, 0, 1024, True, AnyPropertyType, &type, &format, &count, &left,
                                  &data),
               Success);
     ASSERT_NE(data, nullptr);

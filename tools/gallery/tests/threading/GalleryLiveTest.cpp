@@ -3,7 +3,6 @@
 // (the XTEST extension, as a person's mouse and keyboard) reach the window model through the input
 // path while the thread waits in its message wait.
 #include "tools/gallery/Gallery.h"
-#include "tools/gallery/tests/threading/XInputLock.h"
 
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/LiveDisplay.h"
@@ -14,10 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "platform/ui/tests/LiveTest.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -33,58 +29,16 @@ extern "C" const char* __lsan_default_suppressions()
 
 namespace {
 
-// Handles the thread's messages, waiting in the message wait, until done answers true or about
-// five seconds have passed.
-bool PumpUntil(HWND dialog, const std::function<bool()>& done)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < end) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            if (!IsWindow(dialog) || !IsDialogMessageW(dialog, &msg)) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
-        if (done())
-            return true;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    }
-    return done();
-}
+using livetest::PumpUntil;
+using livetest::Screenshot;
 
-platform::RenderedImage Screenshot(Display* display, Window window, int width, int height)
-{
-    platform::RenderedImage image(width, height);
-    XImage* shot = XGetImage(display, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                             AllPlanes, ZPixmap);
-    if (!shot)
-        return {};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const unsigned long p = XGetPixel(shot, x, y);
-            image.SetPixel(x, y,
-                           RGB(static_cast<BYTE>((p >> 16) & 0xFF), static_cast<BYTE>((p >> 8) & 0xFF),
-                               static_cast<BYTE>(p & 0xFF)));
-        }
-    XDestroyImage(shot);
-    return image;
-}
-
-class GalleryLiveTest : public ::testing::Test {
+class GalleryLiveTest : public livetest::LiveTest<> {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) {
-            if (std::getenv("ZELK_REQUIRE_DISPLAY"))
-                FAIL() << "the test command runs these tests on an X server of its own, but DISPLAY is not set";
-            GTEST_SKIP() << "no X display (DISPLAY is not set)";
-        }
+        if (!OpenLive())
+            return;
         std::string error;
-        ASSERT_TRUE(platform::ui::LiveDisplay::Open(nullptr, &error)) << error;
-        probe = XOpenDisplay(nullptr);
-        ASSERT_NE(probe, nullptr);
-        int event, error1, major, minor;
-        ASSERT_TRUE(XTestQueryExtension(probe, &event, &error1, &major, &minor)) << "the X server has no XTEST";
         // The live tests of the gallery run one at a time (they hold the X input lock); their windows
         // lie right of the gallery program's (at 40, 40), which may be shown meanwhile, so that
         // it covers none of them.
@@ -100,9 +54,7 @@ protected:
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageW(&msg);
-        platform::ui::LiveDisplay::Close();
-        if (probe)
-            XCloseDisplay(probe);
+        CloseLive();
     }
 
     // Everything due is painted and on the X server.
@@ -112,7 +64,6 @@ protected:
     }
 
     HWND dialog = nullptr;
-    Display* probe = nullptr;
 };
 
 TEST_F(GalleryLiveTest, TheXWindowShowsWhatTheHeadlessRenderingShows)
@@ -137,25 +88,15 @@ TEST_F(GalleryLiveTest, TheXWindowShowsWhatTheHeadlessRenderingShows)
 
 TEST_F(GalleryLiveTest, AClickAndTypedTextThroughXChangeTheModel)
 {
-    const XInputLock exclusive;
     Settle();
     HWND input = GetDlgItem(dialog, gallery::kInput);
     RECT box;
     GetWindowRect(input, &box);
-    const int screen = DefaultScreen(probe);
-    XTestFakeMotionEvent(probe, screen, (box.left + box.right) / 2, (box.top + box.bottom) / 2, CurrentTime);
-    XTestFakeButtonEvent(probe, 1, True, CurrentTime);
-    XTestFakeButtonEvent(probe, 1, False, CurrentTime);
-    XFlush(probe);
+    ClickAt((box.left + box.right) / 2, (box.top + box.bottom) / 2);
     ASSERT_TRUE(PumpUntil(dialog, [&] { return gallery::InputClicks(dialog) == 1; }))
         << "clicks: " << gallery::InputClicks(dialog);
     EXPECT_EQ(GetFocus(), input);
-    for (KeySym key : {XK_a, XK_b, XK_1}) {
-        const KeyCode code = XKeysymToKeycode(probe, key);
-        XTestFakeKeyEvent(probe, code, True, CurrentTime);
-        XTestFakeKeyEvent(probe, code, False, CurrentTime);
-    }
-    XFlush(probe);
+    Keys({XK_a, XK_b, XK_1});
     wchar_t text[32] = {};
     ASSERT_TRUE(PumpUntil(dialog,
                           [&] {
@@ -164,10 +105,7 @@ TEST_F(GalleryLiveTest, AClickAndTypedTextThroughXChangeTheModel)
                           }))
         << "typed: " << std::string(text, text + std::wcslen(text));
     // Tab through the dialog's keyboard interface moves on to the child dialog's first box.
-    const KeyCode tab = XKeysymToKeycode(probe, XK_Tab);
-    XTestFakeKeyEvent(probe, tab, True, CurrentTime);
-    XTestFakeKeyEvent(probe, tab, False, CurrentTime);
-    XFlush(probe);
+    Keys({XK_Tab});
     EXPECT_TRUE(PumpUntil(dialog, [&] { return GetDlgCtrlID(GetFocus()) == gallery::kChildInput1; }));
 }
 

@@ -14,10 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "platform/ui/tests/LiveTest.h"
 
 #include <atomic>
 #include <chrono>
@@ -28,22 +25,8 @@
 
 namespace {
 
-bool PumpUntil(HWND dialog, const std::function<bool()>& done)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < end) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            if (!IsWindow(dialog) || !IsDialogMessageW(dialog, &msg)) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
-        if (done())
-            return true;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    }
-    return done();
-}
+using livetest::PumpUntil;
+using livetest::Screenshot;
 
 // While a test looks through the windows of the X server, one may go before it is asked about:
 // the errors of the probe's connection are not the test's failure (others go where they went).
@@ -57,39 +40,13 @@ int QuietProbe(Display* display, XErrorEvent* error)
     return g_chainedHandler ? g_chainedHandler(display, error) : 0;
 }
 
-platform::RenderedImage Screenshot(Display* display, Window window, int width, int height)
-{
-    platform::RenderedImage image(width, height);
-    XImage* shot = XGetImage(display, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                             AllPlanes, ZPixmap);
-    if (!shot)
-        return {};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const unsigned long p = XGetPixel(shot, x, y);
-            image.SetPixel(x, y,
-                           RGB(static_cast<BYTE>((p >> 16) & 0xFF), static_cast<BYTE>((p >> 8) & 0xFF),
-                               static_cast<BYTE>(p & 0xFF)));
-        }
-    XDestroyImage(shot);
-    return image;
-}
-
-class StandardControlsLiveTest : public ::testing::Test {
+class StandardControlsLiveTest : public livetest::LiveTest<> {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) {
-            if (std::getenv("ZELK_REQUIRE_DISPLAY"))
-                FAIL() << "the test command runs these tests on an X server of its own, but DISPLAY is not set";
-            GTEST_SKIP() << "no X display (DISPLAY is not set)";
-        }
+        if (!OpenLive())
+            return;
         std::string error;
-        ASSERT_TRUE(platform::ui::LiveDisplay::Open(nullptr, &error)) << error;
-        probe = XOpenDisplay(nullptr);
-        ASSERT_NE(probe, nullptr);
-        int event, error1, major, minor;
-        ASSERT_TRUE(XTestQueryExtension(probe, &event, &error1, &major, &minor)) << "the X server has no XTEST";
         // Right of the gallery program's window (at 40, 40), as GalleryLiveTest's windows are; the
         // live tests of the gallery run one at a time.
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -108,32 +65,7 @@ protected:
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageW(&msg);
-        platform::ui::LiveDisplay::Close();
-        if (probe)
-            XCloseDisplay(probe);
-    }
-    void ClickAt(int x, int y)
-    {
-        XTestFakeMotionEvent(probe, DefaultScreen(probe), x, y, CurrentTime);
-        XTestFakeButtonEvent(probe, 1, True, CurrentTime);
-        XTestFakeButtonEvent(probe, 1, False, CurrentTime);
-        XFlush(probe);
-    }
-    void Button(unsigned button, int x, int y)
-    {
-        XTestFakeMotionEvent(probe, DefaultScreen(probe), x, y, CurrentTime);
-        XTestFakeButtonEvent(probe, button, True, CurrentTime);
-        XTestFakeButtonEvent(probe, button, False, CurrentTime);
-        XFlush(probe);
-    }
-    void Keys(const std::vector<KeySym>& keys)
-    {
-        for (KeySym key : keys) {
-            const KeyCode code = XKeysymToKeycode(probe, key);
-            XTestFakeKeyEvent(probe, code, True, CurrentTime);
-            XTestFakeKeyEvent(probe, code, False, CurrentTime);
-        }
-        XFlush(probe);
+        CloseLive();
     }
     std::wstring Outcome() const
     {
@@ -153,7 +85,7 @@ protected:
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             if (!done) {
                 Keys({XK_Escape, XK_Escape});
-                Button(1, 1900, 1070);
+                ClickAt(1900, 1070);
             }
         });
     }
@@ -173,7 +105,6 @@ protected:
 
     HWND dialog = nullptr;
     HWND page = nullptr;
-    Display* probe = nullptr;
     std::thread driver;
     std::atomic<bool> done{false};
 };
@@ -185,12 +116,7 @@ TEST_F(StandardControlsLiveTest, TextTypedThroughXArrivesInTheTextBox)
     GetWindowRect(tag, &box);
     ClickAt(box.right - 6, (box.top + box.bottom) / 2);
     ASSERT_TRUE(PumpUntil(dialog, [&] { return GetFocus() == tag; }));
-    for (KeySym key : {XK_x, XK_9}) {
-        const KeyCode code = XKeysymToKeycode(probe, key);
-        XTestFakeKeyEvent(probe, code, True, CurrentTime);
-        XTestFakeKeyEvent(probe, code, False, CurrentTime);
-    }
-    XFlush(probe);
+    Keys({XK_x, XK_9});
     wchar_t text[32] = {};
     EXPECT_TRUE(PumpUntil(dialog,
                           [&] {
@@ -243,7 +169,7 @@ TEST_F(StandardControlsLiveTest, ARightClickOpensThePopupMenuAsAnXWindowAndAClic
     DriveX([&] {
         // The label lets clicks through to the page, whose right button release opens the menu at
         // the point: a frame of 3 pixels, then items of 17.
-        Button(3, at.x, at.y);
+        ClickAt(at.x, at.y, 3);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
         while (!shownInX && std::chrono::steady_clock::now() < end) {
             Window root = 0;
@@ -261,7 +187,7 @@ TEST_F(StandardControlsLiveTest, ARightClickOpensThePopupMenuAsAnXWindowAndAClic
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        Button(1, at.x + 30, at.y + 3 + 17 + 8);
+        ClickAt(at.x + 30, at.y + 3 + 17 + 8);
     });
     EXPECT_TRUE(
         PumpUntil(dialog, [&] { return Outcome() != L"Right-click for the menu; Save as opens the file dialog"; }));
@@ -276,7 +202,7 @@ TEST_F(StandardControlsLiveTest, TheSaveDialogTakesANameTypedThroughX)
     RECT button;
     GetWindowRect(GetDlgItem(page, gallery::kStdSaveAs), &button);
     DriveX([&] {
-        Button(1, (button.left + button.right) / 2, (button.top + button.bottom) / 2);
+        ClickAt((button.left + button.right) / 2, (button.top + button.bottom) / 2);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         // The name box has the focus and its preset "*.csv" selected: the name replaces it; Enter
         // takes it, and Enter again answers the question whether to make the file with its

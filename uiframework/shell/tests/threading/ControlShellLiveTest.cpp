@@ -14,10 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "platform/ui/tests/LiveTest.h"
 
 #include <algorithm>
 #include <chrono>
@@ -73,21 +70,12 @@ platform::RenderedImage Screenshot(Display* display, Window window, int width, i
     return image;
 }
 
-class ControlShellLiveTest : public ::testing::Test {
+class ControlShellLiveTest : public livetest::LiveTest<> {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) {
-            if (std::getenv("ZELK_REQUIRE_DISPLAY"))
-                FAIL() << "the test command runs these tests on an X server of its own, but DISPLAY is not set";
-            GTEST_SKIP() << "no X display (DISPLAY is not set)";
-        }
-        std::string error;
-        ASSERT_TRUE(platform::ui::LiveDisplay::Open(nullptr, &error)) << error;
-        probe = XOpenDisplay(nullptr);
-        ASSERT_NE(probe, nullptr);
-        int event, error1, major, minor;
-        ASSERT_TRUE(XTestQueryExtension(probe, &event, &error1, &major, &minor)) << "the X server has no XTEST";
+        if (!OpenLive())
+            return;
         control = new ShellTestControl;
         control->AddRef();
         control->SetProgId(L"ZELK_HART_PELTO_Test.UICtrl");
@@ -123,9 +111,7 @@ protected:
             Pump();
             control->Release();
         }
-        platform::ui::LiveDisplay::Close();
-        if (probe)
-            XCloseDisplay(probe);
+        CloseLive();
     }
     void ClickAt(HWND window, POINT client)
     {
@@ -159,7 +145,6 @@ protected:
     HWND viewButton = nullptr;
     HWND headerView = nullptr;
     HWND headerButton = nullptr;
-    Display* probe = nullptr;
 };
 
 TEST_F(ControlShellLiveTest, TabWalksTreeViewActionsAndHeaderAndAClickReachesTheEditModel)

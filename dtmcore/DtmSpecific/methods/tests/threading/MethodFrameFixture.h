@@ -13,10 +13,8 @@
 #include "DeviceModel/parameters/ValueWrapper.h"
 #include "dtmcore/DtmSpecific/methods/GeneratedMethod.h"
 #include "dtmcore/DtmSpecific/methods/MethodInitializer.h"
-#include "dtmcore/tests/CoreWorkerTestSupport.h"
+#include "dtmcore/tests/threading/OnlineControlFixture.h"
 #include "dtmframework/foundation/AutoLock.h"
-#include "tools/testframe/FakeControl.h"
-#include "tools/testframe/FrameThread.h"
 #include "tools/testframe/MethodPageScript.h"
 
 #include <gtest/gtest.h>
@@ -32,9 +30,6 @@ namespace methods_test {
 
 using namespace core_test;
 using namespace testframe;
-
-constexpr const wchar_t* kOnlineControl = L"ZELK_HART_PELTO_Online.UICtrl";
-constexpr const wchar_t* kInvokeId = L"online-1";
 
 // The option lists by key; every other key reads as itself.
 inline const std::map<std::wstring, std::wstring>& OptionTexts()
@@ -64,60 +59,9 @@ inline std::wstring MethodLanguage(const std::vector<std::wstring>& keys)
     return text + L"</texts>";
 }
 
-// The control answers through the DTM's method interaction.
-class CoreAnswering : public IMethodAnswering {
-public:
-    explicit CoreAnswering(CDTMCoreImpl& core) : m_core(core) {}
-    void SetMethodResponse(const std::wstring& answer) override
-    {
-        VARIANT_BOOL accepted = VARIANT_FALSE;
-        EXPECT_EQ(m_core.SetMethodResponse(_bstr_t(answer.c_str()), &accepted), S_OK);
-        EXPECT_EQ(accepted, VARIANT_TRUE);
-    }
-    void AbortMethod() override
-    {
-        VARIANT_BOOL aborted = VARIANT_FALSE;
-        EXPECT_EQ(m_core.AbortMethod(0, &aborted), S_OK);
-        EXPECT_EQ(aborted, VARIANT_TRUE);
-    }
-
-private:
-    CDTMCoreImpl& m_core;
-};
-
-class DeviceMethods : public ::testing::Test {
+class DeviceMethods : public OnlineControlFixture<CoreAnswering> {
 protected:
-    DeviceMethods()
-    {
-        AddCoreTexts();
-        GetLanguageSupport().SetLanguageFromString(_bstr_t(MethodLanguage(Keys()).c_str()), _bstr_t(L"1033"), true);
-        m_image.InstallOn(m_device);
-        m_ui.Initialize(nullptr, nullptr, nullptr);
-        m_core.SetUpDeviceModel(m_ui, m_persistence, m_channels);
-        m_operations = dynamic_cast<COperations*>(m_core.Model().GetOperations());
-        m_answering = std::make_unique<CoreAnswering>(m_core);
-        m_script = std::make_unique<CMethodPageScript>(*m_answering);
-        m_control = new CFakeControl(kOnlineControl, m_recorder);
-        m_control->SetPageScript(m_script.get(), [this](std::function<void()> work) { m_frame.Post(std::move(work)); });
-        EXPECT_EQ(m_frame.Run([this] {
-            m_ui.RegisterControl(_bstr_t(kOnlineControl), _bstr_t(kInvokeId),
-                                 static_cast<IDtmActiveXControl*>(m_control.p));
-            return S_OK;
-        }),
-                  S_OK);
-        EXPECT_TRUE(m_core.StartWorker());
-    }
-    ~DeviceMethods() override
-    {
-        m_core.EndMethodWaits();
-        m_core.StopWorker();
-        m_frame.Run([this] {
-            m_ui.Terminate();
-            return S_OK;
-        });
-        m_frame.Drain();
-        m_control->SetPageScript(nullptr);
-    }
+    DeviceMethods() : OnlineControlFixture(MethodLanguage(Keys())) {}
 
     static std::vector<std::wstring> Keys()
     {
@@ -147,18 +91,8 @@ protected:
     }
     // The confirmations the frame was asked for during the last run.
     std::vector<std::wstring> Confirmations() const { return m_log.With(L"dialog "); }
-    bool WorkerIdle()
-    {
-        for (int i = 0; i < 3000; ++i) {
-            if (!m_operations->IsMethodRunning() && m_core.QueuedCount() == 0)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
+    bool WorkerIdle() { return OnlineControlFixture::WorkerIdle(3000); }
 
-    IVirtualMemory* DeviceDataSet() { return m_core.Model().GetParameters()->GetDataSet(2); }
-    std::wstring Value(LONG id) { return DeviceDataSet()->GetPrimitiveParameter(id)->GetEngineeringValue().wstr(); }
     // Sets a value of the device's data set as the user's edit on a page would.
     void Edit(LONG id, const std::wstring& text)
     {
@@ -236,21 +170,6 @@ protected:
         return menus;
     }
     static PageStep Cancel() { return PageStep::Cancel(L""); }
-
-    Testing::ScopedCapturingLogger m_logger;
-    EventLog m_log;
-    CUIManager m_ui;
-    LoggingPersistenceManager m_persistence{m_log};
-    services_test::RecordingChannels m_channels;
-    simhart::CSimulatedHartDevice m_device;
-    simhart::CPeltoDeviceImage m_image;
-    TestCore m_core{m_log, m_device};
-    CFrameThread m_frame;
-    std::shared_ptr<CCallRecorder> m_recorder = std::make_shared<CCallRecorder>();
-    COperations* m_operations = nullptr;
-    std::unique_ptr<CoreAnswering> m_answering;
-    std::unique_ptr<CMethodPageScript> m_script;
-    CComPtr<CFakeControl> m_control;
 };
 
 } // namespace methods_test
