@@ -4,7 +4,10 @@
 #include "platform/ui/WindowManager.h"
 #include "uiframework/controls/FdtButtonControl.h"
 #include "uiframework/controls/FdtCaptionControl.h"
+#include "uiframework/controls/FdtComboBoxControl.h"
+#include "uiframework/controls/FdtIPAddressControl.h"
 #include "uiframework/controls/FdtImageControl.h"
+#include "uiframework/controls/FdtOptionControl.h"
 #include "uiframework/controls/FdtPackedAsciiControl.h"
 #include "uiframework/controls/FdtStaticTextControl.h"
 #include "uiframework/controls/FdtTextControl.h"
@@ -161,6 +164,27 @@ IFdtControl* CFdtControlFactory::CreateControl(IXMLDOMNode* description, IApplic
         control->Update(node);
         control->SetGroupType(ReadGroupType(node));
         built = std::move(control);
+    } else if (name == L"FdtComboBoxControl") {
+        auto control = std::make_unique<CFdtComboBoxControl>(ReadControlId(node), view, controller, enableIconTooltip,
+                                                             showInstanceDatasetIcon);
+        if (const long width = ReadControlWidth(node); width > 0)
+            control->SetControlWidth(width);
+        if (const long lines = ReadLabelLines(node); lines >= 2)
+            control->SetLabelLines(lines);
+        control->Create();
+        const bool enabled = ReadEnabled(node);
+        if (HWND window = control->m_hWnd)
+            ::EnableWindow(window, enabled);
+        control->SetReadOnly(!enabled);
+        control->SetLabel(ReadLabel(node));
+        control->SetTag(ReadTag(node));
+        control->SetUnitText(ReadUnit(node));
+        ApplyPlacement(*control, node);
+        CChoiceCollection choices;
+        ReadChoices(node, choices);
+        control->SetChoices(choices);
+        control->SetGroupType(ReadGroupType(node));
+        built = std::move(control);
     } else if (name == L"FdtImageControl") {
         auto control = std::make_unique<CFdtImageControl>(ReadControlId(node), view, controller);
         const _bstr_t path = ReadImagePath(node);
@@ -210,6 +234,38 @@ IFdtControl* CFdtControlFactory::CreateControl(IXMLDOMNode* description, IApplic
         control->SetTag(ReadTag(node));
         ApplyPlacement(*control, node);
         control->SetGroupType(ReadGroupType(node));
+        built = std::move(control);
+    } else if (name == L"FdtOptionControl") {
+        auto control = std::make_unique<CFdtOptionControl>(ReadControlId(node), view, controller, enableIconTooltip,
+                                                           showInstanceDatasetIcon);
+        if (const long lines = ReadLabelLines(node); lines >= 2)
+            control->SetLabelLines(lines);
+        control->SetArrangement(ReadHorizontal(node), ReadItemsEachLine(node));
+        CChoiceCollection choices;
+        ReadChoices(node, choices);
+        control->SetChoices(choices);
+        control->Create();
+        control->SetLabel(ReadLabel(node));
+        control->SetTag(ReadTag(node));
+        ApplyPlacement(*control, node);
+        const bool enabled = ReadEnabled(node);
+        control->EnableOptions(enabled);
+        control->SetReadOnly(!enabled);
+        control->SetGroupType(ReadGroupType(node));
+        built = std::move(control);
+    } else if (name == L"FdtIPAddressControl") {
+        auto control = std::make_unique<CFdtIPAddressControl>(ReadControlId(node), view, controller, enableIconTooltip,
+                                                              showInstanceDatasetIcon);
+        control->Create();
+        control->SetLabel(ReadLabel(node));
+        control->SetTag(ReadTag(node));
+        ApplyPlacement(*control, node);
+        const bool enabled = ReadEnabled(node);
+        if (HWND window = control->m_hWnd)
+            ::EnableWindow(window, enabled);
+        control->SetReadOnly(!enabled);
+        control->SetGroupType(ReadGroupType(node));
+        control->Update(node);
         built = std::move(control);
     }
     if (built)

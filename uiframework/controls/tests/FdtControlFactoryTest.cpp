@@ -3,7 +3,10 @@
 #include "uiframework/shell/FdtControlFactory.h"
 #include "uiframework/controls/FdtButtonControl.h"
 #include "uiframework/controls/FdtCaptionControl.h"
+#include "uiframework/controls/FdtComboBoxControl.h"
+#include "uiframework/controls/FdtIPAddressControl.h"
 #include "uiframework/controls/FdtImageControl.h"
+#include "uiframework/controls/FdtOptionControl.h"
 #include "uiframework/controls/FdtPackedAsciiControl.h"
 #include "uiframework/controls/FdtStaticTextControl.h"
 #include "uiframework/controls/FdtTextControl.h"
@@ -79,6 +82,10 @@ TEST_F(FactoryTest, EachNameGivesItsControlOrNone)
         {L"<FdtCaptionControlTwoColumns label='Head' columnSpan='2'/>", false, "FdtCaptionControl"},
         {L"<FdtStaticTextControl staticText='Some words'/>", false, "FdtStaticTextControl"},
         {L"<FdtImageControl imagePath='pic.bmp'/>", false, "FdtImageControl"},
+        {L"<FdtComboBoxControl><Choice caption='a' tag='1'/></FdtComboBoxControl>", false, "FdtComboBoxControl"},
+        {L"<FdtOptionControl><Choice caption='a' tag='1'/><Choice caption='b' tag='2'/></FdtOptionControl>", false,
+         "FdtOptionControl"},
+        {L"<FdtIPAddressControl label='Address'/>", false, "FdtIPAddressControl"},
         {L"<FdtImageControl imagePath='nothing.bmp'/>", false, ""},
         {L"<FdtImageControl resourceId='999'/>", false, ""},
         {L"<FdtImageControl imagePath='../pic.bmp'/>", false, ""},
@@ -192,6 +199,33 @@ TEST_F(FactoryTest, TheDescriptionsSettings)
          [&](IFdtControl* c) { EXPECT_EQ(dynamic_cast<ILayoutItem*>(c)->GetColumnSpan(), 2); }},
         {L"<FdtCaptionControl columnSpan='2'/>",
          [&](IFdtControl* c) { EXPECT_EQ(dynamic_cast<ILayoutItem*>(c)->GetColumnSpan(), 2); }},
+        {L"<FdtComboBoxControl enabled='0' unit='bar'><OverwriteSize controlWidth='0'/><Choice caption='a' "
+         L"tag='1'/></FdtComboBoxControl>",
+         [&](IFdtControl* c) {
+             auto* combo = dynamic_cast<CFdtComboBoxControl*>(c);
+             EXPECT_EQ(combo->GetControlWidth(), 150) << "a width of 0 is ignored";
+             EXPECT_FALSE(IsWindowEnabled(combo->m_hWnd));
+             EXPECT_TRUE(combo->IsReadOnly());
+             EXPECT_EQ(combo->GetChoices().GetCount(), 1);
+             EXPECT_EQ(CFdtControlBase::GetWindowTextOf(combo->GetUnitWindow()).utf8(), "bar");
+         }},
+        {L"<FdtOptionControl horizontal='true' itemsEachLine='2' enabled='0'><Choice caption='a' tag='1'/>"
+         L"<Choice caption='b' tag='2'/><Choice caption='c' tag='3'/></FdtOptionControl>",
+         [&](IFdtControl* c) {
+             auto* option = dynamic_cast<CFdtOptionControl*>(c);
+             ASSERT_EQ(option->Options().size(), 3u);
+             EXPECT_EQ(PlacedIn(window.m_hWnd, option->Options()[2]->m_hWnd).top, 26);
+             EXPECT_FALSE(IsWindowEnabled(option->Options()[0]->m_hWnd));
+             EXPECT_TRUE(option->IsReadOnly());
+         }},
+        {L"<FdtIPAddressControl value='10.1.2.3' tag='9'/>",
+         [&](IFdtControl* c) {
+             EXPECT_EQ(dynamic_cast<CFdtIPAddressControl*>(c)->GetAddressText().utf8(), "10.1.2.3");
+         }},
+        {L"<FdtIPAddressControl/>",
+         [&](IFdtControl* c) {
+             EXPECT_EQ(dynamic_cast<CFdtIPAddressControl*>(c)->GetAddressText().utf8(), "0.0.0.0");
+         }},
         {L"<FdtButtonControl actionId='5' enabled='0' label='Go' tag='m'/>",
          [&](IFdtControl* c) {
              auto* button = dynamic_cast<CFdtButtonControl*>(c);
