@@ -313,9 +313,9 @@ POINT CFdtControlBase::PositionOf(const std::vector<HWND>& windows) const
     return topLeft;
 }
 
-void CFdtControlBase::MoveTo(const std::vector<HWND>& windows, int x, int y)
+void CFdtControlBase::MoveTo(const std::vector<HWND>& bounding, const std::vector<HWND>& windows, int x, int y)
 {
-    const POINT now = PositionOf(windows);
+    const POINT now = PositionOf(bounding);
     const int dx = x - now.x;
     const int dy = y - now.y;
     if (dx == 0 && dy == 0)

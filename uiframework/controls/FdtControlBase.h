@@ -153,7 +153,9 @@ protected:
     POINT PositionOf(const std::vector<HWND>& windows) const;
     // Moves all the windows by one offset so that their bounding rectangle's top-left lands on (x, y)
     // of the view's client area.
-    void MoveTo(const std::vector<HWND>& windows, int x, int y);
+    void MoveTo(const std::vector<HWND>& windows, int x, int y) { MoveTo(windows, windows, x, y); }
+    // The same offset for every window of the control, taken from the bounding windows.
+    void MoveTo(const std::vector<HWND>& bounding, const std::vector<HWND>& windows, int x, int y);
 
     HWND ViewWindow() const;
     // Hands the event to the controller unless events are blocked or there is no controller; false

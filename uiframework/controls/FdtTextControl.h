@@ -37,7 +37,11 @@ public:
 
     SIZE GetSize() override { return SizeOf(Windows()); }
     POINT GetPosition() override { return PositionOf(Windows()); }
-    void SetPosition(int x, int y) override { MoveTo(Windows(), x, y); }
+    // The unit window moves with the others also while it has no text.
+    void SetPosition(int x, int y) override
+    {
+        MoveTo(Windows(), {m_labelWindow, m_iconWindow, m_hWnd, m_unitWindow}, x, y);
+    }
 
     // Adopts the windows of a dialog instead of creating its own (any may be null).
     virtual void AttachToDialogItems(HWND label, HWND icon, HWND box, HWND unit);

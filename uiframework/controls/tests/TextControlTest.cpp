@@ -57,6 +57,9 @@ TEST_F(TextControlTest, WindowsSitWhereTheGeometryPutsThemAndMoveAsOne)
     EXPECT_EQ(PlacedIn(v, control->GetUnitWindow()), (RECT{306, -2, 330, 22}));
     EXPECT_EQ(control->GetSize().cx, 296) << "no unit text: the unit is not part of the control";
     EXPECT_EQ(control->GetSize().cy, 32);
+    control->SetPosition(0, 100);
+    EXPECT_EQ(PlacedIn(v, control->GetUnitWindow()), (RECT{306, 98, 330, 122})) << "an empty unit moves along";
+    control->SetPosition(0, 0);
 
     control->SetUnit(L"mbar");
     EXPECT_EQ(control->GetPosition().y, -2) << "the unit window starts 2 px above the label";
