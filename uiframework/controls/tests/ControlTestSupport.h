@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -119,6 +121,16 @@ inline Snippet Parse(const std::wstring& xml)
     return snippet;
 }
 
+// A folder of this test process's own under the temporary folder: test processes that run at the
+// same time never read each other's half-written files.
+inline std::filesystem::path ProcessFolder(const std::string& name)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
 // The icon ids the controls show, each an icon of its own colour in the table.
 inline const std::map<int, std::uint32_t>& StateIconColours()
 {
@@ -133,8 +145,7 @@ protected:
     void SetUp() override
     {
         AcquireIconTable();
-        const std::filesystem::path folder = std::filesystem::temp_directory_path() / "zelk-control-icons";
-        std::filesystem::create_directories(folder);
+        const std::filesystem::path folder = ProcessFolder("zelk-control-icons");
         for (const auto& [id, rgb] : StateIconColours()) {
             if (GetIconById(id))
                 continue;
@@ -146,6 +157,8 @@ protected:
             if (AddIconToTable(icon, id) == 0)
                 DestroyIcon(icon);
         }
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
         RECT place{0, 0, 640, 480};
         ASSERT_TRUE(window.Create(nullptr, place, L"", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN));
         view = std::make_unique<RecordingView>(window.m_hWnd);

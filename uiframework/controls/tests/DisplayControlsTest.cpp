@@ -19,8 +19,7 @@ protected:
     void SetUp() override
     {
         ControlFixture::SetUp();
-        folder = std::filesystem::temp_directory_path() / "zelk-control-images";
-        std::filesystem::create_directories(folder);
+        folder = ProcessFolder("zelk-control-images");
         uiframework::testing::SetImageFolder(_bstr_t(folder.string().c_str()).wstr());
         // 100 x 40: a magenta background with a black square in the middle.
         ASSERT_TRUE(shelltest::WriteBitmap((folder / "logo.bmp").string(), 100, 40, [](int x, int y) {
@@ -30,6 +29,8 @@ protected:
     void TearDown() override
     {
         uiframework::testing::SetImageFolder(L"");
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
         ControlFixture::TearDown();
     }
     std::filesystem::path folder;

@@ -40,14 +40,15 @@ protected:
     void SetUp() override
     {
         ControlFixture::SetUp();
-        folder = std::filesystem::temp_directory_path() / "zelk-factory-images";
-        std::filesystem::create_directories(folder);
+        folder = ProcessFolder("zelk-factory-images");
         uiframework::testing::SetImageFolder(_bstr_t(folder.string().c_str()).wstr());
         ASSERT_TRUE(shelltest::WriteBitmap((folder / "pic.bmp").string(), 20, 10, [](int, int) { return 0x00FF00u; }));
     }
     void TearDown() override
     {
         uiframework::testing::SetImageFolder(L"");
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
         ControlFixture::TearDown();
     }
     std::unique_ptr<IFdtControl> Create(const std::wstring& xml, ICustomFdtControlFactory* custom = nullptr)

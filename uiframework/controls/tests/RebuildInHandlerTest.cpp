@@ -23,8 +23,7 @@ protected:
     void SetUp() override
     {
         ControlFixture::SetUp();
-        folder = std::filesystem::temp_directory_path() / "zelk-rebuild-images";
-        std::filesystem::create_directories(folder);
+        folder = ProcessFolder("zelk-rebuild-images");
         uiframework::testing::SetImageFolder(_bstr_t(folder.string().c_str()).wstr());
         ASSERT_TRUE(shelltest::WriteBitmap((folder / "pic.bmp").string(), 20, 10, [](int, int) { return 0xFFu; }));
         // The handler drops the control, as a view rebuilt from a new layout does.
@@ -37,6 +36,8 @@ protected:
     void TearDown() override
     {
         uiframework::testing::SetImageFolder(L"");
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
         ControlFixture::TearDown();
     }
     int ChildWindows() const
