@@ -130,6 +130,38 @@ TEST_F(DisplayControlsTest, ACaptionWidensToItsColumnAndDrawsItsLine)
     EXPECT_EQ(picture.Pixel(placed.right - 3, y), GetSysColor(COLOR_BTNSHADOW));
 }
 
+TEST_F(DisplayControlsTest, TheCaptionIsBold)
+{
+    // The dark pixels of a text in a window of the page: a bold text has more of them.
+    auto ink = [&](HWND text) {
+        const platform::RenderedImage picture = platform::RenderWindow(window.m_hWnd);
+        const RECT r = PlacedIn(window.m_hWnd, text);
+        int count = 0;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.left + 60; ++x)
+                count += picture.Pixel(x, y) == RGB(0, 0, 0) ? 1 : 0;
+        return count;
+    };
+    int bold = 0;
+    {
+        CFdtCaptionControl caption(2, view.get(), &controller);
+        caption.Create();
+        caption.SetCaptionText(L"Process");
+        bold = ink(caption.m_hWnd);
+    }
+    LOGFONTW regular{};
+    GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof regular, &regular);
+    HFONT font = CreateFontIndirectW(&regular);
+    HWND plain = CreateWindowExW(0, L"Static", L"Process", WS_CHILD | WS_VISIBLE | SS_ENDELLIPSIS | SS_NOPREFIX, 0, 0,
+                                 200, 20, window.m_hWnd, nullptr, nullptr, nullptr);
+    SendMessageW(plain, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    const int normal = ink(plain);
+    DestroyWindow(plain);
+    DeleteObject(font);
+    EXPECT_GT(normal, 0);
+    EXPECT_GT(bold, normal + normal / 4) << "bold " << bold << ", regular " << normal;
+}
+
 TEST_F(DisplayControlsTest, AButtonAnswers32HighAndTakesItsColumnsWidth)
 {
     for (bool resizing : {true, false}) {
