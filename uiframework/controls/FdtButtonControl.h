@@ -4,8 +4,9 @@
 
 #include "uiframework/controls/FdtControlBase.h"
 #include "uiframework/shell/AtlButtonBase.h"
+#include "uiframework/shell/FdtControlRoles.h"
 
-class CFdtButtonControl : public CAtlButtonBase, public CFdtControlBase {
+class CFdtButtonControl : public CAtlButtonBase, public CFdtControlBase, public IFdtButtonControl {
 public:
     BEGIN_MSG_MAP(CFdtButtonControl)
     MESSAGE_HANDLER(WM_DESTROY, OnDestroy)
@@ -17,6 +18,8 @@ public:
     ~CFdtButtonControl() override;
 
     void Create() override;
+    // Takes effect at the next UpdateEnableState, as a method page's continue button needs.
+    void SetEnabled(bool enabled) override { CFdtControlBase::SetEnabled(enabled); }
     void Destroy() override;
     // The caption; nothing is stored.
     void SetLabel(const _bstr_t& text) override;

@@ -216,6 +216,22 @@ TEST_F(DisplayControlsTest, AClickOrAReturnFiresOneActionWithIdAndTag)
     EXPECT_EQ(picture.Pixel(r.left, r.top + 10), RGB(0, 0, 0)) << "the focused default button's black frame";
 }
 
+TEST_F(DisplayControlsTest, AButtonsEnabledFlagTakesEffectAtTheNextEnableUpdate)
+{
+    CFdtButtonControl button(3, view.get(), &controller);
+    button.Create();
+    IFdtControl& control = button;
+    auto* role = dynamic_cast<IFdtButtonControl*>(&control);
+    ASSERT_NE(role, nullptr) << "a view finds the button's role from its control";
+    role->SetEnabled(false);
+    EXPECT_TRUE(IsWindowEnabled(button.m_hWnd)) << "not before the update";
+    button.UpdateEnableState();
+    EXPECT_FALSE(IsWindowEnabled(button.m_hWnd));
+    role->SetEnabled(true);
+    button.UpdateEnableState();
+    EXPECT_TRUE(IsWindowEnabled(button.m_hWnd));
+}
+
 TEST_F(DisplayControlsTest, AnImageBlendsItsBackgroundAndCentresInItsColumn)
 {
     CFdtImageControl image(4, view.get(), &controller);
