@@ -1,0 +1,61 @@
+#include "uiframework/controls/CustomControlFactory.h"
+
+#include "dtmframework/foundation/Conversions.h"
+#include "uiframework/controls/FdtCustomDialogControl.h"
+#include "uiframework/shell/FdtControlFactory.h"
+#include "uiframework/shell/UIHelpers.h"
+
+#include <memory>
+
+namespace {
+
+_bstr_t Value(IXMLDOMNode* node, const wchar_t* xpath, const wchar_t* fallback)
+{
+    return GetNodeValueByXPath(node, xpath, fallback);
+}
+
+} // namespace
+
+IFdtControl* CCustomControlFactory::CreateControl(IXMLDOMNode* description, IApplicationView* view,
+                                                  IUIController* controller)
+{
+    if (!description)
+        return nullptr;
+    // Read for every call, before the name: a malformed flag fails whatever the element is.
+    CFdtControlFactory::ReadEnableIconTooltip(description);
+    CFdtControlFactory::ReadShowInstanceDatasetIcon(description);
+    DOMNodeType type = NODE_INVALID;
+    if (FAILED(description->get_nodeType(&type)) || type != NODE_ELEMENT)
+        return nullptr;
+    _bstr_t name;
+    if (FAILED(description->get_nodeName(name.GetAddress())))
+        return nullptr;
+    IXMLDOMNode* node = description;
+
+    if (name == L"FdtCustomDialogControl") {
+        // The tag names the controller's dialog (700 the guided setup, 800 the device's clock).
+        const unsigned long dialogId = CConversions::to_uint(CFdtControlFactory::ReadTag(node).c_str(), 10);
+        auto control = std::make_unique<CFdtCustomDialogControl>(dialogId, view, controller, dialogId);
+        control->Create();
+        control->SetNewRow(CFdtControlFactory::ReadNewRow(node));
+        control->SetColumn(CFdtControlFactory::ReadColumn(node));
+        return control.release();
+    }
+    // The second library's other controls are not built yet: their names, like every other, give none.
+    return nullptr;
+}
+
+bool CCustomControlFactory::ReadEnabled(IXMLDOMNode* node)
+{
+    return Value(node, L"./@enabled", L"1") == L"1";
+}
+
+long CCustomControlFactory::ReadLabelLines(IXMLDOMNode* node)
+{
+    return CConversions::to_long(Value(node, L"./OverwriteLabelLines/@labelLines", L"1").c_str(), 10);
+}
+
+unsigned long CCustomControlFactory::ReadBitMask(IXMLDOMNode* node)
+{
+    return CConversions::to_uint(Value(node, L"./@bitMask", L"0").c_str(), 10);
+}
