@@ -1,6 +1,7 @@
 #include "uiframework/controls/CustomControlFactory.h"
 
 #include "dtmframework/foundation/Conversions.h"
+#include "uiframework/controls/FdtAnalogDisplayControl.h"
 #include "uiframework/controls/FdtCustomDialogControl.h"
 #include "uiframework/shell/FdtControlFactory.h"
 #include "uiframework/shell/UIHelpers.h"
@@ -14,6 +15,16 @@ _bstr_t Value(IXMLDOMNode* node, const wchar_t* xpath, const wchar_t* fallback)
     return GetNodeValueByXPath(node, xpath, fallback);
 }
 
+// New row, column and, when it is not (0, 0), the location of the description.
+void ApplyLayout(CFdtControlBase& control, IXMLDOMNode* node)
+{
+    control.SetNewRow(CFdtControlFactory::ReadNewRow(node));
+    control.SetColumn(CFdtControlFactory::ReadColumn(node));
+    const POINT location = CFdtControlFactory::ReadLocation(node);
+    if (location.x != 0 || location.y != 0)
+        control.SetPosition(location.x, location.y);
+}
+
 } // namespace
 
 IFdtControl* CCustomControlFactory::CreateControl(IXMLDOMNode* description, IApplicationView* view,
@@ -22,8 +33,8 @@ IFdtControl* CCustomControlFactory::CreateControl(IXMLDOMNode* description, IApp
     if (!description)
         return nullptr;
     // Read for every call, before the name: a malformed flag fails whatever the element is.
-    CFdtControlFactory::ReadEnableIconTooltip(description);
-    CFdtControlFactory::ReadShowInstanceDatasetIcon(description);
+    const bool enableIconTooltip = CFdtControlFactory::ReadEnableIconTooltip(description);
+    const bool showInstanceDatasetIcon = CFdtControlFactory::ReadShowInstanceDatasetIcon(description);
     DOMNodeType type = NODE_INVALID;
     if (FAILED(description->get_nodeType(&type)) || type != NODE_ELEMENT)
         return nullptr;
@@ -39,6 +50,17 @@ IFdtControl* CCustomControlFactory::CreateControl(IXMLDOMNode* description, IApp
         control->Create();
         control->SetNewRow(CFdtControlFactory::ReadNewRow(node));
         control->SetColumn(CFdtControlFactory::ReadColumn(node));
+        return control.release();
+    }
+    // Until it is handed back, the control is owned here: any error deletes it with its windows.
+    if (name == L"FdtAnalogDisplayControl") {
+        auto control = std::make_unique<CFdtAnalogDisplayControl>(
+            CFdtControlFactory::ReadControlId(node), view, controller, enableIconTooltip, showInstanceDatasetIcon);
+        control->Create();
+        control->SetTag(CFdtControlFactory::ReadTag(node));
+        ApplyLayout(*control, node);
+        control->Update(node);
+        control->SetAutoIncreaseLabelHeight(CFdtControlFactory::ReadAutoIncreaseLabelHeight(node));
         return control.release();
     }
     // The second library's other controls are not built yet: their names, like every other, give none.
