@@ -3,6 +3,7 @@
 #include "dtmframework/foundation/Conversions.h"
 #include "uiframework/controls/FdtAnalogDisplayControl.h"
 #include "uiframework/controls/FdtCustomDialogControl.h"
+#include "uiframework/controls/FdtGaugeDisplayControl.h"
 #include "uiframework/shell/FdtControlFactory.h"
 #include "uiframework/shell/UIHelpers.h"
 
@@ -61,6 +62,15 @@ IFdtControl* CCustomControlFactory::CreateControl(IXMLDOMNode* description, IApp
         ApplyLayout(*control, node);
         control->Update(node);
         control->SetAutoIncreaseLabelHeight(CFdtControlFactory::ReadAutoIncreaseLabelHeight(node));
+        return control.release();
+    }
+    if (name == L"FdtGaugeDisplayControl") {
+        auto control = std::make_unique<CFdtGaugeDisplayControl>(
+            CFdtControlFactory::ReadControlId(node), view, controller, enableIconTooltip, showInstanceDatasetIcon);
+        control->Create();
+        control->SetTag(CFdtControlFactory::ReadTag(node));
+        ApplyLayout(*control, node);
+        control->Update(node);
         return control.release();
     }
     // The second library's other controls are not built yet: their names, like every other, give none.

@@ -5,6 +5,7 @@
 #include "platform/controls/StaticControl.h"
 #include "platform/ui/Painting.h"
 #include "platform/ui/WindowManager.h"
+#include "uiframework/controls/EditFormat.h"
 #include "uiframework/editmodel/EnumParameterDescriptor.h"
 #include "uiframework/editmodel/Validator.h"
 #include "uiframework/editmodel/ValidatorFactory.h"
@@ -12,8 +13,6 @@
 #include "uiframework/shell/IconTable.h"
 #include "uiframework/shell/UIController.h"
 #include "uiframework/shell/UIHelpers.h"
-
-#include <regex>
 
 namespace {
 
@@ -203,19 +202,7 @@ bool CFdtAnalogDisplayControl::FitUnitText()
 
 void CFdtAnalogDisplayControl::ParseEditFormat(const _bstr_t& format)
 {
-    static const std::wregex floatFormat(LR"(^%(\d*)(\.(\d+))?f$)");
-    static const std::wregex integerFormat(LR"(^%(\d*)[dxX]$)");
-    const std::wstring text = format.wstr();
-    std::wsmatch match;
-    if (std::regex_match(text, match, floatFormat)) {
-        if (match[1].length())
-            CConversions::to_byte(_bstr_t(match[1].str().c_str()), 10);
-        if (match[3].matched)
-            m_precision = static_cast<unsigned char>(CConversions::to_byte(_bstr_t(match[3].str().c_str()), 10));
-    } else if (std::regex_match(text, match, integerFormat)) {
-        if (match[1].length())
-            CConversions::to_uint(match[1].str().c_str(), 10);
-    }
+    m_precision = PrecisionOfEditFormat(format, m_precision);
 }
 
 bool CFdtAnalogDisplayControl::Validate()
