@@ -3,6 +3,7 @@
 #include "dtmframework/foundation/Conversions.h"
 #include "uiframework/controls/FdtAnalogDisplayControl.h"
 #include "uiframework/controls/FdtCustomDialogControl.h"
+#include "uiframework/controls/FdtEnumTextControl.h"
 #include "uiframework/controls/FdtGaugeDisplayControl.h"
 #include "uiframework/shell/FdtControlFactory.h"
 #include "uiframework/shell/UIHelpers.h"
@@ -24,6 +25,13 @@ void ApplyLayout(CFdtControlBase& control, IXMLDOMNode* node)
     const POINT location = CFdtControlFactory::ReadLocation(node);
     if (location.x != 0 || location.y != 0)
         control.SetPosition(location.x, location.y);
+}
+
+// Two or more lines set the label's lines; 1, 0 and negative counts leave it as it is.
+void ApplyLabelLines(CFdtControlBase& control, IXMLDOMNode* node)
+{
+    if (const long lines = CCustomControlFactory::ReadLabelLines(node); lines >= 2)
+        control.SetLabelLines(lines);
 }
 
 } // namespace
@@ -71,6 +79,35 @@ IFdtControl* CCustomControlFactory::CreateControl(IXMLDOMNode* description, IApp
         control->SetTag(CFdtControlFactory::ReadTag(node));
         ApplyLayout(*control, node);
         control->Update(node);
+        return control.release();
+    }
+    if (name == L"FdtEnumTextControl") {
+        auto control = std::make_unique<CFdtEnumTextControl>(CFdtControlFactory::ReadControlId(node), view, controller,
+                                                             enableIconTooltip, showInstanceDatasetIcon);
+        control->SetAlignment(CFdtControlFactory::ReadParameterAlignment(node));
+        control->SetNewRow(CFdtControlFactory::ReadNewRow(node));
+        control->SetColumn(CFdtControlFactory::ReadColumn(node));
+        if (const long width = CFdtControlFactory::ReadControlWidth(node); width >= 0)
+            control->SetControlWidth(width);
+        if (const long height = CFdtControlFactory::ReadControlHeight(node); height >= 0)
+            control->SetControlHeight(height);
+        ApplyLabelLines(*control, node);
+        if (const unsigned long help = CFdtControlFactory::ReadHelpContextId(node); help != 0)
+            control->SetHelpContextId(help);
+        if (const long length = CFdtControlFactory::ReadStringLength(node); length > 0) {
+            control->SetStringLength(length);
+            if (CFdtControlFactory::ReadAutoSize(node))
+                control->SetAutoWidth(true);
+        }
+        control->Create();
+        const bool enabled = CCustomControlFactory::ReadEnabled(node);
+        if (HWND box = control->GetBoxWindow())
+            ::SendMessageW(box, EM_SETREADONLY, !enabled, 0);
+        control->SetReadOnly(!enabled);
+        control->SetLabel(CFdtControlFactory::ReadLabel(node));
+        control->SetTag(CFdtControlFactory::ReadTag(node));
+        control->SetUnit(CFdtControlFactory::ReadUnit(node));
+        control->SetAutoIncreaseLabelHeight(CFdtControlFactory::ReadAutoIncreaseLabelHeight(node));
         return control.release();
     }
     // The second library's other controls are not built yet: their names, like every other, give none.
