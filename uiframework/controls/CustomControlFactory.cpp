@@ -4,6 +4,7 @@
 #include "uiframework/controls/FdtAnalogDisplayControl.h"
 #include "uiframework/controls/FdtCustomDialogControl.h"
 #include "uiframework/controls/FdtEnumTextControl.h"
+#include "uiframework/controls/FdtFloatBarControl.h"
 #include "uiframework/controls/FdtGaugeDisplayControl.h"
 #include "uiframework/shell/FdtControlFactory.h"
 #include "uiframework/shell/UIHelpers.h"
@@ -108,6 +109,17 @@ IFdtControl* CCustomControlFactory::CreateControl(IXMLDOMNode* description, IApp
         control->SetTag(CFdtControlFactory::ReadTag(node));
         control->SetUnit(CFdtControlFactory::ReadUnit(node));
         control->SetAutoIncreaseLabelHeight(CFdtControlFactory::ReadAutoIncreaseLabelHeight(node));
+        return control.release();
+    }
+    if (name == L"FdtFloatBarControl") {
+        auto control = std::make_unique<CFdtFloatBarControl>(CFdtControlFactory::ReadControlId(node), view, controller,
+                                                             enableIconTooltip, showInstanceDatasetIcon);
+        control->SetLabel(Value(node, L"./@label", L""));
+        control->SetTag(Value(node, L"./@tag", L""));
+        control->SetReadOnly(!CCustomControlFactory::ReadEnabled(node));
+        control->SetVertical(!CConversions::to_bool(Value(node, L"./@horizontalBar", L"1")));
+        control->Create();
+        ApplyLayout(*control, node);
         return control.release();
     }
     // The second library's other controls are not built yet: their names, like every other, give none.
