@@ -3,6 +3,7 @@
 #include "dtmframework/foundation/Conversions.h"
 #include "uiframework/controls/FdtAnalogDisplayControl.h"
 #include "uiframework/controls/FdtCustomDialogControl.h"
+#include "uiframework/controls/FdtDatePickerControl.h"
 #include "uiframework/controls/FdtEnumTextControl.h"
 #include "uiframework/controls/FdtFloatBarControl.h"
 #include "uiframework/controls/FdtGaugeDisplayControl.h"
@@ -120,6 +121,27 @@ IFdtControl* CCustomControlFactory::CreateControl(IXMLDOMNode* description, IApp
         control->SetVertical(!CConversions::to_bool(Value(node, L"./@horizontalBar", L"1")));
         control->Create();
         ApplyLayout(*control, node);
+        return control.release();
+    }
+    if (name == L"FdtDatePickerControl") {
+        auto control = std::make_unique<CFdtDatePickerControl>(CFdtControlFactory::ReadControlId(node), view,
+                                                               controller, enableIconTooltip, showInstanceDatasetIcon);
+        if (const long width = CFdtControlFactory::ReadControlWidth(node); width > 0)
+            control->SetControlWidth(width);
+        if (const long height = CFdtControlFactory::ReadControlHeight(node); height > 0)
+            control->SetControlHeight(height);
+        ApplyLabelLines(*control, node);
+        control->Create();
+        control->SetLabel(CFdtControlFactory::ReadLabel(node));
+        control->SetTag(CFdtControlFactory::ReadTag(node));
+        // A picker described disabled is disabled; the control itself never disables it.
+        const bool enabled = CCustomControlFactory::ReadEnabled(node);
+        if (HWND window = control->m_hWnd)
+            ::EnableWindow(window, enabled);
+        control->SetReadOnly(!enabled);
+        ApplyLayout(*control, node);
+        if (const unsigned long help = CFdtControlFactory::ReadHelpContextId(node); help != 0)
+            control->SetHelpContextId(help);
         return control.release();
     }
     // The second library's other controls are not built yet: their names, like every other, give none.
