@@ -195,7 +195,7 @@ struct SourceFile {
 std::vector<SourceFile> CodeFiles()
 {
     std::vector<SourceFile> files;
-    for (const char* folder : {"dtmframework", "DeviceModel", "dtmcore"}) {
+    for (const char* folder : {"dtmframework", "DeviceModel", "dtmcore", "uiframework/controls"}) {
         for (auto it = fs::recursive_directory_iterator(kSource / folder); it != fs::recursive_directory_iterator();
              ++it) {
             const std::string name = it->path().filename().string();

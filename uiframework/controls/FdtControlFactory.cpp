@@ -2,6 +2,7 @@
 
 #include "dtmframework/foundation/Conversions.h"
 #include "platform/ui/WindowManager.h"
+#include "uiframework/controls/FdtBitEnumeratedControl.h"
 #include "uiframework/controls/FdtButtonControl.h"
 #include "uiframework/controls/FdtCaptionControl.h"
 #include "uiframework/controls/FdtComboBoxControl.h"
@@ -267,10 +268,29 @@ IFdtControl* CFdtControlFactory::CreateControl(IXMLDOMNode* description, IApplic
         control->SetGroupType(ReadGroupType(node));
         control->Update(node);
         built = std::move(control);
+    } else if (name == L"FdtBitEnumeratedControl") {
+        auto control = std::make_unique<CFdtBitEnumeratedControl>(ReadControlId(node), view, controller,
+                                                                  enableIconTooltip, showInstanceDatasetIcon);
+        if (const long lines = ReadLabelLines(node); lines >= 2)
+            control->SetLabelLines(lines);
+        CBitEnumeratorList bits;
+        ReadBitEnumerators(node, bits);
+        control->SetBitEnumerators(bits);
+        control->Create();
+        control->SetLabel(ReadLabel(node));
+        control->SetTag(ReadTag(node));
+        ApplyPlacement(*control, node);
+        const bool enabled = ReadEnabled(node);
+        control->SetItemsEditable(enabled);
+        control->SetReadOnly(!enabled);
+        control->SetValidator(CValidatorFactory::Instance().CreateValidator(
+            node, controller ? controller->GetTextResource() : nullptr, nullptr));
+        control->SetGroupType(ReadGroupType(node));
+        built = std::move(control);
     }
     if (built)
         return built.release();
-    // "FdtBitEnumeratedControl" and every other name: the custom factory's, when there is one.
+    // Every other name: the custom factory's, when there is one.
     if (!customFactory)
         return nullptr;
     return customFactory->CreateControl(description, view, controller);

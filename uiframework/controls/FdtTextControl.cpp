@@ -191,6 +191,18 @@ bool CFdtTextControl::Update(IXMLDOMNode* controlData)
     return extentChanged;
 }
 
+void CFdtTextControl::ShowValueText(const _bstr_t& text, bool hasValue)
+{
+    CBlockEvents block(&m_blockEvents);
+    SetWindowTextOf(m_hWnd, text);
+    m_value = text;
+    if (hasValue)
+        m_hasValue = true;
+    if (m_hWnd)
+        ::SendMessageW(m_hWnd, EM_SETMODIFY, FALSE, 0);
+    UpdateStateIcon();
+}
+
 void CFdtTextControl::UpdateEnableState()
 {
     if (!IsReadOnly() && m_hWnd)

@@ -75,6 +75,9 @@ protected:
     // Creates the windows; the packed-ASCII control adds its style afterwards.
     void CreateWindows(DWORD extraBoxStyle);
     bool EventsBlocked() const { return m_blockEvents; }
+    // Shows a text in place of the value as the DTM's own (unmodified), with events blocked, and
+    // updates the state icon; hasValue also marks the value as present.
+    void ShowValueText(const _bstr_t& text, bool hasValue);
 
 private:
     std::vector<HWND> Windows() const;

@@ -90,7 +90,7 @@ TEST_F(FactoryTest, EachNameGivesItsControlOrNone)
         {L"<FdtImageControl imagePath='nothing.bmp'/>", false, ""},
         {L"<FdtImageControl resourceId='999'/>", false, ""},
         {L"<FdtImageControl imagePath='../pic.bmp'/>", false, ""},
-        {L"<FdtBitEnumeratedControl/>", false, ""},
+        {L"<FdtBitEnumeratedControl/>", false, "FdtBitEnumeratedControl"},
         {L"<fdtTextControl/>", false, ""},
         {L"<Unknown/>", false, ""},
         {L"<Unknown/>", true, ""},

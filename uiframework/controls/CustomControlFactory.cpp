@@ -1,0 +1,164 @@
+#include "uiframework/controls/CustomControlFactory.h"
+
+#include "dtmframework/foundation/Conversions.h"
+#include "uiframework/controls/FdtAnalogDisplayControl.h"
+#include "uiframework/controls/FdtCustomDialogControl.h"
+#include "uiframework/controls/FdtDatePickerControl.h"
+#include "uiframework/controls/FdtEnumTextControl.h"
+#include "uiframework/controls/FdtFloatBarControl.h"
+#include "uiframework/controls/FdtGaugeDisplayControl.h"
+#include "uiframework/shell/FdtControlFactory.h"
+#include "uiframework/shell/UIHelpers.h"
+
+#include <memory>
+
+namespace {
+
+_bstr_t Value(IXMLDOMNode* node, const wchar_t* xpath, const wchar_t* fallback)
+{
+    return GetNodeValueByXPath(node, xpath, fallback);
+}
+
+// New row, column and, when it is not (0, 0), the location of the description.
+void ApplyLayout(CFdtControlBase& control, IXMLDOMNode* node)
+{
+    control.SetNewRow(CFdtControlFactory::ReadNewRow(node));
+    control.SetColumn(CFdtControlFactory::ReadColumn(node));
+    const POINT location = CFdtControlFactory::ReadLocation(node);
+    if (location.x != 0 || location.y != 0)
+        control.SetPosition(location.x, location.y);
+}
+
+// Two or more lines set the label's lines; 1, 0 and negative counts leave it as it is.
+void ApplyLabelLines(CFdtControlBase& control, IXMLDOMNode* node)
+{
+    if (const long lines = CCustomControlFactory::ReadLabelLines(node); lines >= 2)
+        control.SetLabelLines(lines);
+}
+
+} // namespace
+
+IFdtControl* CCustomControlFactory::CreateControl(IXMLDOMNode* description, IApplicationView* view,
+                                                  IUIController* controller)
+{
+    if (!description)
+        return nullptr;
+    // Read for every call, before the name: a malformed flag fails whatever the element is.
+    const bool enableIconTooltip = CFdtControlFactory::ReadEnableIconTooltip(description);
+    const bool showInstanceDatasetIcon = CFdtControlFactory::ReadShowInstanceDatasetIcon(description);
+    DOMNodeType type = NODE_INVALID;
+    if (FAILED(description->get_nodeType(&type)) || type != NODE_ELEMENT)
+        return nullptr;
+    _bstr_t name;
+    if (FAILED(description->get_nodeName(name.GetAddress())))
+        return nullptr;
+    IXMLDOMNode* node = description;
+
+    if (name == L"FdtCustomDialogControl") {
+        // The tag names the controller's dialog (700 the guided setup, 800 the device's clock).
+        const unsigned long dialogId = CConversions::to_uint(CFdtControlFactory::ReadTag(node).c_str(), 10);
+        auto control = std::make_unique<CFdtCustomDialogControl>(dialogId, view, controller, dialogId);
+        control->Create();
+        control->SetNewRow(CFdtControlFactory::ReadNewRow(node));
+        control->SetColumn(CFdtControlFactory::ReadColumn(node));
+        return control.release();
+    }
+    // Until it is handed back, the control is owned here: any error deletes it with its windows.
+    if (name == L"FdtAnalogDisplayControl") {
+        auto control = std::make_unique<CFdtAnalogDisplayControl>(
+            CFdtControlFactory::ReadControlId(node), view, controller, enableIconTooltip, showInstanceDatasetIcon);
+        control->Create();
+        control->SetTag(CFdtControlFactory::ReadTag(node));
+        ApplyLayout(*control, node);
+        control->Update(node);
+        control->SetAutoIncreaseLabelHeight(CFdtControlFactory::ReadAutoIncreaseLabelHeight(node));
+        return control.release();
+    }
+    if (name == L"FdtGaugeDisplayControl") {
+        auto control = std::make_unique<CFdtGaugeDisplayControl>(
+            CFdtControlFactory::ReadControlId(node), view, controller, enableIconTooltip, showInstanceDatasetIcon);
+        control->Create();
+        control->SetTag(CFdtControlFactory::ReadTag(node));
+        ApplyLayout(*control, node);
+        control->Update(node);
+        return control.release();
+    }
+    if (name == L"FdtEnumTextControl") {
+        auto control = std::make_unique<CFdtEnumTextControl>(CFdtControlFactory::ReadControlId(node), view, controller,
+                                                             enableIconTooltip, showInstanceDatasetIcon);
+        control->SetAlignment(CFdtControlFactory::ReadParameterAlignment(node));
+        control->SetNewRow(CFdtControlFactory::ReadNewRow(node));
+        control->SetColumn(CFdtControlFactory::ReadColumn(node));
+        if (const long width = CFdtControlFactory::ReadControlWidth(node); width >= 0)
+            control->SetControlWidth(width);
+        if (const long height = CFdtControlFactory::ReadControlHeight(node); height >= 0)
+            control->SetControlHeight(height);
+        ApplyLabelLines(*control, node);
+        if (const unsigned long help = CFdtControlFactory::ReadHelpContextId(node); help != 0)
+            control->SetHelpContextId(help);
+        if (const long length = CFdtControlFactory::ReadStringLength(node); length > 0) {
+            control->SetStringLength(length);
+            if (CFdtControlFactory::ReadAutoSize(node))
+                control->SetAutoWidth(true);
+        }
+        control->Create();
+        const bool enabled = CCustomControlFactory::ReadEnabled(node);
+        if (HWND box = control->GetBoxWindow())
+            ::SendMessageW(box, EM_SETREADONLY, !enabled, 0);
+        control->SetReadOnly(!enabled);
+        control->SetLabel(CFdtControlFactory::ReadLabel(node));
+        control->SetTag(CFdtControlFactory::ReadTag(node));
+        control->SetUnit(CFdtControlFactory::ReadUnit(node));
+        control->SetAutoIncreaseLabelHeight(CFdtControlFactory::ReadAutoIncreaseLabelHeight(node));
+        return control.release();
+    }
+    if (name == L"FdtFloatBarControl") {
+        auto control = std::make_unique<CFdtFloatBarControl>(CFdtControlFactory::ReadControlId(node), view, controller,
+                                                             enableIconTooltip, showInstanceDatasetIcon);
+        control->SetLabel(Value(node, L"./@label", L""));
+        control->SetTag(Value(node, L"./@tag", L""));
+        control->SetReadOnly(!CCustomControlFactory::ReadEnabled(node));
+        control->SetVertical(!CConversions::to_bool(Value(node, L"./@horizontalBar", L"1")));
+        control->Create();
+        ApplyLayout(*control, node);
+        return control.release();
+    }
+    if (name == L"FdtDatePickerControl") {
+        auto control = std::make_unique<CFdtDatePickerControl>(CFdtControlFactory::ReadControlId(node), view,
+                                                               controller, enableIconTooltip, showInstanceDatasetIcon);
+        if (const long width = CFdtControlFactory::ReadControlWidth(node); width > 0)
+            control->SetControlWidth(width);
+        if (const long height = CFdtControlFactory::ReadControlHeight(node); height > 0)
+            control->SetControlHeight(height);
+        ApplyLabelLines(*control, node);
+        control->Create();
+        control->SetLabel(CFdtControlFactory::ReadLabel(node));
+        control->SetTag(CFdtControlFactory::ReadTag(node));
+        // A picker described disabled is disabled; the control itself never disables it.
+        const bool enabled = CCustomControlFactory::ReadEnabled(node);
+        if (HWND window = control->m_hWnd)
+            ::EnableWindow(window, enabled);
+        control->SetReadOnly(!enabled);
+        ApplyLayout(*control, node);
+        if (const unsigned long help = CFdtControlFactory::ReadHelpContextId(node); help != 0)
+            control->SetHelpContextId(help);
+        return control.release();
+    }
+    // The second library's other controls are not built yet: their names, like every other, give none.
+    return nullptr;
+}
+
+bool CCustomControlFactory::ReadEnabled(IXMLDOMNode* node)
+{
+    return Value(node, L"./@enabled", L"1") == L"1";
+}
+
+long CCustomControlFactory::ReadLabelLines(IXMLDOMNode* node)
+{
+    return CConversions::to_long(Value(node, L"./OverwriteLabelLines/@labelLines", L"1").c_str(), 10);
+}
+
+unsigned long CCustomControlFactory::ReadBitMask(IXMLDOMNode* node)
+{
+    return CConversions::to_uint(Value(node, L"./@bitMask", L"0").c_str(), 10);
+}

@@ -1,0 +1,297 @@
+#include "uiframework/controls/FdtAnalogDisplayControl.h"
+
+#include "dtmframework/foundation/BaseException.h"
+#include "dtmframework/foundation/Conversions.h"
+#include "platform/controls/StaticControl.h"
+#include "platform/ui/Painting.h"
+#include "platform/ui/WindowManager.h"
+#include "uiframework/controls/EditFormat.h"
+#include "uiframework/editmodel/EnumParameterDescriptor.h"
+#include "uiframework/editmodel/Validator.h"
+#include "uiframework/editmodel/ValidatorFactory.h"
+#include "uiframework/shell/DefaultLabelWidth.h"
+#include "uiframework/shell/IconTable.h"
+#include "uiframework/shell/UIController.h"
+#include "uiframework/shell/UIHelpers.h"
+
+namespace {
+
+HFONT GuiFont()
+{
+    return static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+}
+
+HWND CreateChild(DWORD style, int x, int y, int width, int height, HWND parent)
+{
+    HWND window = ::CreateWindowExW(0, L"Static", L"", style, x, y, width, height, parent, nullptr, nullptr, nullptr);
+    if (window)
+        ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(GuiFont()), FALSE);
+    return window;
+}
+
+void DestroyIfAny(HWND& window)
+{
+    if (window && ::IsWindow(window))
+        ::DestroyWindow(window);
+    window = nullptr;
+}
+
+bool IsEnumeration(EValueType type)
+{
+    return type >= EEnum8 && type <= EEnum32;
+}
+
+// The window's rectangle in its parent's client coordinates.
+RECT PlaceInParent(HWND window)
+{
+    RECT r{};
+    ::GetWindowRect(window, &r);
+    POINT topLeft{r.left, r.top};
+    ::ScreenToClient(::GetParent(window), &topLeft);
+    return RECT{topLeft.x, topLeft.y, topLeft.x + (r.right - r.left), topLeft.y + (r.bottom - r.top)};
+}
+
+} // namespace
+
+CFdtAnalogDisplayControl::CFdtAnalogDisplayControl(long controlId, IApplicationView* view, IUIController* controller,
+                                                   bool enableIconTooltip, bool showInstanceDatasetIcon)
+    : CFdtControlBase(controlId, view, controller, enableIconTooltip, showInstanceDatasetIcon)
+{
+    m_labelWidth = DefaultLabelWidth();
+    m_labelHeight = 32;
+    m_iconGap = 0;
+    m_controlGap = 10;
+    m_controlWidth = 150;
+    m_controlHeight = 24;
+    m_unitGap = 10;
+    m_unitWidth = 24;
+    m_unitHeight = 24;
+}
+
+CFdtAnalogDisplayControl::~CFdtAnalogDisplayControl()
+{
+    if (IsAttached()) {
+        if (m_hWnd)
+            UnsubclassWindow(TRUE);
+    } else {
+        CFdtAnalogDisplayControl::Destroy();
+    }
+    m_host.reset();
+}
+
+void CFdtAnalogDisplayControl::Create()
+{
+    if (IsAttached() || m_hWnd)
+        return;
+    HWND parent = ViewWindow();
+    m_labelWindow =
+        CreateChild(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | SS_NOTIFY, 0, 0, m_labelWidth, m_labelHeight, parent);
+    const int iconX = m_labelWidth + m_iconGap;
+    RECT place{iconX, 0, iconX + 16, 16};
+    ATL::CWindowImpl<CFdtAnalogDisplayControl, ATL::CWindow, ATL::CNullTraits>::Create(
+        parent, place, L"", WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_ICON);
+    SetStateIcon(m_hWnd, GetIconById(34));
+    m_host = std::make_unique<CAnalogDisplayHost>(parent);
+    m_host->SetSize(24, 150);
+    m_host->Create();
+    m_unitWindow =
+        CreateChild(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, iconX + 16 + m_controlGap + m_controlWidth + m_unitGap, 4,
+                    m_unitWidth, m_unitHeight - 4, parent);
+    if (m_hWnd)
+        ::SetWindowContextHelpId(m_hWnd, m_helpContextId);
+    PlaceDisplay();
+}
+
+void CFdtAnalogDisplayControl::Destroy()
+{
+    if (IsAttached())
+        return;
+    DestroyIfAny(m_labelWindow);
+    DestroyIfAny(m_unitWindow);
+    if (m_hWnd && ::IsWindow(m_hWnd))
+        DestroyWindow();
+}
+
+void CFdtAnalogDisplayControl::SetLabel(const _bstr_t& text)
+{
+    if (!m_labelWindow || text == m_label)
+        return;
+    m_label = text;
+    SetWindowTextOf(m_labelWindow, text);
+}
+
+void CFdtAnalogDisplayControl::SetUnit(const _bstr_t& text)
+{
+    if (!m_unitWindow)
+        return;
+    m_unit = text;
+    SetWindowTextOf(m_unitWindow, text);
+    FitUnitText();
+}
+
+void CFdtAnalogDisplayControl::SetValidator(IValidator* validator)
+{
+    m_validator.reset(validator);
+}
+
+RECT CFdtAnalogDisplayControl::GetBoundingRect() const
+{
+    return BoundingRectOf({m_labelWindow, m_hWnd, m_host ? m_host->GetComponentWindow() : nullptr, m_unitWindow});
+}
+
+SIZE CFdtAnalogDisplayControl::GetSize()
+{
+    const RECT r = GetBoundingRect();
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+POINT CFdtAnalogDisplayControl::GetPosition()
+{
+    const RECT r = GetBoundingRect();
+    POINT corner{r.left, r.top};
+    if (HWND view = ViewWindow())
+        ::ScreenToClient(view, &corner);
+    return corner;
+}
+
+void CFdtAnalogDisplayControl::SetPosition(int x, int y)
+{
+    const POINT at = GetPosition();
+    for (HWND window : {m_labelWindow, m_hWnd, m_unitWindow})
+        OffsetWindow(window, x - at.x, y - at.y);
+    PlaceDisplay();
+}
+
+void CFdtAnalogDisplayControl::PlaceDisplay()
+{
+    if (!m_host || !m_host->GetHostWindow() || !m_hWnd)
+        return;
+    const RECT icon = PlaceInParent(m_hWnd);
+    HWND host = m_host->GetHostWindow();
+    ::MoveWindow(host, icon.left + 16 + m_controlGap, icon.top, 150, 24, TRUE);
+    if (HWND component = m_host->GetComponentWindow())
+        ::ShowWindow(component, SW_SHOW);
+    ::SetWindowPos(host, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ::EnableWindow(host, TRUE);
+    ::SendMessageW(host, WM_SETREDRAW, TRUE, 0);
+}
+
+void CFdtAnalogDisplayControl::SetVisible(bool visible)
+{
+    m_visible = visible;
+    const int show = visible ? SW_SHOW : SW_HIDE;
+    for (HWND window : {m_hWnd, m_labelWindow, m_unitWindow})
+        if (window && ::IsWindow(window))
+            ::ShowWindow(window, show);
+    if (m_host && m_host->GetComponentWindow())
+        m_host->SetVisible(visible);
+}
+
+bool CFdtAnalogDisplayControl::FitUnitText()
+{
+    if (!m_unitWindow || !::IsWindow(m_unitWindow))
+        return false;
+    const int width = MeasureTextWidth(GetWindowTextOf(m_unitWindow), GuiFont());
+    const RECT place = PlaceInParent(m_unitWindow);
+    if (place.right - place.left >= width)
+        return false;
+    ::MoveWindow(m_unitWindow, place.left, place.top, width + 10, place.bottom - place.top, FALSE);
+    ::RedrawWindow(m_unitWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+    return true;
+}
+
+void CFdtAnalogDisplayControl::ParseEditFormat(const _bstr_t& format)
+{
+    m_precision = PrecisionOfEditFormat(format, m_precision);
+}
+
+bool CFdtAnalogDisplayControl::Validate()
+{
+    if (!m_validator)
+        return true;
+    if (m_validator->Validate(_variant_t(m_valueText))) {
+        m_validationMessage = L"";
+        return true;
+    }
+    m_validationMessage = m_validator->GetMessage();
+    return false;
+}
+
+void CFdtAnalogDisplayControl::UpdateStateIcon()
+{
+    int state = kStateNormal;
+    _bstr_t error = L"";
+    if (!IsAvailable()) {
+        state = kStateNotAvailable;
+    } else if (!Validate()) {
+        state = kStateInvalid;
+        error = m_validationMessage;
+    } else if (HasSemanticError()) {
+        state = kStateInvalid;
+        error = GetSemanticErrorText();
+    } else if (m_showInstanceDatasetIcon) {
+        state = kStateDataSet;
+    } else if (m_simulated) {
+        state = kStateSimulated;
+    } else if (m_refreshing) {
+        state = kStateRefreshing;
+    }
+    ApplyState(state, error, m_hWnd, true);
+    if (m_hWnd)
+        ::InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+bool CFdtAnalogDisplayControl::Update(IXMLDOMNode* controlData)
+{
+    bool widened = false;
+    try {
+        m_refreshing = false;
+        SetValidator(CValidatorFactory::Instance().CreateValidator(
+            controlData, m_controller ? m_controller->GetTextResource() : nullptr, nullptr));
+        ReadAvailable(controlData);
+        const _bstr_t absent = L"\x1F absent \x1F";
+        const _bstr_t type = GetNodeValueByXPath(controlData, L"./@valueType", absent);
+        if (type != absent)
+            m_valueType = ParseValueTypeText(type);
+        const _bstr_t value = GetNodeValueByXPath(controlData, L"./@value", absent);
+        if (value != absent) {
+            // The validator checks the DTM's value; an enumeration shows the caption of it.
+            m_valueText = value;
+            if (IsEnumeration(m_valueType) && m_host) {
+                _bstr_t xml;
+                controlData->get_xml(xml.GetAddress());
+                const CEnumParameterDescriptor descriptor(2, 0, nullptr, xml);
+                m_host->SetText(descriptor.GetValueCaption());
+            } else if (m_host) {
+                m_host->SetText(value);
+            }
+        }
+        const _bstr_t format = GetNodeValueByXPath(controlData, L"./@editFormat", L"");
+        if (format.length())
+            ParseEditFormat(format);
+        if (m_host)
+            m_host->SetPrecision(m_precision);
+        ReadSemanticError(controlData);
+        ReadUnit(controlData, m_unitWindow);
+        widened = FitUnitText();
+        ReadLabel(controlData, m_labelWindow);
+        SetLabel(GetWindowTextOf(m_labelWindow));
+        ReadTooltip(controlData, m_labelWindow);
+        ReadRefreshing(controlData);
+        ReadSimulated(controlData);
+        if (m_host) {
+            m_host->SetColor(m_simulated ? CAnalogDisplayHost::kYellow : CAnalogDisplayHost::kGreen);
+            m_host->ApplyStyle();
+        }
+        m_enabled = ReadFlag(controlData, L"./@enabled");
+        UpdateEnableState();
+        SetVisible(ReadFlag(controlData, L"./@visible"));
+        ReadHelpContextId(controlData);
+        if (m_hWnd)
+            ::SetWindowContextHelpId(m_hWnd, m_helpContextId);
+        UpdateStateIcon();
+    } catch (...) {
+        LogCurrentException(FRAMEWORK_LOCATION(L"CFdtAnalogDisplayControl::Update"));
+    }
+    return widened;
+}

@@ -1,0 +1,345 @@
+#include "uiframework/controls/FdtDatePickerControl.h"
+
+#include "platform/controls/StaticControl.h"
+#include "platform/ui/Gdi.h"
+#include "platform/ui/Painting.h"
+#include "platform/ui/WindowManager.h"
+#include "uiframework/controls/BlockEvents.h"
+#include "uiframework/editmodel/Validator.h"
+#include "uiframework/editmodel/ValidatorFactory.h"
+#include "uiframework/shell/DefaultLabelWidth.h"
+#include "uiframework/shell/IconTable.h"
+#include "uiframework/shell/UIController.h"
+#include "uiframework/shell/UIEvents.h"
+#include "uiframework/shell/UIHelpers.h"
+
+#include <ctime>
+#include <cwchar>
+
+namespace {
+
+HWND CreateStatic(DWORD style, int x, int y, int width, int height, HWND parent)
+{
+    HWND window = ::CreateWindowExW(0, L"Static", L"", style, x, y, width, height, parent, nullptr, nullptr, nullptr);
+    if (window)
+        ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    return window;
+}
+
+void DestroyIfAny(HWND& window)
+{
+    if (window && ::IsWindow(window))
+        ::DestroyWindow(window);
+    window = nullptr;
+}
+
+bool IsLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// A calendar date that an OLE automation date can hold.
+bool IsValidDate(int year, int month, int day)
+{
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1)
+        return false;
+    const int last = days[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
+    return day <= last;
+}
+
+// The current date and time in UTC, from the platform's clock of local time (which tests replace).
+SYSTEMTIME UtcNow()
+{
+    const platform::LocalTime local = platform::GetLocalTimeWithOffset();
+    std::tm tm{};
+    tm.tm_year = local.time.wYear - 1900;
+    tm.tm_mon = local.time.wMonth - 1;
+    tm.tm_mday = local.time.wDay;
+    tm.tm_hour = local.time.wHour;
+    tm.tm_min = local.time.wMinute;
+    tm.tm_sec = local.time.wSecond;
+    const std::time_t seconds = ::timegm(&tm) - static_cast<std::time_t>(local.utcOffsetMinutes) * 60;
+    std::tm utc{};
+    ::gmtime_r(&seconds, &utc);
+    SYSTEMTIME now{};
+    now.wYear = static_cast<WORD>(utc.tm_year + 1900);
+    now.wMonth = static_cast<WORD>(utc.tm_mon + 1);
+    now.wDayOfWeek = static_cast<WORD>(utc.tm_wday);
+    now.wDay = static_cast<WORD>(utc.tm_mday);
+    now.wHour = static_cast<WORD>(utc.tm_hour);
+    now.wMinute = static_cast<WORD>(utc.tm_min);
+    now.wSecond = static_cast<WORD>(utc.tm_sec);
+    now.wMilliseconds = local.time.wMilliseconds;
+    return now;
+}
+
+bool SameDay(const SYSTEMTIME& a, const SYSTEMTIME& b)
+{
+    return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay;
+}
+
+} // namespace
+
+CFdtDatePickerControl::CFdtDatePickerControl(long controlId, IApplicationView* view, IUIController* controller,
+                                             bool enableIconTooltip, bool showInstanceDatasetIcon)
+    : CFdtControlBase(controlId, view, controller, enableIconTooltip, showInstanceDatasetIcon)
+{
+    m_labelWidth = DefaultLabelWidth();
+    m_labelHeight = 32;
+    m_iconGap = 0;
+    m_controlGap = 10;
+    m_controlWidth = 150;
+    m_controlHeight = 24;
+}
+
+CFdtDatePickerControl::~CFdtDatePickerControl()
+{
+    CFdtDatePickerControl::Destroy();
+    if (m_readOnlyBrush)
+        ::DeleteObject(m_readOnlyBrush);
+    if (m_editableBrush)
+        ::DeleteObject(m_editableBrush);
+}
+
+void CFdtDatePickerControl::Create()
+{
+    if (m_hWnd)
+        return;
+    HWND parent = ViewWindow();
+    m_labelWindow = CreateStatic(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, m_labelWidth, m_labelHeight, parent);
+    const int iconX = m_labelWidth + m_iconGap;
+    m_iconWindow = CreateStatic(WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_ICON, iconX, 0, 16, 16, parent);
+    SetStateIcon(m_iconWindow, GetIconById(34));
+    const int x = iconX + 16 + m_controlGap;
+    RECT place{x, 0, x + m_controlWidth, m_controlHeight};
+    ATL::CWindowImpl<CFdtDatePickerControl, ATL::CWindow, ATL::CNullTraits>::Create(
+        parent, place, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP | DTS_SHORTDATEFORMAT,
+        WS_EX_CLIENTEDGE);
+    if (m_hWnd) {
+        ::SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+        ::ShowWindow(m_hWnd, SW_SHOW);
+        ::SendMessageW(m_hWnd, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&m_shownDate));
+        m_appliedDate = m_shownDate;
+    }
+    m_readOnlyBrush = ::CreateSolidBrush(::GetSysColor(COLOR_BTNFACE));
+    m_editableBrush = ::CreateSolidBrush(::GetSysColor(COLOR_WINDOW));
+}
+
+void CFdtDatePickerControl::Destroy()
+{
+    DestroyIfAny(m_labelWindow);
+    DestroyIfAny(m_iconWindow);
+    if (m_hWnd && ::IsWindow(m_hWnd))
+        DestroyWindow();
+}
+
+void CFdtDatePickerControl::SetLabel(const _bstr_t& text)
+{
+    if (!m_labelWindow)
+        return;
+    m_label = text;
+    SetWindowTextOf(m_labelWindow, text);
+}
+
+bool CFdtDatePickerControl::IsEditable()
+{
+    return !IsReadOnly() && CFdtControlBase::IsEditable();
+}
+
+_bstr_t CFdtDatePickerControl::DateText(const SYSTEMTIME& date)
+{
+    wchar_t text[16];
+    std::swprintf(text, std::size(text), L"%04d-%02d-%02d", date.wYear, date.wMonth, date.wDay);
+    return text;
+}
+
+SYSTEMTIME CFdtDatePickerControl::ParseDate(const _bstr_t& text)
+{
+    SYSTEMTIME result = UtcNow();
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    if (std::swscanf(text.c_str(), L"%4d-%2d-%2d", &year, &month, &day) != 3)
+        return result;
+    if (!IsValidDate(year, month, day)) {
+        result.wYear = 1900;
+        result.wMonth = 1;
+        result.wDay = 1;
+        return result;
+    }
+    result.wYear = static_cast<WORD>(year);
+    result.wMonth = static_cast<WORD>(month);
+    result.wDay = static_cast<WORD>(day);
+    return result;
+}
+
+SYSTEMTIME CFdtDatePickerControl::GetPickerDate() const
+{
+    SYSTEMTIME date{};
+    if (m_hWnd)
+        ::SendMessageW(m_hWnd, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&date));
+    return date;
+}
+
+bool CFdtDatePickerControl::Validate()
+{
+    if (!m_validator)
+        return true;
+    if (m_validator->Validate(_variant_t(DateText(GetPickerDate())))) {
+        m_validationMessage = L"";
+        return true;
+    }
+    m_validationMessage = m_validator->GetMessage();
+    return false;
+}
+
+void CFdtDatePickerControl::UpdateStateIcon()
+{
+    int state = kStateNormal;
+    _bstr_t tooltip = L"";
+    if (!IsAvailable()) {
+        state = kStateNotAvailable;
+    } else if (!Validate()) {
+        state = kStateInvalid;
+        tooltip = m_validationMessage;
+    } else if (HasSemanticError()) {
+        state = kStateInvalid;
+        tooltip = GetSemanticErrorText();
+    } else if (m_modified) {
+        state = kStateModified;
+    } else if (m_showInstanceDatasetIcon) {
+        state = kStateDataSet;
+    } else if (m_refreshing) {
+        state = kStateRefreshing;
+    }
+    ApplyState(state, tooltip, m_iconWindow, false);
+}
+
+bool CFdtDatePickerControl::Commit()
+{
+    if (!m_controller || m_blockEvents || !m_hWnd)
+        return true;
+    const _bstr_t text = DateText(GetPickerDate());
+    const bool valid = Validate();
+    CGenericSetEventImpl event(m_viewId, m_controlId, m_tag, text, valid, m_showInstanceDatasetIcon);
+    bool deleted = false;
+    FireEvent(event, m_blockEvents, &deleted);
+    if (deleted)
+        return false;
+    if (event.IsError()) {
+        SetSemanticError(event.GetErrorText());
+        UpdateStateIcon();
+    }
+    return true;
+}
+
+bool CFdtDatePickerControl::CommitIfValid()
+{
+    UpdateStateIcon();
+    if (!Validate())
+        return true;
+    return Commit();
+}
+
+bool CFdtDatePickerControl::Update(IXMLDOMNode* controlData)
+{
+    CBlockEvents block(&m_blockEvents);
+
+    m_validator.reset(CValidatorFactory::Instance().CreateValidator(
+        controlData, m_controller ? m_controller->GetTextResource() : nullptr, nullptr));
+    const _bstr_t absent = L"\x1F absent \x1F";
+    SetAvailable(GetNodeValueByXPath(controlData, L"./@available", L"") != L"0");
+    const _bstr_t value = GetNodeValueByXPath(controlData, L"./@value", absent);
+    if (value != absent) {
+        m_appliedDate = ParseDate(value);
+        if (m_hWnd)
+            ::SendMessageW(m_hWnd, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&m_appliedDate));
+    }
+    const _bstr_t error = GetNodeValueByXPath(controlData, L"./@semanticError", absent);
+    if (error != absent)
+        SetSemanticError(error);
+    else
+        ClearSemanticError();
+    m_enabled = ReadFlag(controlData, L"./@enabled");
+    ReadTooltip(controlData, m_hWnd);
+    ReadLabel(controlData, m_labelWindow);
+    m_modified = GetNodeValueByXPath(controlData, L"./@modified", L"") == L"1";
+    UpdateStateIcon();
+    m_shownDate = GetPickerDate();
+    if (m_hWnd)
+        ::InvalidateRect(m_hWnd, nullptr, TRUE);
+    m_edited = false;
+    return false;
+}
+
+LRESULT CFdtDatePickerControl::OnReflectedNotify(UINT, WPARAM, LPARAM lParam, BOOL& handled)
+{
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (!header)
+        return 0;
+    if (header->code == DTN_DATETIMECHANGE) {
+        if (IsEditable()) {
+            const auto* change = reinterpret_cast<const NMDATETIMECHANGE*>(lParam);
+            m_edited = !SameDay(change->st, m_shownDate);
+        }
+        return 0;
+    }
+    if (header->code == DTN_CLOSEUP) {
+        if (!IsEditable()) {
+            ::SendMessageW(m_hWnd, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&m_appliedDate));
+        } else if (!m_blockEvents && m_edited) {
+            CommitIfValid();
+        }
+        return 0;
+    }
+    handled = FALSE;
+    return 0;
+}
+
+LRESULT CFdtDatePickerControl::OnKeyDown(UINT, WPARAM key, LPARAM, BOOL& handled)
+{
+    if (!IsEditable())
+        return 0;
+    // A Return that chooses a day in the dropped calendar is the close-up's, not a commit of its own.
+    if (key == VK_RETURN && !::SendMessageW(m_hWnd, DTM_GETMONTHCAL, 0, 0))
+        m_returnDown = true;
+    handled = FALSE;
+    return 0;
+}
+
+LRESULT CFdtDatePickerControl::OnChar(UINT, WPARAM, LPARAM, BOOL& handled)
+{
+    handled = IsEditable() ? FALSE : TRUE;
+    return 0;
+}
+
+LRESULT CFdtDatePickerControl::OnKeyUp(UINT, WPARAM key, LPARAM, BOOL&)
+{
+    // A key-up whose key-down went elsewhere (the Return that closed a dialog) does nothing.
+    if (key == VK_RETURN && m_returnDown) {
+        m_returnDown = false;
+        if (IsEditable() && m_edited)
+            CommitIfValid();
+    }
+    return 0;
+}
+
+LRESULT CFdtDatePickerControl::OnKillFocus(UINT, WPARAM, LPARAM, BOOL& handled)
+{
+    m_returnDown = false;
+    if (IsEditable() && m_edited && !CommitIfValid()) {
+        // The handler deleted the control, and with it the picker: nothing of it is left to touch.
+        return 0;
+    }
+    handled = FALSE;
+    return 0;
+}
+
+LRESULT CFdtDatePickerControl::OnEraseBackground(UINT, WPARAM wParam, LPARAM, BOOL&)
+{
+    RECT client{};
+    ::GetClientRect(m_hWnd, &client);
+    ::FillRect(reinterpret_cast<HDC>(wParam), &client, IsEditable() ? m_editableBrush : m_readOnlyBrush);
+    return 1;
+}

@@ -1,0 +1,259 @@
+#include "uiframework/controls/FdtGaugeDisplayControl.h"
+
+#include "dtmframework/foundation/BaseException.h"
+#include "dtmframework/foundation/Conversions.h"
+#include "platform/controls/StaticControl.h"
+#include "platform/ui/Painting.h"
+#include "platform/ui/WindowManager.h"
+#include "uiframework/controls/EditFormat.h"
+#include "uiframework/editmodel/Validator.h"
+#include "uiframework/editmodel/ValidatorFactory.h"
+#include "uiframework/shell/ApplicationView.h"
+#include "uiframework/shell/UIController.h"
+#include "uiframework/shell/UIHelpers.h"
+
+namespace {
+
+// The window's rectangle in the client coordinates of view.
+RECT PlaceIn(HWND view, HWND window)
+{
+    RECT r{};
+    ::GetWindowRect(window, &r);
+    POINT a{r.left, r.top};
+    POINT b{r.right, r.bottom};
+    ::ScreenToClient(view, &a);
+    ::ScreenToClient(view, &b);
+    return RECT{a.x, a.y, b.x, b.y};
+}
+
+} // namespace
+
+CFdtGaugeDisplayControl::CFdtGaugeDisplayControl(long controlId, IApplicationView* view, IUIController* controller,
+                                                 bool enableIconTooltip, bool showInstanceDatasetIcon)
+    : CFdtControlBase(controlId, view, controller, enableIconTooltip, showInstanceDatasetIcon)
+{
+    m_labelWidth = 280;
+    m_labelHeight = 24;
+    m_iconGap = 0;
+    m_controlGap = 10;
+    m_controlWidth = 280;
+    m_controlHeight = 175;
+    m_unitGap = 10;
+    m_unitWidth = 24;
+    m_unitHeight = 24;
+}
+
+CFdtGaugeDisplayControl::~CFdtGaugeDisplayControl()
+{
+    if (IsAttached()) {
+        if (m_hWnd)
+            UnsubclassWindow(TRUE);
+    } else {
+        CFdtGaugeDisplayControl::Destroy();
+    }
+    m_readout.reset();
+    m_gauge.reset();
+}
+
+void CFdtGaugeDisplayControl::Create()
+{
+    if (IsAttached() || m_hWnd)
+        return;
+    HWND parent = ViewWindow();
+    m_labelWindow =
+        ::CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | SS_NOTIFY | SS_CENTER, 0, 0,
+                          m_labelWidth, m_labelHeight, parent, nullptr, nullptr, nullptr);
+    if (m_labelWindow)
+        ::SendMessageW(m_labelWindow, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    RECT anchor{0, 0, 1, 1};
+    ATL::CWindowImpl<CFdtGaugeDisplayControl, ATL::CWindow, ATL::CNullTraits>::Create(
+        parent, anchor, L"", WS_CHILD | WS_VISIBLE | SS_NOTIFY, WS_EX_TRANSPARENT);
+    m_gauge = std::make_unique<CAngularGaugeHost>(parent);
+    if (m_hWnd)
+        ::SetWindowContextHelpId(m_hWnd, m_helpContextId);
+    m_readout = std::make_unique<CAnalogDisplayHost>(parent);
+    m_readout->SetSize(kReadoutHeight, kReadoutWidth);
+    m_readout->Create();
+    PlaceGauge();
+    PlaceReadout();
+}
+
+void CFdtGaugeDisplayControl::Destroy()
+{
+    if (IsAttached())
+        return;
+    if (m_labelWindow && ::IsWindow(m_labelWindow))
+        ::DestroyWindow(m_labelWindow);
+    m_labelWindow = nullptr;
+    if (m_hWnd && ::IsWindow(m_hWnd))
+        DestroyWindow();
+}
+
+void CFdtGaugeDisplayControl::SetLabel(const _bstr_t& text)
+{
+    if (!m_labelWindow)
+        return;
+    m_label = text;
+    SetWindowTextOf(m_labelWindow, text);
+    ::ShowWindow(m_labelWindow, SW_HIDE);
+    ::ShowWindow(m_labelWindow, SW_SHOW);
+}
+
+void CFdtGaugeDisplayControl::SetUnit(const _bstr_t& text)
+{
+    if (!m_gauge)
+        return;
+    m_unit = text;
+    m_gauge->SetUnit(text);
+}
+
+void CFdtGaugeDisplayControl::SetValidator(IValidator* validator)
+{
+    m_validator.reset(validator);
+}
+
+RECT CFdtGaugeDisplayControl::GetBoundingRect() const
+{
+    return BoundingRectOf({m_labelWindow, m_gauge ? m_gauge->GetComponentWindow() : nullptr});
+}
+
+SIZE CFdtGaugeDisplayControl::GetSize()
+{
+    const RECT r = GetBoundingRect();
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+POINT CFdtGaugeDisplayControl::GetPosition()
+{
+    const RECT r = GetBoundingRect();
+    POINT corner{r.left, r.top};
+    if (HWND view = ViewWindow())
+        ::ScreenToClient(view, &corner);
+    return corner;
+}
+
+void CFdtGaugeDisplayControl::SetPosition(int x, int y)
+{
+    const POINT at = GetPosition();
+    for (HWND window : {m_labelWindow, m_hWnd})
+        OffsetWindow(window, x - at.x, y - at.y);
+    PlaceGauge();
+    PlaceReadout();
+}
+
+void CFdtGaugeDisplayControl::PlaceGauge()
+{
+    if (!m_hWnd || !m_gauge || !m_gauge->GetHostWindow())
+        return;
+    const RECT anchor = PlaceIn(ViewWindow(), m_hWnd);
+    HWND host = m_gauge->GetHostWindow();
+    ::MoveWindow(host, anchor.left, anchor.top + m_labelHeight, CAngularGaugeHost::kWidth, CAngularGaugeHost::kHeight,
+                 TRUE);
+    for (HWND window : {m_gauge->GetComponentWindow(), host})
+        if (window) {
+            ::ShowWindow(window, SW_HIDE);
+            ::ShowWindow(window, SW_SHOW);
+        }
+    PlaceReadout();
+}
+
+void CFdtGaugeDisplayControl::PlaceReadout()
+{
+    if (!m_hWnd || !m_readout || !m_readout->GetHostWindow())
+        return;
+    const RECT anchor = PlaceIn(ViewWindow(), m_hWnd);
+    // Centred under the needle: (280 - 50) / 2 across, 127 below the gauge's top edge.
+    m_readout->Move(anchor.left + 115, anchor.top + 151);
+    HWND host = m_readout->GetHostWindow();
+    // A new child goes to the bottom of its siblings: the readout is raised over the gauge.
+    ::SetWindowPos(host, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ::ShowWindow(host, SW_HIDE);
+    ::ShowWindow(host, SW_SHOW);
+    ::EnableWindow(host, TRUE);
+    ::SendMessageW(host, WM_SETREDRAW, TRUE, 0);
+}
+
+void CFdtGaugeDisplayControl::SetVisible(bool visible)
+{
+    m_visible = visible;
+    const int show = visible ? SW_SHOW : SW_HIDE;
+    for (HWND window : {m_labelWindow, m_readout ? m_readout->GetHostWindow() : nullptr})
+        if (window && ::IsWindow(window))
+            ::ShowWindow(window, show);
+    if (m_gauge && m_gauge->GetComponentWindow())
+        m_gauge->SetVisible(visible);
+}
+
+void CFdtGaugeDisplayControl::ParseEditFormat(const _bstr_t& format)
+{
+    m_precision = PrecisionOfEditFormat(format, m_precision);
+}
+
+bool CFdtGaugeDisplayControl::Validate()
+{
+    if (!m_validator)
+        return true;
+    if (m_validator->Validate(_variant_t(m_valueText))) {
+        m_validationMessage = L"";
+        return true;
+    }
+    m_validationMessage = m_validator->GetMessage();
+    return false;
+}
+
+void CFdtGaugeDisplayControl::UpdateStateIcon()
+{
+    RemoveTooltip(m_hWnd);
+    if (m_state != kStateNormal) {
+        m_state = kStateNormal;
+        if (m_view)
+            m_view->UpdateViewState(m_controlId);
+    }
+}
+
+bool CFdtGaugeDisplayControl::Update(IXMLDOMNode* controlData)
+{
+    try {
+        m_refreshing = false;
+        SetValidator(CValidatorFactory::Instance().CreateValidator(
+            controlData, m_controller ? m_controller->GetTextResource() : nullptr, nullptr));
+        ReadAvailable(controlData);
+        const _bstr_t absent = L"\x1F absent \x1F";
+        const _bstr_t type = GetNodeValueByXPath(controlData, L"./@valueType", absent);
+        if (type != absent)
+            m_valueType = ParseValueTypeText(type);
+        const _bstr_t value = GetNodeValueByXPath(controlData, L"./@value", absent);
+        if (value != absent) {
+            m_valueText = value;
+            if (m_gauge)
+                m_gauge->SetValue(value);
+            if (m_readout)
+                m_readout->SetText(value);
+        }
+        const _bstr_t format = GetNodeValueByXPath(controlData, L"./@editFormat", L"");
+        if (format.length())
+            ParseEditFormat(format);
+        if (m_readout)
+            m_readout->SetPrecision(m_precision);
+        const _bstr_t maximum = GetNodeValueByXPath(controlData, L"./@max", L"");
+        if (maximum.length() && m_gauge)
+            m_gauge->SetRangeEnds(CConversions::to_double(maximum.c_str()));
+        ReadSemanticError(controlData);
+        SetUnit(GetNodeValueByXPath(controlData, L"./@unit", L""));
+        ReadLabel(controlData, m_labelWindow);
+        SetLabel(GetWindowTextOf(m_labelWindow));
+        ReadTooltip(controlData, m_labelWindow);
+        ReadRefreshing(controlData);
+        m_enabled = ReadFlag(controlData, L"./@enabled");
+        UpdateEnableState();
+        SetVisible(ReadFlag(controlData, L"./@visible"));
+        ReadHelpContextId(controlData);
+        if (m_hWnd)
+            ::SetWindowContextHelpId(m_hWnd, m_helpContextId);
+        UpdateStateIcon();
+    } catch (...) {
+        LogCurrentException(FRAMEWORK_LOCATION(L"CFdtGaugeDisplayControl::Update"));
+    }
+    PlaceReadout();
+    return false;
+}
