@@ -4,12 +4,13 @@
 #pragma once
 
 #include "uiframework/shell/FdtControl.h"
+#include "uiframework/shell/FdtControlRoles.h"
 #include "uiframework/shell/LayoutItem.h"
 
 class ICustomDialog;
 class IUIController;
 
-class CFdtCustomDialogControl : public ILayoutItem, public IFdtControl {
+class CFdtCustomDialogControl : public ILayoutItem, public IFdtControl, public IFdtCustomDialogControl {
 public:
     // Asks the controller for the dialog (which creates a missing one) and attaches it to the view.
     CFdtCustomDialogControl(unsigned long controlId, IApplicationView* view, IUIController* controller,
@@ -35,8 +36,9 @@ public:
     void SetLabelWidth(int) override {}
     FdtControlKind GetControlKind() override { return FdtControlKind::CustomDialog; }
 
-    void DeactivateDialog();
-    void ActivateDialog();
+    // IFdtCustomDialogControl: what a view does with the dialog as it is shown and hidden.
+    void DeactivateDialog() override;
+    void ActivateDialog() override;
     // The dialog's answer; false without a dialog.
     bool PreventsTabChange();
 

@@ -53,9 +53,10 @@ public:
         m_toolTip.m_hWnd = nullptr;
         delete m_layoutManager;
         m_layoutManager = nullptr;
+        // A shared control is the view's stand-in for a dialog of the controller: the view deletes the
+        // stand-in, the dialog stays the controller's (Close has given it back).
         for (auto& [id, control] : m_controls)
-            if (control && !control->IsSharedControl())
-                delete control;
+            delete control;
         m_controls.clear();
     }
 

@@ -320,7 +320,7 @@ TEST_F(ApplicationViewTest, HelpGoesToTheControllerAndChildNotificationsBackToTh
     EXPECT_EQ(ReceivedBy(button, OCM_COMMAND).size(), 1u) << "a method page's buttons answer their clicks";
 }
 
-TEST_F(ApplicationViewTest, SharedControlsFollowTheViewAndOutliveIt)
+TEST_F(ApplicationViewTest, SharedControlsFollowTheViewAndGoWithItAfterTheirDialogWentBack)
 {
     CGenericApplicationView* view = Generic(LR"(<FakeCustomDialogControl controlId="1" shared="1"/>
         <FakeTextControl controlId="2"/>)");
@@ -333,13 +333,15 @@ TEST_F(ApplicationViewTest, SharedControlsFollowTheViewAndOutliveIt)
     view->Deactivate();
     view->Deactivate();
     EXPECT_EQ(log, (CallLog{"control 1:DeactivateDialog"}));
-    FakeControl* shared = FindMade(factory, 1);
     log.clear();
     controller.RemoveView(1005);
     EXPECT_EQ(std::count(log.begin(), log.end(), "control 1:DetachFromView main"), 1);
     EXPECT_EQ(std::count(log.begin(), log.end(), "control 2:deleted"), 1);
-    EXPECT_EQ(std::count(log.begin(), log.end(), "control 1:deleted"), 0) << "a shared control is not the view's";
-    delete shared;
+    // The stand-in goes with its view, after its dialog went back to the main window.
+    const auto detached = std::find(log.begin(), log.end(), "control 1:DetachFromView main");
+    const auto deleted = std::find(log.begin(), log.end(), "control 1:deleted");
+    ASSERT_NE(deleted, log.end());
+    EXPECT_LT(detached, deleted);
 }
 
 // A layout manager that counts its deletion.

@@ -225,13 +225,11 @@ TEST_F(TabbedViewTest, ADestroyedContainerHandsItsSharedControlsBackToTheMainWin
     CGenericTabbedApplicationView* view = Container(LR"(<GenericView viewId="91"/><GenericView viewId="92">
                       <FakeCustomDialogControl controlId="7" shared="1"/></GenericView>)");
     ASSERT_NE(view, nullptr);
-    FakeControl* shared = FindMade(factory, 7);
-    ASSERT_NE(shared, nullptr);
+    ASSERT_NE(FindMade(factory, 7), nullptr);
     log.clear();
     controller.RemoveView(90);
-    EXPECT_EQ(log, (CallLog{"control 7:DetachFromView main"})) << "the dialog is the controller's and lives on";
-    EXPECT_EQ(factory.made.size(), 1u);
-    delete shared;
+    // The dialog is the controller's and lives on; its stand-in goes with the page.
+    EXPECT_EQ(log, (CallLog{"control 7:DetachFromView main", "control 7:deleted"}));
 }
 
 TEST_F(TabbedViewTest, HelpOfTheContainerNamesItsOwnViewId)
