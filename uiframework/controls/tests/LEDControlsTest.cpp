@@ -125,6 +125,30 @@ TEST_F(LEDControlsTest, AnLEDPutOutIsGreyWithAGreyText)
     EXPECT_EQ(Centre(led.GetHostWindow()), RGB(192, 192, 192));
 }
 
+TEST_F(LEDControlsTest, AnLEDWhoseComponentCannotBeMadeLeavesNoWindow)
+{
+    CFdtLEDControl panel(1, view.get(), &controller, false, false);
+    panel.Create();
+    // A registry without the component libraries, for as long as the update runs.
+    const std::string saved = std::getenv(platform::kRegistryFileVariable);
+    const std::filesystem::path empty = ProcessFolder("zelk-led-registry") / "registry";
+    setenv(platform::kRegistryFileVariable, empty.c_str(), 1);
+    int children = 0;
+    for (HWND child = GetWindow(window.m_hWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        ++children;
+    EXPECT_ANY_THROW(panel.Update(Parse(Bits(L"", {{1, L"ok"}})).node));
+    setenv(platform::kRegistryFileVariable, saved.c_str(), 1);
+    std::error_code ignored;
+    std::filesystem::remove_all(empty.parent_path(), ignored);
+    int after = 0;
+    for (HWND child = GetWindow(window.m_hWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        ++after;
+    EXPECT_EQ(after, children) << "no host window is left behind";
+    EXPECT_TRUE(panel.GetLeds().empty());
+    panel.Update(Parse(Bits(L"", {{1, L"ok"}})).node);
+    EXPECT_EQ(panel.GetLeds().size(), 1u) << "with the component back the LED is made";
+}
+
 TEST_F(LEDControlsTest, TheSameValuesKeepTheirRowsANewSetRebuildsThem)
 {
     CFdtLEDControl panel(1, view.get(), &controller, false, false);
