@@ -5,6 +5,7 @@
 #include "platform/controls/ControlSupport.h"
 #include "platform/ui/Painting.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -220,6 +221,14 @@ void PaintPush(HWND window, HDC dc, const ButtonState& state, DWORD style)
         DrawImage(dc, state, style, content);
     } else if (!(style & (BS_BITMAP | BS_ICON))) {
         SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+        if (state.image) {
+            // An image without BS_BITMAP or BS_ICON stands left of the text.
+            const SIZE size = ImageSize(state.image, state.imageType);
+            RECT left = content;
+            left.right = std::min<LONG>(content.right, content.left + size.cx);
+            DrawImage(dc, state, BS_LEFT, left);
+            content.left = left.right;
+        }
         Caption(window, dc, content, BS_CENTER, enabled);
     }
     if (GetFocus() == window) {

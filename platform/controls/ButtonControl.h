@@ -8,7 +8,8 @@
 // with WS_GROUP at or before it up to the next one with WS_GROUP), then sends BN_CLICKED to the
 // parent. Check boxes, radio buttons and group boxes ask the parent for their colours with
 // WM_CTLCOLORSTATIC. BS_BITMAP and BS_ICON buttons show the image of BM_SETIMAGE (not owned)
-// instead of their text. The style is kept live: BM_SETSTYLE or SetWindowLongPtrW show at the
+// instead of their text; a push button without those styles shows a bitmap of BM_SETIMAGE left of
+// its text. The style is kept live: BM_SETSTYLE or SetWindowLongPtrW show at the
 // next paint.
 #pragma once
 

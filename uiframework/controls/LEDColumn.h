@@ -1,0 +1,70 @@
+// What the two LED controls share: the BitEnumerators of a ControlData element, the test whether
+// their values still match the LEDs, and the placing of the LED column beside the state icon.
+#pragma once
+
+#include "platform/com/Bstr.h"
+#include "platform/ui/Gdi.h"
+#include "platform/ui/WindowManager.h"
+#include "platform/xml/XmlDom.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct LEDEnumerator {
+    std::uint32_t value = 0;
+    _bstr_t label = L"";
+    _bstr_t status = L"";
+    bool hasTooltip = false;
+    _bstr_t tooltip = L"";
+};
+
+// The ".//BitEnumerator" elements in document order; a value that is no unsigned decimal number
+// raises the conversion's error.
+std::vector<LEDEnumerator> ReadLEDEnumerators(IXMLDOMNode* controlData);
+// "./@value" of the element (default "0"), strictly read.
+std::uint32_t ReadLEDValue(IXMLDOMNode* controlData);
+
+template <class Item>
+bool LEDsNeedRebuild(const std::vector<std::unique_ptr<Item>>& leds, const std::vector<LEDEnumerator>& enumerators)
+{
+    if (leds.empty() || leds.size() != enumerators.size())
+        return true;
+    return std::any_of(enumerators.begin(), enumerators.end(), [&](const LEDEnumerator& e) {
+        return std::none_of(leds.begin(), leds.end(), [&](const auto& led) { return led->GetValue() == e.value; });
+    });
+}
+
+template <class Item> Item* FindLED(const std::vector<std::unique_ptr<Item>>& leds, std::uint32_t value)
+{
+    for (const auto& led : leds)
+        if (led->GetValue() == value)
+            return led.get();
+    return nullptr;
+}
+
+// The LEDs one below the other, 25 pixels apart, from 16 + gap right of the state icon's left edge.
+template <class Item> void ArrangeLEDColumn(const std::vector<std::unique_ptr<Item>>& leds, HWND stateIcon, int gap)
+{
+    if (!stateIcon || !::IsWindow(stateIcon))
+        return;
+    RECT r{};
+    ::GetWindowRect(stateIcon, &r);
+    POINT topLeft{r.left, r.top};
+    ::ScreenToClient(::GetParent(stateIcon), &topLeft);
+    const int x = topLeft.x + 16 + gap;
+    int y = topLeft.y;
+    for (const auto& led : leds) {
+        led->MoveTo(x, y);
+        y += 25;
+    }
+}
+
+template <class Item> int WidestLED(const std::vector<std::unique_ptr<Item>>& leds)
+{
+    int w = 0;
+    for (const auto& led : leds)
+        w = std::max(w, led->GetWidth());
+    return w;
+}
