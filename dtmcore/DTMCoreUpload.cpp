@@ -375,8 +375,8 @@ void CDTMCoreImpl::TakeOfflineDataIntoOnlineDataSet()
         administration->CreateWorkingCopy();
         administration->CopyBufferFrom(values);
         administration->CommitWorkingCopy();
+        online->RunAllUpdaters(false);
     }
-    online->RunAllUpdaters(false);
     if (IOnlineConsistencyService* consistency = m_pDeviceModel->GetOnlineConsistencyService())
         consistency->SetConsistent();
     // The buffers were copied whole, which tells no parameter's observer.

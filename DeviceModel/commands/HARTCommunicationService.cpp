@@ -276,8 +276,15 @@ void CHARTCommunicationService::SetParameterValue(int value, int parameterId)
     wrapper->CommitValue();
 }
 
+CRITICAL_SECTION* CHARTCommunicationService::DataSetLock() const
+{
+    return m_pParameters ? m_pParameters->GetLock() : nullptr;
+}
+
 void CHARTCommunicationService::MarkFailedAndUpdate(const CCommandIdentifier& identifier)
 {
+    CAutoLock lock(m_lock);
+    CAutoLock dataSets(DataSetLock());
     m_pCommandAssembler->MarkCommandFailed(identifier);
     m_pParameters->GetActiveDataSet()->RunAllUpdaters(true);
 }
@@ -296,6 +303,7 @@ CDataExchangeStatus CHARTCommunicationService::ExecuteCommand(CCommandIdentifier
     _bstr_t request(L"");
     try {
         CAutoLock lock(m_lock);
+        CAutoLock dataSets(DataSetLock());
         CheckCommandNumber(identifier.m_commandNumber, L"CHARTCommunicationService::ExecuteCommand");
         ApplyIndexParameter(identifier);
         request = RequestPrefix(identifier.m_commandNumber);
@@ -372,6 +380,10 @@ void CHARTCommunicationService::ExchangeCommand(CCommandIdentifier& identifier, 
 
     guard.Release();
 
+    // The reply goes into the data set under the service's lock and the parameter set's, which the
+    // controls' reads take too; neither is held during the exchange.
+    CAutoLock lock(m_lock);
+    CAutoLock dataSets(DataSetLock());
     WriteDeviceStatus(m_pParameters->GetActiveDataSet(), status.m_deviceStatus);
 
     if (!IsSuccess(commandNumber, status)) {
@@ -388,7 +400,6 @@ void CHARTCommunicationService::ExchangeCommand(CCommandIdentifier& identifier, 
     if (HasVariableReplyLength(commandNumber)) {
         // Any length is the device's own: what the reply holds is taken, the rest stays as it is
         // (an empty reply too releases the claims on its values).
-        CAutoLock lock(m_lock);
         ApplyIndexParameter(identifier);
         m_pCommandAssembler->DisassembleAvailableReply(identifier, reply);
         return;
@@ -410,7 +421,6 @@ void CHARTCommunicationService::ExchangeCommand(CCommandIdentifier& identifier, 
         }
     }
     if (reply.length() != 0) {
-        CAutoLock lock(m_lock);
         ApplyIndexParameter(identifier);
         m_pCommandAssembler->DisassembleReply(identifier, reply);
     }
@@ -501,6 +511,8 @@ _bstr_t CHARTCommunicationService::ExecuteRawCommand(CCommandIdentifier& identif
                 m_pHartAccess->Reconnect();
             }
             reply = m_pHartAccess->DataExchange(CommandByte(commandNumber), status, request);
+            CAutoLock lock(m_lock);
+            CAutoLock dataSets(DataSetLock());
             WriteDeviceStatus(m_pParameters->GetActiveDataSet(), status.m_deviceStatus);
             if (status.m_code == 0 && !TakeExtendedEcho(commandNumber, reply)) {
                 throw CBaseException(FormatLocation(L"CHARTCommunicationService::ExecuteRawCommand", kSource, __LINE__),

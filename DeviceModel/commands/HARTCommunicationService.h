@@ -69,7 +69,11 @@ private:
     void HandleExchangeFailure(CCommandIdentifier& identifier, CBaseException& error);
     // Empties the optimizer's claims after an exchange whose reply is not taken apart.
     void ReleaseClaims();
+    // Under the service's lock and the parameter set's lock (in this order, never during an
+    // exchange): the failed command's values marked, the rules run.
     void MarkFailedAndUpdate(const CCommandIdentifier& identifier);
+    // The parameter set's lock, under which replies are written into the data sets.
+    CRITICAL_SECTION* DataSetLock() const;
     CCommandIdentifier GetIdentifierForParameter(int parameterId, bool write);
 
     CHartAccessSynchron* m_pHartAccess = nullptr;

@@ -177,8 +177,12 @@ bool CUploadService::RunUpload(bool& cancelled, const wchar_t* method, const std
             ResetAfterCancel();
             result = false;
         } else {
-            ReevaluateDataSet();
-            m_pParameters->GetDataSet(DATA_SET_OFFLINE)->GetBufferAdministration()->CommitWorkingCopy();
+            {
+                // The controls read the data sets meanwhile, under the same lock.
+                CAutoLock lock(m_pParameters->GetLock());
+                ReevaluateDataSet();
+                m_pParameters->GetDataSet(DATA_SET_OFFLINE)->GetBufferAdministration()->CommitWorkingCopy();
+            }
             SetProgress(100);
             if (m_pDTMStatus != nullptr) {
                 m_pDTMStatus->SetDataSetState(DATA_SET_STATE_ALL_DATA_LOADED);

@@ -78,6 +78,11 @@ void CUIServiceBase::RemoveBuilders()
     m_pViewBuilder.reset();
 }
 
+CRITICAL_SECTION* CUIServiceBase::DataSetLock() const
+{
+    return m_pParameters ? m_pParameters->GetLock() : nullptr;
+}
+
 void CUIServiceBase::LogError(const _bstr_t& message, const _bstr_t& details) const
 {
     IDeviceModelLogger* logger = m_pCommonServices ? m_pCommonServices->GetLogger() : nullptr;
@@ -101,6 +106,7 @@ IVirtualMemory* CUIServiceBase::DataSet(LONG dataSetId) const
 _bstr_t CUIServiceBase::GetViewDataForControls(LONG dataSetId, LONG viewId, const _bstr_t& controlList)
 {
     CAutoLock lock(RequestLock());
+    CAutoLock dataSets(DataSetLock());
     if (!m_pViewBuilder) {
         LogError(kNoViewBuilder);
         return _bstr_t(kEmptyViewData);
@@ -112,6 +118,7 @@ _bstr_t CUIServiceBase::GetViewDataForControls(LONG dataSetId, LONG viewId, cons
 _bstr_t CUIServiceBase::GetViewData(CUserInfo* userInfo, const _bstr_t& progId, LONG dataSetId, LONG viewId)
 {
     CAutoLock lock(RequestLock());
+    CAutoLock dataSets(DataSetLock());
     if (!m_pViewBuilder) {
         LogError(kNoViewBuilder);
         return _bstr_t(kEmptyViewData);
@@ -128,6 +135,7 @@ _bstr_t CUIServiceBase::GetParameterDescription(LONG dataSetId, LONG viewId, LON
         return _bstr_t(kEmptyControlData);
     }
     CAutoLock lock(RequestLock());
+    CAutoLock dataSets(DataSetLock());
     if (!m_pParameterDescriptionBuilder) {
         LogError(kNoBuilder);
         *controlKind = CONTROL_KIND_NOT_PRIMITIVE;
@@ -150,6 +158,7 @@ _bstr_t CUIServiceBase::GetParameterDescription(LONG dataSetId, LONG viewId, LON
 _bstr_t CUIServiceBase::GetParameterDescription(LONG dataSetId, LONG viewId, LONG parameterId)
 {
     CAutoLock lock(RequestLock());
+    CAutoLock dataSets(DataSetLock());
     if (!m_pParameterDescriptionBuilder) {
         LogError(kNoBuilder);
         return _bstr_t(kEmptyControlData);
@@ -162,7 +171,7 @@ _bstr_t CUIServiceBase::SetEngineeringValue(LONG dataSetId, LONG parameterId, co
 {
     // The request lock first, then the administration's: the order every request keeps.
     CAutoLock requestLock(RequestLock());
-    CAutoLock lock(m_pParameters ? m_pParameters->GetLock() : nullptr);
+    CAutoLock lock(DataSetLock());
     _bstr_t answer(L"");
     _bstr_t message(L"");
     try {

@@ -119,6 +119,9 @@ public:
 protected:
     // The lock that serialises the requests which use the shared builders (re-entrant).
     CRITICAL_SECTION* RequestLock() const { return m_requestLock.Get(); }
+    // The parameter set's lock, under which the worker writes the data sets: the requests that read
+    // or write values take it after the request lock and hold it only while they build their answer.
+    CRITICAL_SECTION* DataSetLock() const;
     // An error record (level 0, error) through the common services' logger, when there is one.
     void LogError(const _bstr_t& message, const _bstr_t& details = _bstr_t(L"")) const;
     // The answer of a layout request that cannot be served: logged with the ProgID as details.

@@ -3,6 +3,7 @@
 #include "DeviceModel/commands/HARTCommunicationService.h"
 #include "DeviceModel/parameters/DataSetInterfaces.h"
 #include "dtmcore/DtmSpecific/updaters/DataSetValue.h"
+#include "dtmframework/foundation/AutoLock.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Conversions.h"
 
@@ -31,6 +32,8 @@ bool CZelkPeltoOnlineConsistencyService::CreateConsistentOnlineDataSet()
         m_stepCounter = 0;
         SignalStart();
         SendCommands();
+        // The controls read the online data set meanwhile, under the parameter set's lock.
+        CAutoLock lock(m_pOnlineDataSet->GetLock());
         m_pOnlineDataSet->RunAllUpdaters(true);
         m_pOnlineDataSet->GetBufferAdministration()->CommitWorkingCopy();
         result = true;
@@ -51,7 +54,10 @@ void CZelkPeltoOnlineConsistencyService::SendCommands()
     SendCommand(520, 0);
     SendCommand(50, 0);
     for (BYTE code = 1; code <= 3; ++code) {
-        DataSetValue::SetUInt8(m_pOnlineDataSet, kDeviceVariableCode, code);
+        {
+            CAutoLock lock(m_pOnlineDataSet->GetLock());
+            DataSetValue::SetUInt8(m_pOnlineDataSet, kDeviceVariableCode, code);
+        }
         SendCommand(54, 0);
     }
     SendCommand(48, 0);

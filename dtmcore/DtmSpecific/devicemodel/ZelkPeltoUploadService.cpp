@@ -6,6 +6,7 @@
 #include "dtmcore/DtmSpecific/updaters/DataSetValue.h"
 #include "dtmframework/base/DTMNotification.h"
 #include "dtmframework/base/LanguageSupport.h"
+#include "dtmframework/foundation/AutoLock.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Conversions.h"
 
@@ -95,8 +96,11 @@ void CZelkPeltoUploadService::SendUploadCommands()
     if (m_cancel) {
         return;
     }
-    IVirtualMemory* offline = m_pParameters->GetDataSet(DATA_SET_OFFLINE);
-    const BYTE pointsInUse = DataSetValue::GetUInt8(offline, kNumPointsToUse);
+    BYTE pointsInUse = 0;
+    {
+        CAutoLock lock(m_pParameters->GetLock());
+        pointsInUse = DataSetValue::GetUInt8(m_pParameters->GetDataSet(DATA_SET_OFFLINE), kNumPointsToUse);
+    }
     SendCommand(183, 0);
     for (int read = 1; read <= kLinearisationReads; ++read) {
         if (pointsInUse > read * kPointsPerRead) {
@@ -114,9 +118,12 @@ void CZelkPeltoUploadService::SendDeviceVariableCommand(BYTE deviceVariableCode)
     if (m_cancel) {
         return;
     }
-    IVirtualMemory* offline = m_pParameters->GetDataSet(DATA_SET_OFFLINE);
-    DataSetValue::SetUInt8(offline, kDeviceVariableCode, deviceVariableCode);
-    DataSetValue::CommitValue(offline, kDeviceVariableCode);
+    {
+        CAutoLock lock(m_pParameters->GetLock());
+        IVirtualMemory* offline = m_pParameters->GetDataSet(DATA_SET_OFFLINE);
+        DataSetValue::SetUInt8(offline, kDeviceVariableCode, deviceVariableCode);
+        DataSetValue::CommitValue(offline, kDeviceVariableCode);
+    }
     SendCommand(54, 0);
 }
 
