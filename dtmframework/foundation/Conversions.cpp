@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cwchar>
+#include <cwctype>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -193,9 +194,50 @@ ULONGLONG CConversions::to_uint64(const wchar_t* text)
     return ReadDecimal64(text, false, UINT64_MAX, negative);
 }
 
+namespace {
+
+// A decimal floating-point number: leading white space, an optional sign, digits with an optional
+// decimal point (at least one digit), an optional exponent. The words "inf" and "nan" and
+// hexadecimal numbers, which the standard conversion also reads, are no numbers here.
+void RequireDecimalNumber(const wchar_t* text)
+{
+    const wchar_t* p = text;
+    while (std::iswspace(*p))
+        ++p;
+    if (*p == L'+' || *p == L'-')
+        ++p;
+    bool digits = false;
+    while (*p >= L'0' && *p <= L'9') {
+        digits = true;
+        ++p;
+    }
+    if (*p == L'.') {
+        ++p;
+        while (*p >= L'0' && *p <= L'9') {
+            digits = true;
+            ++p;
+        }
+    }
+    if (!digits)
+        throw std::runtime_error(invalidFormat);
+    if (*p == L'e' || *p == L'E') {
+        ++p;
+        if (*p == L'+' || *p == L'-')
+            ++p;
+        if (!(*p >= L'0' && *p <= L'9'))
+            throw std::runtime_error(invalidFormat);
+        while (*p >= L'0' && *p <= L'9')
+            ++p;
+    }
+    RequireConsumed(p);
+}
+
+} // namespace
+
 double CConversions::to_double(const wchar_t* text)
 {
     RequireText(text);
+    RequireDecimalNumber(text);
     wchar_t* end = nullptr;
     const double value = platform::WcsToD(text, &end);
     RequireConsumed(end);

@@ -11,6 +11,7 @@
 #include "platform/ui/WindowManager.h"
 #include "platform/win32/Timers.h"
 
+#include <memory>
 #include <string>
 
 namespace ATL {
@@ -492,7 +493,7 @@ inline BOOL DefaultReflectionHandler(HWND window, UINT message, WPARAM wParam, L
 template <class TBase = CWindow>
 class CWindowImplRoot : public TBase, public CMessageMap, public platform::ui::atl::Binding {
 public:
-    ~CWindowImplRoot() override = default;
+    ~CWindowImplRoot() override { *m_alive = false; }
     // After WM_NCDESTROY, once the outermost message of the window has returned.
     virtual void OnFinalMessage(HWND) {}
     const MSG* GetCurrentMessage() const { return m_pCurrentMsg; }
@@ -500,6 +501,9 @@ public:
 protected:
     const MSG* m_pCurrentMsg = nullptr;
     bool m_destroyed = false;
+    // Cleared by the destructor: a handler that deletes its own object (a view rebuilt by the event
+    // a control fired) is noticed by the message routing, which then touches nothing of it.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 template <class TBase = CWindow, class TWinTraits = CControlWinTraits>
@@ -561,10 +565,21 @@ public:
         const MSG* previous = this->m_pCurrentMsg;
         this->m_pCurrentMsg = &current;
         LRESULT result = 0;
+        const std::shared_ptr<bool> alive = this->m_alive;
         const BOOL handled = this->ProcessWindowMessage(window, message, wParam, lParam, result, 0);
+        if (!*alive) {
+            // The handler deleted this object; a window it left behind gets the default handling.
+            if (!handled && ::IsWindow(window))
+                result = ::DefWindowProcW(window, message, wParam, lParam);
+            return result;
+        }
         this->m_pCurrentMsg = previous;
-        if (!handled)
+        if (!handled) {
             result = Forward(window, message, wParam, lParam);
+            // The window's own handling may have notified a handler that deleted this object.
+            if (!*alive)
+                return result;
+        }
         if (message == WM_NCDESTROY) {
             UnsubclassWindow(TRUE);
             this->m_destroyed = true;
@@ -587,8 +602,9 @@ private:
         const bool objectBelow = platform::ui::atl::Below(window, this, false) != nullptr;
         if (objectBelow)
             ++this->m_delegating;
+        const std::shared_ptr<bool> alive = this->m_alive;
         const LRESULT result = ::CallWindowProcW(this->m_pfnSuperWindowProc, window, message, wParam, lParam);
-        if (objectBelow)
+        if (objectBelow && *alive)
             --this->m_delegating;
         return result;
     }

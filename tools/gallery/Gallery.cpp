@@ -1,6 +1,8 @@
 // The gallery's window classes, its dialog and the program.
 #include "tools/gallery/Gallery.h"
+
 #include "tools/gallery/ComponentsGallery.h"
+#include "tools/gallery/FdtControlsGallery.h"
 #include "tools/gallery/GallerySupport.h"
 #include "tools/gallery/Popups.h"
 #include "tools/gallery/StandardControls.h"
@@ -542,7 +544,7 @@ namespace {
 
 void Usage(std::FILE* out)
 {
-    std::fprintf(out, "Usage: zelk-gallery [--components] --png FILE | --show [--seconds N] | --help\n"
+    std::fprintf(out, "Usage: zelk-gallery [--components | --controls] --png FILE | --show [--seconds N] | --help\n"
                       "Builds one dialog from the gallery's resource file (zelk-gallery.rc beside the program) with\n"
                       "each window kind of the window system: labels, etched separators, a gradient band, pictures,\n"
                       "rotated text, a scrolling view with children, input boxes and a child dialog, the standard\n"
@@ -554,6 +556,9 @@ void Usage(std::FILE* out)
                       "  --seconds N  with --show: closes it after N seconds\n"
                       "  --components the components' page instead: gauges, LEDs, an analog display, a plot,\n"
                       "               a grid and the web browser, each in its states\n"
+                      "  --controls   the FDT controls' page instead: a view of text, packed-ASCII and password\n"
+                      "               boxes, combo box, options, IP address, static text, caption, button and\n"
+                      "               image, built by the control factory and fed ControlData\n"
                       "  --help       this text\n"
                       "Exit status 0 on success, 1 with a message on failure, 2 for wrong arguments.\n");
 }
@@ -565,6 +570,7 @@ int Run(int argc, char** argv)
     std::string png;
     bool show = false;
     bool components = false;
+    bool controls = false;
     long seconds = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -578,6 +584,8 @@ int Run(int argc, char** argv)
             show = true;
         } else if (a == "--components") {
             components = true;
+        } else if (a == "--controls") {
+            controls = true;
         } else if (a == "--seconds" && i + 1 < argc) {
             char* end = nullptr;
             seconds = std::strtol(argv[++i], &end, 10);
@@ -599,12 +607,22 @@ int Run(int argc, char** argv)
         std::fprintf(stderr, "zelk-gallery: %s\n", error.c_str());
         return 1;
     }
-    HWND window =
-        components ? CreateComponentsGallery({}, show, 40, 40, &error) : CreateGallery({}, show, 40, 40, &error);
+    HWND window = controls     ? CreateFdtControlsGallery({}, show, 40, 40, &error)
+                  : components ? CreateComponentsGallery({}, show, 40, 40, &error)
+                               : CreateGallery({}, show, 40, 40, &error);
     if (!window) {
         std::fprintf(stderr, "zelk-gallery: %s\n", error.c_str());
         platform::ui::LiveDisplay::Close();
         return 1;
+    }
+    if (!show && controls) {
+        const bool written = platform::RenderWindow(window).WritePng(png, &error);
+        DestroyWindow(window);
+        if (!written) {
+            std::fprintf(stderr, "zelk-gallery: %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
     }
     if (!show) {
         // The picture shows the popups too: the dropped-down calendar and the balloon tooltip (the

@@ -97,6 +97,14 @@ TEST(Conversions, TextToDoubleAndBool)
     EXPECT_EQ(Outcome([] { CConversions::to_double(L"2.5x"); }), format);
     EXPECT_EQ(Outcome([] { CConversions::to_double(L"1e999"); }), range);
     EXPECT_EQ(Outcome([] { CConversions::to_double(L""); }), empty);
+    EXPECT_DOUBLE_EQ(CConversions::to_double(L" +.5"), 0.5);
+    EXPECT_DOUBLE_EQ(CConversions::to_double(L"5."), 5.0);
+    EXPECT_DOUBLE_EQ(CConversions::to_double(L"1E+2"), 100.0);
+    // Only decimal numbers: the words and the hexadecimal form of the standard conversion are not.
+    for (const wchar_t* text : {L"inf", L"-INF", L"infinity", L"nan", L"NaN(1)", L"0x1p3", L"0X10", L".", L"-", L"1e",
+                                L"1e+", L"e5", L" ", L"1 "}) {
+        EXPECT_EQ(Outcome([&] { CConversions::to_double(text); }), format) << _bstr_t(text).utf8();
+    }
 
     struct Case {
         _bstr_t text;

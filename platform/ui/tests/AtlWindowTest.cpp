@@ -181,6 +181,94 @@ TEST(AtlWindowTest, TwoObjectsSubclassingOneWindowBothSeeItsMessagesAndRestoreIn
 }
 
 // The module of this program holds the test dialogs in a resource file written for the test.
+// Deletes itself on a click, as a control does whose event makes the view rebuild.
+class SelfDeleting : public ATL::CWindowImpl<SelfDeleting> {
+public:
+    BEGIN_MSG_MAP(SelfDeleting)
+    MESSAGE_HANDLER(WM_LBUTTONUP, OnUp)
+    MESSAGE_HANDLER(WM_RBUTTONUP, OnRightUp)
+    END_MSG_MAP()
+    ~SelfDeleting() override
+    {
+        if (m_hWnd)
+            DestroyWindow();
+    }
+    bool* deleted = nullptr;
+
+private:
+    LRESULT OnUp(UINT, WPARAM, LPARAM, BOOL&)
+    {
+        *deleted = true;
+        delete this;
+        return 0;
+    }
+    LRESULT OnRightUp(UINT, WPARAM, LPARAM, BOOL& handled)
+    {
+        *deleted = true;
+        delete this;
+        handled = FALSE;
+        return 0;
+    }
+};
+
+TEST(AtlWindowTest, AnObjectThatDeletesItselfInAHandlerIsNotTouchedAfterwards)
+{
+    for (UINT message : {WM_LBUTTONUP, WM_RBUTTONUP}) {
+        auto* object = new SelfDeleting;
+        bool deleted = false;
+        object->deleted = &deleted;
+        RECT place{0, 0, 50, 50};
+        HWND window = object->Create(nullptr, place, L"", WS_POPUP);
+        ASSERT_TRUE(window);
+        ::SendMessageW(window, message, 0, 0);
+        EXPECT_TRUE(deleted);
+        EXPECT_FALSE(::IsWindow(window)) << "its window went with it";
+    }
+}
+
+// A button object whose own click (the class's handling of the mouse) ends in a handler that
+// deletes it, as a view rebuilt on a control's event does.
+class DeletedByItsClick : public ATL::CWindowImpl<DeletedByItsClick, ATL::CWindow, ATL::CNullTraits> {
+public:
+    DECLARE_WND_SUPERCLASS(L"AtlTest.DeletedByItsClick", L"Button")
+    BEGIN_MSG_MAP(DeletedByItsClick)
+    MESSAGE_HANDLER(OCM_COMMAND, OnClicked)
+    END_MSG_MAP()
+    ~DeletedByItsClick() override
+    {
+        if (m_hWnd)
+            DestroyWindow();
+    }
+    bool* deleted = nullptr;
+
+private:
+    LRESULT OnClicked(UINT, WPARAM, LPARAM, BOOL&)
+    {
+        *deleted = true;
+        delete this;
+        return 0;
+    }
+};
+
+TEST(AtlWindowTest, AnObjectDeletedWhileItsWindowsOwnHandlingRunsIsNotTouchedAfterwards)
+{
+    Windows windows;
+    Outer parent;
+    RECT place{0, 0, 200, 100};
+    ASSERT_TRUE(parent.Create(nullptr, place, L"", WS_POPUP | WS_VISIBLE));
+    auto* button = new DeletedByItsClick;
+    bool deleted = false;
+    button->deleted = &deleted;
+    RECT inner{10, 10, 90, 40};
+    HWND window = button->Create(parent.m_hWnd, inner, L"go", WS_CHILD | WS_VISIBLE);
+    ASSERT_TRUE(window);
+    ::SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    ::SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_TRUE(deleted);
+    EXPECT_FALSE(::IsWindow(window));
+    parent.DestroyWindow();
+}
+
 class TestDialog : public ATL::CDialogImpl<TestDialog> {
 public:
     enum { IDD = 300 };

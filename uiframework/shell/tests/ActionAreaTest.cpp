@@ -187,6 +187,11 @@ TEST_F(ActionAreaTest, AClickOrReturnFiresOneActionEach)
     Pump();
     EXPECT_EQ(ActionEvents(), 2);
     EXPECT_TRUE(std::find(log.begin(), log.end(), "edit:HandleEvent 3 dispatching") != log.end());
+    // The key-up of a Return pressed elsewhere (one that closed a dialog and gave the focus back)
+    // starts nothing.
+    ui::KeyUp(VK_RETURN, button);
+    Pump();
+    EXPECT_EQ(ActionEvents(), 2);
 
     // The help icon's click (a command of code 0 as well) asks for help and fires no action.
     area.ShowIcon(true);

@@ -42,7 +42,7 @@ protected:
     {
         std::wstring rows;
         for (int i = 1; i <= count; ++i)
-            rows += L"<FdtTextControl controlId=\"" + std::to_wstring(i) + L"\" tag=\"t" + std::to_wstring(i) +
+            rows += L"<FakeTextControl controlId=\"" + std::to_wstring(i) + L"\" tag=\"t" + std::to_wstring(i) +
                     L"\" height=\"" + std::to_wstring(height) + L"\"/>";
         return rows;
     }
@@ -50,8 +50,8 @@ protected:
 
 TEST_F(ApplicationViewTest, TheControlListNamesEveryControlInAscendingIdAndAnEmptyViewOnlyItsId)
 {
-    CGenericApplicationView* view = Generic(LR"(<FdtTextControl controlId="9" tag="plain"/>
-        <FdtTextControl controlId="3" tag="a&amp;b&quot;c" showInstanceDatasetIcon="1"/>)");
+    CGenericApplicationView* view = Generic(LR"(<FakeTextControl controlId="9" tag="plain"/>
+        <FakeTextControl controlId="3" tag="a&amp;b&quot;c" showInstanceDatasetIcon="1"/>)");
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(Narrow(view->GetControlList()), "<ListOfControls id=\"1005\"><Control tag=\"a&amp;b&quot;c\" "
                                               "showInstanceDatasetIcon=\"1\"/><Control tag=\"plain\" "
@@ -64,10 +64,10 @@ TEST_F(ApplicationViewTest, TheControlListNamesEveryControlInAscendingIdAndAnEmp
 
 TEST_F(ApplicationViewTest, EachControlGetsTheFirstControlDataOfItsTagWhateverTheTagHolds)
 {
-    CGenericApplicationView* view = Generic(LR"(<FdtTextControl controlId="1" tag="a&amp;b&quot;c"/>
-        <FdtTextControl controlId="2" tag="plain"/>
-        <FdtTextControl controlId="3" tag="x' or '1'='1"/>
-        <FdtTextControl controlId="4" tag=""/>)");
+    CGenericApplicationView* view = Generic(LR"(<FakeTextControl controlId="1" tag="a&amp;b&quot;c"/>
+        <FakeTextControl controlId="2" tag="plain"/>
+        <FakeTextControl controlId="3" tag="x' or '1'='1"/>
+        <FakeTextControl controlId="4" tag=""/>)");
     ASSERT_NE(view, nullptr);
     view->UpdateControlData(_bstr_t(LR"(<ViewData><ControlData tag="a&amp;b&quot;c" value="42"/>
         <ControlData tag="plain" value="7"/><ControlData tag="a&amp;b&quot;c" value="second"/>
@@ -90,7 +90,7 @@ TEST_F(ApplicationViewTest, TheViewStateIsTheHighestControlStateMappedAndNotifie
         const char* tag;
     };
     CGenericApplicationView* view =
-        Generic(LR"(<FdtTextControl controlId="1" tag="low"/><FdtTextControl controlId="2" tag="high"/>)");
+        Generic(LR"(<FakeTextControl controlId="1" tag="low"/><FakeTextControl controlId="2" tag="high"/>)");
     ASSERT_NE(view, nullptr);
     FakeControl* first = FindMade(factory, 1);
     FakeControl* second = FindMade(factory, 2);
@@ -322,8 +322,8 @@ TEST_F(ApplicationViewTest, HelpGoesToTheControllerAndChildNotificationsBackToTh
 
 TEST_F(ApplicationViewTest, SharedControlsFollowTheViewAndOutliveIt)
 {
-    CGenericApplicationView* view = Generic(LR"(<FdtCustomDialogControl controlId="1" shared="1"/>
-        <FdtTextControl controlId="2"/>)");
+    CGenericApplicationView* view = Generic(LR"(<FakeCustomDialogControl controlId="1" shared="1"/>
+        <FakeTextControl controlId="2"/>)");
     ASSERT_NE(view, nullptr);
     log.clear();
     view->Activate();
@@ -386,9 +386,9 @@ TEST_F(ApplicationViewTest, TheContinueButtonIsDisabledWhileAValueIsInvalid)
     ContinueTexts texts;
     controller.SetTextResource(&texts);
     controller.LoadLayout(_bstr_t(LR"(<L><ApplicationArea><MethodView viewId="3">
-        <FdtTextControl controlId="1" tag="value"/>
-        <FdtButtonControl controlId="2" tag="CONTINUE" label="Continue"/>
-        <FdtButtonControl controlId="3" tag="cancel" label="Cancel"/></MethodView></ApplicationArea></L>)"));
+        <FakeTextControl controlId="1" tag="value"/>
+        <FakeButtonControl controlId="2" tag="CONTINUE" label="Continue"/>
+        <FakeButtonControl controlId="3" tag="cancel" label="Cancel"/></MethodView></ApplicationArea></L>)"));
     auto* method = ViewOf<CMethodApplicationView>(3);
     ASSERT_NE(method, nullptr);
     FakeControl* value = FindMade(factory, 1);
@@ -411,8 +411,8 @@ TEST_F(ApplicationViewTest, TheContinueButtonIsDisabledWhileAValueIsInvalid)
 
 TEST_F(ApplicationViewTest, AMethodSetsTheTextsOfItsStaticTextsById)
 {
-    LoadViews(LR"(<MethodView viewId="4"><FdtStaticTextControl controlId="5" label="old"/>
-        <FdtTextControl controlId="6" label="not static"/><FdtStaticTextControl controlId="7" label="other"/>
+    LoadViews(LR"(<MethodView viewId="4"><FakeStaticTextControl controlId="5" label="old"/>
+        <FakeTextControl controlId="6" label="not static"/><FakeStaticTextControl controlId="7" label="other"/>
         </MethodView>)");
     auto* method = ViewOf<CMethodApplicationView>(4);
     ASSERT_NE(method, nullptr);

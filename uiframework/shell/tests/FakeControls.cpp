@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cwchar>
 #include <stdexcept>
+#include <string>
 
 namespace shelltest {
 
@@ -29,15 +31,24 @@ int ReadInt(IXMLDOMNode* node, const wchar_t* xpath, int fallback)
     return text.length() ? static_cast<int>(BstrToLong(text)) : fallback;
 }
 
+// The role of a fake from its element name: the layouts of the DTM name the real controls
+// ("FdtCaptionControl" ...); the tests' own layouts name fakes ("FakeCaptionControl" ...), which the
+// library's control factory leaves to the custom factory.
 FdtControlKind KindOfName(const _bstr_t& name)
 {
-    if (name == _bstr_t(L"FdtCaptionControl") || name == _bstr_t(L"FdtCaptionControlTwoColumns"))
+    std::wstring role(static_cast<const wchar_t*>(name) ? static_cast<const wchar_t*>(name) : L"");
+    for (const wchar_t* prefix : {L"Fdt", L"Fake"})
+        if (role.rfind(prefix, 0) == 0) {
+            role.erase(0, std::wcslen(prefix));
+            break;
+        }
+    if (role == L"CaptionControl" || role == L"CaptionControlTwoColumns")
         return FdtControlKind::Caption;
-    if (name == _bstr_t(L"FdtStaticTextControl"))
+    if (role == L"StaticTextControl")
         return FdtControlKind::StaticText;
-    if (name == _bstr_t(L"FdtButtonControl"))
+    if (role == L"ButtonControl")
         return FdtControlKind::Button;
-    if (name == _bstr_t(L"FdtCustomDialogControl"))
+    if (role == L"CustomDialogControl")
         return FdtControlKind::CustomDialog;
     return FdtControlKind::Other;
 }

@@ -45,14 +45,14 @@ protected:
 TEST_F(LayoutApplicationAreaTest, EachViewKindBecomesItsViewWithItsControlsRegisteredUnderItsId)
 {
     LoadViews(LR"(<GenericView viewId="10" helpContextId="77" layoutManager="SingleColumnLayout">
-                    <FdtTextControl controlId="1" tag="a" label="First"/>
+                    <FakeTextControl controlId="1" tag="a" label="First"/>
                     <!-- a comment makes no control -->
-                    <FdtComboBoxControl controlId="2" tag="b" label="Second"/>
+                    <FakeComboBoxControl controlId="2" tag="b" label="Second"/>
                   </GenericView>
                   <Unknown viewId="11"/>
-                  <MethodView viewId="12"><FdtButtonControl controlId="3" tag="ok" label="OK"/></MethodView>
+                  <MethodView viewId="12"><FakeButtonControl controlId="3" tag="ok" label="OK"/></MethodView>
                   <TabbedContainer viewId="13" helpContextId="5">
-                    <GenericView viewId="14" label="One"><FdtTextControl controlId="4" tag="c"/></GenericView>
+                    <GenericView viewId="14" label="One"><FakeTextControl controlId="4" tag="c"/></GenericView>
                     <MethodView viewId="15"/>
                     <GenericView viewId="16"/>
                   </TabbedContainer>)");
@@ -107,8 +107,8 @@ TEST_F(LayoutApplicationAreaTest, APageWithoutLabelShowsTheCaptionGenericView)
 
 TEST_F(LayoutApplicationAreaTest, ALaterViewOfTheSameIdReplacesTheEarlierWithinAndAcrossDescriptions)
 {
-    LoadViews(LR"(<GenericView viewId="20"><FdtTextControl controlId="1" tag="first"/></GenericView>
-                  <GenericView viewId="20"><FdtTextControl controlId="1" tag="second"/></GenericView>)");
+    LoadViews(LR"(<GenericView viewId="20"><FakeTextControl controlId="1" tag="first"/></GenericView>
+                  <GenericView viewId="20"><FakeTextControl controlId="1" tag="second"/></GenericView>)");
     ASSERT_EQ(controller.GetViews().size(), 1u);
     auto* view = ViewOf<CGenericApplicationView>(20);
     ASSERT_NE(view, nullptr);
@@ -150,9 +150,9 @@ TEST_F(LayoutApplicationAreaTest, TheDividerIsOnForANonZeroOrMalformedNumberAndO
 TEST_F(LayoutApplicationAreaTest, AnUnknownLayoutManagerLeavesTheControlsWhereTheFactoryPutThem)
 {
     LoadViews(LR"(<GenericView viewId="40" layoutManager="NoSuchLayout">
-                    <FdtTextControl controlId="1"><Location x="15" y="35"/></FdtTextControl></GenericView>
+                    <FakeTextControl controlId="1"><Location x="15" y="35"/></FakeTextControl></GenericView>
                   <GenericView viewId="41" layoutManager="SingleColumnLayout">
-                    <FdtTextControl controlId="2"><Location x="15" y="35"/></FdtTextControl></GenericView>)");
+                    <FakeTextControl controlId="2"><Location x="15" y="35"/></FakeTextControl></GenericView>)");
     auto* plain = ViewOf<CGenericApplicationView>(40);
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->GetLayoutManager(), nullptr);
@@ -170,14 +170,14 @@ TEST_F(LayoutApplicationAreaTest, AnUnknownLayoutManagerLeavesTheControlsWhereTh
 TEST_F(LayoutApplicationAreaTest, MeasuredLabelWidthsHoldForTheirViewOnly)
 {
     ASSERT_EQ(DefaultLabelWidth(), 120);
-    LoadViews(LR"(<GenericView viewId="50" autoSizeLables="1"><FdtStaticControl controlId="1"/>
+    LoadViews(LR"(<GenericView viewId="50" autoSizeLables="1"><FakeStaticControl controlId="1"/>
                     <Location/></GenericView>
-                  <GenericView viewId="51" autoSizeLables="true"><FdtTextControl controlId="2" label="A label"/>
-                    <FdtTextControl controlId="3" label="A much longer label"/></GenericView>
-                  <GenericView viewId="52"><FdtTextControl controlId="4" label="Plain"/></GenericView>
+                  <GenericView viewId="51" autoSizeLables="true"><FakeTextControl controlId="2" label="A label"/>
+                    <FakeTextControl controlId="3" label="A much longer label"/></GenericView>
+                  <GenericView viewId="52"><FakeTextControl controlId="4" label="Plain"/></GenericView>
                   <TabbedContainer viewId="53" autoSizeLables="1">
-                    <GenericView viewId="54" label="A rather long page caption"><FdtTextControl controlId="5"/></GenericView>
-                    <GenericView viewId="55" label="P" autoSizeLables="1"><FdtTextControl controlId="6" label="Mine"/></GenericView>
+                    <GenericView viewId="54" label="A rather long page caption"><FakeTextControl controlId="5"/></GenericView>
+                    <GenericView viewId="55" label="P" autoSizeLables="1"><FakeTextControl controlId="6" label="Mine"/></GenericView>
                   </TabbedContainer>)");
     EXPECT_EQ(FindMade(factory, 1)->constructedLabelWidth, 0) << "no labels: width 0";
     HWND view51 = controller.GetView(51)->GetHwnd();
@@ -195,11 +195,11 @@ TEST_F(LayoutApplicationAreaTest, AnAutoSizeTextThatIsNoBooleanStopsTheParseAndL
     const int windows = SplitterChildren();
     for (
         const wchar_t* views :
-        {LR"(<GenericView viewId="60"/><GenericView viewId="61" autoSizeLables="yes"><FdtTextControl/></GenericView>
+        {LR"(<GenericView viewId="60"/><GenericView viewId="61" autoSizeLables="yes"><FakeTextControl/></GenericView>
               <GenericView viewId="62"/>)",
          LR"(<GenericView viewId="60"/><TabbedContainer viewId="61" autoSizeLables="1">
-                <GenericView viewId="63" label="A caption that is measured"><FdtTextControl/></GenericView>
-                <GenericView viewId="64" autoSizeLables="yes"><FdtTextControl/></GenericView></TabbedContainer>
+                <GenericView viewId="63" label="A caption that is measured"><FakeTextControl/></GenericView>
+                <GenericView viewId="64" autoSizeLables="yes"><FakeTextControl/></GenericView></TabbedContainer>
               <GenericView viewId="62"/>)",
          LR"(<GenericView viewId="60"/><TabbedContainer viewId="61" autoSizeLables="maybe"/><GenericView viewId="62"/>)"}) {
         controller.RemoveView(60);
@@ -222,8 +222,8 @@ TEST_F(LayoutApplicationAreaTest, AControlOfAnIdTheViewHoldsIsDestroyedAndLogged
 {
     Testing::ScopedCapturingLogger logger;
     LoadViews(LR"(<GenericView viewId="70" layoutManager="SingleColumnLayout">
-                    <FdtTextControl controlId="7" tag="first" label="First"/>
-                    <FdtTextControl controlId="7" tag="second" label="Second"/></GenericView>)");
+                    <FakeTextControl controlId="7" tag="first" label="First"/>
+                    <FakeTextControl controlId="7" tag="second" label="Second"/></GenericView>)");
     auto* view = ViewOf<CGenericApplicationView>(70);
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(view->GetControls().size(), 1u);
@@ -247,7 +247,7 @@ TEST_F(LayoutApplicationAreaTest, AFailingControlFactoryLeavesNoHalfBuiltView)
 {
     factory.throwFor = "FdtBroken";
     const int windows = SplitterChildren();
-    EXPECT_THROW(LoadViews(LR"(<GenericView viewId="80"><FdtTextControl controlId="1"/><FdtBroken/></GenericView>)"),
+    EXPECT_THROW(LoadViews(LR"(<GenericView viewId="80"><FakeTextControl controlId="1"/><FdtBroken/></GenericView>)"),
                  std::runtime_error);
     EXPECT_EQ(controller.GetView(80), nullptr);
     EXPECT_EQ(SplitterChildren(), windows);

@@ -96,9 +96,9 @@ protected:
     }
     static constexpr const wchar_t* kTwoPages =
         LR"(<GenericView viewId="91" label="General" layoutManager="SingleColumnLayout">
-              <FdtCustomDialogControl controlId="1" tag="one"/></GenericView>
+              <FakeCustomDialogControl controlId="1" tag="one"/></GenericView>
             <GenericView viewId="92" label="Range" layoutManager="SingleColumnLayout">
-              <FdtCustomDialogControl controlId="2" tag="two"/></GenericView>)";
+              <FakeCustomDialogControl controlId="2" tag="two"/></GenericView>)";
     // A click in the middle of the tab.
     void ClickTab(CGenericTabbedApplicationView* view, int index)
     {
@@ -157,9 +157,9 @@ TEST_F(TabbedViewTest, TheFirstPageIsShownAtOnceAndAClickOnATabChangesThePage)
 TEST_F(TabbedViewTest, AFocusInsideTheOldPageMovesToTheFirstTabStopOfTheNew)
 {
     CGenericTabbedApplicationView* view =
-        Container(LR"(<GenericView viewId="91" layoutManager="SingleColumnLayout"><FdtTextControl controlId="1"/>
+        Container(LR"(<GenericView viewId="91" layoutManager="SingleColumnLayout"><FakeTextControl controlId="1"/>
                       </GenericView><GenericView viewId="92" layoutManager="SingleColumnLayout">
-                      <FdtTextControl controlId="2"/></GenericView><GenericView viewId="93"/>)");
+                      <FakeTextControl controlId="2"/></GenericView><GenericView viewId="93"/>)");
     ASSERT_NE(view, nullptr);
     controller.ActivateView(90);
     SetFocus(FindMade(factory, 1)->boxWindow);
@@ -175,9 +175,9 @@ TEST_F(TabbedViewTest, AFocusInsideTheOldPageMovesToTheFirstTabStopOfTheNew)
 TEST_F(TabbedViewTest, DataGoToTheShownPageAndStatesAreSummedOverAllPages)
 {
     CGenericTabbedApplicationView* view =
-        Container(LR"(<GenericView viewId="91"><FdtTextControl controlId="1" tag="shared tag"/></GenericView>
-                      <GenericView viewId="92"><FdtTextControl controlId="2" tag="shared tag"/>
-                      <FdtTextControl controlId="3" tag="three"/></GenericView>)");
+        Container(LR"(<GenericView viewId="91"><FakeTextControl controlId="1" tag="shared tag"/></GenericView>
+                      <GenericView viewId="92"><FakeTextControl controlId="2" tag="shared tag"/>
+                      <FakeTextControl controlId="3" tag="three"/></GenericView>)");
     ASSERT_NE(view, nullptr);
     const ViewSummarizedInfo none = view->GetSummarizedInfo();
     EXPECT_EQ(none.state, 0);
@@ -223,7 +223,7 @@ TEST_F(TabbedViewTest, AContainerWithoutPagesAnswersItsOwnEmptyList)
 TEST_F(TabbedViewTest, ADestroyedContainerHandsItsSharedControlsBackToTheMainWindow)
 {
     CGenericTabbedApplicationView* view = Container(LR"(<GenericView viewId="91"/><GenericView viewId="92">
-                      <FdtCustomDialogControl controlId="7" shared="1"/></GenericView>)");
+                      <FakeCustomDialogControl controlId="7" shared="1"/></GenericView>)");
     ASSERT_NE(view, nullptr);
     FakeControl* shared = FindMade(factory, 7);
     ASSERT_NE(shared, nullptr);

@@ -43,13 +43,13 @@ class ViewPicturesTest : public ViewTestFixture {};
 TEST_F(ViewPicturesTest, ADoubleColumnViewShowsItsEtchedDividerBetweenTheColumns)
 {
     LoadViews(LR"(<GenericView viewId="1" layoutManager="DoubleColumnLayout" verticalDivider="1">
-        <FdtTextControl controlId="1" label="Tag" value="PT-101" width="230"/>
-        <FdtTextControl controlId="2" label="Descriptor" value="Inlet pressure" width="230"/>
-        <FdtTextControl controlId="3" label="Upper range" value="10.0 bar" width="210"><Location column="1"
-          newRow="0"/></FdtTextControl>
-        <FdtTextControl controlId="4" label="Lower range" value="0.0 bar" width="210"><Location column="1"
-          newRow="0"/></FdtTextControl>
-        <FdtTextControl controlId="5" label="Damping" value="0.5 s" width="180"/></GenericView>)");
+        <FakeTextControl controlId="1" label="Tag" value="PT-101" width="230"/>
+        <FakeTextControl controlId="2" label="Descriptor" value="Inlet pressure" width="230"/>
+        <FakeTextControl controlId="3" label="Upper range" value="10.0 bar" width="210"><Location column="1"
+          newRow="0"/></FakeTextControl>
+        <FakeTextControl controlId="4" label="Lower range" value="0.0 bar" width="210"><Location column="1"
+          newRow="0"/></FakeTextControl>
+        <FakeTextControl controlId="5" label="Damping" value="0.5 s" width="180"/></GenericView>)");
     auto* view = ViewOf<CGenericApplicationView>(1);
     ASSERT_NE(view, nullptr);
     controller.ActivateView(1);
@@ -79,10 +79,10 @@ TEST_F(ViewPicturesTest, ATabbedViewShowsThePageOfTheSelectedTab)
 {
     LoadViews(LR"(<TabbedContainer viewId="2">
         <GenericView viewId="21" label="General" layoutManager="SingleColumnLayout">
-          <FdtTextControl controlId="1" label="Tag" value="PT-101"/></GenericView>
+          <FakeTextControl controlId="1" label="Tag" value="PT-101"/></GenericView>
         <GenericView viewId="22" label="Range" layoutManager="SingleColumnLayout">
-          <FdtTextControl controlId="2" label="Upper" value="10.0"/>
-          <FdtTextControl controlId="3" label="Lower" value="0.0"/></GenericView></TabbedContainer>)");
+          <FakeTextControl controlId="2" label="Upper" value="10.0"/>
+          <FakeTextControl controlId="3" label="Lower" value="0.0"/></GenericView></TabbedContainer>)");
     auto* view = ViewOf<CGenericTabbedApplicationView>(2);
     ASSERT_NE(view, nullptr);
     controller.ActivateView(2);

@@ -75,8 +75,8 @@ protected:
 TEST_F(ViewsLiveTest, AClickOnATabThroughXShowsItsPage)
 {
     Load(LR"(<TabbedContainer viewId="2">
-        <GenericView viewId="21" label="General" layoutManager="SingleColumnLayout"><FdtTextControl/></GenericView>
-        <GenericView viewId="22" label="Range" layoutManager="SingleColumnLayout"><FdtTextControl/></GenericView>
+        <GenericView viewId="21" label="General" layoutManager="SingleColumnLayout"><FakeTextControl/></GenericView>
+        <GenericView viewId="22" label="Range" layoutManager="SingleColumnLayout"><FakeTextControl/></GenericView>
         </TabbedContainer>)");
     auto* view = dynamic_cast<CGenericTabbedApplicationView*>(controller.GetView(2));
     ASSERT_NE(view, nullptr);
@@ -96,7 +96,7 @@ TEST_F(ViewsLiveTest, AWheelNotchThroughXScrollsThreeLines)
 {
     std::wstring rows;
     for (int i = 1; i <= 40; ++i)
-        rows += L"<FdtTextControl controlId=\"" + std::to_wstring(i) + L"\"/>";
+        rows += L"<FakeTextControl controlId=\"" + std::to_wstring(i) + L"\"/>";
     Load(L"<GenericView viewId=\"3\" layoutManager=\"SingleColumnLayout\">" + rows + L"</GenericView>");
     auto* view = dynamic_cast<CGenericApplicationView*>(controller.GetView(3));
     ASSERT_NE(view, nullptr);

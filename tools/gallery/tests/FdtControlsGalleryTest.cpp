@@ -1,0 +1,67 @@
+// The FDT controls' page of the gallery: a view with every basic control looks as its golden
+// picture, and its controls reach the page's edit model.
+#include "tools/gallery/FdtControlsGallery.h"
+
+#include "platform/ui/Input.h"
+#include "platform/ui/Render.h"
+#include "platform/ui/WindowManager.h"
+#include "uiframework/shell/UIEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+class FdtControlsGalleryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        page = gallery::CreateFdtControlsGallery(ZELK_GALLERY_RESOURCES, true, 0, 0, &error);
+        ASSERT_NE(page, nullptr) << error;
+    }
+    void TearDown() override
+    {
+        if (IsWindow(page))
+            DestroyWindow(page);
+    }
+    HWND page = nullptr;
+};
+
+TEST_F(FdtControlsGalleryTest, TheViewOfEveryControlLooksAsItsGoldenPicture)
+{
+    const platform::RenderedImage image = platform::RenderWindow(page);
+    ASSERT_FALSE(image.Empty());
+    const std::string path = std::string(std::getenv("ZELK_TEST_DATA")) + "/golden/fdt-controls.png";
+    if (std::getenv("ZELK_UPDATE_GOLDEN")) {
+        ASSERT_TRUE(image.WritePng(path));
+        GTEST_SKIP() << "written " << path;
+    }
+    platform::RenderedImage expected;
+    std::string error;
+    ASSERT_TRUE(platform::RenderedImage::ReadPng(path, expected, &error)) << error;
+    ASSERT_EQ(image.Width(), expected.Width());
+    ASSERT_EQ(image.Height(), expected.Height());
+    const std::size_t differing = image.CountDifferences(expected, 48);
+    EXPECT_LE(differing, image.Pixels().size() / 100) << differing << " pixels differ";
+}
+
+TEST_F(FdtControlsGalleryTest, TheControlsReachThePagesEditModel)
+{
+    HWND box = gallery::FdtControlWindow(page, 2);
+    ASSERT_TRUE(box);
+    SetFocus(box);
+    platform::ui::Type(L"9", box);
+    platform::ui::Key(VK_RETURN, 0, box);
+    platform::ui::Click(gallery::FdtControlWindow(page, 10), POINT{20, 10});
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+    EXPECT_EQ(gallery::FdtControlEvents(page, kTextDataSetEventKind), 1);
+    EXPECT_EQ(gallery::FdtControlEvents(page, kActionEventKind), 1);
+    EXPECT_EQ(gallery::FdtControlEvents(nullptr, kActionEventKind), -1);
+}
+
+} // namespace

@@ -1,0 +1,412 @@
+#include "uiframework/controls/FdtTextControl.h"
+
+#include "dtmframework/foundation/Conversions.h"
+#include "platform/controls/StaticControl.h"
+#include "platform/ui/Gdi.h"
+#include "platform/ui/GdiText.h"
+#include "platform/ui/WindowManager.h"
+#include "uiframework/controls/BlockEvents.h"
+#include "uiframework/editmodel/Validator.h"
+#include "uiframework/editmodel/ValidatorFactory.h"
+#include "uiframework/shell/ApplicationView.h"
+#include "uiframework/shell/DefaultLabelWidth.h"
+#include "uiframework/shell/IconTable.h"
+#include "uiframework/shell/UIController.h"
+#include "uiframework/shell/UIEvents.h"
+#include "uiframework/shell/UIHelpers.h"
+
+#include <algorithm>
+
+namespace {
+
+HFONT GuiFont()
+{
+    return static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+}
+
+HWND CreateChild(const wchar_t* className, DWORD style, int x, int y, int width, int height, HWND parent,
+                 DWORD exStyle = 0)
+{
+    HWND window =
+        ::CreateWindowExW(exStyle, className, L"", style, x, y, width, height, parent, nullptr, nullptr, nullptr);
+    if (window)
+        ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(GuiFont()), FALSE);
+    return window;
+}
+
+void DestroyIfAny(HWND& window)
+{
+    if (window && ::IsWindow(window))
+        ::DestroyWindow(window);
+    window = nullptr;
+}
+
+} // namespace
+
+CFdtTextControl::CFdtTextControl(long controlId, IApplicationView* view, IUIController* controller,
+                                 bool enableIconTooltip, bool showInstanceDatasetIcon)
+    : CFdtControlBase(controlId, view, controller, enableIconTooltip, showInstanceDatasetIcon)
+{
+    m_labelWidth = DefaultLabelWidth();
+    m_labelHeight = 32;
+    m_iconGap = 0;
+    m_controlGap = 10;
+    m_controlWidth = 150;
+    m_controlHeight = 24;
+    m_unitGap = 10;
+    m_unitWidth = 24;
+    m_unitHeight = 22;
+}
+
+CFdtTextControl::~CFdtTextControl()
+{
+    // No window may outlive the object that handles its messages.
+    if (IsAttached()) {
+        if (m_hWnd)
+            UnsubclassWindow(TRUE);
+    } else {
+        CFdtTextControl::Destroy();
+    }
+}
+
+void CFdtTextControl::Create()
+{
+    CreateWindows(0);
+}
+
+void CFdtTextControl::CreateWindows(DWORD extraBoxStyle)
+{
+    if (IsAttached() || m_hWnd)
+        return;
+    HWND parent = ViewWindow();
+    m_labelWindow = CreateChild(L"Static", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | SS_NOTIFY, 0, 0, m_labelWidth,
+                                m_labelHeight, parent);
+    const int iconX = m_labelWidth + m_iconGap;
+    m_iconWindow = CreateChild(L"Static", WS_CHILD | WS_VISIBLE | SS_ICON | SS_NOTIFY, iconX, 0, 16, 16, parent);
+    SetStateIcon(m_iconWindow, GetIconById(34));
+    if (m_autoWidth) {
+        const int w = m_stringLength * GetTextWidth(parent, L"W", GuiFont()) + 6;
+        m_controlWidth = std::max(m_controlWidth, w);
+    }
+    const int boxX = iconX + 16 + m_controlGap;
+    DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP | ES_AUTOHSCROLL | extraBoxStyle;
+    if (m_alignment == 2)
+        style |= ES_RIGHT;
+    else if (m_alignment == 3)
+        style |= ES_CENTER;
+    RECT place{boxX, 0, boxX + m_controlWidth, m_controlHeight};
+    ATL::CWindowImpl<CFdtTextControl, ATL::CWindow, ATL::CNullTraits>::Create(parent, place, L"", style,
+                                                                              WS_EX_CLIENTEDGE);
+    if (m_hWnd) {
+        ::SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(GuiFont()), FALSE);
+        if (m_stringLength >= 0)
+            ::SendMessageW(m_hWnd, EM_LIMITTEXT, static_cast<WPARAM>(m_stringLength), 0);
+        ::SetWindowContextHelpId(m_hWnd, m_helpContextId);
+    }
+    m_unitWindow = CreateChild(L"Static", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | SS_CENTERIMAGE,
+                               boxX + m_controlWidth + m_unitGap, -2, m_unitWidth, m_unitHeight + 2, parent);
+}
+
+void CFdtTextControl::Destroy()
+{
+    if (IsAttached())
+        return;
+    DestroyIfAny(m_labelWindow);
+    DestroyIfAny(m_iconWindow);
+    DestroyIfAny(m_unitWindow);
+    if (m_hWnd && ::IsWindow(m_hWnd))
+        DestroyWindow();
+}
+
+void CFdtTextControl::SetLabel(const _bstr_t& text)
+{
+    if (!m_labelWindow || text == m_label)
+        return;
+    m_label = text;
+    SetWindowTextOf(m_labelWindow, text);
+}
+
+std::vector<HWND> CFdtTextControl::Windows() const
+{
+    std::vector<HWND> windows{m_labelWindow, m_iconWindow, m_hWnd};
+    if (m_unit.length())
+        windows.push_back(m_unitWindow);
+    return windows;
+}
+
+bool CFdtTextControl::Update(IXMLDOMNode* controlData)
+{
+    CBlockEvents block(&m_blockEvents);
+    m_refreshing = false;
+    m_hasValue = false;
+    m_value = L"";
+    SetValidator(CValidatorFactory::Instance().CreateValidator(
+        controlData, m_controller ? m_controller->GetTextResource() : nullptr, nullptr));
+    ReadAvailable(controlData);
+    const _bstr_t absent = L"\x1F absent \x1F";
+    const _bstr_t value = GetNodeValueByXPath(controlData, L"./@value", absent);
+    if (value != absent) {
+        SetWindowTextOf(m_hWnd, value);
+        if (m_hWnd)
+            ::SendMessageW(m_hWnd, EM_SETMODIFY, FALSE, 0);
+        m_hasValue = true;
+        m_value = value;
+    }
+    ReadSemanticError(controlData);
+    ReadUnit(controlData, m_unitWindow);
+    bool extentChanged = AdjustUnitWidth();
+    ReadLabel(controlData, m_labelWindow);
+    SetLabel(GetWindowTextOf(m_labelWindow));
+    if (m_autoIncreaseLabelHeight && m_labelWindow) {
+        RECT r{};
+        ::GetWindowRect(m_labelWindow, &r);
+        POINT topLeft{r.left, r.top};
+        ::ScreenToClient(::GetParent(m_labelWindow), &topLeft);
+        RECT needed{topLeft.x, topLeft.y, topLeft.x + (r.right - r.left), topLeft.y};
+        if (HDC dc = ::GetDC(m_labelWindow)) {
+            HGDIOBJ old = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+            std::wstring text = m_label.wstr();
+            ::DrawTextExW(dc, text.data(), -1, &needed, DT_CALCRECT | DT_WORDBREAK, nullptr);
+            ::SelectObject(dc, old);
+            ::ReleaseDC(m_labelWindow, dc);
+        }
+        if (needed.bottom - needed.top > r.bottom - r.top) {
+            ::MoveWindow(m_labelWindow, needed.left, needed.top, r.right - r.left, needed.bottom - needed.top, TRUE);
+            extentChanged = true;
+        }
+    }
+    ReadTooltip(controlData, m_labelWindow);
+    ReadRefreshing(controlData);
+    m_enabled = ReadFlag(controlData, L"./@enabled");
+    UpdateEnableState();
+    ReadModified(controlData);
+    const _bstr_t length = GetNodeValueByXPath(controlData, L"./@stringLength", absent);
+    if (length != absent)
+        SetStringLength(CConversions::to_long(length.c_str(), 10));
+    SetVisible(ReadFlag(controlData, L"./@visible"));
+    ReadHelpContextId(controlData);
+    if (m_hWnd)
+        ::SetWindowContextHelpId(m_hWnd, m_helpContextId);
+    UpdateStateIcon();
+    return extentChanged;
+}
+
+void CFdtTextControl::UpdateEnableState()
+{
+    if (!IsReadOnly() && m_hWnd)
+        ::SendMessageW(m_hWnd, EM_SETREADONLY, !IsEditable(), 0);
+}
+
+void CFdtTextControl::AttachToDialogItems(HWND label, HWND icon, HWND box, HWND unit)
+{
+    SetAttached(true);
+    if (label && ::IsWindow(label)) {
+        m_labelWindow = label;
+        ::SetWindowLongPtrW(label, GWL_STYLE, ::GetWindowLongPtrW(label, GWL_STYLE) | SS_NOTIFY);
+    }
+    if (icon && ::IsWindow(icon)) {
+        m_iconWindow = icon;
+        ::SetWindowLongPtrW(icon, GWL_STYLE, ::GetWindowLongPtrW(icon, GWL_STYLE) | SS_NOTIFY);
+    }
+    if (box && ::IsWindow(box)) {
+        const LONG_PTR style = ::GetWindowLongPtrW(box, GWL_STYLE);
+        if ((style & ES_READONLY) || (style & WS_DISABLED))
+            SetReadOnly(true);
+        SubclassWindow(box);
+        ::SetWindowLongPtrW(box, GWL_STYLE, style | ES_AUTOHSCROLL);
+        if (m_stringLength >= 0) {
+            ::SendMessageW(box, EM_LIMITTEXT, static_cast<WPARAM>(m_stringLength), 0);
+            TruncateToStringLength();
+        }
+    }
+    if (unit && ::IsWindow(unit))
+        m_unitWindow = unit;
+}
+
+void CFdtTextControl::SetUnit(const _bstr_t& text)
+{
+    if (!m_unitWindow || text == m_unit)
+        return;
+    m_unit = text;
+    SetWindowTextOf(m_unitWindow, text);
+    AdjustUnitWidth();
+}
+
+void CFdtTextControl::SetValidator(IValidator* validator)
+{
+    m_validator.reset(validator);
+}
+
+void CFdtTextControl::SetStringLength(int length)
+{
+    if (length < 0)
+        return;
+    m_stringLength = length;
+    if (m_hWnd) {
+        ::SendMessageW(m_hWnd, EM_LIMITTEXT, static_cast<WPARAM>(length), 0);
+        TruncateToStringLength();
+    }
+}
+
+void CFdtTextControl::SetVisible(bool visible)
+{
+    m_visible = visible;
+    const int show = visible ? SW_SHOW : SW_HIDE;
+    for (HWND window : {m_hWnd, m_labelWindow, m_unitWindow, m_iconWindow})
+        if (window && ::IsWindow(window))
+            ::ShowWindow(window, show);
+}
+
+bool CFdtTextControl::Validate()
+{
+    if (!m_validator)
+        return true;
+    if (m_validator->Validate(_variant_t(GetWindowTextOf(m_hWnd)))) {
+        m_validationErrorText = L"";
+        return true;
+    }
+    m_validationErrorText = m_validator->GetMessage();
+    return false;
+}
+
+void CFdtTextControl::UpdateStateIcon()
+{
+    int state = kStateNormal;
+    _bstr_t error = L"";
+    if (!IsAvailable()) {
+        state = kStateNotAvailable;
+    } else if (!Validate()) {
+        state = kStateInvalid;
+        error = m_validationErrorText;
+    } else if (HasSemanticError()) {
+        state = kStateInvalid;
+        error = GetSemanticErrorText();
+    } else if (IsModified()) {
+        state = kStateModified;
+    } else if (m_showInstanceDatasetIcon) {
+        state = kStateDataSet;
+    } else if (m_refreshing) {
+        state = kStateRefreshing;
+    }
+    ApplyState(state, error, m_iconWindow, true);
+}
+
+bool CFdtTextControl::IsModified()
+{
+    return m_modified || (m_hasValue && GetWindowTextOf(m_hWnd) != m_value);
+}
+
+bool CFdtTextControl::CommitValue()
+{
+    if (!m_controller || m_blockEvents || !m_hWnd)
+        return true;
+    if (!::SendMessageW(m_hWnd, EM_GETMODIFY, 0, 0))
+        return true;
+    const _bstr_t text = GetWindowTextOf(m_hWnd);
+    ::SendMessageW(m_hWnd, EM_SETMODIFY, FALSE, 0);
+    const bool valid = Validate();
+    CTextDataSetEventImpl event(m_viewId, m_controlId, m_tag, text, valid, m_showInstanceDatasetIcon);
+    bool deleted = false;
+    FireEvent(event, m_blockEvents, &deleted);
+    if (deleted)
+        return false;
+    if (event.IsError()) {
+        SetSemanticError(event.GetErrorText());
+        UpdateStateIcon();
+    }
+    return true;
+}
+
+void CFdtTextControl::SetPasswordStyle()
+{
+    if (!m_hWnd)
+        return;
+    ::SetWindowLongPtrW(m_hWnd, GWL_STYLE, ::GetWindowLongPtrW(m_hWnd, GWL_STYLE) | ES_PASSWORD);
+    ::SendMessageW(m_hWnd, EM_SETPASSWORDCHAR, L'*', 0);
+}
+
+bool CFdtTextControl::AdjustUnitWidth()
+{
+    if (!m_unitWindow || !::IsWindow(m_unitWindow))
+        return false;
+    const int textWidth = GetTextWidth(m_unitWindow, GetWindowTextOf(m_unitWindow), GuiFont());
+    RECT r{};
+    ::GetWindowRect(m_unitWindow, &r);
+    if (r.right - r.left == textWidth + 10)
+        return false;
+    POINT topLeft{r.left, r.top};
+    ::ScreenToClient(::GetParent(m_unitWindow), &topLeft);
+    ::MoveWindow(m_unitWindow, topLeft.x, topLeft.y, textWidth + 10, r.bottom - r.top, TRUE);
+    ::UpdateWindow(m_unitWindow);
+    return true;
+}
+
+bool CFdtTextControl::TruncateToStringLength()
+{
+    const _bstr_t text = GetWindowTextOf(m_hWnd);
+    if (m_stringLength < 0 || static_cast<int>(text.length()) <= m_stringLength)
+        return true;
+    SetWindowTextOf(m_hWnd, _bstr_t(text.wstr().substr(0, static_cast<size_t>(m_stringLength))));
+    ::SendMessageW(m_hWnd, EM_SETSEL, static_cast<WPARAM>(m_stringLength), static_cast<LPARAM>(m_stringLength));
+    ::SendMessageW(m_hWnd, EM_SCROLLCARET, 0, 0);
+    return false;
+}
+
+LRESULT CFdtTextControl::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
+{
+    handled = FALSE;
+    if (IsAttached())
+        UnsubclassWindow(TRUE);
+    return 0;
+}
+
+LRESULT CFdtTextControl::OnKeyDown(UINT, WPARAM key, LPARAM, BOOL& handled)
+{
+    if (key == VK_RETURN)
+        m_returnDown = true;
+    handled = FALSE;
+    return 0;
+}
+
+LRESULT CFdtTextControl::OnKeyUp(UINT, WPARAM key, LPARAM, BOOL&)
+{
+    // A key-up whose key-down went elsewhere (the Return that closed a dialog) does nothing.
+    if (key == VK_RETURN && m_returnDown) {
+        m_returnDown = false;
+        if (!CommitValue())
+            return 0;
+        UpdateStateIcon();
+    }
+    return 0;
+}
+
+LRESULT CFdtTextControl::OnKillFocus(UINT, WPARAM, LPARAM, BOOL& handled)
+{
+    handled = FALSE;
+    m_returnDown = false;
+    if (!CommitValue()) {
+        // The handler deleted the control, and with it the box: nothing of it is left to touch.
+        handled = TRUE;
+        return 0;
+    }
+    UpdateStateIcon();
+    return 0;
+}
+
+LRESULT CFdtTextControl::OnReflectedCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled)
+{
+    if (HIWORD(wParam) == EN_CHANGE) {
+        OnChange();
+        return 0;
+    }
+    handled = FALSE;
+    return 0;
+}
+
+void CFdtTextControl::OnChange()
+{
+    if (m_blockEvents)
+        return;
+    ClearSemanticError();
+    UpdateStateIcon();
+}
