@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace livetest {
@@ -58,6 +59,12 @@ inline bool PumpUntil(HWND dialog, const std::function<bool()>& done)
     return done();
 }
 
+// As above, for windows that are no dialog's.
+inline bool PumpUntil(const std::function<bool()>& done)
+{
+    return PumpUntil(nullptr, done);
+}
+
 // What the X server shows of the window; empty when it cannot be read.
 inline platform::RenderedImage Screenshot(Display* display, Window window, int width, int height)
 {
@@ -88,9 +95,22 @@ protected:
         Open(input);
         return !::testing::Test::IsSkipped() && !::testing::Test::HasFatalFailure();
     }
+    // As above, where the live back end belongs to another thread than the test's: open opens it there
+    // (false with the error), close closes it there when CloseLive is called.
+    bool OpenLive(std::function<bool(std::string* error)> open, std::function<void()> close, bool input = true)
+    {
+        m_open = std::move(open);
+        m_close = std::move(close);
+        return OpenLive(input);
+    }
     void CloseLive()
     {
-        platform::ui::LiveDisplay::Close();
+        if (m_close)
+            m_close();
+        else
+            platform::ui::LiveDisplay::Close();
+        m_open = nullptr;
+        m_close = nullptr;
         if (probe)
             XCloseDisplay(probe);
         probe = nullptr;
@@ -121,6 +141,16 @@ protected:
         }
         XFlush(probe);
     }
+    // Each key pressed and released in turn while the modifier (XK_Shift_L, XK_Control_L...) is held,
+    // through X.
+    void KeysHolding(KeySym modifier, const std::vector<KeySym>& keys)
+    {
+        const KeyCode held = XKeysymToKeycode(probe, modifier);
+        XTestFakeKeyEvent(probe, held, True, CurrentTime);
+        Keys(keys);
+        XTestFakeKeyEvent(probe, held, False, CurrentTime);
+        XFlush(probe);
+    }
 
     Display* probe = nullptr;
 
@@ -139,7 +169,7 @@ private:
         for (int attempt = 0; attempt < 50 && !open; ++attempt) {
             if (attempt > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            open = platform::ui::LiveDisplay::Open(nullptr, &error);
+            open = m_open ? m_open(&error) : platform::ui::LiveDisplay::Open(nullptr, &error);
         }
         ASSERT_TRUE(open) << error;
         for (int attempt = 0; attempt < 50 && !probe; ++attempt) {
@@ -155,6 +185,8 @@ private:
     }
 
     std::unique_ptr<XInputLock> m_lock;
+    std::function<bool(std::string* error)> m_open;
+    std::function<void()> m_close;
 };
 
 } // namespace livetest

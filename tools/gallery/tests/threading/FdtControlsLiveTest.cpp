@@ -10,16 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 namespace {
 
 // The page's messages, without a dialog of its own to route them through.
-bool PumpUntil(const std::function<bool()>& done)
-{
-    return livetest::PumpUntil(nullptr, done);
-}
+using livetest::PumpUntil;
 
 class FdtControlsLiveTest : public livetest::LiveTest<> {
 protected:

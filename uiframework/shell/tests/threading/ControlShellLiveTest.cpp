@@ -17,9 +17,9 @@
 #include "platform/ui/tests/LiveTest.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
-#include <functional>
+#include <string>
+#include <vector>
 
 // What cairo's X rendering keeps per screen after the first copy to an X window is not freed when
 // the connection closes.
@@ -33,42 +33,6 @@ namespace {
 using namespace shelltest;
 
 const wchar_t kCall[] = L"<FDT xmlns=\"x-schema:DTMFunctionCallSchema.xml\"><FunctionCall functionId=\"3\"/></FDT>";
-
-// Handles the thread's messages in the message wait until done answers true or about five seconds
-// have passed.
-bool PumpUntil(const std::function<bool()>& done)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < end) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        if (done())
-            return true;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    }
-    return done();
-}
-
-platform::RenderedImage Screenshot(Display* display, Window window, int width, int height)
-{
-    platform::RenderedImage image(width, height);
-    XImage* shot = XGetImage(display, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                             AllPlanes, ZPixmap);
-    if (!shot)
-        return {};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const unsigned long p = XGetPixel(shot, x, y);
-            image.SetPixel(x, y,
-                           RGB(static_cast<BYTE>((p >> 16) & 0xFF), static_cast<BYTE>((p >> 8) & 0xFF),
-                               static_cast<BYTE>(p & 0xFF)));
-        }
-    XDestroyImage(shot);
-    return image;
-}
 
 class ControlShellLiveTest : public livetest::LiveTest<> {
 protected:
@@ -101,7 +65,7 @@ protected:
         auto* embedded = new FakeView(log, "header", headerView, false);
         embedded->preferred = SIZE{100, 40};
         control->IdentificationArea().SetEmbeddedView(embedded);
-        PumpUntil([] { return false; });
+        livetest::PumpUntil([] { return false; });
     }
     void TearDown() override
     {
@@ -112,27 +76,6 @@ protected:
             control->Release();
         }
         CloseLive();
-    }
-    void ClickAt(HWND window, POINT client)
-    {
-        ClientToScreen(window, &client);
-        const int screen = DefaultScreen(probe);
-        XTestFakeMotionEvent(probe, screen, client.x, client.y, CurrentTime);
-        XTestFakeButtonEvent(probe, 1, True, CurrentTime);
-        XTestFakeButtonEvent(probe, 1, False, CurrentTime);
-        XFlush(probe);
-    }
-    void Press(KeySym key, bool shift = false)
-    {
-        const KeyCode shiftCode = XKeysymToKeycode(probe, XK_Shift_L);
-        if (shift)
-            XTestFakeKeyEvent(probe, shiftCode, True, CurrentTime);
-        const KeyCode code = XKeysymToKeycode(probe, key);
-        XTestFakeKeyEvent(probe, code, True, CurrentTime);
-        XTestFakeKeyEvent(probe, code, False, CurrentTime);
-        if (shift)
-            XTestFakeKeyEvent(probe, shiftCode, False, CurrentTime);
-        XFlush(probe);
     }
     long ActionEvents() const { return std::count(edit.events.begin(), edit.events.end(), kActionEventKind); }
 
@@ -151,18 +94,18 @@ TEST_F(ControlShellLiveTest, TabWalksTreeViewActionsAndHeaderAndAClickReachesThe
 {
     HWND tree = control->NavigationTree();
     ClickAt(tree, POINT{20, 20});
-    ASSERT_TRUE(PumpUntil([&] { return GetFocus() == tree; })) << "a click gives the tree the focus";
+    ASSERT_TRUE(livetest::PumpUntil([&] { return GetFocus() == tree; })) << "a click gives the tree the focus";
     const std::vector<HWND> buttons = control->ActionArea().Buttons();
     const HWND walk[] = {viewButton, buttons[0], buttons[1], headerButton, tree};
     for (HWND expected : walk) {
-        Press(XK_Tab);
-        EXPECT_TRUE(PumpUntil([&] { return GetFocus() == expected; }));
+        Keys({XK_Tab});
+        EXPECT_TRUE(livetest::PumpUntil([&] { return GetFocus() == expected; }));
     }
-    Press(XK_Tab, true);
-    EXPECT_TRUE(PumpUntil([&] { return GetFocus() == headerButton; })) << "Shift+Tab back";
+    KeysHolding(XK_Shift_L, {XK_Tab});
+    EXPECT_TRUE(livetest::PumpUntil([&] { return GetFocus() == headerButton; })) << "Shift+Tab back";
 
     ClickAt(buttons[0], POINT{20, 10});
-    EXPECT_TRUE(PumpUntil([&] { return ActionEvents() == 1; })) << "action events: " << ActionEvents();
+    EXPECT_TRUE(livetest::PumpUntil([&] { return ActionEvents() == 1; })) << "action events: " << ActionEvents();
     EXPECT_TRUE(std::find(log.begin(), log.end(), "edit:HandleEvent 3 dispatching") != log.end());
 }
 
@@ -170,10 +113,10 @@ TEST_F(ControlShellLiveTest, TheXWindowShowsWhatTheHeadlessRenderingShows)
 {
     const auto xwindow = static_cast<Window>(platform::ui::LiveDisplay::XWindowOf(*control));
     ASSERT_NE(xwindow, 0u);
-    PumpUntil([] { return false; });
+    livetest::PumpUntil([] { return false; });
     platform::ui::LiveDisplay::Sync();
     XSync(probe, False);
-    const platform::RenderedImage live = Screenshot(probe, xwindow, 804, 360);
+    const platform::RenderedImage live = livetest::Screenshot(probe, xwindow, 804, 360);
     ASSERT_FALSE(live.Empty());
     const platform::RenderedImage headless = platform::RenderWindow(*control);
     if (const char* folder = std::getenv("ZELK_PICTURE_DIR")) {

@@ -3,7 +3,6 @@
 // and a right click opens the context menu, whose Expand item, clicked through X, expands the tree.
 #include "uiframework/shell/FdtActiveXImpl.h"
 
-#include "platform/ui/LiveDisplay.h"
 #include "uiframework/shell/PopupHandler.h"
 #include "uiframework/shell/tests/FakeDtm.h"
 #include "uiframework/shell/tests/ShellFakes.h"
@@ -12,13 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "platform/ui/tests/LiveTest.h"
 
-#include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
 
 // (The leak suppression of cairo's X rendering is the binary's, in ControlShellLiveTest.cpp.)
 
@@ -51,38 +48,12 @@ private:
     }
 };
 
-// Handles the thread's messages until done answers true or about five seconds have passed.
-bool PumpUntil(const std::function<bool()>& done)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < end) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        if (done())
-            return true;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    }
-    return done();
-}
-
-class NavigationLiveTest : public ::testing::Test {
+class NavigationLiveTest : public livetest::LiveTest<> {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) {
-            if (std::getenv("ZELK_REQUIRE_DISPLAY"))
-                FAIL() << "the test command runs these tests on an X server of its own, but DISPLAY is not set";
-            GTEST_SKIP() << "no X display (DISPLAY is not set)";
-        }
-        std::string error;
-        ASSERT_TRUE(platform::ui::LiveDisplay::Open(nullptr, &error)) << error;
-        probe = XOpenDisplay(nullptr);
-        ASSERT_NE(probe, nullptr);
-        int event, error1, major, minor;
-        ASSERT_TRUE(XTestQueryExtension(probe, &event, &error1, &major, &minor)) << "the X server has no XTEST";
+        if (!OpenLive())
+            return;
         control = new ShellTestControl;
         control->AddRef();
         control->SetProgId(L"ZELK_HART_PELTO_Test.UICtrl");
@@ -101,7 +72,7 @@ protected:
         control->Controller().LoadLayout(kLayout);
         control->NavigationArea().SetPopupHandler(
             new CDefaultPopupHandler(&control->NavigationArea(), control->Controller().GetTextResource()));
-        PumpUntil([] { return false; });
+        livetest::PumpUntil([] { return false; });
     }
     void TearDown() override
     {
@@ -111,9 +82,7 @@ protected:
             Pump();
             control->Release();
         }
-        platform::ui::LiveDisplay::Close();
-        if (probe)
-            XCloseDisplay(probe);
+        CloseLive();
     }
     POINT ItemMiddle(HTREEITEM item)
     {
@@ -124,28 +93,20 @@ protected:
         ClientToScreen(control->NavigationTree(), &middle);
         return middle;
     }
-    void ClickAt(POINT screen, unsigned button = 1)
-    {
-        XTestFakeMotionEvent(probe, DefaultScreen(probe), screen.x, screen.y, CurrentTime);
-        XTestFakeButtonEvent(probe, button, True, CurrentTime);
-        XTestFakeButtonEvent(probe, button, False, CurrentTime);
-        XFlush(probe);
-    }
-
     CallLog log;
     FakeEditModel edit{log};
     ShellTestControl* control = nullptr;
     CComPtr<FakeDtmServices> services;
     CComPtr<FakeDtm> dtm;
-    Display* probe = nullptr;
 };
 
 TEST_F(NavigationLiveTest, AClickOnAnEntrySwitchesTheView)
 {
     CUIController& controller = control->Controller();
     ASSERT_EQ(controller.GetCurrentViewId(), 21) << "the first entry's view";
-    ClickAt(ItemMiddle(control->NavigationArea().FindByViewId(22)));
-    EXPECT_TRUE(PumpUntil([&] { return controller.GetCurrentViewId() == 22; }))
+    const POINT entry = ItemMiddle(control->NavigationArea().FindByViewId(22));
+    ClickAt(entry.x, entry.y);
+    EXPECT_TRUE(livetest::PumpUntil([&] { return controller.GetCurrentViewId() == 22; }))
         << "current view " << controller.GetCurrentViewId();
     EXPECT_EQ(control->Splitter().GetSplitterPane(WTL::SPLIT_PANE_RIGHT), controller.GetView(22)->GetHwnd());
 }
@@ -167,14 +128,14 @@ TEST_F(NavigationLiveTest, TheContextMenusExpandItemExpandsTheTree)
         GetWindowRect(menu, &place);
         viewWhileShown = control->Controller().GetCurrentViewId();
         // The second item, "Expand".
-        ClickAt(POINT{place.left + 30, place.top + 3 + 17 + 8});
+        ClickAt(place.left + 30, place.top + 3 + 17 + 8);
     };
-    ClickAt(at, 3);
-    EXPECT_TRUE(PumpUntil([&] { return place.right != 0; })) << "no menu";
+    ClickAt(at.x, at.y, 3);
+    EXPECT_TRUE(livetest::PumpUntil([&] { return place.right != 0; })) << "no menu";
     EXPECT_EQ(viewWhileShown, 22) << "the right click selected the entry";
     EXPECT_EQ(place.left, at.x) << "the menu opens at the click";
     EXPECT_EQ(place.top, at.y);
-    EXPECT_TRUE(PumpUntil([&] {
+    EXPECT_TRUE(livetest::PumpUntil([&] {
         return SendMessageW(control->NavigationTree(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(device),
                             TVIS_EXPANDED) != 0;
     }));

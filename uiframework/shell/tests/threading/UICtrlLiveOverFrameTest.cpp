@@ -11,10 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "platform/ui/tests/LiveTest.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -43,45 +40,34 @@ bool WaitUntil(const std::function<bool()>& done)
     return done();
 }
 
-platform::RenderedImage Screenshot(Display* display, Window window, int width, int height)
-{
-    platform::RenderedImage image(width, height);
-    XImage* shot = XGetImage(display, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                             AllPlanes, ZPixmap);
-    if (!shot)
-        return {};
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const unsigned long p = XGetPixel(shot, x, y);
-            image.SetPixel(x, y,
-                           RGB(static_cast<BYTE>((p >> 16) & 0xFF), static_cast<BYTE>((p >> 8) & 0xFF),
-                               static_cast<BYTE>(p & 0xFF)));
-        }
-    XDestroyImage(shot);
-    return image;
-}
-
-class UICtrlLiveOverFrameTest : public ::testing::Test {
+class UICtrlLiveOverFrameTest : public livetest::LiveTest<> {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY")) {
-            if (std::getenv("ZELK_REQUIRE_DISPLAY"))
-                FAIL() << "the test command runs these tests on an X server of its own, but DISPLAY is not set";
-            GTEST_SKIP() << "no X display (DISPLAY is not set)";
-        }
-        probe = XOpenDisplay(nullptr);
-        ASSERT_NE(probe, nullptr);
-        int event, error, major, minor;
-        ASSERT_TRUE(XTestQueryExtension(probe, &event, &error, &major, &minor)) << "the X server has no XTEST";
-        InstallOptions options;
-        options.libraries.push_back(ZELK_SHELLTEST_CONTROL_LIBRARY);
-        frame = std::make_unique<CTestFrame>(options);
-        std::string message;
-        ASSERT_EQ(
-            frame->Thread().Run([&] { return platform::ui::LiveDisplay::Open(nullptr, &message) ? S_OK : E_FAIL; }),
-            S_OK)
-            << message;
+        // The windows belong to the frame's thread, which opens and closes the live back end; the
+        // frame is made once the X input lock is held.
+        const auto open = [this](std::string* error) {
+            if (!frame) {
+                InstallOptions options;
+                options.libraries.push_back(ZELK_SHELLTEST_CONTROL_LIBRARY);
+                frame = std::make_unique<CTestFrame>(options);
+            }
+            return frame->Thread().Run(
+                       [&] { return platform::ui::LiveDisplay::Open(nullptr, error) ? S_OK : E_FAIL; }) == S_OK;
+        };
+        const auto close = [this] {
+            if (!frame)
+                return;
+            if (!id.empty())
+                frame->CloseUIControl(id);
+            frame->Thread().Run([] {
+                platform::ui::LiveDisplay::Close();
+                return S_OK;
+            });
+            frame.reset();
+        };
+        if (!OpenLive(open, close))
+            return;
         services = new shelltest::FakeDtmServices;
         services->dtmInfo = L"<DTMInfo name='PELTO 3051' deviceDescription='Pressure transmitter'/>";
         ASSERT_EQ(frame->AdoptDtm(new shelltest::FakeDtm(services)), S_OK);
@@ -100,20 +86,7 @@ protected:
                   S_OK);
         frame->Thread().Drain();
     }
-    void TearDown() override
-    {
-        if (frame) {
-            if (!id.empty())
-                frame->CloseUIControl(id);
-            frame->Thread().Run([] {
-                platform::ui::LiveDisplay::Close();
-                return S_OK;
-            });
-            frame.reset();
-        }
-        if (probe)
-            XCloseDisplay(probe);
-    }
+    void TearDown() override { CloseLive(); }
     HRESULT Control(const std::function<HRESULT(IShellTestControl*)>& call)
     {
         return frame->CallUIControl<IShellTestControl>(id, call);
@@ -139,29 +112,13 @@ protected:
         Control([&](IShellTestControl* c) { return c->TakeEditModelCalls(calls.GetAddress()); });
         return calls.length() ? std::string(calls.utf8()) : std::string();
     }
+    // The point is the window's, on the frame's thread.
     void ClickAt(HWND window, POINT client)
     {
         frame->Thread().Run([&] { return ClientToScreen(window, &client) ? S_OK : E_FAIL; });
-        const int screen = DefaultScreen(probe);
-        XTestFakeMotionEvent(probe, screen, client.x, client.y, CurrentTime);
-        XTestFakeButtonEvent(probe, 1, True, CurrentTime);
-        XTestFakeButtonEvent(probe, 1, False, CurrentTime);
-        XFlush(probe);
-    }
-    void Press(KeySym key, bool shift = false)
-    {
-        const KeyCode shiftCode = XKeysymToKeycode(probe, XK_Shift_L);
-        if (shift)
-            XTestFakeKeyEvent(probe, shiftCode, True, CurrentTime);
-        const KeyCode code = XKeysymToKeycode(probe, key);
-        XTestFakeKeyEvent(probe, code, True, CurrentTime);
-        XTestFakeKeyEvent(probe, code, False, CurrentTime);
-        if (shift)
-            XTestFakeKeyEvent(probe, shiftCode, False, CurrentTime);
-        XFlush(probe);
+        LiveTest::ClickAt(client.x, client.y);
     }
 
-    Display* probe = nullptr;
     std::unique_ptr<CTestFrame> frame;
     CComPtr<shelltest::FakeDtmServices> services;
     std::wstring id;
@@ -177,10 +134,10 @@ TEST_F(UICtrlLiveOverFrameTest, TabWalksTreeViewActionsAndHeaderAndAClickReaches
     ClickAt(tree, POINT{20, 20});
     ASSERT_TRUE(WaitUntil([&] { return Focus() == tree; })) << "a click gives the tree the focus";
     for (HWND expected : walk) {
-        Press(XK_Tab);
+        Keys({XK_Tab});
         EXPECT_TRUE(WaitUntil([&] { return Focus() == expected; }));
     }
-    Press(XK_Tab, true);
+    KeysHolding(XK_Shift_L, {XK_Tab});
     EXPECT_TRUE(WaitUntil([&] { return Focus() == walk[3]; })) << "Shift+Tab back";
 
     Calls();
@@ -217,7 +174,7 @@ TEST_F(UICtrlLiveOverFrameTest, TheXWindowShowsWhatTheHeadlessRenderingShows)
             return S_OK;
         });
         XSync(probe, False);
-        live = Screenshot(probe, xwindow, kWidth, kHeight);
+        live = livetest::Screenshot(probe, xwindow, kWidth, kHeight);
         return !live.Empty() && live.CountDifferences(headless, 48) <= live.Pixels().size() / 100;
     });
     ASSERT_FALSE(live.Empty());
