@@ -1,0 +1,34 @@
+#include "uiviews/BuiltInViewFactory.h"
+
+// Each view is made by its own part of this library; one not in this build gives none, and the edit
+// model goes on without it.
+
+IPVChartView* CBuiltInViewFactory::CreatePVChartView(const BuiltInContext&)
+{
+    return nullptr;
+}
+
+ILinTableView* CBuiltInViewFactory::CreateLinTableView(const BuiltInContext&)
+{
+    return nullptr;
+}
+
+IDashboardView* CBuiltInViewFactory::CreateDashboardView(const BuiltInContext&)
+{
+    return nullptr;
+}
+
+IBuiltInDialog* CBuiltInViewFactory::CreateGuidedSetupDialog(const BuiltInContext&)
+{
+    return nullptr;
+}
+
+IBuiltInDialog* CBuiltInViewFactory::CreateSystemDateTimeDialog(const BuiltInContext&)
+{
+    return nullptr;
+}
+
+IImportExport* CBuiltInViewFactory::CreateImportExport(const BuiltInContext&)
+{
+    return nullptr;
+}
