@@ -2,6 +2,7 @@
 
 #include "dtmframework/foundation/Conversions.h"
 #include "uiframework/controls/FdtAnalogDisplayControl.h"
+#include "uiframework/controls/FdtBitControl.h"
 #include "uiframework/controls/FdtCustomDialogControl.h"
 #include "uiframework/controls/FdtDatePickerControl.h"
 #include "uiframework/controls/FdtEnumTextControl.h"
@@ -36,6 +37,15 @@ void ApplyLabelLines(CFdtControlBase& control, IXMLDOMNode* node)
         control.SetLabelLines(lines);
 }
 
+// A width or height above 0 replaces the control's own.
+void ApplySizeOverrides(CFdtControlBase& control, IXMLDOMNode* node)
+{
+    if (const long width = CFdtControlFactory::ReadControlWidth(node); width > 0)
+        control.SetControlWidth(width);
+    if (const long height = CFdtControlFactory::ReadControlHeight(node); height > 0)
+        control.SetControlHeight(height);
+}
+
 } // namespace
 
 IFdtControl* CCustomControlFactory::CreateControl(IXMLDOMNode* description, IApplicationView* view,
@@ -64,6 +74,18 @@ IFdtControl* CCustomControlFactory::CreateControl(IXMLDOMNode* description, IApp
         return control.release();
     }
     // Until it is handed back, the control is owned here: any error deletes it with its windows.
+    if (name == L"FdtBitControl") {
+        auto control = std::make_unique<CFdtBitControl>(CFdtControlFactory::ReadControlId(node), view, controller,
+                                                        enableIconTooltip, showInstanceDatasetIcon);
+        control->SetBitMask(CCustomControlFactory::ReadBitMask(node));
+        ApplySizeOverrides(*control, node);
+        control->Create();
+        control->SetTag(CFdtControlFactory::ReadTag(node));
+        ApplyLayout(*control, node);
+        control->SetGroupType(CFdtControlFactory::ReadGroupType(node));
+        control->Update(node);
+        return control.release();
+    }
     if (name == L"FdtAnalogDisplayControl") {
         auto control = std::make_unique<CFdtAnalogDisplayControl>(
             CFdtControlFactory::ReadControlId(node), view, controller, enableIconTooltip, showInstanceDatasetIcon);
@@ -126,10 +148,7 @@ IFdtControl* CCustomControlFactory::CreateControl(IXMLDOMNode* description, IApp
     if (name == L"FdtDatePickerControl") {
         auto control = std::make_unique<CFdtDatePickerControl>(CFdtControlFactory::ReadControlId(node), view,
                                                                controller, enableIconTooltip, showInstanceDatasetIcon);
-        if (const long width = CFdtControlFactory::ReadControlWidth(node); width > 0)
-            control->SetControlWidth(width);
-        if (const long height = CFdtControlFactory::ReadControlHeight(node); height > 0)
-            control->SetControlHeight(height);
+        ApplySizeOverrides(*control, node);
         ApplyLabelLines(*control, node);
         control->Create();
         control->SetLabel(CFdtControlFactory::ReadLabel(node));
