@@ -3,6 +3,7 @@
 #include "dtmframework/foundation/Conversions.h"
 #include "uiframework/controls/FdtAnalogDisplayControl.h"
 #include "uiframework/controls/FdtBitControl.h"
+#include "uiframework/controls/FdtCustomComboBoxControl.h"
 #include "uiframework/controls/FdtCustomDialogControl.h"
 #include "uiframework/controls/FdtDatePickerControl.h"
 #include "uiframework/controls/FdtEnumTextControl.h"
@@ -84,6 +85,30 @@ IFdtControl* CCustomControlFactory::CreateControl(IXMLDOMNode* description, IApp
         ApplyLayout(*control, node);
         control->SetGroupType(CFdtControlFactory::ReadGroupType(node));
         control->Update(node);
+        return control.release();
+    }
+    if (name == L"FdtCustomComboBoxControl") {
+        auto control = std::make_unique<CFdtCustomComboBoxControl>(
+            CFdtControlFactory::ReadControlId(node), view, controller, enableIconTooltip, showInstanceDatasetIcon);
+        ApplySizeOverrides(*control, node);
+        if (const long lines = CFdtControlFactory::ReadLabelLines(node); lines >= 2)
+            control->SetLabelLines(lines);
+        if (const long labelWidth = CFdtControlFactory::ReadLabelWidth(node); labelWidth != 0)
+            control->SetLabelWindowWidth(labelWidth);
+        control->Create();
+        CChoiceCollection choices;
+        CFdtControlFactory::ReadChoices(node, choices);
+        control->SetChoices(choices);
+        // Not enabled: read-only, the list itself stays enabled and undoes choices.
+        control->SetReadOnly(!CCustomControlFactory::ReadEnabled(node));
+        control->SetLabel(CFdtControlFactory::ReadLabel(node));
+        control->SetTag(CFdtControlFactory::ReadTag(node));
+        control->SetAutoIncreaseLabelHeight(CFdtControlFactory::ReadAutoIncreaseLabelHeight(node));
+        control->SetUnit(CFdtControlFactory::ReadUnit(node));
+        ApplyLayout(*control, node);
+        control->SetGroupType(CFdtControlFactory::ReadGroupType(node));
+        if (const unsigned long help = CFdtControlFactory::ReadHelpContextId(node); help != 0)
+            control->SetHelpContextId(help);
         return control.release();
     }
     if (name == L"FdtAnalogDisplayControl") {
