@@ -23,11 +23,12 @@ bool IsLeapYear(int year)
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
-// A calendar date that an OLE automation date can hold.
+// A calendar date that the picker can show: an OLE automation date (years from 100) that the picker
+// refuses before 1601, so that it would go on showing the date before.
 bool IsValidDate(int year, int month, int day)
 {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1)
+    if (year < 1601 || year > 9999 || month < 1 || month > 12 || day < 1)
         return false;
     const int last = days[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
     return day <= last;

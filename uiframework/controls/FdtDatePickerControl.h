@@ -38,7 +38,7 @@ public:
     static _bstr_t DateText(const SYSTEMTIME& date);
     // The date of a "yyyy-mm-dd" text (fields of at most 4, 2 and 2 digits) over the current UTC
     // date and time: today when the text has no three fields, 1 January 1900 for a day that does
-    // not exist or a year outside 100 to 9999.
+    // not exist or a year outside 1601 to 9999, which the picker cannot show.
     static SYSTEMTIME ParseDate(const _bstr_t& text);
 
     bool Validate();

@@ -63,6 +63,7 @@ public:
 
     // Widens the box to the string length in "W"s; it never narrows.
     void SetAutoWidth(bool autoWidth) { m_autoWidth = autoWidth; }
+    bool GetAutoWidth() const { return m_autoWidth; }
     void SetPasswordStyle();
     bool AdjustUnitWidth();
     bool TruncateToStringLength();
