@@ -9,12 +9,16 @@
 #include "uiframework/controls/FdtEnumTextControl.h"
 #include "uiframework/controls/FdtFloatBarControl.h"
 #include "uiframework/controls/FdtGaugeDisplayControl.h"
+#include "uiframework/controls/FdtHartTimePickerControl.h"
 #include "uiframework/controls/FdtLEDControl.h"
 #include "uiframework/controls/FdtLEDControl2.h"
 #include "uiframework/controls/FdtLabelButtonControl.h"
+#include "uiframework/controls/FdtNumericControl.h"
 #include "uiframework/controls/FdtStaticControl.h"
 #include "uiframework/controls/FdtStaticEditControl.h"
+#include "uiframework/editmodel/ValidatorFactory.h"
 #include "uiframework/shell/FdtControlFactory.h"
+#include "uiframework/shell/UIController.h"
 #include "uiframework/shell/UIHelpers.h"
 
 #include <memory>
@@ -66,6 +70,29 @@ IFdtControl* CreateLEDControl(IXMLDOMNode* node, IApplicationView* view, IUICont
     ApplyLayout(*control, node);
     control->SetGroupType(CFdtControlFactory::ReadGroupType(node));
     control->Update(node);
+    return control.release();
+}
+
+// The date and the HART time picker share their steps. A picker described disabled is disabled;
+// the control itself never disables it.
+template <class PickerControl>
+IFdtControl* CreatePickerControl(IXMLDOMNode* node, IApplicationView* view, IUIController* controller,
+                                 bool enableIconTooltip, bool showInstanceDatasetIcon)
+{
+    auto control = std::make_unique<PickerControl>(CFdtControlFactory::ReadControlId(node), view, controller,
+                                                   enableIconTooltip, showInstanceDatasetIcon);
+    ApplySizeOverrides(*control, node);
+    ApplyLabelLines(*control, node);
+    control->Create();
+    control->SetLabel(CFdtControlFactory::ReadLabel(node));
+    control->SetTag(CFdtControlFactory::ReadTag(node));
+    const bool enabled = CCustomControlFactory::ReadEnabled(node);
+    if (HWND window = control->m_hWnd)
+        ::EnableWindow(window, enabled);
+    control->SetReadOnly(!enabled);
+    ApplyLayout(*control, node);
+    if (const unsigned long help = CFdtControlFactory::ReadHelpContextId(node); help != 0)
+        control->SetHelpContextId(help);
     return control.release();
 }
 
@@ -143,30 +170,41 @@ IFdtControl* CCustomControlFactory::CreateControl(IXMLDOMNode* description, IApp
         control->SetAutoIncreaseLabelHeight(CFdtControlFactory::ReadAutoIncreaseLabelHeight(node));
         return control.release();
     }
-    if (name == L"FdtDatePickerControl") {
-        auto control = std::make_unique<CFdtDatePickerControl>(CFdtControlFactory::ReadControlId(node), view,
-                                                               controller, enableIconTooltip, showInstanceDatasetIcon);
-        ApplySizeOverrides(*control, node);
-        ApplyLabelLines(*control, node);
-        control->Create();
-        control->SetLabel(CFdtControlFactory::ReadLabel(node));
-        control->SetTag(CFdtControlFactory::ReadTag(node));
-        // A picker described disabled is disabled; the control itself never disables it.
-        const bool enabled = CCustomControlFactory::ReadEnabled(node);
-        if (HWND window = control->m_hWnd)
-            ::EnableWindow(window, enabled);
-        control->SetReadOnly(!enabled);
-        ApplyLayout(*control, node);
-        if (const unsigned long help = CFdtControlFactory::ReadHelpContextId(node); help != 0)
-            control->SetHelpContextId(help);
-        return control.release();
-    }
-    // "FdtHartTimePickerControl": its row comes with the control.
+    if (name == L"FdtDatePickerControl")
+        return CreatePickerControl<CFdtDatePickerControl>(node, view, controller, enableIconTooltip,
+                                                          showInstanceDatasetIcon);
+    if (name == L"FdtHartTimePickerControl")
+        return CreatePickerControl<CFdtHartTimePickerControl>(node, view, controller, enableIconTooltip,
+                                                              showInstanceDatasetIcon);
     if (name == L"FdtLEDControl")
         return CreateLEDControl<CFdtLEDControl>(node, view, controller, enableIconTooltip, showInstanceDatasetIcon);
     if (name == L"FdtLEDControl2")
         return CreateLEDControl<CFdtLEDControl2>(node, view, controller, enableIconTooltip, showInstanceDatasetIcon);
-    // "FdtNumericControl": its row comes with the control.
+    if (name == L"FdtNumericControl") {
+        auto control = std::make_unique<CFdtNumericControl>(CFdtControlFactory::ReadControlId(node), view, controller,
+                                                            enableIconTooltip, showInstanceDatasetIcon);
+        ApplyLabelLines(*control, node);
+        // A width of 0 is taken here; the height is the control's own.
+        if (const int width = CConversions::to_int(Value(node, L"./OverwriteSize/@controlWidth", L"-1").c_str(), 10);
+            width >= 0)
+            control->SetControlWidth(width);
+        control->Create();
+        control->SetLabel(CFdtControlFactory::ReadLabel(node));
+        control->SetTag(CFdtControlFactory::ReadTag(node));
+        if (const _bstr_t format = Value(node, L"./@editFormat", L""); format.length())
+            control->SetEditFormat(format);
+        const bool enabled = CCustomControlFactory::ReadEnabled(node);
+        if (HWND box = control->GetBoxWindow())
+            ::SendMessageW(box, EM_SETREADONLY, !enabled, 0);
+        control->SetReadOnly(!enabled);
+        control->SetValidator(CValidatorFactory::Instance().CreateValidator(
+            node, controller ? controller->GetTextResource() : nullptr, nullptr));
+        ApplyLayout(*control, node);
+        if (const unsigned long help = CFdtControlFactory::ReadHelpContextId(node); help != 0)
+            control->SetHelpContextId(help);
+        control->SetAutoIncreaseLabelHeight(CFdtControlFactory::ReadAutoIncreaseLabelHeight(node));
+        return control.release();
+    }
     if (name == L"FdtCustomComboBoxControl") {
         auto control = std::make_unique<CFdtCustomComboBoxControl>(
             CFdtControlFactory::ReadControlId(node), view, controller, enableIconTooltip, showInstanceDatasetIcon);

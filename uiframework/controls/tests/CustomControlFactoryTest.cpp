@@ -10,9 +10,11 @@
 #include "uiframework/controls/FdtEnumTextControl.h"
 #include "uiframework/controls/FdtFloatBarControl.h"
 #include "uiframework/controls/FdtGaugeDisplayControl.h"
+#include "uiframework/controls/FdtHartTimePickerControl.h"
 #include "uiframework/controls/FdtLEDControl.h"
 #include "uiframework/controls/FdtLEDControl2.h"
 #include "uiframework/controls/FdtLabelButtonControl.h"
+#include "uiframework/controls/FdtNumericControl.h"
 #include "uiframework/controls/FdtStaticControl.h"
 #include "uiframework/controls/FdtStaticEditControl.h"
 #include "uiframework/controls/tests/ComponentRegistration.h"
@@ -65,8 +67,10 @@ const NameCase kNames[] = {
     {L"FdtBitControl", typeid(CFdtBitControl), "FdtBitControl"},
     {L"FdtAnalogDisplayControl", typeid(CFdtAnalogDisplayControl), "FdtAnalogDisplay"},
     {L"FdtDatePickerControl", typeid(CFdtDatePickerControl), "FdtDatePickerControl"},
+    {L"FdtHartTimePickerControl", typeid(CFdtHartTimePickerControl), "FdtHartTimePickerControl"},
     {L"FdtLEDControl", typeid(CFdtLEDControl), "FdtLEDControl"},
     {L"FdtLEDControl2", typeid(CFdtLEDControl2), "FdtLEDControl2"},
+    {L"FdtNumericControl", typeid(CFdtNumericControl), "FdtNumericControl"},
     {L"FdtCustomComboBoxControl", typeid(CFdtCustomComboBoxControl), "FdtCustomComboBoxControl"},
     {L"FdtLabelButtonControl", typeid(CFdtLabelButtonControl), "FdtLabelButtonControl"},
     {L"FdtEnumTextControl", typeid(CFdtEnumTextControl), "FdtTextControl"},
@@ -107,7 +111,8 @@ TEST_F(CustomControlFactoryTest, ADescriptionDisabledActsOnlyWhereTheTypeReadsIt
         bool windowEnabled;
         bool readOnly;
     } cases[] = {
-        {L"FdtDatePickerControl", false, true},   {L"FdtCustomComboBoxControl", true, true},
+        {L"FdtDatePickerControl", false, true},   {L"FdtHartTimePickerControl", false, true},
+        {L"FdtNumericControl", true, true},       {L"FdtCustomComboBoxControl", true, true},
         {L"FdtEnumTextControl", true, true},      {L"FdtFloatBarControl", true, true},
         {L"FdtLabelButtonControl", false, false}, {L"FdtBitControl", true, false},
         {L"FdtLEDControl", true, false},          {L"FdtStaticEditControl", true, false},
@@ -165,6 +170,10 @@ TEST_F(CustomControlFactoryTest, StrictReadersFailAndLeaveNoWindowBehind)
         {L"<FdtLabelButtonControl groupType=''/>", "Input is empty"},
         {L"<FdtDatePickerControl><OverwriteLabelLines labelLines='x'/></FdtDatePickerControl>",
          "Input format is not valid"},
+        {L"<FdtHartTimePickerControl><OverwriteSize controlHeight='tall'/></FdtHartTimePickerControl>",
+         "Input format is not valid"},
+        {L"<FdtNumericControl><OverwriteSize controlWidth=''/></FdtNumericControl>", "Input is empty"},
+        {L"<FdtNumericControl helpContextID='x'/>", "Input format is not valid"},
     };
     const int before = Children();
     for (const auto& c : cases) {
@@ -181,7 +190,8 @@ TEST_F(CustomControlFactoryTest, StrictReadersFailAndLeaveNoWindowBehind)
 TEST_F(CustomControlFactoryTest, LabelLinesSizeOverridesAndAutomaticIds)
 {
     const int line = GetTextHeight(window.m_hWnd, L"(", nullptr);
-    for (const wchar_t* name : {L"FdtStaticEditControl", L"FdtDatePickerControl", L"FdtEnumTextControl"}) {
+    for (const wchar_t* name : {L"FdtStaticEditControl", L"FdtDatePickerControl", L"FdtHartTimePickerControl",
+                                L"FdtNumericControl", L"FdtEnumTextControl"}) {
         for (const auto& [lines, expected] : std::vector<std::pair<int, int>>{{-2, 1}, {0, 1}, {1, 1}, {3, 3}}) {
             std::unique_ptr<IFdtControl> control =
                 Create(L"<" + std::wstring(name) + L"><OverwriteLabelLines labelLines='" + std::to_wstring(lines) +
@@ -195,10 +205,17 @@ TEST_F(CustomControlFactoryTest, LabelLinesSizeOverridesAndAutomaticIds)
         }
     }
 
-    // Width 0 leaves the date picker's own width but sets the enumeration text's.
-    std::unique_ptr<IFdtControl> picker =
-        Create(L"<FdtDatePickerControl><OverwriteSize controlWidth='0' controlHeight='0'/></FdtDatePickerControl>");
-    EXPECT_EQ(dynamic_cast<CFdtControlBase*>(picker.get())->GetControlWidth(), 150);
+    // Width 0 leaves the pickers' own width but sets the enumeration text's and the numeric's.
+    for (const std::wstring name : {L"FdtDatePickerControl", L"FdtHartTimePickerControl"}) {
+        std::unique_ptr<IFdtControl> picker =
+            Create(L"<" + name + L"><OverwriteSize controlWidth='0' controlHeight='0'/></" + name + L">");
+        EXPECT_EQ(dynamic_cast<CFdtControlBase*>(picker.get())->GetControlWidth(), 150);
+        EXPECT_EQ(dynamic_cast<CFdtControlBase*>(picker.get())->GetControlHeight(), 24);
+    }
+    std::unique_ptr<IFdtControl> numeric =
+        Create(L"<FdtNumericControl><OverwriteSize controlWidth='0' controlHeight='40'/></FdtNumericControl>");
+    EXPECT_EQ(dynamic_cast<CFdtControlBase*>(numeric.get())->GetControlWidth(), 0);
+    EXPECT_EQ(dynamic_cast<CFdtControlBase*>(numeric.get())->GetControlHeight(), 24) << "no height override";
     std::unique_ptr<IFdtControl> text =
         Create(L"<FdtEnumTextControl><OverwriteSize controlWidth='0'/></FdtEnumTextControl>");
     EXPECT_EQ(dynamic_cast<CFdtControlBase*>(text.get())->GetControlWidth(), 0);
@@ -273,6 +290,48 @@ TEST_F(CustomControlFactoryTest, TheLEDAndLabelButtonRowsApplyTheirDescriptions)
     std::unique_ptr<IFdtControl> labelOnly = Create(L"<FdtStaticEditControl label='Only the label'/>");
     EXPECT_EQ(CFdtControlBase::GetWindowTextOf(dynamic_cast<CFdtStaticEditControl*>(labelOnly.get())->m_hWnd),
               _bstr_t(L"Only the label"));
+}
+
+TEST_F(CustomControlFactoryTest, TheNumericAndTimePickerRowsApplyTheirDescriptions)
+{
+    std::unique_ptr<IFdtControl> built = Create(
+        L"<FdtNumericControl label='Damping' tag='4100' editFormat='%4X' helpContextID='5' "
+        L"autoIncreaseLabelHeight='1'><OverwriteSize controlWidth='80'/>"
+        L"<Validator type='numericRange' min='0' max='10'/><Location newRow='0' column='1'/></FdtNumericControl>");
+    auto* numeric = dynamic_cast<CFdtNumericControl*>(built.get());
+    ASSERT_TRUE(numeric);
+    EXPECT_EQ(numeric->GetTag(), _bstr_t(L"4100"));
+    EXPECT_EQ(CFdtControlBase::GetWindowTextOf(numeric->GetLabelWindow()), _bstr_t(L"Damping"));
+    EXPECT_EQ(numeric->GetFormatKind(), NumericFormatKind::Hexadecimal);
+    EXPECT_EQ(numeric->GetDigitWidth(), 4u);
+    EXPECT_EQ(PlacedIn(window.m_hWnd, numeric->GetBoxWindow()), (RECT{146, 0, 226, 24}));
+    EXPECT_TRUE(numeric->GetValidator()) << "the description's validator";
+    EXPECT_EQ(numeric->GetHelpContextId(), 5u);
+    EXPECT_FALSE(numeric->GetNewRow());
+    EXPECT_EQ(numeric->GetColumn(), 1);
+    EXPECT_FALSE(numeric->IsReadOnly());
+    std::unique_ptr<IFdtControl> locked = Create(L"<FdtNumericControl enabled='0'/>");
+    HWND lockedBox = dynamic_cast<CFdtNumericControl*>(locked.get())->GetBoxWindow();
+    EXPECT_TRUE(GetWindowLongPtrW(lockedBox, GWL_STYLE) & ES_READONLY);
+    locked->Update(Parse(L"<ControlData value='1' enabled='1'/>").node);
+    EXPECT_TRUE(GetWindowLongPtrW(lockedBox, GWL_STYLE) & ES_READONLY) << "described disabled stays read-only";
+
+    std::unique_ptr<IFdtControl> clock =
+        Create(L"<FdtHartTimePickerControl label='Time' tag='T' helpContextID='9'>"
+               L"<OverwriteSize controlWidth='200' controlHeight='30'/><Location x='10' y='40'/>"
+               L"</FdtHartTimePickerControl>");
+    auto* picker = dynamic_cast<CFdtHartTimePickerControl*>(clock.get());
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->GetTag(), _bstr_t(L"T"));
+    EXPECT_EQ(CFdtControlBase::GetWindowTextOf(picker->GetLabelWindow()), _bstr_t(L"Time"));
+    EXPECT_EQ(PlacedIn(window.m_hWnd, picker->m_hWnd), (RECT{156, 40, 356, 70}));
+    EXPECT_EQ(picker->GetHelpContextId(), 9u);
+    EXPECT_TRUE(IsWindowEnabled(picker->m_hWnd));
+    std::unique_ptr<IFdtControl> frozen = Create(L"<FdtHartTimePickerControl enabled='0'/>");
+    auto* frozenPicker = dynamic_cast<CFdtHartTimePickerControl*>(frozen.get());
+    frozen->Update(Parse(L"<ControlData value='07:05:09' enabled='1'/>").node);
+    EXPECT_FALSE(IsWindowEnabled(frozenPicker->m_hWnd)) << "described disabled: disabled for good";
+    EXPECT_FALSE(frozenPicker->IsEditable());
 }
 
 } // namespace
