@@ -82,6 +82,8 @@ std::wstring AdvancedLayout(const std::wstring& icon)
            L"<FdtEnumTextControl controlId='5' tag='5003' label='Valve' enabled='0'/>"
            L"<FdtStaticEditControl controlId='6' staticText='Measured values refresh every second.'>"
            L"<OverwriteSize controlWidth='400' controlHeight='40'/></FdtStaticEditControl>"
+           L"<FdtNumericControl controlId='7' tag='5004' label='Damping' editFormat='%5.2f'/>"
+           L"<FdtHartTimePickerControl controlId='8' tag='5005' label='Device time'/>"
            L"<FdtStaticControl controlId='11' label='Settings'><Location column='1'/></FdtStaticControl>"
            L"<FdtBitEnumeratedControl controlId='12' tag='5010' label='Alarm masks'>"
            L"<Location column='1'/><BitEnumerator value='1' label='Sensor failure'/>"
@@ -108,6 +110,8 @@ const wchar_t* const kAdvancedControlData[] = {
     L"<ControlData tag='5002' min='4' max='20' value='12.4' unit=' mA'/>",
     L"<ControlData tag='5003' valueType='EEnum8' value='1'><ChoiceCollection><Choice caption='Open' tag='0'/>"
     L"<Choice caption='Closed' tag='1'/></ChoiceCollection></ControlData>",
+    L"<ControlData tag='5004' value='2.50' valueType='EFloat' unit='s'/>",
+    L"<ControlData tag='5005' value='07:05:09' modified='1'/>",
     L"<ControlData tag='5010' value='5' modified='1'/>",
     L"<ControlData tag='5011' value='2'><BitEnumerator value='2' label='Range exceeded' status='warning' "
     L"tooltip='The pressure is outside the range'/></ControlData>",

@@ -14,9 +14,9 @@ namespace gallery {
 // the program). Null with a message on failure.
 HWND CreateFdtControlsGallery(const std::string& resources, bool visible, int x, int y, std::string* error);
 // The advanced controls' page: the second library's controls (heading, analog display, gauge, float
-// bar, enumeration text, read-only text box, bit, custom combo box, date picker, the two LED controls
-// and the label button) and the bit-enumerated control, in two columns, fed ControlData in their
-// states. It registers the component libraries and is read from the same resources.
+// bar, enumeration text, read-only text box, numeric field, HART time picker, bit, custom combo box,
+// date picker, the two LED controls and the label button) and the bit-enumerated control, in two
+// columns, fed ControlData in their states. It registers the component libraries and is read from the same resources.
 HWND CreateAdvancedControlsGallery(const std::string& resources, bool visible, int x, int y, std::string* error);
 // How many events of the kind (UIEventKind) the page's controls fired; -1 for another window.
 int FdtControlEvents(HWND page, int kind);

@@ -2,9 +2,11 @@
 // picture, and its controls reach the page's edit model.
 #include "tools/gallery/FdtControlsGallery.h"
 
+#include "platform/controls/EditControl.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/WindowManager.h"
+#include "uiframework/controls/FdtControlBase.h"
 #include "uiframework/shell/UIEvents.h"
 
 #include <gtest/gtest.h>
@@ -125,6 +127,27 @@ TEST_F(AdvancedControlsGalleryTest, ABoxClickAndAConfirmedChoiceReachThePagesEdi
     platform::ui::Click(gallery::FdtControlWindow(page, 18), POINT{20, 10});
     Pump();
     EXPECT_EQ(gallery::FdtControlEvents(page, kActionEventKind), 1);
+}
+
+TEST_F(AdvancedControlsGalleryTest, ATypedNumberAndASpunTimeReachThePagesEditModel)
+{
+    HWND box = gallery::FdtControlWindow(page, 7);
+    ASSERT_TRUE(box);
+    SetFocus(box);
+    ::SendMessageW(box, EM_SETSEL, 0, -1);
+    platform::ui::Type(L"x1.255", box);
+    platform::ui::Key(VK_RETURN, 0, box);
+    Pump();
+    EXPECT_EQ(CFdtControlBase::GetWindowTextOf(box), _bstr_t(L"1.25")) << "what cannot become a number is refused";
+    EXPECT_EQ(gallery::FdtControlEvents(page, kTextDataSetEventKind), 1);
+
+    HWND picker = gallery::FdtControlWindow(page, 8);
+    ASSERT_TRUE(picker);
+    SetFocus(picker);
+    platform::ui::Key(VK_UP, 0, picker);
+    platform::ui::Key(VK_RETURN, 0, picker);
+    Pump();
+    EXPECT_EQ(gallery::FdtControlEvents(page, kGenericSetEventKind), 1);
 }
 
 } // namespace
