@@ -46,48 +46,6 @@ LRESULT LabelProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
-// Registers the component libraries of the build for this process.
-bool RegisterComponents(std::string* error)
-{
-    static bool done = false;
-    if (done)
-        return true;
-    if (!std::getenv(platform::kRegistryFileVariable)) {
-        // A registry of the process's own, gone when the process ends.
-        static const std::filesystem::path folder =
-            std::filesystem::temp_directory_path() / ("zelk-gallery-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        setenv(platform::kRegistryFileVariable, (folder / "registry").c_str(), 1);
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
-        });
-    }
-    const std::string list = ZELK_COMPONENT_LIBRARIES;
-    for (std::size_t start = 0; start < list.size();) {
-        const std::size_t end = std::min(list.find('|', start), list.size());
-        const std::string library = list.substr(start, end - start);
-        start = end + 1;
-        HMODULE module = LoadLibraryW(platform::FromSystemPath(library).c_str());
-        auto entry =
-            module ? reinterpret_cast<LPFNREGISTERSERVER>(GetProcAddress(module, "DllRegisterServer")) : nullptr;
-        const HRESULT hr = entry ? entry() : CO_E_DLLNOTFOUND;
-        if (module)
-            FreeLibrary(module);
-        if (FAILED(hr)) {
-            if (error)
-                *error = "the component library " + library + " does not register";
-            return false;
-        }
-    }
-    WNDCLASSEXW cls;
-    cls.lpfnWndProc = &LabelProc;
-    cls.lpszClassName = L"Gallery.ComponentLabel";
-    RegisterClassExW(&cls);
-    done = true;
-    return true;
-}
-
 template <class Q> CComPtr<Q> ControlOf(HWND dialog, int id)
 {
     CComPtr<Q> control;
@@ -303,6 +261,47 @@ public:
 };
 
 } // namespace
+
+bool RegisterComponents(std::string* error)
+{
+    static bool done = false;
+    if (done)
+        return true;
+    if (!std::getenv(platform::kRegistryFileVariable)) {
+        // A registry of the process's own, gone when the process ends.
+        static const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("zelk-gallery-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        setenv(platform::kRegistryFileVariable, (folder / "registry").c_str(), 1);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        });
+    }
+    const std::string list = ZELK_COMPONENT_LIBRARIES;
+    for (std::size_t start = 0; start < list.size();) {
+        const std::size_t end = std::min(list.find('|', start), list.size());
+        const std::string library = list.substr(start, end - start);
+        start = end + 1;
+        HMODULE module = LoadLibraryW(platform::FromSystemPath(library).c_str());
+        auto entry =
+            module ? reinterpret_cast<LPFNREGISTERSERVER>(GetProcAddress(module, "DllRegisterServer")) : nullptr;
+        const HRESULT hr = entry ? entry() : CO_E_DLLNOTFOUND;
+        if (module)
+            FreeLibrary(module);
+        if (FAILED(hr)) {
+            if (error)
+                *error = "the component library " + library + " does not register";
+            return false;
+        }
+    }
+    WNDCLASSEXW cls;
+    cls.lpfnWndProc = &LabelProc;
+    cls.lpszClassName = L"Gallery.ComponentLabel";
+    RegisterClassExW(&cls);
+    done = true;
+    return true;
+}
 
 HWND CreateComponentsGallery(const std::string& resources, bool visible, int x, int y, std::string* error)
 {

@@ -24,6 +24,9 @@ enum ComponentId : int {
     kBrowser = 351,
 };
 
+// Registers the component libraries of the build for the process (once); false with a message when
+// one does not register.
+bool RegisterComponents(std::string* error);
 // Registers the component libraries (once), reads the resource file at resources (empty: the one
 // beside the program) and creates the page at (x, y) with every component set up and the browser's
 // page read; null with a message on failure.

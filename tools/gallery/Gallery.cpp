@@ -544,23 +544,27 @@ namespace {
 
 void Usage(std::FILE* out)
 {
-    std::fprintf(out, "Usage: zelk-gallery [--components | --controls] --png FILE | --show [--seconds N] | --help\n"
-                      "Builds one dialog from the gallery's resource file (zelk-gallery.rc beside the program) with\n"
-                      "each window kind of the window system: labels, etched separators, a gradient band, pictures,\n"
-                      "rotated text, a scrolling view with children, input boxes and a child dialog, the standard\n"
-                      "controls in their states, and the common controls: toolbar, splitter with tree and tabs,\n"
-                      "tabs, date and time pickers, IP addresses, progress bars, a report list and the status bar.\n"
-                      "  --png FILE   writes the dialog's picture to FILE (PNG), with a text box focused, a calendar\n"
-                      "               dropped down and a balloon tooltip over it, and ends\n"
-                      "  --show       shows the dialog in an X11 window ($DISPLAY) until it is closed\n"
-                      "  --seconds N  with --show: closes it after N seconds\n"
-                      "  --components the components' page instead: gauges, LEDs, an analog display, a plot,\n"
-                      "               a grid and the web browser, each in its states\n"
-                      "  --controls   the FDT controls' page instead: a view of text, packed-ASCII and password\n"
-                      "               boxes, combo box, options, IP address, static text, caption, button and\n"
-                      "               image, built by the control factory and fed ControlData\n"
-                      "  --help       this text\n"
-                      "Exit status 0 on success, 1 with a message on failure, 2 for wrong arguments.\n");
+    std::fprintf(
+        out, "Usage: zelk-gallery [--components | --controls | --advanced] --png FILE | --show [--seconds N] | --help\n"
+             "Builds one dialog from the gallery's resource file (zelk-gallery.rc beside the program) with\n"
+             "each window kind of the window system: labels, etched separators, a gradient band, pictures,\n"
+             "rotated text, a scrolling view with children, input boxes and a child dialog, the standard\n"
+             "controls in their states, and the common controls: toolbar, splitter with tree and tabs,\n"
+             "tabs, date and time pickers, IP addresses, progress bars, a report list and the status bar.\n"
+             "  --png FILE   writes the dialog's picture to FILE (PNG), with a text box focused, a calendar\n"
+             "               dropped down and a balloon tooltip over it, and ends\n"
+             "  --show       shows the dialog in an X11 window ($DISPLAY) until it is closed\n"
+             "  --seconds N  with --show: closes it after N seconds\n"
+             "  --components the components' page instead: gauges, LEDs, an analog display, a plot,\n"
+             "               a grid and the web browser, each in its states\n"
+             "  --controls   the FDT controls' page instead: a view of text, packed-ASCII and password\n"
+             "               boxes, combo box, options, IP address, static text, caption, button and\n"
+             "               image, built by the control factory and fed ControlData\n"
+             "  --advanced   the advanced FDT controls' page instead: analog display, gauge, float bar,\n"
+             "               enumeration text, bit set, bit, custom combo box, date picker, LED panels\n"
+             "               and label button, built by the custom control factory\n"
+             "  --help       this text\n"
+             "Exit status 0 on success, 1 with a message on failure, 2 for wrong arguments.\n");
 }
 
 } // namespace
@@ -571,6 +575,7 @@ int Run(int argc, char** argv)
     bool show = false;
     bool components = false;
     bool controls = false;
+    bool advanced = false;
     long seconds = -1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -586,6 +591,8 @@ int Run(int argc, char** argv)
             components = true;
         } else if (a == "--controls") {
             controls = true;
+        } else if (a == "--advanced") {
+            advanced = true;
         } else if (a == "--seconds" && i + 1 < argc) {
             char* end = nullptr;
             seconds = std::strtol(argv[++i], &end, 10);
@@ -607,7 +614,8 @@ int Run(int argc, char** argv)
         std::fprintf(stderr, "zelk-gallery: %s\n", error.c_str());
         return 1;
     }
-    HWND window = controls     ? CreateFdtControlsGallery({}, show, 40, 40, &error)
+    HWND window = advanced     ? CreateAdvancedControlsGallery({}, show, 40, 40, &error)
+                  : controls   ? CreateFdtControlsGallery({}, show, 40, 40, &error)
                   : components ? CreateComponentsGallery({}, show, 40, 40, &error)
                                : CreateGallery({}, show, 40, 40, &error);
     if (!window) {
@@ -615,7 +623,7 @@ int Run(int argc, char** argv)
         platform::ui::LiveDisplay::Close();
         return 1;
     }
-    if (!show && controls) {
+    if (!show && (controls || advanced)) {
         const bool written = platform::RenderWindow(window).WritePng(png, &error);
         DestroyWindow(window);
         if (!written) {

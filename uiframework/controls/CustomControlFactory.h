@@ -8,7 +8,8 @@ class CCustomControlFactory : public ICustomFdtControlFactory {
 public:
     // A new control owned by the caller, or none for a node that is no element and for a name
     // (compared exactly) of no control built here. A strict reader's error passes out, and the
-    // control under construction is deleted with its windows first.
+    // control under construction is deleted with its windows first; a static control (heading)
+    // whose description fails gives none instead.
     IFdtControl* CreateControl(IXMLDOMNode* description, IApplicationView* view, IUIController* controller) override;
 
     // "./@enabled": true only for "1".

@@ -18,60 +18,20 @@
 
 namespace {
 
-HWND CreateStatic(DWORD style, int x, int y, int width, int height, HWND parent)
-{
-    HWND window = ::CreateWindowExW(0, L"Static", L"", style, x, y, width, height, parent, nullptr, nullptr, nullptr);
-    if (window)
-        ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-    return window;
-}
-
-void DestroyIfAny(HWND& window)
-{
-    if (window && ::IsWindow(window))
-        ::DestroyWindow(window);
-    window = nullptr;
-}
-
 bool IsLeapYear(int year)
 {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
-// A calendar date that an OLE automation date can hold.
+// A calendar date that the picker can show: an OLE automation date (years from 100) that the picker
+// refuses before 1601, so that it would go on showing the date before.
 bool IsValidDate(int year, int month, int day)
 {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (year < 100 || year > 9999 || month < 1 || month > 12 || day < 1)
+    if (year < 1601 || year > 9999 || month < 1 || month > 12 || day < 1)
         return false;
     const int last = days[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
     return day <= last;
-}
-
-// The current date and time in UTC, from the platform's clock of local time (which tests replace).
-SYSTEMTIME UtcNow()
-{
-    const platform::LocalTime local = platform::GetLocalTimeWithOffset();
-    std::tm tm{};
-    tm.tm_year = local.time.wYear - 1900;
-    tm.tm_mon = local.time.wMonth - 1;
-    tm.tm_mday = local.time.wDay;
-    tm.tm_hour = local.time.wHour;
-    tm.tm_min = local.time.wMinute;
-    tm.tm_sec = local.time.wSecond;
-    const std::time_t seconds = ::timegm(&tm) - static_cast<std::time_t>(local.utcOffsetMinutes) * 60;
-    std::tm utc{};
-    ::gmtime_r(&seconds, &utc);
-    SYSTEMTIME now{};
-    now.wYear = static_cast<WORD>(utc.tm_year + 1900);
-    now.wMonth = static_cast<WORD>(utc.tm_mon + 1);
-    now.wDayOfWeek = static_cast<WORD>(utc.tm_wday);
-    now.wDay = static_cast<WORD>(utc.tm_mday);
-    now.wHour = static_cast<WORD>(utc.tm_hour);
-    now.wMinute = static_cast<WORD>(utc.tm_min);
-    now.wSecond = static_cast<WORD>(utc.tm_sec);
-    now.wMilliseconds = local.time.wMilliseconds;
-    return now;
 }
 
 bool SameDay(const SYSTEMTIME& a, const SYSTEMTIME& b)
@@ -83,68 +43,23 @@ bool SameDay(const SYSTEMTIME& a, const SYSTEMTIME& b)
 
 CFdtDatePickerControl::CFdtDatePickerControl(long controlId, IApplicationView* view, IUIController* controller,
                                              bool enableIconTooltip, bool showInstanceDatasetIcon)
-    : CFdtControlBase(controlId, view, controller, enableIconTooltip, showInstanceDatasetIcon)
+    : CFdtPickerControlBase(controlId, view, controller, enableIconTooltip, showInstanceDatasetIcon,
+                            DefaultLabelWidth())
 {
-    m_labelWidth = DefaultLabelWidth();
-    m_labelHeight = 32;
-    m_iconGap = 0;
-    m_controlGap = 10;
-    m_controlWidth = 150;
-    m_controlHeight = 24;
 }
 
 CFdtDatePickerControl::~CFdtDatePickerControl()
 {
     CFdtDatePickerControl::Destroy();
-    if (m_readOnlyBrush)
-        ::DeleteObject(m_readOnlyBrush);
-    if (m_editableBrush)
-        ::DeleteObject(m_editableBrush);
 }
 
 void CFdtDatePickerControl::Create()
 {
     if (m_hWnd)
         return;
-    HWND parent = ViewWindow();
-    m_labelWindow = CreateStatic(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, m_labelWidth, m_labelHeight, parent);
-    const int iconX = m_labelWidth + m_iconGap;
-    m_iconWindow = CreateStatic(WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_ICON, iconX, 0, 16, 16, parent);
-    SetStateIcon(m_iconWindow, GetIconById(34));
-    const int x = iconX + 16 + m_controlGap;
-    RECT place{x, 0, x + m_controlWidth, m_controlHeight};
-    ATL::CWindowImpl<CFdtDatePickerControl, ATL::CWindow, ATL::CNullTraits>::Create(
-        parent, place, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP | DTS_SHORTDATEFORMAT,
-        WS_EX_CLIENTEDGE);
-    if (m_hWnd) {
-        ::SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-        ::ShowWindow(m_hWnd, SW_SHOW);
-        ::SendMessageW(m_hWnd, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&m_shownDate));
-        m_appliedDate = m_shownDate;
-    }
-    m_readOnlyBrush = ::CreateSolidBrush(::GetSysColor(COLOR_BTNFACE));
-    m_editableBrush = ::CreateSolidBrush(::GetSysColor(COLOR_WINDOW));
-}
-
-void CFdtDatePickerControl::Destroy()
-{
-    DestroyIfAny(m_labelWindow);
-    DestroyIfAny(m_iconWindow);
-    if (m_hWnd && ::IsWindow(m_hWnd))
-        DestroyWindow();
-}
-
-void CFdtDatePickerControl::SetLabel(const _bstr_t& text)
-{
-    if (!m_labelWindow)
-        return;
-    m_label = text;
-    SetWindowTextOf(m_labelWindow, text);
-}
-
-bool CFdtDatePickerControl::IsEditable()
-{
-    return !IsReadOnly() && CFdtControlBase::IsEditable();
+    CreateWindows(DTS_SHORTDATEFORMAT);
+    m_shownDate = GetPickerTime();
+    m_appliedDate = m_shownDate;
 }
 
 _bstr_t CFdtDatePickerControl::DateText(const SYSTEMTIME& date)
@@ -156,7 +71,7 @@ _bstr_t CFdtDatePickerControl::DateText(const SYSTEMTIME& date)
 
 SYSTEMTIME CFdtDatePickerControl::ParseDate(const _bstr_t& text)
 {
-    SYSTEMTIME result = UtcNow();
+    SYSTEMTIME result = picker_parts::UtcNow();
     int year = 0;
     int month = 0;
     int day = 0;
@@ -176,10 +91,7 @@ SYSTEMTIME CFdtDatePickerControl::ParseDate(const _bstr_t& text)
 
 SYSTEMTIME CFdtDatePickerControl::GetPickerDate() const
 {
-    SYSTEMTIME date{};
-    if (m_hWnd)
-        ::SendMessageW(m_hWnd, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&date));
-    return date;
+    return GetPickerTime();
 }
 
 bool CFdtDatePickerControl::Validate()
@@ -297,17 +209,6 @@ LRESULT CFdtDatePickerControl::OnReflectedNotify(UINT, WPARAM, LPARAM lParam, BO
     return 0;
 }
 
-LRESULT CFdtDatePickerControl::OnKeyDown(UINT, WPARAM key, LPARAM, BOOL& handled)
-{
-    if (!IsEditable())
-        return 0;
-    // A Return that chooses a day in the dropped calendar is the close-up's, not a commit of its own.
-    if (key == VK_RETURN && !::SendMessageW(m_hWnd, DTM_GETMONTHCAL, 0, 0))
-        m_returnDown = true;
-    handled = FALSE;
-    return 0;
-}
-
 LRESULT CFdtDatePickerControl::OnChar(UINT, WPARAM, LPARAM, BOOL& handled)
 {
     handled = IsEditable() ? FALSE : TRUE;
@@ -317,8 +218,7 @@ LRESULT CFdtDatePickerControl::OnChar(UINT, WPARAM, LPARAM, BOOL& handled)
 LRESULT CFdtDatePickerControl::OnKeyUp(UINT, WPARAM key, LPARAM, BOOL&)
 {
     // A key-up whose key-down went elsewhere (the Return that closed a dialog) does nothing.
-    if (key == VK_RETURN && m_returnDown) {
-        m_returnDown = false;
+    if (key == VK_RETURN && TakeReturnDown()) {
         if (IsEditable() && m_edited)
             CommitIfValid();
     }
@@ -327,19 +227,11 @@ LRESULT CFdtDatePickerControl::OnKeyUp(UINT, WPARAM key, LPARAM, BOOL&)
 
 LRESULT CFdtDatePickerControl::OnKillFocus(UINT, WPARAM, LPARAM, BOOL& handled)
 {
-    m_returnDown = false;
+    ForgetReturnDown();
     if (IsEditable() && m_edited && !CommitIfValid()) {
         // The handler deleted the control, and with it the picker: nothing of it is left to touch.
         return 0;
     }
     handled = FALSE;
     return 0;
-}
-
-LRESULT CFdtDatePickerControl::OnEraseBackground(UINT, WPARAM wParam, LPARAM, BOOL&)
-{
-    RECT client{};
-    ::GetClientRect(m_hWnd, &client);
-    ::FillRect(reinterpret_cast<HDC>(wParam), &client, IsEditable() ? m_editableBrush : m_readOnlyBrush);
-    return 1;
 }

@@ -5,16 +5,13 @@
 // and is painted in the face colour.
 #pragma once
 
-#include "platform/controls/DateTimePicker.h"
-#include "platform/ui/AtlWindow.h"
-#include "uiframework/controls/FdtControlBase.h"
+#include "uiframework/controls/FdtPickerControlBase.h"
 
 #include <memory>
 
 class IValidator;
 
-class CFdtDatePickerControl : public ATL::CWindowImpl<CFdtDatePickerControl, ATL::CWindow, ATL::CNullTraits>,
-                              public CFdtControlBase {
+class CFdtDatePickerControl : public CFdtPickerControlBase<CFdtDatePickerControl> {
 public:
     DECLARE_WND_SUPERCLASS(L"ZelkFdtDatePickerControl", L"SysDateTimePick32")
 
@@ -33,23 +30,15 @@ public:
     ~CFdtDatePickerControl() override;
 
     void Create() override;
-    void Destroy() override;
-    void SetLabel(const _bstr_t& text) override;
     _bstr_t GetTypeName() override { return L"FdtDatePickerControl"; }
     bool Update(IXMLDOMNode* controlData) override;
     void UpdateEnableState() override {}
-    // False in read-only mode, else the base's rule.
-    bool IsEditable() override;
-
-    SIZE GetSize() override { return SizeOf(Windows()); }
-    POINT GetPosition() override { return PositionOf(Windows()); }
-    void SetPosition(int x, int y) override { MoveTo(Windows(), x, y); }
 
     // "yyyy-mm-dd" of a date.
     static _bstr_t DateText(const SYSTEMTIME& date);
     // The date of a "yyyy-mm-dd" text (fields of at most 4, 2 and 2 digits) over the current UTC
     // date and time: today when the text has no three fields, 1 January 1900 for a day that does
-    // not exist or a year outside 100 to 9999.
+    // not exist or a year outside 1601 to 9999, which the picker cannot show.
     static SYSTEMTIME ParseDate(const _bstr_t& text);
 
     bool Validate();
@@ -59,30 +48,19 @@ public:
     SYSTEMTIME GetPickerDate() const;
     bool IsEdited() const { return m_edited; }
     _bstr_t GetValidationMessage() const { return m_validationMessage; }
-    HWND GetLabelWindow() const { return m_labelWindow; }
-    HWND GetIconWindow() const { return m_iconWindow; }
 
 private:
-    std::vector<HWND> Windows() const { return {m_labelWindow, m_iconWindow, m_hWnd}; }
     // State icon, then the commit when the date is valid; false when the control was deleted.
     bool CommitIfValid();
     LRESULT OnReflectedNotify(UINT, WPARAM, LPARAM, BOOL& handled);
-    LRESULT OnKeyDown(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnChar(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnKeyUp(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnKillFocus(UINT, WPARAM, LPARAM, BOOL& handled);
-    LRESULT OnEraseBackground(UINT, WPARAM, LPARAM, BOOL& handled);
 
     std::unique_ptr<IValidator> m_validator;
     _bstr_t m_validationMessage = L"";
-    HWND m_labelWindow = nullptr;
-    HWND m_iconWindow = nullptr;
     bool m_blockEvents = false;
     bool m_edited = false;
     SYSTEMTIME m_shownDate{};
     SYSTEMTIME m_appliedDate{};
-    HBRUSH m_readOnlyBrush = nullptr;
-    HBRUSH m_editableBrush = nullptr;
-    // The field had the key-down of Return: only then does its key-up commit.
-    bool m_returnDown = false;
 };

@@ -289,7 +289,7 @@ void CFdtTextControl::UpdateStateIcon()
         state = kStateNotAvailable;
     } else if (!Validate()) {
         state = kStateInvalid;
-        error = m_validationErrorText;
+        error = GetValidationMessage();
     } else if (HasSemanticError()) {
         state = kStateInvalid;
         error = GetSemanticErrorText();
@@ -308,7 +308,7 @@ bool CFdtTextControl::IsModified()
     return m_modified || (m_hasValue && GetWindowTextOf(m_hWnd) != m_value);
 }
 
-bool CFdtTextControl::CommitValue()
+bool CFdtTextControl::SendValue()
 {
     if (!m_controller || m_blockEvents || !m_hWnd)
         return true;
@@ -385,7 +385,7 @@ LRESULT CFdtTextControl::OnKeyUp(UINT, WPARAM key, LPARAM, BOOL&)
     // A key-up whose key-down went elsewhere (the Return that closed a dialog) does nothing.
     if (key == VK_RETURN && m_returnDown) {
         m_returnDown = false;
-        if (!CommitValue())
+        if (!SendValue())
             return 0;
         UpdateStateIcon();
     }
@@ -396,7 +396,7 @@ LRESULT CFdtTextControl::OnKillFocus(UINT, WPARAM, LPARAM, BOOL& handled)
 {
     handled = FALSE;
     m_returnDown = false;
-    if (!CommitValue()) {
+    if (!SendValue()) {
         // The handler deleted the control, and with it the box: nothing of it is left to touch.
         handled = TRUE;
         return 0;

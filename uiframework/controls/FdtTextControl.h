@@ -51,15 +51,19 @@ public:
     RECT GetBoundingRect() { return BoundingRectOf(Windows()); }
     void SetStringLength(int length);
     void SetVisible(bool visible);
-    bool Validate();
+    // The validator's verdict on the box's text; a derived control adds checks of its own.
+    virtual bool Validate();
     void UpdateStateIcon();
     bool IsModified();
     _bstr_t GetValidationErrorText() const { return m_validationErrorText; }
+    // The tooltip of the invalid state: the validator's message.
+    virtual _bstr_t GetValidationMessage() { return m_validationErrorText; }
     // Sends a changed text to the edit model; false when the control was deleted meanwhile.
-    bool CommitValue();
+    virtual bool SendValue();
 
     // Widens the box to the string length in "W"s; it never narrows.
     void SetAutoWidth(bool autoWidth) { m_autoWidth = autoWidth; }
+    bool GetAutoWidth() const { return m_autoWidth; }
     void SetPasswordStyle();
     bool AdjustUnitWidth();
     bool TruncateToStringLength();

@@ -87,6 +87,31 @@ TEST_F(DatePickerTest, DateTextsAndTheirParse)
     EXPECT_EQ(Shown(*control), "1900-01-01");
 }
 
+TEST_F(DatePickerTest, AYearThePickerCannotShowIsTakenAsNoDate)
+{
+    const struct {
+        const wchar_t* text;
+        const char* date;
+    } cases[] = {
+        {L"1600-12-31", "1900-01-01"},
+        {L"0100-01-01", "1900-01-01"},
+        {L"1601-01-01", "1601-01-01"},
+        {L"9999-12-31", "9999-12-31"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CFdtDatePickerControl::DateText(CFdtDatePickerControl::ParseDate(c.text)).utf8(), c.date)
+            << _bstr_t(c.text).utf8();
+    // The picker shows what the control holds as the DTM's date, never the date before.
+    auto control = Make(L"<ControlData value='2023-07-05'/>");
+    control->Update(Parse(L"<ControlData value='1500-06-01'/>").node);
+    EXPECT_EQ(Shown(*control), "1900-01-01");
+    control->SetReadOnly(true);
+    SetFocus(control->m_hWnd);
+    ChooseInCalendar(control->m_hWnd, {VK_RIGHT});
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(Shown(*control), "1900-01-01") << "a choice is undone to the date shown";
+}
+
 TEST_F(DatePickerTest, GeometryAtLabelWidth120)
 {
     auto control = Make(L"<ControlData/>");

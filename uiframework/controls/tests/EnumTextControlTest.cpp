@@ -61,7 +61,7 @@ TEST_F(EnumTextTest, TheValueTypeIsKeptForLaterNodesAndShowingACaptionFiresNothi
     control->Update(Parse(Node(L"value='2'")).node);
     EXPECT_EQ(Shown(*control), "Closed");
     EXPECT_EQ(control->GetValueType(), EEnum8);
-    EXPECT_TRUE(control->CommitValue());
+    EXPECT_TRUE(control->SendValue());
     EXPECT_TRUE(edit.events.empty()) << "an unmodified caption is no user change";
 }
 

@@ -2,10 +2,13 @@
 // control touches nothing of itself afterwards, and building and destroying every control leaves
 // no window behind.
 #include "platform/ui/Input.h"
+#include "uiframework/controls/CustomControlFactory.h"
 #include "uiframework/controls/FdtButtonControl.h"
 #include "uiframework/controls/FdtComboBoxControl.h"
+#include "uiframework/controls/FdtHartTimePickerControl.h"
 #include "uiframework/controls/FdtIPAddressControl.h"
 #include "uiframework/controls/FdtImageControl.h"
+#include "uiframework/controls/FdtNumericControl.h"
 #include "uiframework/controls/FdtOptionControl.h"
 #include "uiframework/controls/FdtTextControl.h"
 #include "uiframework/controls/tests/ControlTestSupport.h"
@@ -90,6 +93,30 @@ TEST_F(RebuildTest, AHandlerThatDeletesTheControlLeavesItUntouched)
              SetFocus(field);
              ui::Key(VK_RETURN, 0, field);
          }},
+        {L"<FdtNumericControl/>",
+         [](IFdtControl* c) {
+             HWND box = dynamic_cast<CFdtNumericControl*>(c)->GetBoxWindow();
+             SetFocus(box);
+             ui::Character(L'\x16', box); // nothing typed: a control character passes unchecked
+             SetWindowTextW(box, L"5");
+             ::SendMessageW(box, EM_SETMODIFY, TRUE, 0);
+             ui::Key(VK_RETURN, 0, box);
+         }},
+        {L"<FdtHartTimePickerControl/>",
+         [](IFdtControl* c) {
+             HWND picker = dynamic_cast<CFdtHartTimePickerControl*>(c)->m_hWnd;
+             SetFocus(picker);
+             ui::Key(VK_UP, 0, picker);
+             ui::Key(VK_RETURN, 0, picker);
+         }},
+        {L"<FdtHartTimePickerControl/>",
+         [this](IFdtControl* c) {
+             HWND picker = dynamic_cast<CFdtHartTimePickerControl*>(c)->m_hWnd;
+             SetFocus(picker);
+             ui::Key(VK_UP, 0, picker);
+             Pump();
+             SetFocus(window.m_hWnd);
+         }},
         {L"<FdtButtonControl label='Go'/>",
          [](IFdtControl* c) {
              ui::Click(dynamic_cast<CFdtButtonControl*>(c)->m_hWnd, POINT{5, 5});
@@ -99,11 +126,12 @@ TEST_F(RebuildTest, AHandlerThatDeletesTheControlLeavesItUntouched)
              ui::Click(dynamic_cast<CFdtImageControl*>(c)->m_hWnd, POINT{5, 5});
          }},
     };
+    CCustomControlFactory custom;
     for (const Case& c : cases) {
         const int before = ChildWindows();
         handled = 0;
         current.reset(CFdtControlFactory::GetInstance().CreateControl(Parse(c.description).node, view.get(),
-                                                                      &controller, nullptr));
+                                                                      &controller, &custom));
         ASSERT_TRUE(current) << _bstr_t(c.description).utf8();
         c.act(current.get());
         Pump();

@@ -1,0 +1,348 @@
+#include "uiframework/controls/FdtCustomComboBoxControl.h"
+
+#include "platform/controls/StaticControl.h"
+#include "platform/ui/GdiText.h"
+#include "platform/ui/WindowManager.h"
+#include "uiframework/controls/BlockEvents.h"
+#include "uiframework/controls/ControlWindows.h"
+#include "uiframework/shell/DefaultLabelWidth.h"
+#include "uiframework/shell/FdtControlFactory.h"
+#include "uiframework/shell/IconTable.h"
+#include "uiframework/shell/UIController.h"
+#include "uiframework/shell/UIEvents.h"
+#include "uiframework/shell/UIHelpers.h"
+
+namespace {
+
+const wchar_t* const kAbsent = L"\x1F absent \x1F";
+
+HFONT GuiFont()
+{
+    return static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+}
+
+} // namespace
+
+CFdtCustomComboBoxControl::CFdtCustomComboBoxControl(long controlId, IApplicationView* view, IUIController* controller,
+                                                     bool enableIconTooltip, bool showInstanceDatasetIcon)
+    : CFdtControlBase(controlId, view, controller, enableIconTooltip, showInstanceDatasetIcon)
+{
+    m_labelWidth = DefaultLabelWidth();
+    m_labelHeight = 32;
+    m_iconGap = 0;
+    m_controlGap = 10;
+    m_controlWidth = 150;
+    m_controlHeight = 24;
+    m_unitGap = 10;
+    m_unitWidth = 30;
+    m_unitHeight = 24;
+}
+
+CFdtCustomComboBoxControl::~CFdtCustomComboBoxControl()
+{
+    CFdtCustomComboBoxControl::Destroy();
+}
+
+void CFdtCustomComboBoxControl::Create()
+{
+    if (m_hWnd)
+        return;
+    HWND parent = ViewWindow();
+    m_labelWindow = controls::CreateChild(L"Static", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | SS_NOTIFY, 0, 0,
+                                          m_labelWidth, m_labelHeight, parent);
+    const int iconX = m_labelWidth + m_iconGap;
+    m_iconWindow =
+        controls::CreateChild(L"Static", WS_CHILD | WS_VISIBLE | SS_ICON | SS_NOTIFY, iconX, 0, 16, 16, parent);
+    SetStateIcon(m_iconWindow, GetIconById(34));
+    const int boxX = iconX + 16 + m_controlGap;
+    RECT place{boxX, 0, boxX + m_controlWidth, m_controlHeight};
+    ATL::CWindowImpl<CFdtCustomComboBoxControl, ATL::CWindow, ATL::CNullTraits>::Create(
+        parent, place, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST,
+        WS_EX_CLIENTEDGE);
+    if (m_hWnd)
+        ::SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(GuiFont()), FALSE);
+    m_unitWindow = controls::CreateChild(L"Static", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
+                                         boxX + m_controlWidth + m_unitGap, 0, m_unitWidth, m_unitHeight, parent);
+}
+
+void CFdtCustomComboBoxControl::Destroy()
+{
+    controls::DestroyChild(m_labelWindow);
+    controls::DestroyChild(m_unitWindow);
+    controls::DestroyChild(m_iconWindow);
+    if (m_hWnd && ::IsWindow(m_hWnd))
+        DestroyWindow();
+}
+
+std::vector<HWND> CFdtCustomComboBoxControl::Windows() const
+{
+    std::vector<HWND> windows{m_labelWindow, m_hWnd, m_iconWindow};
+    if (GetWindowTextOf(m_unitWindow).length())
+        windows.push_back(m_unitWindow);
+    return windows;
+}
+
+bool CFdtCustomComboBoxControl::IsEditable()
+{
+    return !IsReadOnly() && CFdtControlBase::IsEditable();
+}
+
+long CFdtCustomComboBoxControl::Selection() const
+{
+    return m_hWnd ? static_cast<long>(::SendMessageW(m_hWnd, CB_GETCURSEL, 0, 0)) : -1;
+}
+
+bool CFdtCustomComboBoxControl::Update(IXMLDOMNode* controlData)
+{
+    CBlockEvents block(&m_blockEvents);
+    bool layoutChanged = false;
+    m_hasValue = false;
+    m_valueIndex = -1;
+    m_refreshing = false;
+    CComPtr<IXMLDOMNode> collection;
+    if (SUCCEEDED(controlData->selectSingleNode(_bstr_t(L".//ChoiceCollection").GetBSTR(), &collection)) &&
+        collection) {
+        CChoiceCollection choices;
+        CFdtControlFactory::ReadChoices(collection, choices);
+        if (choices != m_choices) {
+            m_choices.Assign(choices);
+            FillList();
+            layoutChanged = Widen() || layoutChanged;
+        }
+    }
+    if (GetNodeValueByXPath(controlData, L"./@available", kAbsent) == L"0") {
+        if (m_hWnd)
+            ::SendMessageW(m_hWnd, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+        m_lastApplied = -1;
+        m_available = false;
+    } else {
+        m_available = true;
+    }
+    const _bstr_t value = GetNodeValueByXPath(controlData, L"./@value", kAbsent);
+    if (value != kAbsent) {
+        m_valueIndex = m_choices.SelectByTag(value);
+        m_hasValue = true;
+        // An open list keeps what the user highlights; undoing returns to the new value.
+        if (m_hWnd && !::SendMessageW(m_hWnd, CB_GETDROPPEDSTATE, 0, 0))
+            ::SendMessageW(m_hWnd, CB_SETCURSEL, static_cast<WPARAM>(m_valueIndex), 0);
+        m_lastApplied = m_valueIndex;
+    } else {
+        if (m_hWnd)
+            ::SendMessageW(m_hWnd, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+        m_lastApplied = -1;
+    }
+    ReadSemanticError(controlData);
+    ReadTooltip(controlData, m_labelWindow);
+    ReadUnit(controlData, m_unitWindow);
+    ReadLabel(controlData, m_labelWindow);
+    layoutChanged = GrowLabel() || layoutChanged;
+    ReadRefreshing(controlData);
+    if (const bool enabled = ReadFlag(controlData, L"./@enabled"); enabled != m_enabled) {
+        m_enabled = enabled;
+        UpdateEnableState();
+    }
+    const bool visible = ReadFlag(controlData, L"./@visible");
+    for (HWND window : AllWindows())
+        if (window && ::IsWindow(window))
+            ::ShowWindow(window, visible ? SW_SHOW : SW_HIDE);
+    ReadModified(controlData);
+    UpdateStateIcon();
+    return layoutChanged;
+}
+
+bool CFdtCustomComboBoxControl::GrowLabel()
+{
+    if (!m_autoIncreaseLabelHeight || !m_labelWindow)
+        return false;
+    const RECT place = controls::PlaceInParent(m_labelWindow);
+    RECT needed{place.left, place.top, place.right, place.top};
+    if (HDC dc = ::GetDC(m_labelWindow)) {
+        HGDIOBJ old = ::SelectObject(dc, GuiFont());
+        std::wstring text = GetWindowTextOf(m_labelWindow).wstr();
+        ::DrawTextExW(dc, text.data(), -1, &needed, DT_CALCRECT | DT_WORDBREAK, nullptr);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(m_labelWindow, dc);
+    }
+    if (needed.bottom - needed.top <= place.bottom - place.top)
+        return false;
+    ::MoveWindow(m_labelWindow, place.left, place.top, place.right - place.left, needed.bottom - needed.top, TRUE);
+    return true;
+}
+
+void CFdtCustomComboBoxControl::UpdateEnableState()
+{
+    if (!m_hWnd)
+        return;
+    ::SendMessageW(m_hWnd, CB_SHOWDROPDOWN, FALSE, 0);
+    ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
+void CFdtCustomComboBoxControl::SetChoices(const CChoiceCollection& choices)
+{
+    m_choices.Assign(choices);
+    FillList();
+    Widen();
+}
+
+void CFdtCustomComboBoxControl::FillList()
+{
+    if (!m_hWnd)
+        return;
+    ::SendMessageW(m_hWnd, CB_RESETCONTENT, 0, 0);
+    for (long i = 0; i < m_choices.GetCount(); ++i)
+        ::SendMessageW(m_hWnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(m_choices.GetAt(i).GetCaption().c_str()));
+}
+
+bool CFdtCustomComboBoxControl::Widen()
+{
+    const int before = m_controlWidth;
+    for (long i = 0; i < m_choices.GetCount(); ++i) {
+        const int needed = MeasureTextWidth(m_choices.GetAt(i).GetCaption(), GuiFont()) + 20;
+        while (needed > m_controlWidth)
+            m_controlWidth += 37;
+    }
+    if (m_controlWidth == before)
+        return false;
+    if (m_hWnd) {
+        const RECT field = controls::PlaceInParent(m_hWnd);
+        ::SetWindowPos(m_hWnd, nullptr, 0, 0, m_controlWidth, field.bottom - field.top,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if (m_unitWindow) {
+            const RECT unit = controls::PlaceInParent(m_unitWindow);
+            ::SetWindowPos(m_unitWindow, nullptr, field.left + m_controlWidth + m_unitGap, unit.top, 0, 0,
+                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+    return true;
+}
+
+void CFdtCustomComboBoxControl::SetUnit(const _bstr_t& text)
+{
+    if (!m_unitWindow)
+        return;
+    SetWindowTextOf(m_unitWindow, text);
+    FitUnit();
+}
+
+void CFdtCustomComboBoxControl::FitUnit()
+{
+    const int width = MeasureTextWidth(GetWindowTextOf(m_unitWindow), GuiFont()) + 10;
+    const RECT unit = controls::PlaceInParent(m_unitWindow);
+    if (unit.right - unit.left == width)
+        return;
+    m_unitWidth = width;
+    ::SetWindowPos(m_unitWindow, nullptr, 0, 0, width, unit.bottom - unit.top,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ::RedrawWindow(m_unitWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
+bool CFdtCustomComboBoxControl::Commit()
+{
+    if (!m_controller || m_blockEvents || !m_hWnd)
+        return true;
+    const long index = Selection();
+    // Nothing selected (no value came, or it matched no choice): there is no choice to send.
+    if (index < 0 || index >= m_choices.GetCount())
+        return true;
+    if (!m_modified && (!m_hasValue || index == m_valueIndex))
+        return true;
+    CComboBoxSetEventImpl event(m_viewId, m_controlId, m_tag, m_choices.GetAt(index), index, m_showInstanceDatasetIcon);
+    bool deleted = false;
+    FireEvent(event, m_blockEvents, &deleted);
+    // A handler that rebuilt the view took this control with it.
+    if (deleted)
+        return false;
+    if (event.IsError())
+        SetSemanticError(event.GetErrorText());
+    return true;
+}
+
+void CFdtCustomComboBoxControl::Undo()
+{
+    if (m_hWnd)
+        ::SendMessageW(m_hWnd, CB_SETCURSEL, static_cast<WPARAM>(m_lastApplied), 0);
+}
+
+void CFdtCustomComboBoxControl::UpdateStateIcon()
+{
+    int state = kStateNormal;
+    _bstr_t error = L"";
+    const long selection = Selection();
+    if (!IsAvailable()) {
+        state = kStateNotAvailable;
+    } else if (HasSemanticError()) {
+        state = kStateInvalid;
+        error = GetSemanticErrorText();
+    } else if (m_modified || (m_hasValue && selection != m_valueIndex)) {
+        state = kStateModified;
+    } else if (m_showInstanceDatasetIcon) {
+        state = kStateDataSet;
+    } else if (m_refreshing) {
+        state = kStateRefreshing;
+    }
+    ApplyState(state, error, m_iconWindow, false);
+}
+
+LRESULT CFdtCustomComboBoxControl::OnReflectedCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled)
+{
+    const bool editable = IsEditable();
+    switch (HIWORD(wParam)) {
+    case CBN_DROPDOWN:
+        if (editable && m_hWnd) {
+            const int fieldHeight =
+                static_cast<int>(::SendMessageW(m_hWnd, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+            const RECT place = controls::PlaceInParent(m_hWnd);
+            ::SetWindowPos(m_hWnd, nullptr, 0, 0, place.right - place.left, fieldHeight * m_visibleItems,
+                           SWP_NOMOVE | SWP_NOZORDER);
+            handled = FALSE;
+        }
+        return 0;
+    case CBN_SELENDOK:
+        if (!editable)
+            Undo();
+        return 0;
+    case CBN_CLOSEUP:
+    case CBN_KILLFOCUS:
+        if (!editable) {
+            Undo();
+            return 0;
+        }
+        if (HIWORD(wParam) == CBN_KILLFOCUS)
+            m_returnDown = false;
+        if (Commit() && !m_blockEvents)
+            UpdateStateIcon();
+        return 0;
+    default:
+        handled = FALSE;
+        return 0;
+    }
+}
+
+LRESULT CFdtCustomComboBoxControl::OnKeyDown(UINT, WPARAM key, LPARAM, BOOL& handled)
+{
+    // A Return that picks in the dropped list is the close-up's, not a commit of its own.
+    if (key == VK_RETURN)
+        m_returnDown = m_hWnd && !::SendMessageW(m_hWnd, CB_GETDROPPEDSTATE, 0, 0);
+    handled = FALSE;
+    return 0;
+}
+
+LRESULT CFdtCustomComboBoxControl::OnKeyUp(UINT, WPARAM key, LPARAM, BOOL&)
+{
+    // Key-ups stop here; only a Return whose key-down this field had commits.
+    if (key == VK_RETURN && m_returnDown) {
+        m_returnDown = false;
+        if (IsEditable() && Commit())
+            UpdateStateIcon();
+    }
+    return 0;
+}
+
+LRESULT CFdtCustomComboBoxControl::OnControlColor(UINT, WPARAM wParam, LPARAM, BOOL&)
+{
+    const int face = IsEditable() ? COLOR_WINDOW : COLOR_BTNFACE;
+    HDC dc = reinterpret_cast<HDC>(wParam);
+    ::SetBkColor(dc, ::GetSysColor(face));
+    ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+    return reinterpret_cast<LRESULT>(::GetSysColorBrush(face));
+}
