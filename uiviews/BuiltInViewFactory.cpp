@@ -1,5 +1,8 @@
 #include "uiviews/BuiltInViewFactory.h"
 
+#include "uiframework/editmodel/EditModel.h"
+#include "uiviews/ImportExport.h"
+
 // Each view is made by its own part of this library; one not in this build gives none, and the edit
 // model goes on without it.
 
@@ -28,7 +31,7 @@ IBuiltInDialog* CBuiltInViewFactory::CreateSystemDateTimeDialog(const BuiltInCon
     return nullptr;
 }
 
-IImportExport* CBuiltInViewFactory::CreateImportExport(const BuiltInContext&)
+IImportExport* CBuiltInViewFactory::CreateImportExport(const BuiltInContext& context)
 {
-    return nullptr;
+    return new CImportExport(context.editModel, context.texts, context.controller);
 }

@@ -17,7 +17,6 @@ protected:
     }
     void Close()
     {
-
         VARIANT_BOOL released = VARIANT_FALSE;
         EXPECT_EQ(m_frame.CloseUIControl(m_control, &released), S_OK);
         EXPECT_EQ(released, VARIANT_TRUE);
