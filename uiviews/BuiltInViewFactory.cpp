@@ -1,6 +1,7 @@
 #include "uiviews/BuiltInViewFactory.h"
 
 #include "uiframework/editmodel/EditModel.h"
+#include "uiviews/GuidedSetupDlg.h"
 #include "uiviews/ImportExport.h"
 
 // Each view is made by its own part of this library; one not in this build gives none, and the edit
@@ -21,9 +22,9 @@ IDashboardView* CBuiltInViewFactory::CreateDashboardView(const BuiltInContext&)
     return nullptr;
 }
 
-IBuiltInDialog* CBuiltInViewFactory::CreateGuidedSetupDialog(const BuiltInContext&)
+IBuiltInDialog* CBuiltInViewFactory::CreateGuidedSetupDialog(const BuiltInContext& context)
 {
-    return nullptr;
+    return new CGuidedSetupDlg(context.access, context.controller);
 }
 
 IBuiltInDialog* CBuiltInViewFactory::CreateSystemDateTimeDialog(const BuiltInContext&)

@@ -59,6 +59,8 @@ template <const EditModelFeatures& Variant> HRESULT CViewsTestUICtrl<Variant>::G
         return Give(model.Features().name, value);
     if (key == L"online")
         return Give(Flag(model.IsOnline()), value);
+    if (key == L"methodState")
+        return Give(std::to_wstring(model.GetMethodProxy().GetState()), value);
     if (key == L"exportRunning")
         return Give(Flag(model.IsExportRunning()), value);
     if (key == L"privateDialogs")
