@@ -3,6 +3,7 @@
 #include "uiframework/editmodel/EditModel.h"
 #include "uiviews/GuidedSetupDlg.h"
 #include "uiviews/ImportExport.h"
+#include "uiviews/SystemDateTime.h"
 
 // Each view is made by its own part of this library; one not in this build gives none, and the edit
 // model goes on without it.
@@ -27,9 +28,9 @@ IBuiltInDialog* CBuiltInViewFactory::CreateGuidedSetupDialog(const BuiltInContex
     return new CGuidedSetupDlg(context.access, context.controller);
 }
 
-IBuiltInDialog* CBuiltInViewFactory::CreateSystemDateTimeDialog(const BuiltInContext&)
+IBuiltInDialog* CBuiltInViewFactory::CreateSystemDateTimeDialog(const BuiltInContext& context)
 {
-    return nullptr;
+    return new CSystemDateTime(context.access);
 }
 
 IImportExport* CBuiltInViewFactory::CreateImportExport(const BuiltInContext& context)
