@@ -43,8 +43,7 @@ TEST_F(CustomDialogsOverFrameTest, TheOnlineControlMakesTheDeviceClockWithTheDtm
         label = text;
         checked = SendMessageW(GetDlgItem(dialog, CSystemDateTime::kUseSystemTimeId), BM_GETCHECK, 0, 0) == BST_CHECKED;
     });
-    EXPECT_FALSE(label.empty());
-    EXPECT_NE(label, L"Use System Time") << "the template's text is replaced by the DTM's";
+    EXPECT_EQ(label, L"Use system time") << "the template's text is replaced by the DTM's";
     EXPECT_TRUE(checked);
 }
 
