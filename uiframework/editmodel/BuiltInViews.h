@@ -60,17 +60,6 @@ public:
     virtual bool CreateDialogWindow(HWND parent) = 0;
 };
 
-// Custom dialog 800 (the device's clock) as the method handling uses it when the user continues the
-// page that shows it.
-class IDeviceClockDialog {
-public:
-    virtual ~IDeviceClockDialog() = default;
-    // The reply with the year, month, day, hour, minute and second that the user chose set on its
-    // Response element (the PC's local time while "Use System Time" is checked, else the pickers');
-    // a reply without a Response element comes back as it is.
-    virtual _bstr_t AddChosenDateTime(const _bstr_t& reply) = 0;
-};
-
 class IImportExport {
 public:
     virtual ~IImportExport() = default;
