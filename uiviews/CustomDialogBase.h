@@ -9,7 +9,9 @@
 #include "uiframework/shell/ApplicationView.h"
 #include "uiframework/shell/UIController.h"
 
-template <class T, int t_nIDD> class CCustomDialogBase : public ATL::CAxDialogImpl<T>, public IBuiltInDialog {
+// TInterface: IBuiltInDialog or an interface derived from it that the dialog offers besides.
+template <class T, int t_nIDD, class TInterface = IBuiltInDialog>
+class CCustomDialogBase : public ATL::CAxDialogImpl<T>, public TInterface {
 public:
     enum { IDD = t_nIDD };
 

@@ -6,7 +6,6 @@
 #include "platform/controls/DateTimePicker.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/Timers.h"
-#include "platform/xml/XmlDom.h"
 #include "uiframework/shell/TextResource.h"
 #include "uiframework/shell/UIHelpers.h"
 
@@ -50,7 +49,12 @@ _bstr_t CSystemDateTime::Text(const wchar_t* key)
     return texts ? texts->GetText(_bstr_t(key)) : _bstr_t(key);
 }
 
-SYSTEMTIME CSystemDateTime::GetFirstSystemTime()
+void CSystemDateTime::GetFirstSystemTime(SYSTEMTIME& time)
+{
+    time = LocalTimeNow();
+}
+
+SYSTEMTIME CSystemDateTime::LocalTimeNow()
 {
     const std::int64_t milliseconds = platform::GetUtcMilliseconds();
     const std::time_t seconds = static_cast<std::time_t>(milliseconds / 1000);
@@ -68,20 +72,18 @@ SYSTEMTIME CSystemDateTime::GetFirstSystemTime()
     return time;
 }
 
-SYSTEMTIME CSystemDateTime::GetSelectedDate()
+void CSystemDateTime::GetSelectedDate(SYSTEMTIME& date)
 {
-    SYSTEMTIME time{};
+    date = SYSTEMTIME{};
     if (m_date)
-        ::SendMessageW(m_date, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&time));
-    return time;
+        ::SendMessageW(m_date, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&date));
 }
 
-SYSTEMTIME CSystemDateTime::GetSelectedTime()
+void CSystemDateTime::GetSelectedTime(SYSTEMTIME& time)
 {
-    SYSTEMTIME time{};
+    time = SYSTEMTIME{};
     if (m_time)
         ::SendMessageW(m_time, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&time));
-    return time;
 }
 
 bool CSystemDateTime::IsUsingSystemTime()
@@ -161,7 +163,7 @@ LRESULT CSystemDateTime::OnTimer(UINT, WPARAM id, LPARAM, BOOL& handled)
 void CSystemDateTime::Tick()
 {
     if (IsUsingSystemTime()) {
-        SYSTEMTIME now = GetFirstSystemTime();
+        SYSTEMTIME now = LocalTimeNow();
         if (m_date)
             ::SendMessageW(m_date, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&now));
         if (m_time)
@@ -202,7 +204,7 @@ _bstr_t CSystemDateTime::FormatDateTime(const SYSTEMTIME& time, const _bstr_t& l
 
 void CSystemDateTime::FormatDateTime()
 {
-    const _bstr_t text = FormatDateTime(GetFirstSystemTime(), LanguageCode());
+    const _bstr_t text = FormatDateTime(LocalTimeNow(), LanguageCode());
     if (m_pcTime)
         ::SetWindowTextW(m_pcTime, static_cast<const wchar_t*>(text));
 }
@@ -214,34 +216,4 @@ void CSystemDateTime::UpdateUI(long code, const _bstr_t& text)
     const CComPtr<IXMLDOMDocument2> document = LoadXmlDocument(text);
     if (document && GetNodeValueByXPath(document, L"/DTMInfo/@languageChanged", L"0") == _bstr_t(L"1"))
         SetLabels();
-}
-
-_bstr_t CSystemDateTime::AddChosenDateTime(const _bstr_t& reply)
-{
-    const CComPtr<IXMLDOMDocument2> document = LoadXmlDocument(reply);
-    if (!document)
-        return reply;
-    CComPtr<IXMLDOMNode> node;
-    if (FAILED(document->selectSingleNode(_bstr_t(L"//Response").GetBSTR(), &node)) || !node)
-        return reply;
-    CComQIPtr<IXMLDOMElement> response(node.p);
-    if (!response)
-        return reply;
-    SYSTEMTIME date = GetFirstSystemTime();
-    SYSTEMTIME time = date;
-    if (!IsUsingSystemTime()) {
-        date = GetSelectedDate();
-        time = GetSelectedTime();
-    }
-    const struct {
-        const wchar_t* name;
-        WORD value;
-    } fields[] = {{L"year", date.wYear}, {L"month", date.wMonth},   {L"day", date.wDay},
-                  {L"hour", time.wHour}, {L"minute", time.wMinute}, {L"second", time.wSecond}};
-    for (const auto& field : fields)
-        response->setAttribute(_bstr_t(field.name).GetBSTR(), _variant_t(std::to_wstring(field.value).c_str()));
-    BSTR xml = nullptr;
-    if (FAILED(document->get_xml(&xml)))
-        return reply;
-    return _bstr_t(xml, false);
 }

@@ -1,6 +1,7 @@
 // Custom dialog 800 of the online control, on the page of the method that sets the device's clock:
 // the PC's date and time in the DTM's language, refreshed every second while the page shows it, and
-// either the PC's clock ("Use System Time") or a date and a time the user picks, for the page's reply.
+// either the PC's clock ("Use System Time") or a date and a time the user picks, which the method
+// handling puts into the page's reply.
 // Time and time zone come from the platform's clock, which tests replace.
 #pragma once
 
@@ -9,8 +10,8 @@
 #include "platform/win32/LocalTime.h"
 #include "uiviews/CustomDialogBase.h"
 
-class CSystemDateTime : public CCustomDialogBase<CSystemDateTime, 800>, public IDeviceClockDialog {
-    using Base = CCustomDialogBase<CSystemDateTime, 800>;
+class CSystemDateTime : public CCustomDialogBase<CSystemDateTime, 800, ISystemDateTimeDialog> {
+    using Base = CCustomDialogBase<CSystemDateTime, 800, ISystemDateTimeDialog>;
 
 public:
     static constexpr int kPcTimeLabelId = 801;
@@ -39,19 +40,17 @@ public:
     // Code 1 with languageChanged "1": the labels again.
     void UpdateUI(long code, const _bstr_t& text) override;
 
-    // The PC's local time now.
-    static SYSTEMTIME GetFirstSystemTime();
-    SYSTEMTIME GetSelectedDate();
-    SYSTEMTIME GetSelectedTime();
+    // ISystemDateTimeDialog: the PC's local time now, the pickers' date and time.
+    void GetFirstSystemTime(SYSTEMTIME& time) override;
+    void GetSelectedDate(SYSTEMTIME& date) override;
+    void GetSelectedTime(SYSTEMTIME& time) override;
+    static SYSTEMTIME LocalTimeNow();
     // Writes the PC's date and time into the PC time display, in the DTM's language.
     void FormatDateTime();
     // The text of FormatDateTime for a time and a language code.
     _bstr_t FormatDateTime(const SYSTEMTIME& time, const _bstr_t& languageCode);
     void SetLabels();
     bool IsUsingSystemTime();
-
-    // IDeviceClockDialog
-    _bstr_t AddChosenDateTime(const _bstr_t& reply) override;
 
 private:
     LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&);

@@ -1,6 +1,6 @@
 // The device clock dialog: the PC's date and time in the DTM's language on every weekday, its
-// refresh while shown, the choice between the PC's clock and the pickers, and what it puts into the
-// reply of the page that shows it.
+// refresh while shown, and the choice between the PC's clock and the pickers that the method
+// handling reads when the page is continued.
 #include "uiviews/SystemDateTime.h"
 #include "platform/controls/ButtonControl.h"
 #include "platform/controls/DateTimePicker.h"
@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -137,6 +138,12 @@ protected:
         SYSTEMTIME time{year, month, 0, day, hour, minute, second, 0};
         ASSERT_TRUE(SendMessageW(Item(id), DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&time)));
     }
+    int PickedSecond()
+    {
+        SYSTEMTIME time{};
+        dialog->GetSelectedTime(time);
+        return time.wSecond;
+    }
     void ClickUseSystemTime()
     {
         HWND box = Item(CSystemDateTime::kUseSystemTimeId);
@@ -231,34 +238,37 @@ TEST_F(SystemDateTimeTest, ThePickersFollowThePcClockOnlyWhileTheBoxIsChecked)
     EXPECT_FALSE(IsWindowEnabled(Item(CSystemDateTime::kTimeId)));
     dialog->Activate();
     Advance(500);
-    EXPECT_EQ(dialog->GetSelectedTime().wSecond, 5);
+    EXPECT_EQ(PickedSecond(), 5);
     ClickUseSystemTime();
     EXPECT_TRUE(IsWindowEnabled(Item(CSystemDateTime::kDateId)));
     EXPECT_TRUE(IsWindowEnabled(Item(CSystemDateTime::kTimeId)));
     Advance(3000);
-    EXPECT_EQ(dialog->GetSelectedTime().wSecond, 5) << "frozen at the last PC time";
+    EXPECT_EQ(PickedSecond(), 5) << "frozen at the last PC time";
     ClickUseSystemTime();
     EXPECT_FALSE(IsWindowEnabled(Item(CSystemDateTime::kDateId)));
     Advance(1000);
-    EXPECT_EQ(dialog->GetSelectedTime().wSecond, 9);
+    EXPECT_EQ(PickedSecond(), 9);
 }
 
-TEST_F(SystemDateTimeTest, TheReplyGetsThePcTimeOrThePickedDateAndTime)
+TEST_F(SystemDateTimeTest, TheMethodHandlingGetsThePcTimeAndThePickedDateAndTime)
 {
-    const _bstr_t reply(L"<Reply clicked='Continue'><Response id='5'/></Reply>");
-    EXPECT_EQ(
-        dialog->AddChosenDateTime(reply),
-        _bstr_t(L"<Reply clicked=\"Continue\"><Response id=\"5\" year=\"2026\" month=\"12\" day=\"14\" hour=\"3\" "
-                L"minute=\"4\" second=\"5\"/></Reply>"));
+    ISystemDateTimeDialog& clockDialog = *dialog;
+    SYSTEMTIME now{};
+    clockDialog.GetFirstSystemTime(now);
+    EXPECT_EQ((std::vector<int>{now.wYear, now.wMonth, now.wDayOfWeek, now.wDay, now.wHour, now.wMinute, now.wSecond}),
+              (std::vector<int>{2026, 12, 1, 14, 3, 4, 5}));
     ClickUseSystemTime();
     SetPicker(CSystemDateTime::kDateId, 2030, 2, 3, 23, 59, 58);
     SetPicker(CSystemDateTime::kTimeId, 2001, 1, 1, 7, 8, 9);
-    EXPECT_EQ(dialog->AddChosenDateTime(reply),
-              _bstr_t(L"<Reply clicked=\"Continue\"><Response id=\"5\" year=\"2030\" month=\"2\" day=\"3\" hour=\"7\" "
-                      L"minute=\"8\" second=\"9\"/></Reply>"));
-    // A reply without a Response element, or one that is no XML, stays as it is.
-    EXPECT_EQ(dialog->AddChosenDateTime(L"<Reply/>"), _bstr_t(L"<Reply/>"));
-    EXPECT_EQ(dialog->AddChosenDateTime(L"not xml"), _bstr_t(L"not xml"));
+    SYSTEMTIME date{};
+    SYSTEMTIME time{};
+    clockDialog.GetSelectedDate(date);
+    clockDialog.GetSelectedTime(time);
+    EXPECT_EQ((std::vector<int>{date.wYear, date.wMonth, date.wDay}), (std::vector<int>{2030, 2, 3}));
+    EXPECT_EQ((std::vector<int>{time.wHour, time.wMinute, time.wSecond}), (std::vector<int>{7, 8, 9}));
+    EXPECT_FALSE(dialog->IsUsingSystemTime());
+    ClickUseSystemTime();
+    EXPECT_TRUE(dialog->IsUsingSystemTime());
 }
 
 TEST_F(SystemDateTimeTest, ALanguageChangeTranslatesTheLabelsAgain)
@@ -291,7 +301,7 @@ TEST(SystemDateTimeFactoryTest, TheFactoryMakesTheDeviceClock)
 {
     CBuiltInViewFactory factory;
     std::unique_ptr<IBuiltInDialog> made(factory.CreateSystemDateTimeDialog(BuiltInContext{}));
-    EXPECT_NE(dynamic_cast<IDeviceClockDialog*>(made.get()), nullptr);
+    EXPECT_NE(dynamic_cast<ISystemDateTimeDialog*>(made.get()), nullptr);
 }
 
 } // namespace
