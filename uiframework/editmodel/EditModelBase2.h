@@ -19,7 +19,7 @@ public:
     virtual void StartDeviceMethod(const _bstr_t&) {}
     virtual void ShowStatusBusy() {}
     virtual void ShowView(long) {}
-    // The DTM's answer: whether it took the export (28) or import (29) of the device data.
+    // The export and import operations answer whether the DTM queued them.
     virtual bool SendEditSessionOp28(const _bstr_t&) { return false; }
     virtual bool SendEditSessionOp29(const _bstr_t&) { return false; }
     virtual void UpdateStatusFromParameter471() {}
