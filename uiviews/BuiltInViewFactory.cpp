@@ -1,5 +1,10 @@
 #include "uiviews/BuiltInViewFactory.h"
 
+#include "uiframework/editmodel/EditModel.h"
+#include "uiviews/GuidedSetupDlg.h"
+#include "uiviews/ImportExport.h"
+#include "uiviews/SystemDateTime.h"
+
 // Each view is made by its own part of this library; one not in this build gives none, and the edit
 // model goes on without it.
 
@@ -18,17 +23,17 @@ IDashboardView* CBuiltInViewFactory::CreateDashboardView(const BuiltInContext&)
     return nullptr;
 }
 
-IBuiltInDialog* CBuiltInViewFactory::CreateGuidedSetupDialog(const BuiltInContext&)
+IBuiltInDialog* CBuiltInViewFactory::CreateGuidedSetupDialog(const BuiltInContext& context)
 {
-    return nullptr;
+    return new CGuidedSetupDlg(context.access, context.controller);
 }
 
-IBuiltInDialog* CBuiltInViewFactory::CreateSystemDateTimeDialog(const BuiltInContext&)
+IBuiltInDialog* CBuiltInViewFactory::CreateSystemDateTimeDialog(const BuiltInContext& context)
 {
-    return nullptr;
+    return new CSystemDateTime(context.access);
 }
 
-IImportExport* CBuiltInViewFactory::CreateImportExport(const BuiltInContext&)
+IImportExport* CBuiltInViewFactory::CreateImportExport(const BuiltInContext& context)
 {
-    return nullptr;
+    return new CImportExport(context.editModel, context.texts, context.controller);
 }
