@@ -2,13 +2,14 @@
 
 #include "uiframework/editmodel/EditModel.h"
 #include "uiviews/DashboardDlg.h"
+#include "uiviews/PVChartDlg.h"
 
 // Each view is made by its own part of this library; one not in this build gives none, and the edit
 // model goes on without it.
 
-IPVChartView* CBuiltInViewFactory::CreatePVChartView(const BuiltInContext&)
+IPVChartView* CBuiltInViewFactory::CreatePVChartView(const BuiltInContext& context)
 {
-    return nullptr;
+    return new CPVChartDlg(context.descriptions, context.access, context.editModel, context.texts, context.controller);
 }
 
 ILinTableView* CBuiltInViewFactory::CreateLinTableView(const BuiltInContext&)
