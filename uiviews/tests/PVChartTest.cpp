@@ -9,6 +9,7 @@
 #include "platform/ui/Render.h"
 #include "platform/win32/FilePaths.h"
 
+#include <fstream>
 #include <stdexcept>
 
 namespace {
@@ -425,6 +426,67 @@ TEST_F(PVChartTest, AnErrorDuringTheExportIsShownWithTheDtmsTitle)
         ::DestroyWindow(parent);
         parent = nullptr;
     }
+}
+
+TEST_F(PVChartTest, TheExportTable)
+{
+    // A folder where no file can be made (for a user whose rights cover every folder, one of the
+    // kernel's), an existing file of the probe's name, and a path longer than an export takes.
+    fs::path locked = "/sys";
+    if (geteuid() != 0) {
+        locked = folder / "locked";
+        fs::create_directory(locked);
+        fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    std::ofstream(folder / "y.csv_temp") << "the user's own";
+    fs::path deep = folder;
+    while (deep.string().size() < 300)
+        deep /= std::string(40, 'd');
+    fs::create_directories(deep);
+    const std::wstring y = platform::FromSystemPath((folder / "y.csv").string());
+    const struct {
+        const char* what;
+        std::vector<std::wstring> answers; // the dialog's answers in turn; "" cancels
+        std::wstring exported;             // the path asked of the edit model, or ""
+        Calls messages;
+    } cases[] = {
+        {"cancel", {L""}, L"", {}},
+        {"a read-only folder: both messages, the dialog again",
+         {platform::FromSystemPath((locked / "y.csv").string()), L""},
+         L"",
+         {L"ShowMessage 1 Error CreateFile failed with error code 5",
+          L"ShowMessage 1 [CSV_EXPORT_INSUFFICIENT_RIGHTS_TITLE] [CSV_EXPORT_INSUFFICIENT_RIGHTS_MESSAGE]"}},
+        {"an existing y.csv_temp is kept", {y}, y, {}},
+        {"a 300-character path",
+         {platform::FromSystemPath((deep / "y.csv").string())},
+         L"",
+         {L"ShowMessage 1 ZELK PELTO DTM Error during export: The file path is too long."}},
+    };
+    CPVChartDlg& chart = Open();
+    controller.SetPrivateDialogEnabled(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dtm->calls.clear();
+        edit.calls.clear();
+        for (const std::wstring& answer : c.answers) {
+            if (answer.empty())
+                platform::controls::CancelNextFileDialog();
+            else
+                platform::controls::AnswerNextFileDialog(answer);
+        }
+        Click(CPVChartDlg::kExport);
+        EXPECT_EQ(Messages(), c.messages);
+        EXPECT_EQ(edit.calls, c.exported.empty() ? Calls{} : Calls{L"Op24 " + c.exported});
+        platform::controls::ClearFileDialogAnswers();
+    }
+    std::ifstream kept(folder / "y.csv_temp");
+    std::string content;
+    std::getline(kept, content);
+    EXPECT_EQ(content, "the user's own");
+    EXPECT_FALSE(fs::exists(deep / "y.csv_temp"));
+    (void)chart;
+    if (geteuid() != 0)
+        fs::permissions(locked, fs::perms::owner_all);
 }
 
 } // namespace
