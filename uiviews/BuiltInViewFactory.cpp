@@ -2,6 +2,7 @@
 
 #include "uiframework/editmodel/EditModel.h"
 #include "uiviews/DashboardDlg.h"
+#include "uiviews/ImportExport.h"
 #include "uiviews/PVChartDlg.h"
 
 // Each view is made by its own part of this library; one not in this build gives none, and the edit
@@ -33,7 +34,7 @@ IBuiltInDialog* CBuiltInViewFactory::CreateSystemDateTimeDialog(const BuiltInCon
     return nullptr;
 }
 
-IImportExport* CBuiltInViewFactory::CreateImportExport(const BuiltInContext&)
+IImportExport* CBuiltInViewFactory::CreateImportExport(const BuiltInContext& context)
 {
-    return nullptr;
+    return new CImportExport(context.editModel, context.texts, context.controller);
 }
