@@ -127,7 +127,9 @@ TEST_F(EditModelStartTest, ReleaseWhileAMethodRunsAbortsBeforeCancellingReads)
     controller().FireEvent(&method);
     ASSERT_EQ(edit->GetMethodProxy().GetState(), 1);
     dtm->calls.clear();
+    // The user answers No: the control stays.
     EXPECT_FALSE(edit->CanClose());
+    dtm->calls.clear();
     edit->ReleaseDtm();
     EXPECT_EQ(dtm->calls, (Calls{L"AbortMethod", std::wstring(L"CancelParameterReads ") + kProgId + L" own",
                                  L"ManageEditSession 1 2 CancelConsistencyUpload"}));

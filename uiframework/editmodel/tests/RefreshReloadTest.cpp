@@ -51,8 +51,12 @@ TEST_F(RefreshReloadTest, TheRefreshListHoldsTheRefreshingIdsInDocumentOrder)
     EXPECT_EQ(edit->GetRefreshList(), (std::vector<ULONG>{417, 536}));
     EXPECT_TRUE(edit->GetTimerView()->IsRefreshTimerRunning());
     EXPECT_EQ(dtm->calls, (Calls{L"GetViewDataForControls 2 1005020 " + view->controlList,
-                                 L"ManageEditSession 12 2 " + view->controlList}));
-    EXPECT_EQ(viewLog, (Calls{L"Setup:UpdateControlData " + dtm->viewData}));
+                                 L"ManageEditSession 12 2 " + view->controlList,
+                                 std::wstring(L"RequestParameterRead 2 ") + kProgId + L" 417 back"}));
+    // No element is read-only or has an enabled flag: the view data comes back as it was, serialised.
+    std::wstring serialised = dtm->viewData;
+    std::replace(serialised.begin(), serialised.end(), L'\'', L'"');
+    EXPECT_EQ(viewLog, (Calls{L"Setup:UpdateControlData " + serialised}));
 
     // No refreshing control: the list empties and timer 10 stays as it was.
     dtm->viewData = L"<ViewData><ControlData tag='b' parameterID='4'/></ViewData>";
