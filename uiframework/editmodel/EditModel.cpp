@@ -10,6 +10,7 @@
 #include "platform/win32/StringFunctions.h"
 #include "platform/xml/XmlDom.h"
 #include "uiframework/editmodel/StringParameterDescriptor.h"
+#include "uiframework/editmodel/ZelkIdentificationView.h"
 #include "uiframework/shell/CustomFdtControlFactory.h"
 #include "uiframework/shell/IconTable.h"
 #include "uiframework/shell/TreeItemInfo.h"
@@ -35,6 +36,11 @@ constexpr long kDiagnosisViewId = 1005035;
 constexpr ULONG kDeviceStatusParameter = 479;
 constexpr ULONG kWriteProtectParameter = 471;
 constexpr long kPrintUiKind = 3;
+constexpr ULONG kSerialNumberParameter = 417;
+constexpr ULONG kLongTagParameter = 501;
+constexpr ULONG kHartTagParameter = static_cast<ULONG>(-254);
+constexpr ULONG kProcessUnitTagParameter = 4;
+constexpr DWORD kIdentificationHelpId = 1000;
 constexpr long kGuidedSetupActionId = 702;
 constexpr long kNoView = -1;
 constexpr std::size_t kViewsKept = 5;
@@ -186,6 +192,7 @@ void CEditModel::Start()
         CreateLinTableView();
     if (m_features.dashboardView)
         CreateDashboardView();
+    CreateIdentificationView();
 
     ReadCyclicTimeInterval();
     if (m_features.deviceStatePane && status) {
@@ -202,6 +209,11 @@ void CEditModel::Start()
         m_baseServices->GetItem(_bstr_t(L"IsIdentityCheckNeeded").GetBSTR(), &dropped);
     }
     ReloadLayout();
+
+    UpdateLongTagLine();
+    UpdateProcessUnitTagLine();
+    UpdateSerialNumberItem();
+    UpdateHartTagLine();
 
     if (m_features.timersAtStart) {
         if (m_pvChartView)
@@ -226,6 +238,8 @@ void CEditModel::ReadCyclicTimeInterval()
 
 void CEditModel::ReleaseDtm()
 {
+    // The identification area, which owns the view, goes with the shell after this.
+    m_identificationView = nullptr;
     // Works from any state: each step's failure is logged and the next still runs.
     try {
         if (m_timerView)
@@ -960,6 +974,7 @@ void CEditModel::ReloadLayout()
         return;
     const ScreenLock lock(m_features.methodModeGuards ? c->GetMainWindow() : nullptr);
     SetUpCloseAction();
+    ReadCompanyAndDeviceItems();
     RefreshOnlineStateFromDtm();
     if (m_access) {
         BSTR text = nullptr;
@@ -999,6 +1014,7 @@ void CEditModel::ReloadLayoutKeepView(ULONG viewToSelect)
     const ScreenLock lock(c->GetMainWindow());
     try {
         SetUpCloseAction();
+        ReadCompanyAndDeviceItems();
         m_savedViewId = c->GetCurrentViewId();
         POINT scroll{0, 0};
         bool hasScroll = false;
@@ -1454,6 +1470,18 @@ void CEditModel::PrintRequestDataSet()
 void CEditModel::OnIdentificationParameterChanged(ULONG parameterId)
 {
     switch (parameterId) {
+    case kLongTagParameter:
+        UpdateLongTagLine();
+        break;
+    case kHartTagParameter:
+        UpdateHartTagLine();
+        break;
+    case kProcessUnitTagParameter:
+        UpdateProcessUnitTagLine();
+        break;
+    case kSerialNumberParameter:
+        UpdateSerialNumberItem();
+        break;
     case kDeviceStatusParameter:
         UpdateDeviceStatePane();
         break;
@@ -1463,4 +1491,105 @@ void CEditModel::OnIdentificationParameterChanged(ULONG parameterId)
     default:
         break;
     }
+}
+
+void CEditModel::CreateIdentificationView()
+{
+    IIdentificationArea* area = m_controller ? m_controller->GetIdentificationArea() : nullptr;
+    HWND parent = area ? area->GetHwnd() : nullptr;
+    if (!parent)
+        return;
+    auto view = std::make_unique<CZelkIdentificationView>(m_access, area);
+    view->SetController(m_controller);
+    view->SetTextResource(m_textResource);
+    if (!view->Create(parent)) {
+        GetLogger().Log(LOG_LEVEL_ERROR, L"", LocationOf(L"CEditModel::CreateIdentificationView"),
+                        L"The identification view's window could not be created", L"900");
+        return;
+    }
+    view->SetWindowContextHelpId(kIdentificationHelpId);
+    area->ShowEmbeddedView(true);
+    m_identificationView = view.get();
+    area->SetEmbeddedView(view.release());
+}
+
+void CEditModel::ReadCompanyAndDeviceItems()
+{
+    if (!m_baseServices)
+        _com_issue_error(E_POINTER);
+    _bstr_t texts[4];
+    const wchar_t* items[4] = {L"CompanyLogoPath", L"DeviceImagePath", L"DeviceCategory", L"CompanyHomePageURL"};
+    for (int i = 0; i < 4; ++i) {
+        _variant_t value;
+        m_baseServices->GetItem(_bstr_t(items[i]).GetBSTR(), &value);
+        if (value.vt != VT_EMPTY) {
+            _variant_t text;
+            Check(VariantChangeType(&text, &value, 0, VT_BSTR));
+            texts[i] = _bstr_t(text.bstrVal);
+        }
+    }
+    IIdentificationArea* area = m_controller ? m_controller->GetIdentificationArea() : nullptr;
+    if (!area)
+        return;
+    area->SetCompanyLogoFromFile(texts[0]);
+    area->SetDevicePictureFromFile(texts[1]);
+    area->SetDeviceDescription(texts[2]);
+    area->SetCompanyHomePage(texts[3]);
+    area->SetController(m_controller);
+}
+
+_bstr_t CEditModel::ValueText(ULONG parameterId)
+{
+    if (!m_descriptions)
+        return _bstr_t(L"");
+    IParameterDescription* description = m_descriptions->GetParameterDescription(m_uiKind, parameterId);
+    return description ? description->GetValue() : _bstr_t(L"");
+}
+
+_bstr_t CEditModel::GetPackedAsciiText(ULONG parameterId)
+{
+    if (!m_descriptions)
+        return _bstr_t(L"");
+    auto* descriptor =
+        dynamic_cast<CStringParameterDescriptor*>(m_descriptions->GetParameterDescription(m_uiKind, parameterId));
+    if (!descriptor) {
+        // The DTM describes the parameter as no text: the line shows none.
+        GetLogger().Log(LOG_LEVEL_ERROR, L"", LocationOf(L"CEditModel::GetPackedAsciiText"),
+                        L"The parameter has no text descriptor", CConversions::to_string(parameterId));
+        return _bstr_t(L"");
+    }
+    const std::wstring value = descriptor->GetValue().wstr();
+    const bool unset = static_cast<LONG>(value.size()) == descriptor->GetStringLength() &&
+                       std::all_of(value.begin(), value.end(), [](wchar_t c) { return c == L'?'; });
+    return unset ? Text(L"PACKED_ASCII_NOTSET", L"not set") : descriptor->GetValue();
+}
+
+void CEditModel::UpdateSerialNumberItem()
+{
+    IIdentificationArea* area = m_controller ? m_controller->GetIdentificationArea() : nullptr;
+    const _bstr_t line = Text(L"v_serial_number_Label", L"Serial number") + L": " + ValueText(kSerialNumberParameter);
+    if (area)
+        area->SetAdditionalText(line);
+}
+
+void CEditModel::UpdateLongTagLine()
+{
+    const _bstr_t line = Text(L"long_tag", L"Long tag") + L": " + GetPackedAsciiText(kLongTagParameter);
+    if (m_identificationView)
+        m_identificationView->SetLongTagText(line);
+}
+
+void CEditModel::UpdateHartTagLine()
+{
+    const _bstr_t line = Text(L"STANDARD_HART_TAG_LABEL", L"Tag") + L": " + GetPackedAsciiText(kHartTagParameter);
+    if (m_identificationView)
+        m_identificationView->SetHartTagText(line);
+}
+
+void CEditModel::UpdateProcessUnitTagLine()
+{
+    const _bstr_t line =
+        Text(L"process_unit_tag_Label", L"Process unit tag") + L": " + GetPackedAsciiText(kProcessUnitTagParameter);
+    if (m_identificationView)
+        m_identificationView->SetProcessUnitTagText(line);
 }

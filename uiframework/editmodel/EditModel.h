@@ -19,6 +19,7 @@
 #include <vector>
 
 class ICustomFdtControlFactory;
+class CZelkIdentificationView;
 
 // The window messages by which the edit model asks its control to print (after the event).
 constexpr UINT WM_PRINT_REQUEST = 0x9020;
@@ -99,6 +100,17 @@ public:
     void PrintRequest();
     void PrintRequestDataSet();
 
+    // The identification area's company and device items from the DTM (E_POINTER without it).
+    void ReadCompanyAndDeviceItems();
+    // The serial number line and the three tag lines of the identification view.
+    void UpdateSerialNumberItem();
+    void UpdateLongTagLine();
+    void UpdateHartTagLine();
+    void UpdateProcessUnitTagLine();
+    // A packed-ASCII text of the device, or the "not set" text for one never written (all "?").
+    _bstr_t GetPackedAsciiText(ULONG parameterId);
+    CZelkIdentificationView* GetIdentificationView() const { return m_identificationView; }
+
     // A tick of the timer view; what fails is logged.
     virtual void OnTimer(UINT_PTR id);
     // Reloads the layout (after a method, when it ends) and clears the status message later.
@@ -172,6 +184,8 @@ private:
     bool IsOwnBuiltInView(long viewId) const;
     BYTE ReadByteParameter(ULONG parameterId);
     void StartTimerView(UINT period, UINT_PTR id);
+    void CreateIdentificationView();
+    _bstr_t ValueText(ULONG parameterId);
     void PostToControl(UINT message);
     BuiltInContext Context();
     _bstr_t Text(const wchar_t* key, const wchar_t* fallback);
@@ -198,6 +212,8 @@ private:
     IPVChartView* m_pvChartView = nullptr;
     ILinTableView* m_linTableView = nullptr;
     IDashboardView* m_dashboardView = nullptr;
+    // Owned by the identification area.
+    CZelkIdentificationView* m_identificationView = nullptr;
     std::unique_ptr<IImportExport> m_importExport;
     bool m_exportRunning = false;
     // What the device state pane answers to clicks, as set at start.

@@ -330,17 +330,6 @@ TEST_F(SessionOpsTest, PrintRequestsReachTheDtmsItems)
     edit->PrintRequest();
     edit->PrintRequestDataSet();
     EXPECT_EQ(dtm->calls, (Calls{L"SetItem PrintRequest vt 22 3", L"SetItem PrintRequestDataSet vt 8 ''"}));
-    dtm->offersServices = false;
-    TearDown();
-    SetUp();
-    dtm->offersServices = false;
-    Start();
-    try {
-        edit->PrintRequest();
-        ADD_FAILURE() << "no error raised";
-    } catch (const _com_error& e) {
-        EXPECT_EQ(e.Error(), E_POINTER);
-    }
 }
 
 TEST_F(SessionOpsTest, ACurrentViewIsRebuiltAndTheErrorFlagCleared)
@@ -426,6 +415,12 @@ TEST_F(SessionOpsTest, TheControlHandsItsPrintMessagesToTheEditModel)
     bare->Model().Initialize(&controller, nullptr, CComPtr<IUnknown>(static_cast<IDtm*>(dtm)), kInvokeId, kProgId);
     EXPECT_NO_THROW(bare->ProcessWindowMessage(nullptr, WM_PRINT_REQUEST, 0, 0, result, 0));
     EXPECT_TRUE(Logged(L"CUICtrl::OnPrintRequest"));
+    try {
+        bare->Model().PrintRequestDataSet();
+        ADD_FAILURE() << "no error raised";
+    } catch (const _com_error& e) {
+        EXPECT_EQ(e.Error(), E_POINTER);
+    }
 }
 
 } // namespace
