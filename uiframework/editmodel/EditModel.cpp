@@ -13,6 +13,7 @@
 #include "uiframework/editmodel/ZelkIdentificationView.h"
 #include "uiframework/shell/CustomFdtControlFactory.h"
 #include "uiframework/shell/IconTable.h"
+#include "uiframework/shell/PopupHandler.h"
 #include "uiframework/shell/TreeItemInfo.h"
 #include "uiframework/shell/UIController.h"
 #include "uiframework/shell/UIHelpers.h"
@@ -202,6 +203,10 @@ void CEditModel::Start()
 
     m_timerView = std::make_unique<CTimerView>(this);
     m_timerView->Create(m_controller ? m_controller->GetMainWindow() : nullptr);
+
+    // The navigation tree's context menu; the area owns the handler.
+    if (INavigationArea* navigation = m_controller ? m_controller->GetNavigationArea() : nullptr)
+        navigation->SetPopupHandler(new CDefaultPopupHandler(navigation, m_textResource));
 
     if (m_baseServices) {
         // Reading the item makes the DTM forget an identity result of another device.

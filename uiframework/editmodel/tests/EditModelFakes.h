@@ -11,6 +11,7 @@
 #include "platform/fdt/SatelliteInterfaces.h"
 #include "uiframework/editmodel/BuiltInViews.h"
 #include "uiframework/shell/NavigationArea.h"
+#include "uiframework/shell/PopupHandler.h"
 #include "uiframework/shell/StatusArea.h"
 #include "uiframework/shell/TreeItemInfo.h"
 #include "uiframework/shell/UIController.h"
@@ -421,7 +422,8 @@ public:
     void UpdateFromXml(const _bstr_t&) override {}
     void ResetStateIcons() override {}
     void SetStateIcon(int, int) override {}
-    void SetPopupHandler(CPopupHandler*) override {}
+    void SetPopupHandler(CPopupHandler* handler) override { popupHandler.reset(handler); }
+    std::unique_ptr<CPopupHandler> popupHandler;
     void Enable(bool enable) override { calls.push_back(std::wstring(L"Enable ") + (enable ? L"true" : L"false")); }
 };
 

@@ -50,6 +50,9 @@ TEST_F(EditModelStartTest, EachVariantStartsWithItsBuiltInViewsPanesAndTimers)
         EXPECT_EQ(edit->GetTimerView()->IsRefreshTimerRunning(), c.timerRunning);
         EXPECT_DOUBLE_EQ(controller().GetNavigationAreaRatio(), 0.2);
         EXPECT_EQ(navigation.entries.size(), 1u);
+        // The tree's context menu expands and collapses it.
+        EXPECT_NE(dynamic_cast<CDefaultPopupHandler*>(navigation.popupHandler.get()), nullptr);
+        navigation.popupHandler.reset();
         if (c.pvChart) {
             EXPECT_NE(std::find(factory.log.begin(), factory.log.end(), L"PVChart:StartUpdateTimer"),
                       factory.log.end());

@@ -139,3 +139,28 @@ TEST_F(RefreshReloadTest, InMethodModeReloadsAndRefreshesRestUntilTheMethodEnds)
 }
 
 } // namespace
+
+namespace {
+
+using namespace edittest;
+
+class SplitterAfterReloadTest : public EditModelFixture {};
+
+TEST_F(SplitterAfterReloadTest, AReloadPutsTheBarAtAQuarterOfTheWidth)
+{
+    dtm->layout = kLayout;
+    Start();
+    RECT client{};
+    control->Splitter().GetClientRect(&client);
+    ASSERT_GT(client.right, 0);
+    EXPECT_EQ(control->Splitter().GetSplitterPos(), static_cast<int>(0.2 * client.right));
+    edit->ReloadLayoutKeepView(0);
+    Pump();
+    EXPECT_EQ(control->Splitter().GetSplitterPos(), static_cast<int>(0.25 * client.right));
+    // The control's own relayout keeps it there.
+    SendMessageW(ControlWindow(), WM_SIZE, 0, 0);
+    Pump();
+    EXPECT_EQ(control->Splitter().GetSplitterPos(), static_cast<int>(0.25 * client.right));
+}
+
+} // namespace
