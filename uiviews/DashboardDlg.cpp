@@ -821,8 +821,17 @@ void CDashboardDlg::LayoutRightPane(int right, float scale)
         labelWidth = std::max(labelWidth, GetTextWidth(m_hWnd, Texts::GetWindowTextOf(Item(row.labelId)), m_labelFont));
 
     // 7. One row at its top.
+    // A label wider than the pane's left part starts right of the vertical line, shortened with an
+    // ellipsis, rather than over the gauge.
+    const int paneLeft = right + gap + kVerticalLineWidth;
     auto placeRow = [&](const Row& row, int y) {
-        MoveTo(Item(row.labelId), Trunc(center - hw - labelWidth - m - icon), y, labelWidth, rowHeight);
+        int labelX = Trunc(center - hw - labelWidth - m - icon);
+        int width = labelWidth;
+        if (labelX < paneLeft) {
+            width = std::max(0, width - (paneLeft - labelX));
+            labelX = paneLeft;
+        }
+        MoveTo(Item(row.labelId), labelX, y, width, rowHeight);
         MoveTo(Item(row.iconId), Trunc(center - hw - 12 * scale - icon / 2), y + (rowHeight - icon) / 2, icon, icon);
         MoveTo(m_displays[row.display].host, center - hw, y, displayWidth, rowHeight);
         ShowHost(m_displays[row.display].host);

@@ -360,4 +360,16 @@ TEST_F(DashboardTest, ItsDestructionKeepsTheHostClassesWhileOtherHostsLive)
     EXPECT_NE(another, nullptr) << "other views still make hosts";
 }
 
+TEST_F(DashboardTest, ALongRowLabelStartsRightOfTheVerticalLine)
+{
+    descriptions.Set(399, L"-1.5", L"bar", L"Drag pointer PV minimum of the primary value");
+    CDashboardDlg& dashboard = Open();
+    const RECT line = Placed(dashboard.GetVerticalLine());
+    const RECT label = Placed(Item(234));
+    EXPECT_GE(label.left, line.right) << "not over the gauge";
+    const RECT icon = Placed(Item(242));
+    EXPECT_LE(label.right, icon.left) << "the label still ends before its icon";
+    EXPECT_GT(label.right, label.left);
+}
+
 } // namespace
