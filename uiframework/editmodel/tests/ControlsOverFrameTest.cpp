@@ -3,6 +3,7 @@
 // control carries an entered value to the device.
 #include "dtmcore/DTMCoreIdentifiers.h"
 #include "platform/controls/TreeView.h"
+#include "platform/ui/Render.h"
 #include "tools/simhart/PeltoDeviceImage.h"
 #include "tools/testframe/TestFrame.h"
 #include "uiframework/editmodel/tests/library/EditModelTestControlLibrary.h"
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -183,4 +185,11 @@ TEST_F(ControlsOverFrameTest, ANavigationEntryShowsItsViewWithTheDevicesValues)
     EXPECT_NE(texts.find(L"PT-4711"), std::wstring::npos) << _bstr_t(texts.c_str()).utf8();
     EXPECT_NE(texts.find(L"TANK 3 LEVEL"), std::wstring::npos);
     EXPECT_NE(texts.find(L"UNIT-7"), std::wstring::npos);
+    if (const char* folder = std::getenv("ZELK_PICTURE_DIR"))
+        m_frame.Thread().Run([&] {
+            return platform::RenderWindowToPng(m_frame.UIControlFrameWindow(id),
+                                               std::string(folder) + "/online-control-basic-setup.png")
+                       ? S_OK
+                       : E_FAIL;
+        });
 }
