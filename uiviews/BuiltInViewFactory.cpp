@@ -1,16 +1,18 @@
 #include "uiviews/BuiltInViewFactory.h"
 
 #include "uiframework/editmodel/EditModel.h"
+#include "uiviews/DashboardDlg.h"
 #include "uiviews/GuidedSetupDlg.h"
 #include "uiviews/ImportExport.h"
+#include "uiviews/PVChartDlg.h"
 #include "uiviews/SystemDateTime.h"
 
 // Each view is made by its own part of this library; one not in this build gives none, and the edit
 // model goes on without it.
 
-IPVChartView* CBuiltInViewFactory::CreatePVChartView(const BuiltInContext&)
+IPVChartView* CBuiltInViewFactory::CreatePVChartView(const BuiltInContext& context)
 {
-    return nullptr;
+    return new CPVChartDlg(context.descriptions, context.access, context.editModel, context.texts, context.controller);
 }
 
 ILinTableView* CBuiltInViewFactory::CreateLinTableView(const BuiltInContext&)
@@ -18,9 +20,10 @@ ILinTableView* CBuiltInViewFactory::CreateLinTableView(const BuiltInContext&)
     return nullptr;
 }
 
-IDashboardView* CBuiltInViewFactory::CreateDashboardView(const BuiltInContext&)
+IDashboardView* CBuiltInViewFactory::CreateDashboardView(const BuiltInContext& context)
 {
-    return nullptr;
+    return new CDashboardDlg(context.descriptions, context.access, context.editModel, context.texts,
+                             context.controller);
 }
 
 IBuiltInDialog* CBuiltInViewFactory::CreateGuidedSetupDialog(const BuiltInContext& context)

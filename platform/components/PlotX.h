@@ -118,6 +118,10 @@ struct IiPlotChannelX : IDispatch {
     virtual HRESULT GetX(LONG index, double* value) = 0;
     virtual HRESULT GetY(LONG index, double* value) = 0;
     virtual HRESULT Clear() = 0;
+    // The most samples the channel keeps (0, the start: no limit); a sample beyond it drops the
+    // oldest, and a smaller limit drops the oldest at once. A negative limit fails with E_INVALIDARG.
+    virtual HRESULT get_Capacity(LONG* value) = 0;
+    virtual HRESULT put_Capacity(LONG value) = 0;
 };
 
 struct IiPlotDataViewX : IDispatch {

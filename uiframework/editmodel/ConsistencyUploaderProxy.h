@@ -22,6 +22,8 @@ public:
     }
     // True when the notification belonged to the upload.
     bool Run(long, const _bstr_t&) { return false; }
+    // 0 idle, 1 loading, 2 progress: the cyclic reading rests while it is not 0.
+    long GetState() const { return m_state; }
     void SetViewId(long viewId) { m_viewId = viewId; }
     long GetViewId() const { return m_viewId; }
 
@@ -32,4 +34,5 @@ private:
     ITextResource* m_texts = nullptr;
     _bstr_t m_progId;
     long m_viewId = 0;
+    long m_state = 0;
 };

@@ -7,8 +7,13 @@
 #include "platform/com/Variant.h"
 #include "platform/ui/Painting.h"
 #include "platform/win32/Messages.h"
+#include "platform/win32/StringFunctions.h"
 #include "platform/xml/XmlDom.h"
+#include "uiframework/editmodel/StringParameterDescriptor.h"
+#include "uiframework/editmodel/ZelkIdentificationView.h"
 #include "uiframework/shell/CustomFdtControlFactory.h"
+#include "uiframework/shell/IconTable.h"
+#include "uiframework/shell/PopupHandler.h"
 #include "uiframework/shell/TreeItemInfo.h"
 #include "uiframework/shell/UIController.h"
 #include "uiframework/shell/UIHelpers.h"
@@ -21,7 +26,22 @@ constexpr long kOpCancelConsistencyUpload = 1;
 constexpr long kOpPreEditAction = 12;
 constexpr long kOpPostEditAction = 13;
 constexpr long kOpInstanceDataSet = 15;
+constexpr long kOpCommitDataSet = 2;
+constexpr long kOpClosing = 14;
 constexpr long kOpAccessState = 18;
+constexpr long kOpLoadLinTable = 21;
+constexpr long kOpExport = 28;
+constexpr long kOpImport = 29;
+constexpr long kOpStoreLinTable = 30;
+constexpr long kDiagnosisViewId = 1005035;
+constexpr ULONG kDeviceStatusParameter = 479;
+constexpr ULONG kWriteProtectParameter = 471;
+constexpr long kPrintUiKind = 3;
+constexpr ULONG kSerialNumberParameter = 417;
+constexpr ULONG kLongTagParameter = 501;
+constexpr ULONG kHartTagParameter = static_cast<ULONG>(-254);
+constexpr ULONG kProcessUnitTagParameter = 4;
+constexpr DWORD kIdentificationHelpId = 1000;
 constexpr long kGuidedSetupActionId = 702;
 constexpr long kNoView = -1;
 constexpr std::size_t kViewsKept = 5;
@@ -173,6 +193,7 @@ void CEditModel::Start()
         CreateLinTableView();
     if (m_features.dashboardView)
         CreateDashboardView();
+    CreateIdentificationView();
 
     ReadCyclicTimeInterval();
     if (m_features.deviceStatePane && status) {
@@ -183,6 +204,10 @@ void CEditModel::Start()
     m_timerView = std::make_unique<CTimerView>(this);
     m_timerView->Create(m_controller ? m_controller->GetMainWindow() : nullptr);
 
+    // The navigation tree's context menu; the area owns the handler.
+    if (INavigationArea* navigation = m_controller ? m_controller->GetNavigationArea() : nullptr)
+        navigation->SetPopupHandler(new CDefaultPopupHandler(navigation, m_textResource));
+
     if (m_baseServices) {
         // Reading the item makes the DTM forget an identity result of another device.
         _variant_t dropped;
@@ -190,10 +215,15 @@ void CEditModel::Start()
     }
     ReloadLayout();
 
+    UpdateLongTagLine();
+    UpdateProcessUnitTagLine();
+    UpdateSerialNumberItem();
+    UpdateHartTagLine();
+
     if (m_features.timersAtStart) {
         if (m_pvChartView)
             m_pvChartView->StartUpdateTimer();
-        StartTimer(m_refreshInterval, kRefreshTimerId);
+        StartTimerView(m_refreshInterval, kRefreshTimerId);
     }
     if (m_controller)
         m_controller->OnViewStateChanged(m_controller->GetCurrentViewId());
@@ -213,6 +243,8 @@ void CEditModel::ReadCyclicTimeInterval()
 
 void CEditModel::ReleaseDtm()
 {
+    // The identification area, which owns the view, goes with the shell after this.
+    m_identificationView = nullptr;
     // Works from any state: each step's failure is logged and the next still runs.
     try {
         if (m_timerView)
@@ -251,7 +283,32 @@ bool CEditModel::IsInputEnabled()
 
 bool CEditModel::CanClose()
 {
-    return m_methodProxy.GetState() != 1;
+    if (m_methodProxy.GetState() == 1) {
+        // The method's end would never come once the control is gone: the user decides, as the Close
+        // action asks; without a user to ask the control stays.
+        const CComPtr<IZelkUserInteraction> interaction = GetUserInteraction();
+        if (!interaction)
+            return false;
+        LONG answer = 0;
+        Check(interaction->AskUser(
+            2, Text(L"ONLINEUI_MSGBOX_TITLE", L"Online").GetBSTR(),
+            Text(L"ONLINEUI_CANNOT_CLOSE_UI", L"A device method is running. Close anyway?").GetBSTR(), 4, 6, &answer));
+        if (answer != 6)
+            return false;
+        m_methodProxy.Abort();
+    }
+    CComPtr<IZelkParameterAccess> access;
+    if (m_baseServices) {
+        const HRESULT hr = m_baseServices->QueryInterface(IID_IZelkParameterAccess, reinterpret_cast<void**>(&access));
+        if (FAILED(hr) && hr != E_NOINTERFACE)
+            _com_issue_error(hr);
+    }
+    // Without parameter access there is no edit session to close: the control may go.
+    if (!access)
+        return true;
+    VARIANT_BOOL dropped = VARIANT_FALSE;
+    Check(access->ManageEditSession(m_uiKind, kOpClosing, _bstr_t(L"").GetBSTR(), &dropped));
+    return true;
 }
 
 void CEditModel::UpdateSummarizedStatus(long)
@@ -636,13 +693,20 @@ bool CEditModel::OnCustomDialogRequest(CCustomDialogRequestEvent* event)
 
 void CEditModel::StartTimer(UINT period, UINT_PTR id)
 {
+    if (m_features.timerAndReadHooks)
+        StartTimerView(period, id);
+}
+
+void CEditModel::StartTimerView(UINT period, UINT_PTR id)
+{
     if (m_timerView)
         m_timerView->StartTimer(period, id);
 }
 
 void CEditModel::StartDeviceMethod(const _bstr_t& methodName)
 {
-    m_methodProxy.StartMethod(methodName);
+    if (m_features.startsMethods)
+        m_methodProxy.StartMethod(methodName);
 }
 
 void CEditModel::OnTimer(UINT_PTR id)
@@ -687,16 +751,9 @@ void CEditModel::ActOnNotification(long code, const _bstr_t& text)
     case 100:
         OnParameterChanged(text);
         break;
-    case 110: {
-        const ULONG parameterId = CConversions::to_ulong(text.c_str(), 10);
-        if (!m_access || !m_controller)
-            break;
-        LONG kind = 0;
-        BSTR data = nullptr;
-        Check(m_access->GetParameterDescription(m_uiKind, current, static_cast<LONG>(parameterId), &kind, &data));
-        m_controller->UpdateViewControlData(current, _bstr_t(data, false));
+    case 110:
+        RefreshParameterDescription(text);
         break;
-    }
     case 120:
         ReloadCurrentViewLayout();
         break;
@@ -792,13 +849,18 @@ void CEditModel::OnOnlineStateChanged(const _bstr_t& state)
 {
     if (state == _bstr_t(L"Online")) {
         m_online = true;
-        StartTimer(m_refreshInterval, kRefreshTimerId);
+        StartTimerView(m_refreshInterval, kRefreshTimerId);
     } else {
         m_online = false;
         if (m_timerView)
             m_timerView->StopTimer(kRefreshTimerId);
     }
-    OnIdentificationParameterChanged(479);
+    // The state pane must not stop the state change.
+    try {
+        OnIdentificationParameterChanged(kDeviceStatusParameter);
+    } catch (...) {
+        LogFailure(L"CEditModel::OnOnlineStateChanged", L"parameter 479");
+    }
 }
 
 void CEditModel::RefreshOnlineStateFromDtm()
@@ -866,7 +928,9 @@ void CEditModel::RefreshCurrentView(bool withReads)
     BSTR data = nullptr;
     Check(m_access->GetViewDataForControls(m_uiKind, viewId, controlList.GetBSTR(), &data));
     const _bstr_t viewData(data, false);
-    m_controller->UpdateViewControlData(viewId, ApplyControlData(viewData));
+    std::set<ULONG> ids;
+    CollectViewParameterIds(controlList, ids);
+    m_controller->UpdateViewControlData(viewId, ApplyControlData(viewData, ids));
     if (m_methodProxy.GetState() != 1) {
         VARIANT_BOOL started = VARIANT_FALSE;
         Check(m_access->ManageEditSession(m_uiKind, kOpPreEditAction, controlList.GetBSTR(), &started));
@@ -914,6 +978,8 @@ void CEditModel::ReloadLayout()
     if (!c)
         return;
     const ScreenLock lock(m_features.methodModeGuards ? c->GetMainWindow() : nullptr);
+    SetUpCloseAction();
+    ReadCompanyAndDeviceItems();
     RefreshOnlineStateFromDtm();
     if (m_access) {
         BSTR text = nullptr;
@@ -938,6 +1004,7 @@ void CEditModel::ReloadLayout()
     if (m_features.ensureVisibleAfterReload && !c->IsNavigationAreaHidden())
         if (INavigationArea* navigation = c->GetNavigationArea())
             navigation->ExpandAll();
+    SetToolbarTexts();
 }
 
 void CEditModel::ReloadLayoutKeepView(ULONG viewToSelect)
@@ -951,6 +1018,8 @@ void CEditModel::ReloadLayoutKeepView(ULONG viewToSelect)
         return;
     const ScreenLock lock(c->GetMainWindow());
     try {
+        SetUpCloseAction();
+        ReadCompanyAndDeviceItems();
         m_savedViewId = c->GetCurrentViewId();
         POINT scroll{0, 0};
         bool hasScroll = false;
@@ -993,20 +1062,539 @@ void CEditModel::RefreshUI()
     } else {
         ReloadLayout();
     }
-    StartTimer(kStatusMessageTime, kStatusMessageTimerId);
+    StartTimerView(kStatusMessageTime, kStatusMessageTimerId);
 }
 
-// --- the operations of the sessions and identity (filled later) ---
+// --- view data and cyclic reading ---
 
-void CEditModel::OnIdentificationParameterChanged(ULONG) {}
-
-void CEditModel::ReloadCurrentViewLayout() {}
-
-void CEditModel::RequestReadOfViewControls(const _bstr_t&) {}
-
-_bstr_t CEditModel::ApplyControlData(const _bstr_t& viewData)
+void CEditModel::CollectViewParameterIds(const _bstr_t& controlList, std::set<ULONG>& ids)
 {
-    return viewData;
+    const CComPtr<IXMLDOMDocument2> document = LoadXmlDocument(controlList);
+    if (!document)
+        return;
+    CComPtr<IXMLDOMNodeList> controls;
+    Check(document->selectNodes(_bstr_t(L"/ListOfControls/Control").GetBSTR(), &controls));
+    LONG count = 0;
+    Check(controls->get_length(&count));
+    for (LONG i = 0; i < count; ++i) {
+        CComPtr<IXMLDOMNode> control;
+        Check(controls->get_item(i, &control));
+        const _bstr_t tag = GetNodeValueByXPath(control, L"./@tag", L"");
+        if (!tag.length())
+            continue;
+        // A flag that is no boolean text ends the whole list.
+        if (!CConversions::to_bool(GetNodeValueByXPath(control, L"./@showInstanceDatasetIcon", L"0")))
+            continue;
+        try {
+            ids.insert(CConversions::to_ulong(tag.c_str(), 10));
+        } catch (const std::exception&) {
+            // A tag that is no id leaves this control out; the others count.
+        }
+    }
 }
 
-void CEditModel::ReadRefreshList() {}
+void CEditModel::RequestReadOfViewControls(const _bstr_t& controlList)
+{
+    const CComPtr<IXMLDOMDocument2> document = LoadXmlDocument(controlList);
+    if (!document)
+        return;
+    CComPtr<IXMLDOMNodeList> controls;
+    Check(document->selectNodes(_bstr_t(L"/ListOfControls/Control").GetBSTR(), &controls));
+    LONG count = 0;
+    Check(controls->get_length(&count));
+    for (LONG i = 0; i < count; ++i) {
+        CComPtr<IXMLDOMNode> control;
+        Check(controls->get_item(i, &control));
+        const _bstr_t tag = GetNodeValueByXPath(control, L"./@tag", L"");
+        if (!tag.length())
+            continue;
+        if (CConversions::to_bool(GetNodeValueByXPath(control, L"./@showInstanceDatasetIcon", L"0")))
+            continue;
+        ULONG parameterId = 0;
+        try {
+            parameterId = CConversions::to_ulong(tag.c_str(), 10);
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (!m_access)
+            continue;
+        try {
+            SendReadRequest(parameterId);
+        } catch (...) {
+            LogFailure(L"CEditModel::RequestReadOfViewControls", L"parameter " + tag);
+        }
+    }
+}
+
+void CEditModel::SendReadRequest(ULONG parameterId)
+{
+    const _bstr_t progId = m_controller ? m_controller->GetProgId() : m_progId;
+    VARIANT_BOOL queued = VARIANT_FALSE;
+    Check(m_access->RequestParameterRead(m_uiKind, progId.GetBSTR(), static_cast<LONG>(parameterId), VARIANT_FALSE,
+                                         &queued));
+}
+
+void CEditModel::RequestParameterRead(ULONG parameterId)
+{
+    if (!m_features.timerAndReadHooks || !m_access)
+        return;
+    try {
+        SendReadRequest(parameterId);
+    } catch (...) {
+        LogFailure(L"CEditModel::RequestParameterRead", L"parameter " + CConversions::to_string(parameterId));
+    }
+}
+
+_bstr_t CEditModel::ApplyControlData(const _bstr_t& viewData, const std::set<ULONG>& ids)
+{
+    const CComPtr<IXMLDOMDocument2> document = LoadXmlDocument(viewData);
+    if (!document)
+        _com_issue_error(E_POINTER);
+    CComPtr<IXMLDOMNodeList> elements;
+    Check(document->selectNodes(_bstr_t(L"//ControlData").GetBSTR(), &elements));
+    LONG count = 0;
+    Check(elements->get_length(&count));
+    for (LONG i = 0; i < count; ++i) {
+        CComPtr<IXMLDOMNode> element;
+        Check(elements->get_item(i, &element));
+        const _bstr_t handling = GetNodeValueByXPath(element, L"./@handling", L"");
+        const _bstr_t pid = GetNodeValueByXPath(element, L"./@parameterID", L"");
+        if (handling == _bstr_t(L"ParameterHandlingWrite") || handling == _bstr_t(L"ParameterHandlingNone")) {
+            // Written or not handled: editable, with no device value to show.
+            SetXmlAttribute(element, L".", L"enabled", L"1");
+            SetXmlAttribute(element, L".", L"available", L"0");
+            continue;
+        }
+        if (!pid.length())
+            continue;
+        try {
+            const ULONG id = CConversions::to_ulong(pid.c_str(), 10);
+            if (!ids.empty() && ids.count(id) == 0)
+                continue;
+            // Disabled until the read brings fresh control data.
+            CComPtr<IXMLDOMNode> enabled;
+            Check(element->selectSingleNode(_bstr_t(L"./@enabled").GetBSTR(), &enabled));
+            if (enabled)
+                SetXmlAttribute(element, L".", L"enabled", L"0");
+        } catch (const std::exception&) {
+            // An id that is no number leaves the element as it is.
+        } catch (const _com_error&) {
+        }
+    }
+    BSTR xml = nullptr;
+    Check(document->get_xml(&xml));
+    return _bstr_t(xml, false);
+}
+
+void CEditModel::RefreshParameterDescription(const _bstr_t& parameterIdText)
+{
+    if (!m_access || !m_controller)
+        return;
+    const long view = m_controller->GetCurrentViewId();
+    const ULONG parameterId = CConversions::to_ulong(parameterIdText.c_str(), 10);
+    LONG kind = 0;
+    BSTR data = nullptr;
+    Check(m_access->GetParameterDescription(m_uiKind, view, static_cast<LONG>(parameterId), &kind, &data));
+    m_controller->UpdateViewControlData(view, _bstr_t(data, false));
+}
+
+void CEditModel::ReadRefreshList()
+{
+    if (!m_online || !m_access)
+        return;
+    if (m_features.dashboardView && m_controller && m_controller->GetCurrentViewId() == kDashboardViewId)
+        return;
+    if (m_uploader.GetState() != 0)
+        return;
+    for (const ULONG parameterId : m_refreshList) {
+        try {
+            SendReadRequest(parameterId);
+        } catch (...) {
+            LogFailure(L"CEditModel::ReadRefreshList", L"parameter " + CConversions::to_string(parameterId));
+        }
+    }
+}
+
+// --- edit-session operations ---
+
+bool CEditModel::SendEditSessionOp(long op, const _bstr_t& text)
+{
+    if (!m_access)
+        _com_issue_error(E_POINTER);
+    VARIANT_BOOL answer = VARIANT_FALSE;
+    Check(m_access->ManageEditSession(m_uiKind, op, text.GetBSTR(), &answer));
+    return answer == VARIANT_TRUE;
+}
+
+void CEditModel::RequestAccessStates()
+{
+    if (m_features.dataSetOps)
+        SendEditSessionOp(kOpAccessState, L"");
+}
+
+void CEditModel::SendEditSessionOp22()
+{
+    if (m_features.pvChartRecordOp)
+        SendEditSessionOp(m_features.pvChartRecordOp, L"");
+}
+
+void CEditModel::SendEditSessionOp24(const _bstr_t& filePath)
+{
+    if (m_features.pvChartSaveOp)
+        SendEditSessionOp(m_features.pvChartSaveOp, filePath);
+}
+
+void CEditModel::SendEditSessionOp27()
+{
+    if (m_features.pvChartClearOp)
+        SendEditSessionOp(m_features.pvChartClearOp, L"");
+}
+
+bool CEditModel::SendEditSessionOp28(const _bstr_t& filePath)
+{
+    // The answer tells the export whether it runs: a full queue must not leave it marked as running.
+    return m_features.dataSetOps && SendEditSessionOp(kOpExport, filePath);
+}
+
+bool CEditModel::SendEditSessionOp29(const _bstr_t& filePath)
+{
+    return m_features.dataSetOps && SendEditSessionOp(kOpImport, filePath);
+}
+
+void CEditModel::SendEditSessionOp2()
+{
+    SendEditSessionOp(kOpCommitDataSet, L"");
+}
+
+void CEditModel::SendEditSessionOp21()
+{
+    SendEditSessionOp(kOpLoadLinTable, L"");
+}
+
+void CEditModel::SendEditSessionOp30()
+{
+    SendEditSessionOp(kOpStoreLinTable, L"");
+}
+
+_bstr_t CEditModel::SetEngineeringValue(ULONG parameterId, const _bstr_t& value)
+{
+    if (!m_access)
+        return _bstr_t(L"");
+    try {
+        BSTR answer = nullptr;
+        Check(m_access->SetEngineeringValue(m_uiKind, static_cast<LONG>(parameterId), value.GetBSTR(), &answer));
+        return _bstr_t(answer, false);
+    } catch (...) {
+        LogFailure(L"CEditModel::SetEngineeringValue", L"parameter " + CConversions::to_string(parameterId));
+        return _bstr_t(L"");
+    }
+}
+
+void CEditModel::ShowStatusBusy()
+{
+    if (IStatusArea* status = m_controller ? m_controller->GetStatusArea() : nullptr)
+        status->SetDeviceStatusClickable(true);
+}
+
+bool CEditModel::IsOwnBuiltInView(long viewId) const
+{
+    return (m_features.pvChartView && viewId == kPVChartViewId) ||
+           (m_features.linTableView && viewId == kLinTableViewId) ||
+           (m_features.dashboardView && viewId == kDashboardViewId);
+}
+
+void CEditModel::RebuildView(long viewId)
+{
+    if (!m_controller || IsOwnBuiltInView(viewId))
+        return;
+    m_controller->RemoveView(viewId);
+    if (!m_access)
+        return;
+    BSTR layout = nullptr;
+    Check(m_access->GetMenuLayoutDescription(m_progId.GetBSTR(), m_uiKind, viewId, &layout));
+    m_controller->LoadLayout(_bstr_t(layout, false));
+    m_controller->ActivateView(viewId);
+}
+
+void CEditModel::ReloadCurrentViewLayout()
+{
+    if (m_controller)
+        RebuildView(m_controller->GetCurrentViewId());
+    m_error = false;
+}
+
+void CEditModel::ShowView(long viewId)
+{
+    if (m_features.dataSetOps)
+        RebuildView(viewId);
+}
+
+bool CEditModel::OnStatusAreaEvent(CStatusAreaEvent*)
+{
+    if (m_features.statusClickSelectsDiagnosis) {
+        if (INavigationArea* navigation = m_controller ? m_controller->GetNavigationArea() : nullptr)
+            navigation->SelectView(static_cast<int>(kDiagnosisViewId));
+        return true;
+    }
+    if (const CComPtr<IZelkUserInteraction> interaction = GetUserInteraction())
+        Check(interaction->ShowMessage(1, Text(L"TITLE_DETAILS_DIAGNOSIS_UI", L"Diagnosis").GetBSTR(),
+                                       Text(L"MESSAGE_DETAILS_DIAGNOSIS_UI", L"").GetBSTR()));
+    return true;
+}
+
+// --- toolbar and status ---
+
+void CEditModel::SetToolbarTexts()
+{
+    IToolbarArea* toolbar = m_controller ? m_controller->GetToolbarArea() : nullptr;
+    if (!toolbar)
+        return;
+    constexpr int kCheckedButton = 0;
+    constexpr int kCheckButton = 1;
+    constexpr int kPushButton = 2;
+    for (const long id : {10L, 14L, 11L, 13L})
+        toolbar->DeleteButton(id);
+    const bool navigationShown = !m_controller->IsNavigationAreaHidden();
+    IIdentificationArea* identification = m_controller->GetIdentificationArea();
+    const bool identificationShown = identification && identification->IsVisible();
+    toolbar->AddButton(10, GetIconById(20), navigationShown ? kCheckedButton : kCheckButton,
+                       Text(L"TOOLBAR_SHOW_NAV_TREE", L"Show navigation tree"));
+    toolbar->AddButton(14, GetIconById(27), identificationShown ? kCheckedButton : kCheckButton,
+                       Text(L"TOOLBAR_HIDE_IDENT_AREA", L"Hide identification area"));
+    if (!m_features.onlineToolbar)
+        return;
+    auto* printIcon = static_cast<HICON>(LoadImageW(ATL::CDialogImpl<ATL::CWindow>::GetResourceInstance(),
+                                                    MAKEINTRESOURCEW(202), IMAGE_ICON, 16, 16, 0));
+    if (!printIcon)
+        GetLogger().Log(LOG_LEVEL_ERROR, L"", LocationOf(L"CEditModel::SetToolbarTexts"),
+                        L"The print button's icon could not be loaded", L"202");
+    toolbar->AddButton(11, printIcon, kPushButton, Text(L"TOOLBAR_PRINT_UI", L"Print"));
+    if (printIcon)
+        DestroyIcon(printIcon);
+    const std::wstring level = m_controller->GetUserLevel().wstr();
+    if (_wcsicmp(level.c_str(), L"observer") != 0)
+        toolbar->AddButton(13, GetIconById(10), m_accessFlag ? kCheckedButton : kCheckButton,
+                           Text(L"TOOLBAR_FACTORY_ACCESS", L"Factory access"));
+}
+
+void CEditModel::EnableToolbarButtons(bool enable)
+{
+    if (m_methodProxy.GetState() == 1)
+        return;
+    IToolbarArea* toolbar = m_controller ? m_controller->GetToolbarArea() : nullptr;
+    if (!toolbar)
+        return;
+    for (const long id : {11L, 10L, 13L, 14L})
+        if (m_features.onlineToolbar || id == 10 || id == 14)
+            toolbar->EnableButton(id, enable);
+}
+
+void CEditModel::SetUpCloseAction()
+{
+    if (IActionArea* actions = m_controller ? m_controller->GetActionArea() : nullptr) {
+        actions->RemoveAction(kCloseActionId);
+        actions->AddActionAutoWidth(kCloseActionId, Text(L"BUTTON_LABEL_CLOSE", L"Close"), 0, true);
+    }
+    IStatusArea* status = m_controller ? m_controller->GetStatusArea() : nullptr;
+    if (m_features.dataSourceFrom471) {
+        try {
+            UpdateStatusFromParameter471();
+        } catch (...) {
+            // A pane's value must not stop the layout: the pane keeps its state.
+            LogFailure(L"CEditModel::SetUpCloseAction", L"parameter 471");
+        }
+    } else if (status) {
+        status->SetDataSource(2);
+    }
+    if (status)
+        status->SetDirectMode(true);
+}
+
+BYTE CEditModel::ReadByteParameter(ULONG parameterId)
+{
+    if (!m_descriptions)
+        _com_issue_error(E_POINTER);
+    IParameterDescription* description = m_descriptions->GetParameterDescription(m_uiKind, parameterId);
+    if (!description)
+        _com_issue_error(E_FAIL);
+    return CConversions::to_byte(description->GetValue(), 10);
+}
+
+void CEditModel::UpdateStatusFromParameter471()
+{
+    const BYTE value = ReadByteParameter(kWriteProtectParameter);
+    if (IStatusArea* status = m_controller ? m_controller->GetStatusArea() : nullptr)
+        status->SetDataSource(value == 1 ? 3 : 2);
+}
+
+void CEditModel::UpdateDeviceStatePane()
+{
+    IStatusArea* status = m_controller ? m_controller->GetStatusArea() : nullptr;
+    if (m_features.deviceStateRule == 0 || !status)
+        return;
+    if (m_features.deviceStateRule == 1 && !m_online) {
+        status->SetDeviceStatus(0);
+        return;
+    }
+    const BYTE value = ReadByteParameter(kDeviceStatusParameter);
+    int state = 5;
+    if (value & 0x08)
+        state = 1;
+    else if (value & 0x10)
+        state = 3;
+    else if (value & 0x20)
+        state = 2;
+    else if (value & 0x01)
+        state = 4;
+    status->SetDeviceStatus(state);
+}
+
+void CEditModel::PrintRequest()
+{
+    if (!m_baseServices)
+        _com_issue_error(E_POINTER);
+    _variant_t kind;
+    kind.vt = VT_INT;
+    kind.intVal = kPrintUiKind;
+    VARIANT_BOOL done = VARIANT_FALSE;
+    m_baseServices->SetItem(_bstr_t(L"PrintRequest").GetBSTR(), kind, &done);
+}
+
+void CEditModel::PrintRequestDataSet()
+{
+    if (!m_features.onlineActions)
+        return;
+    if (!m_baseServices)
+        _com_issue_error(E_POINTER);
+    VARIANT_BOOL done = VARIANT_FALSE;
+    m_baseServices->SetItem(_bstr_t(L"PrintRequestDataSet").GetBSTR(), _variant_t(_bstr_t(L"")), &done);
+}
+
+// --- identification items ---
+
+void CEditModel::OnIdentificationParameterChanged(ULONG parameterId)
+{
+    switch (parameterId) {
+    case kLongTagParameter:
+        UpdateLongTagLine();
+        break;
+    case kHartTagParameter:
+        UpdateHartTagLine();
+        break;
+    case kProcessUnitTagParameter:
+        UpdateProcessUnitTagLine();
+        break;
+    case kSerialNumberParameter:
+        UpdateSerialNumberItem();
+        break;
+    case kDeviceStatusParameter:
+        UpdateDeviceStatePane();
+        break;
+    case kWriteProtectParameter:
+        UpdateStatusFromParameter471();
+        break;
+    default:
+        break;
+    }
+}
+
+void CEditModel::CreateIdentificationView()
+{
+    IIdentificationArea* area = m_controller ? m_controller->GetIdentificationArea() : nullptr;
+    HWND parent = area ? area->GetHwnd() : nullptr;
+    if (!parent)
+        return;
+    auto view = std::make_unique<CZelkIdentificationView>(m_access, area);
+    view->SetController(m_controller);
+    view->SetTextResource(m_textResource);
+    if (!view->Create(parent)) {
+        GetLogger().Log(LOG_LEVEL_ERROR, L"", LocationOf(L"CEditModel::CreateIdentificationView"),
+                        L"The identification view's window could not be created", L"900");
+        return;
+    }
+    view->SetWindowContextHelpId(kIdentificationHelpId);
+    area->ShowEmbeddedView(true);
+    m_identificationView = view.get();
+    area->SetEmbeddedView(view.release());
+}
+
+void CEditModel::ReadCompanyAndDeviceItems()
+{
+    if (!m_baseServices)
+        _com_issue_error(E_POINTER);
+    _bstr_t texts[4];
+    const wchar_t* items[4] = {L"CompanyLogoPath", L"DeviceImagePath", L"DeviceCategory", L"CompanyHomePageURL"};
+    for (int i = 0; i < 4; ++i) {
+        _variant_t value;
+        m_baseServices->GetItem(_bstr_t(items[i]).GetBSTR(), &value);
+        if (value.vt != VT_EMPTY) {
+            _variant_t text;
+            Check(VariantChangeType(&text, &value, 0, VT_BSTR));
+            texts[i] = _bstr_t(text.bstrVal);
+        }
+    }
+    IIdentificationArea* area = m_controller ? m_controller->GetIdentificationArea() : nullptr;
+    if (!area)
+        return;
+    area->SetCompanyLogoFromFile(texts[0]);
+    area->SetDevicePictureFromFile(texts[1]);
+    area->SetDeviceDescription(texts[2]);
+    area->SetCompanyHomePage(texts[3]);
+    area->SetController(m_controller);
+}
+
+_bstr_t CEditModel::ValueText(ULONG parameterId)
+{
+    if (!m_descriptions)
+        return _bstr_t(L"");
+    IParameterDescription* description = m_descriptions->GetParameterDescription(m_uiKind, parameterId);
+    return description ? description->GetValue() : _bstr_t(L"");
+}
+
+_bstr_t CEditModel::GetPackedAsciiText(ULONG parameterId)
+{
+    if (!m_descriptions)
+        return _bstr_t(L"");
+    auto* descriptor =
+        dynamic_cast<CStringParameterDescriptor*>(m_descriptions->GetParameterDescription(m_uiKind, parameterId));
+    if (!descriptor) {
+        // The DTM describes the parameter as no text: the line shows none.
+        GetLogger().Log(LOG_LEVEL_ERROR, L"", LocationOf(L"CEditModel::GetPackedAsciiText"),
+                        L"The parameter has no text descriptor", CConversions::to_string(parameterId));
+        return _bstr_t(L"");
+    }
+    const std::wstring value = descriptor->GetValue().wstr();
+    const bool unset = static_cast<LONG>(value.size()) == descriptor->GetStringLength() &&
+                       std::all_of(value.begin(), value.end(), [](wchar_t c) { return c == L'?'; });
+    return unset ? Text(L"PACKED_ASCII_NOTSET", L"not set") : descriptor->GetValue();
+}
+
+void CEditModel::UpdateSerialNumberItem()
+{
+    IIdentificationArea* area = m_controller ? m_controller->GetIdentificationArea() : nullptr;
+    const _bstr_t line = Text(L"v_serial_number_Label", L"Serial number") + L": " + ValueText(kSerialNumberParameter);
+    if (area)
+        area->SetAdditionalText(line);
+}
+
+void CEditModel::UpdateLongTagLine()
+{
+    const _bstr_t line = Text(L"long_tag", L"Long tag") + L": " + GetPackedAsciiText(kLongTagParameter);
+    if (m_identificationView)
+        m_identificationView->SetLongTagText(line);
+}
+
+void CEditModel::UpdateHartTagLine()
+{
+    const _bstr_t line = Text(L"STANDARD_HART_TAG_LABEL", L"Tag") + L": " + GetPackedAsciiText(kHartTagParameter);
+    if (m_identificationView)
+        m_identificationView->SetHartTagText(line);
+}
+
+void CEditModel::UpdateProcessUnitTagLine()
+{
+    const _bstr_t line =
+        Text(L"process_unit_tag_Label", L"Process unit tag") + L": " + GetPackedAsciiText(kProcessUnitTagParameter);
+    if (m_identificationView)
+        m_identificationView->SetProcessUnitTagText(line);
+}

@@ -15,9 +15,11 @@
 
 #include <deque>
 #include <memory>
+#include <set>
 #include <vector>
 
 class ICustomFdtControlFactory;
+class CZelkIdentificationView;
 
 // The window messages by which the edit model asks its control to print (after the event).
 constexpr UINT WM_PRINT_REQUEST = 0x9020;
@@ -55,9 +57,59 @@ public:
     bool OnGenericSet(CGenericSetEvent* event) override;
     bool OnOptionSet(COptionSetEvent* event) override;
 
-    // CEditModelBase2
+    bool OnStatusAreaEvent(CStatusAreaEvent* event) override;
+
+    // CEditModelBase2. The edit-session operations raise E_POINTER without parameter access and a
+    // failing call's error; 28 and 29 answer whether the DTM queued the operation.
+    void EnableToolbarButtons(bool enable) override;
+    void RequestAccessStates() override;
+    void RequestParameterRead(ULONG parameterId) override;
     void StartTimer(UINT period, UINT_PTR id) override;
+    void SendEditSessionOp22() override;
+    void SendEditSessionOp24(const _bstr_t& filePath) override;
+    void SendEditSessionOp27() override;
     void StartDeviceMethod(const _bstr_t& methodName) override;
+    void ShowStatusBusy() override;
+    void ShowView(long viewId) override;
+    bool SendEditSessionOp28(const _bstr_t& filePath) override;
+    bool SendEditSessionOp29(const _bstr_t& filePath) override;
+    void UpdateStatusFromParameter471() override;
+
+    // The lin table view's operations: commit the data set (2), load (21) and store (30) the table.
+    void SendEditSessionOp2();
+    void SendEditSessionOp21();
+    void SendEditSessionOp30();
+    // A value of the lin table into the DTM's parameter model; the DTM's refusal text (empty when it
+    // took the value, or when the call failed, which is logged).
+    _bstr_t SetEngineeringValue(ULONG parameterId, const _bstr_t& value);
+
+    // The ids of the control list's controls that show the instance data set.
+    void CollectViewParameterIds(const _bstr_t& controlList, std::set<ULONG>& ids);
+    // The view data prepared for the controls: parameters only written or not handled are editable
+    // without a device value; the read ones (of ids, or all when ids is empty) disabled until read.
+    _bstr_t ApplyControlData(const _bstr_t& viewData, const std::set<ULONG>& ids);
+    // Notification 110: the current view takes the parameter's fresh control data.
+    void RefreshParameterDescription(const _bstr_t& parameterIdText);
+
+    // The toolbar rebuilt with the pressed states of now; the Close action and the status panes.
+    void SetToolbarTexts();
+    void SetUpCloseAction();
+    // The device state pane from parameter 479.
+    void UpdateDeviceStatePane();
+    // The window messages 0x9020 and 0x9021 of the control.
+    void PrintRequest();
+    void PrintRequestDataSet();
+
+    // The identification area's company and device items from the DTM (E_POINTER without it).
+    void ReadCompanyAndDeviceItems();
+    // The serial number line and the three tag lines of the identification view.
+    void UpdateSerialNumberItem();
+    void UpdateLongTagLine();
+    void UpdateHartTagLine();
+    void UpdateProcessUnitTagLine();
+    // A packed-ASCII text of the device, or the "not set" text for one never written (all "?").
+    _bstr_t GetPackedAsciiText(ULONG parameterId);
+    CZelkIdentificationView* GetIdentificationView() const { return m_identificationView; }
 
     // A tick of the timer view; what fails is logged.
     virtual void OnTimer(UINT_PTR id);
@@ -103,11 +155,10 @@ protected:
     virtual void OnIdentificationParameterChanged(ULONG parameterId);
     // Rebuilds the current view from its menu layout (notification 120, a reload).
     virtual void ReloadCurrentViewLayout();
-    // The parameter reads of the view's controls.
+    // The parameter reads of the view's controls that do not show the instance data set.
     virtual void RequestReadOfViewControls(const _bstr_t& controlList);
-    // Turns the DTM's view data into the control data of the view's controls.
-    virtual _bstr_t ApplyControlData(const _bstr_t& viewData);
-    // Reads the refresh list from the device (timer 10).
+    // Reads the refresh list from the device (timer 10) while online, unless the dashboard is current
+    // or an identity check or upload runs; a read that fails is logged and the others still go.
     virtual void ReadRefreshList();
 
 private:
@@ -126,6 +177,15 @@ private:
     bool StartMethodOrKeepState(const _bstr_t& methodName);
     void SetDeviceStateClickable(bool clickable);
     void ReadCyclicTimeInterval();
+    void SendReadRequest(ULONG parameterId);
+    bool SendEditSessionOp(long op, const _bstr_t& text);
+    // Rebuilds the view from the DTM's menu layout and shows it (built-in views excepted).
+    void RebuildView(long viewId);
+    bool IsOwnBuiltInView(long viewId) const;
+    BYTE ReadByteParameter(ULONG parameterId);
+    void StartTimerView(UINT period, UINT_PTR id);
+    void CreateIdentificationView();
+    _bstr_t ValueText(ULONG parameterId);
     void PostToControl(UINT message);
     BuiltInContext Context();
     _bstr_t Text(const wchar_t* key, const wchar_t* fallback);
@@ -152,6 +212,8 @@ private:
     IPVChartView* m_pvChartView = nullptr;
     ILinTableView* m_linTableView = nullptr;
     IDashboardView* m_dashboardView = nullptr;
+    // Owned by the identification area.
+    CZelkIdentificationView* m_identificationView = nullptr;
     std::unique_ptr<IImportExport> m_importExport;
     bool m_exportRunning = false;
     // What the device state pane answers to clicks, as set at start.

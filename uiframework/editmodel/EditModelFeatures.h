@@ -36,15 +36,37 @@ struct EditModelFeatures {
     bool methodModeGuards;
     // A layout reload ends by bringing the selected navigation entry into sight.
     bool ensureVisibleAfterReload;
+    // The PV chart's edit-session operations: record, save to a file, clear (0: the hook is empty).
+    long pvChartRecordOp;
+    long pvChartSaveOp;
+    long pvChartClearOp;
+    // The access states, the data set's export and import operations and ShowView.
+    bool dataSetOps;
+    // StartDeviceMethod starts the method (else the hook is empty).
+    bool startsMethods;
+    // The hooks StartTimer and RequestParameterRead act (else they are empty).
+    bool timerAndReadHooks;
+    // The print and factory-access toolbar buttons.
+    bool onlineToolbar;
+    // The data-source pane follows parameter 471 (else it shows the device).
+    bool dataSourceFrom471;
+    // A click on the status area selects the diagnosis menu's view (else it shows a message).
+    bool statusClickSelectsDiagnosis;
+    // The device state pane from parameter 479: 0 never, 1 while online (0 offline), 2 always.
+    int deviceStateRule;
 };
 
 // clang-format off
 inline constexpr EditModelFeatures kOnlineFeatures{
-    L"online",     true,  true,  true,  false, true,  true,  true,  25, true,  true,  true,  true,  true,  true,  true,  true,  true};
+    L"online",     true,  true,  true,  false, true,  true,  true,  25, true,  true,  true,  true,  true,  true,  true,  true,  true,
+    22, 24, 27, true,  true,  true,  true,  true,  true,  1};
 inline constexpr EditModelFeatures kObserveFeatures{
-    L"observe",    true,  false, true,  false, false, true,  false, 20, false, false, true,  false, false, false, false, false, true};
+    L"observe",    true,  false, true,  false, false, true,  false, 20, false, false, true,  false, false, false, false, false, true,
+    23, 25, 26, false, true,  true,  false, false, false, 0};
 inline constexpr EditModelFeatures kSimulationFeatures{
-    L"simulation", false, false, false, true,  false, false, false, 20, false, false, false, false, false, false, false, false, false};
+    L"simulation", false, false, false, true,  false, false, false, 20, false, false, false, false, false, false, false, false, false,
+    0,  0,  0,  false, false, false, false, false, false, 2};
 inline constexpr EditModelFeatures kDiagnosisFeatures{
-    L"diagnosis",  false, false, false, false, false, false, false, 20, false, false, false, false, false, false, false, false, false};
+    L"diagnosis",  false, false, false, false, false, false, false, 20, false, false, false, false, false, false, false, false, false,
+    0,  0,  0,  false, false, false, false, false, true,  2};
 // clang-format on

@@ -93,6 +93,7 @@ CFdtActiveXImpl::CFdtActiveXImpl()
         if (!m_deferred.empty())
             PostMessageW(GetControlWindow(), WM_DEFERRED_UPDATEUI, 0, 0);
     });
+    m_controller.SetNavigationPlaceHandler([this] { ApplySplitterPosition(); });
 }
 
 CFdtActiveXImpl::~CFdtActiveXImpl() = default;

@@ -179,6 +179,20 @@ void CUIController::PostRelayout(HWND child)
         PostMessageW(parent, WM_SIZE, 0, 0);
 }
 
+void CUIController::SetNavigationAreaWidth(int pixels)
+{
+    m_navigationWidth = pixels;
+    if (m_navigationPlaced)
+        m_navigationPlaced();
+}
+
+void CUIController::SetNavigationAreaRatio(double ratio)
+{
+    m_navigationRatio = ratio;
+    if (m_navigationPlaced)
+        m_navigationPlaced();
+}
+
 void CUIController::HideActionArea(bool hide)
 {
     if (m_actionWindow && m_actionWindow->m_hWnd)

@@ -123,8 +123,8 @@ public:
     void SetRegistered(bool registered) override { m_registered = registered; }
     bool IsPrivateDialogEnabled() override { return m_privateDialogEnabled; }
     void SetPrivateDialogEnabled(bool enabled) override { m_privateDialogEnabled = enabled; }
-    void SetNavigationAreaWidth(int pixels) override { m_navigationWidth = pixels; }
-    void SetNavigationAreaRatio(double ratio) override { m_navigationRatio = ratio; }
+    void SetNavigationAreaWidth(int pixels) override;
+    void SetNavigationAreaRatio(double ratio) override;
     void ShowHelp(long viewId, DWORD helpContextId) override;
     void SetUserLevel(const _bstr_t& userLevel) override;
     _bstr_t GetUserLevel() override { return m_userLevel; }
@@ -157,6 +157,9 @@ public:
     void SetSplitter(CFdtSplitterWindow* splitter) { m_splitter = splitter; }
     // Called when the outermost event dispatch has ended (the shell then delivers what it held back).
     void SetDispatchEndedHandler(std::function<void()> handler) { m_dispatchEnded = std::move(handler); }
+    // Called when the navigation pane's place was set (the shell places the splitter bar again), so a
+    // place set after the start takes effect too.
+    void SetNavigationPlaceHandler(std::function<void()> handler) { m_navigationPlaced = std::move(handler); }
     // The navigation pane's place: a ratio of the width (0.0: not used) or pixels (-1: the middle).
     int GetNavigationAreaWidth() const { return m_navigationWidth; }
     double GetNavigationAreaRatio() const { return m_navigationRatio; }
@@ -212,4 +215,5 @@ private:
     ICustomFdtControlFactory* m_customControlFactory = nullptr;
     int m_onlineState = 1;
     std::function<void()> m_dispatchEnded;
+    std::function<void()> m_navigationPlaced;
 };

@@ -11,6 +11,7 @@
 //     };
 #pragma once
 
+#include "dtmframework/foundation/BaseException.h"
 #include "platform/com/ComModule.h"
 #include "platform/com/OleControl.h"
 #include "platform/ui/CompositeControl.h"
@@ -37,7 +38,13 @@ class CUICtrl
 public:
     enum { IDD = 104 };
 
+    // The print requests that the edit model posts to the control after the event that asked.
+    static constexpr UINT kPrintRequestMessage = 0x9020;
+    static constexpr UINT kPrintRequestDataSetMessage = 0x9021;
+
     BEGIN_MSG_MAP(CUICtrl)
+    MESSAGE_HANDLER(kPrintRequestMessage, OnPrintRequest)
+    MESSAGE_HANDLER(kPrintRequestDataSetMessage, OnPrintRequest)
     CHAIN_MSG_MAP(CFdtActiveXImpl)
     END_MSG_MAP()
 
@@ -91,5 +98,25 @@ protected:
     HWND GetControlWindow() override { return this->m_hWnd; }
 
 private:
+    // Handed to the edit model when it prints; what fails is logged, never raised into the window.
+    LRESULT OnPrintRequest(UINT message, WPARAM, LPARAM, BOOL&)
+    {
+        auto& model = this->m_ownEditModel;
+        if constexpr (requires {
+                          model.PrintRequest();
+                          model.PrintRequestDataSet();
+                      }) {
+            try {
+                if (message == kPrintRequestMessage)
+                    model.PrintRequest();
+                else
+                    model.PrintRequestDataSet();
+            } catch (...) {
+                LogCurrentException(FRAMEWORK_LOCATION(L"CUICtrl::OnPrintRequest"));
+            }
+        }
+        return 0;
+    }
+
     const wchar_t* m_progIdText;
 };

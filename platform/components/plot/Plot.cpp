@@ -503,6 +503,7 @@ HRESULT CPlotChannel::AddXY(double x, double y)
         return E_INVALIDARG;
     xs.push_back(x);
     ys.push_back(y);
+    Trim();
     if (m_plot)
         m_plot->XAxisOf()->Follow(x);
     Changed();
@@ -529,6 +530,33 @@ HRESULT CPlotChannel::GetY(LONG index, double* value)
     if (index < 0 || static_cast<std::size_t>(index) >= ys.size())
         return E_INVALIDARG;
     return GetValue(ys[static_cast<std::size_t>(index)], value);
+}
+
+HRESULT CPlotChannel::get_Capacity(LONG* value)
+{
+    if (!value)
+        return E_POINTER;
+    *value = capacity;
+    return S_OK;
+}
+
+HRESULT CPlotChannel::put_Capacity(LONG value)
+{
+    if (value < 0)
+        return E_INVALIDARG;
+    capacity = value;
+    Trim();
+    Changed();
+    return S_OK;
+}
+
+void CPlotChannel::Trim()
+{
+    if (capacity <= 0 || xs.size() <= static_cast<std::size_t>(capacity))
+        return;
+    const auto surplus = static_cast<std::ptrdiff_t>(xs.size() - static_cast<std::size_t>(capacity));
+    xs.erase(xs.begin(), xs.begin() + surplus);
+    ys.erase(ys.begin(), ys.begin() + surplus);
 }
 
 HRESULT CPlotChannel::Clear()

@@ -115,6 +115,8 @@ public:
     HRESULT GetX(LONG index, double* value) override;
     HRESULT GetY(LONG index, double* value) override;
     HRESULT Clear() override;
+    HRESULT get_Capacity(LONG* value) override;
+    HRESULT put_Capacity(LONG value) override;
     // Late binding: "AddYNow" and "AddXY".
     HRESULT GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override;
     HRESULT Invoke(DISPID dispid, REFIID iid, LCID lcid, WORD flags, DISPPARAMS* params, VARIANT* result,
@@ -131,8 +133,12 @@ public:
     bool stepLines = false;
     std::vector<double> xs;
     std::vector<double> ys;
+    LONG capacity = 0;
 
 protected:
+    // Drops the oldest samples beyond the capacity.
+    void Trim();
+
     void* FindBaseInterface(REFIID iid) override;
 };
 

@@ -358,4 +358,32 @@ TEST_F(PlotTest, ChannelsAndAxesByIndexAndNameAndValuesOutOfRange)
     EXPECT_EQ(channel->AddXY(1, 2), S_OK);
 }
 
+TEST_F(PlotTest, AChannelKeepsAtMostItsCapacityDroppingTheOldest)
+{
+    CComPtr<IiPlotChannelX> channel = LateChannel(0);
+    ASSERT_TRUE(channel);
+    LONG capacity = -1;
+    ASSERT_EQ(channel->get_Capacity(&capacity), S_OK);
+    EXPECT_EQ(capacity, 0) << "no limit at the start";
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(channel->AddXY(i, 10.0 * i), S_OK);
+    ASSERT_EQ(channel->put_Capacity(3), S_OK);
+    LONG count = 0;
+    channel->get_Count(&count);
+    EXPECT_EQ(count, 3) << "a smaller limit drops the oldest at once";
+    double y = 0;
+    channel->GetY(0, &y);
+    EXPECT_DOUBLE_EQ(y, 20.0);
+    ASSERT_EQ(channel->AddXY(5, 50.0), S_OK);
+    channel->get_Count(&count);
+    EXPECT_EQ(count, 3);
+    channel->GetY(0, &y);
+    EXPECT_DOUBLE_EQ(y, 30.0);
+    channel->GetY(2, &y);
+    EXPECT_DOUBLE_EQ(y, 50.0);
+    EXPECT_EQ(channel->put_Capacity(-1), E_INVALIDARG);
+    channel->get_Capacity(&capacity);
+    EXPECT_EQ(capacity, 3);
+}
+
 } // namespace

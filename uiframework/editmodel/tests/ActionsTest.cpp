@@ -71,7 +71,7 @@ TEST_F(ActionsTest, CloseAsksTheDtmOrTheUserAndTheButtonWorksAgainWhenNoCloseFol
         dtm->offersUserInteraction = c.interaction;
         dtm->askAnswer = c.answer;
         StartWithView();
-        ASSERT_TRUE(controller().GetActionArea()->AddAction(CEditModel::kCloseActionId, L"Close", 0, nullptr));
+        ASSERT_NE(CloseButton(), nullptr);
         if (c.method)
             EnterMethod();
         EXPECT_TRUE(Fire(CEditModel::kCloseActionId));

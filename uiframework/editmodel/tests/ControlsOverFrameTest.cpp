@@ -2,6 +2,8 @@
 // on the real DTM and the simulated transmitter: each starts as its variant does, and the online
 // control carries an entered value to the device.
 #include "dtmcore/DTMCoreIdentifiers.h"
+#include "platform/controls/TreeView.h"
+#include "platform/ui/Render.h"
 #include "tools/simhart/PeltoDeviceImage.h"
 #include "tools/testframe/TestFrame.h"
 #include "uiframework/editmodel/tests/library/EditModelTestControlLibrary.h"
@@ -9,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -87,10 +91,10 @@ TEST_F(ControlsOverFrameTest, EachControlStartsOnTheDtmAsItsVariantDoes)
         const wchar_t* refreshTimer;
     };
     const Case cases[] = {
-        {kOnlineControlProgId, L"online", L"", L"false", L"true"},
-        {kObserveControlProgId, L"observe", L"", L"false", L"true"},
-        {kSimulationControlProgId, L"simulation", L"", L"true", L"false"},
-        {kDiagnosisControlProgId, L"diagnosis", L"", L"false", L"false"},
+        {kOnlineControlProgId, L"online", L"0,1005001", L"false", L"true"},
+        {kObserveControlProgId, L"observe", L"0,1005028", L"false", L"true"},
+        {kSimulationControlProgId, L"simulation", L"0,1005199", L"true", L"false"},
+        {kDiagnosisControlProgId, L"diagnosis", L"0,1005035", L"false", L"false"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(_bstr_t(c.progId).utf8());
@@ -100,7 +104,7 @@ TEST_F(ControlsOverFrameTest, EachControlStartsOnTheDtmAsItsVariantDoes)
         EXPECT_EQ(result, VARIANT_TRUE);
         EXPECT_EQ(State(id, L"variant"), c.variant);
         EXPECT_EQ(State(id, L"parameterAccess"), L"true");
-        // This library has no built-in views to make.
+        // The views the first layout builds; this library has no built-in views to make.
         EXPECT_EQ(State(id, L"views"), c.views);
         EXPECT_EQ(State(id, L"navigationHidden"), c.navigationHidden);
         EXPECT_EQ(State(id, L"refreshTimer"), c.refreshTimer);
@@ -148,4 +152,44 @@ TEST_F(ControlsOverFrameTest, TheOnlineControlGoesOnlineAndCarriesAnEnteredValue
               S_OK);
     EXPECT_EQ(handled, VARIANT_FALSE);
     EXPECT_EQ(error, _bstr_t(L"The value could not be passed to the device. Enter it again."));
+}
+
+TEST_F(ControlsOverFrameTest, ANavigationEntryShowsItsViewWithTheDevicesValues)
+{
+    std::wstring id;
+    VARIANT_BOOL result = VARIANT_FALSE;
+    ASSERT_EQ(m_frame.OpenUIControl(kOnlineControlProgId, kCall, &id, &result), S_OK);
+    ASSERT_EQ(m_frame.SetCommunication(&result), S_OK);
+    ASSERT_TRUE(WaitForState(id, L"online", L"true"));
+    const HWND tree = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(State(id, L"navigationTree"))));
+    ASSERT_NE(tree, nullptr);
+    // The entry under the root, chosen as the user chooses it.
+    ASSERT_EQ(m_frame.Thread().Run([&] {
+        const auto root = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+        const auto entry = reinterpret_cast<HTREEITEM>(
+            SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, reinterpret_cast<LPARAM>(root)));
+        return entry && SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(entry)) ? S_OK : E_FAIL;
+    }),
+              S_OK);
+    EXPECT_TRUE(WaitForState(id, L"currentView", L"1005002"));
+    // The view's controls show what the DTM read from the simulated transmitter.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    std::wstring texts;
+    const auto showsAll = [&] {
+        texts = State(id, L"viewTexts");
+        return texts.find(L"PT-4711") != std::wstring::npos && texts.find(L"TANK 3 LEVEL") != std::wstring::npos &&
+               texts.find(L"UNIT-7") != std::wstring::npos;
+    };
+    while (!showsAll() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_NE(texts.find(L"PT-4711"), std::wstring::npos) << _bstr_t(texts.c_str()).utf8();
+    EXPECT_NE(texts.find(L"TANK 3 LEVEL"), std::wstring::npos);
+    EXPECT_NE(texts.find(L"UNIT-7"), std::wstring::npos);
+    if (const char* folder = std::getenv("ZELK_PICTURE_DIR"))
+        m_frame.Thread().Run([&] {
+            return platform::RenderWindowToPng(m_frame.UIControlFrameWindow(id),
+                                               std::string(folder) + "/online-control-basic-setup.png")
+                       ? S_OK
+                       : E_FAIL;
+        });
 }

@@ -11,6 +11,7 @@
 #include "platform/fdt/SatelliteInterfaces.h"
 #include "uiframework/editmodel/BuiltInViews.h"
 #include "uiframework/shell/NavigationArea.h"
+#include "uiframework/shell/PopupHandler.h"
 #include "uiframework/shell/StatusArea.h"
 #include "uiframework/shell/TreeItemInfo.h"
 #include "uiframework/shell/UIController.h"
@@ -57,12 +58,17 @@ public:
     std::wstring viewData = L"<ViewData/>";
     std::map<LONG, std::wstring> viewDataById;
     std::map<LONG, std::wstring> descriptions;
+    // The control kind answered with a description (0, numeric, when not set).
+    std::map<LONG, LONG> kinds;
     std::wstring refusal;
     VARIANT_BOOL queued = VARIANT_TRUE;
     std::map<LONG, VARIANT_BOOL> sessionAnswers;
     LONG askAnswer = 7;
     VARIANT_BOOL methodPosted = VARIANT_TRUE;
     ULONG cyclicInterval = 0;
+    std::set<LONG> failingReads;
+    // The text answers of GetItem, by name.
+    std::map<std::wstring, std::wstring> items;
     // A call by name that fails with the result.
     std::map<std::wstring, HRESULT> failures;
 
@@ -130,9 +136,25 @@ public:
             value->vt = VT_UI4;
             value->ulVal = cyclicInterval;
         }
+        const auto found = items.find(W(name));
+        if (SUCCEEDED(hr) && found != items.end()) {
+            value->vt = VT_BSTR;
+            value->bstrVal = Copy(found->second);
+        }
         return hr;
     }
-    HRESULT SetItem(BSTR name, VARIANT, VARIANT_BOOL*) override { return Record(L"SetItem", L"SetItem " + W(name)); }
+    HRESULT SetItem(BSTR name, VARIANT value, VARIANT_BOOL* done) override
+    {
+        std::wstring shown = L"vt " + std::to_wstring(value.vt);
+        if (value.vt == VT_INT)
+            shown += L" " + std::to_wstring(value.intVal);
+        else if (value.vt == VT_BSTR)
+            shown += L" '" + W(value.bstrVal) + L"'";
+        const HRESULT hr = Record(L"SetItem", L"SetItem " + W(name) + L" " + shown);
+        if (SUCCEEDED(hr) && done)
+            *done = VARIANT_TRUE;
+        return hr;
+    }
     HRESULT RegisterActiveXControl(BSTR, BSTR, IDtmActiveXControl*, VARIANT_BOOL, VARIANT_BOOL* result) override
     {
         *result = VARIANT_TRUE;
@@ -179,7 +201,8 @@ public:
             Record(L"GetParameterDescription", L"GetParameterDescription " + std::to_wstring(uiKind) + L" " +
                                                    std::to_wstring(viewId) + L" " + std::to_wstring(id));
         if (SUCCEEDED(hr)) {
-            *kind = 0;
+            const auto kindFound = kinds.find(id);
+            *kind = kindFound == kinds.end() ? 0 : kindFound->second;
             const auto found = descriptions.find(id);
             *data = Copy(found == descriptions.end() ? L"<ControlData tag='" + std::to_wstring(id) + L"'/>"
                                                      : found->second);
@@ -194,9 +217,18 @@ public:
             *error = refusal.empty() ? nullptr : Copy(refusal);
         return hr;
     }
-    HRESULT RequestParameterRead(LONG, BSTR, LONG, VARIANT_BOOL, VARIANT_BOOL*) override
+    HRESULT RequestParameterRead(LONG uiKind, BSTR requester, LONG id, VARIANT_BOOL front,
+                                 VARIANT_BOOL* posted) override
     {
-        return Record(L"RequestParameterRead", L"RequestParameterRead");
+        // A read of an id in failingReads fails, the others as the failures say.
+        const HRESULT hr = failingReads.count(id)
+                               ? E_FAIL
+                               : Record(L"RequestParameterRead", L"RequestParameterRead " + std::to_wstring(uiKind) +
+                                                                     L" " + W(requester) + L" " + std::to_wstring(id) +
+                                                                     (front == VARIANT_TRUE ? L" front" : L" back"));
+        if (SUCCEEDED(hr))
+            *posted = VARIANT_TRUE;
+        return hr;
     }
     HRESULT RequestApplyData(LONG uiKind, BSTR requester, LONG id, BSTR value, VARIANT_BOOL front,
                              VARIANT_BOOL* posted) override
@@ -305,7 +337,7 @@ public:
     }
     void SetOnlineState(int) override {}
     void SetDataSetState(int) override {}
-    void SetDataSource(int) override {}
+    void SetDataSource(int source) override { calls.push_back(L"SetDataSource " + std::to_wstring(source)); }
     void SetDeviceStatus(int status) override
     {
         deviceStatus = status;
@@ -318,7 +350,10 @@ public:
     }
     void SetCommunicating(bool) override {}
     void Reserved() override {}
-    void SetDirectMode(bool) override {}
+    void SetDirectMode(bool on) override
+    {
+        calls.push_back(std::wstring(L"SetDirectMode ") + (on ? L"true" : L"false"));
+    }
     void SetValueStatus(int status) override
     {
         valueStatus = status;
@@ -387,7 +422,8 @@ public:
     void UpdateFromXml(const _bstr_t&) override {}
     void ResetStateIcons() override {}
     void SetStateIcon(int, int) override {}
-    void SetPopupHandler(CPopupHandler*) override {}
+    void SetPopupHandler(CPopupHandler* handler) override { popupHandler.reset(handler); }
+    std::unique_ptr<CPopupHandler> popupHandler;
     void Enable(bool enable) override { calls.push_back(std::wstring(L"Enable ") + (enable ? L"true" : L"false")); }
 };
 

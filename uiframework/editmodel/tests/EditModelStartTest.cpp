@@ -50,6 +50,9 @@ TEST_F(EditModelStartTest, EachVariantStartsWithItsBuiltInViewsPanesAndTimers)
         EXPECT_EQ(edit->GetTimerView()->IsRefreshTimerRunning(), c.timerRunning);
         EXPECT_DOUBLE_EQ(controller().GetNavigationAreaRatio(), 0.2);
         EXPECT_EQ(navigation.entries.size(), 1u);
+        // The tree's context menu expands and collapses it.
+        EXPECT_NE(dynamic_cast<CDefaultPopupHandler*>(navigation.popupHandler.get()), nullptr);
+        navigation.popupHandler.reset();
         if (c.pvChart) {
             EXPECT_NE(std::find(factory.log.begin(), factory.log.end(), L"PVChart:StartUpdateTimer"),
                       factory.log.end());
@@ -127,7 +130,9 @@ TEST_F(EditModelStartTest, ReleaseWhileAMethodRunsAbortsBeforeCancellingReads)
     controller().FireEvent(&method);
     ASSERT_EQ(edit->GetMethodProxy().GetState(), 1);
     dtm->calls.clear();
+    // The user answers No: the control stays.
     EXPECT_FALSE(edit->CanClose());
+    dtm->calls.clear();
     edit->ReleaseDtm();
     EXPECT_EQ(dtm->calls, (Calls{L"AbortMethod", std::wstring(L"CancelParameterReads ") + kProgId + L" own",
                                  L"ManageEditSession 1 2 CancelConsistencyUpload"}));

@@ -30,6 +30,13 @@ int Pump();
 class TestEditModel : public CEditModel {
 public:
     using CEditModel::CEditModel;
+    using CEditModel::ReadRefreshList;
+    using CEditModel::ReloadCurrentViewLayout;
+    using CEditModel::RequestReadOfViewControls;
+    // The edit model's own rule of the resource guard, whatever guard says.
+    bool OwnGuard() { return CEditModel::IsGuiResourceLimitReached(); }
+    // Identification updates go to the edit model too (else they are only recorded).
+    bool passIdentificationUpdates = false;
     // -1: the edit model's own rule; 0 or 1: the guard's answer.
     int guard = -1;
     std::vector<ULONG> identificationUpdates;
@@ -47,7 +54,12 @@ protected:
     {
         return guard < 0 ? CEditModel::IsGuiResourceLimitReached() : guard != 0;
     }
-    void OnIdentificationParameterChanged(ULONG id) override { identificationUpdates.push_back(id); }
+    void OnIdentificationParameterChanged(ULONG id) override
+    {
+        identificationUpdates.push_back(id);
+        if (passIdentificationUpdates)
+            CEditModel::OnIdentificationParameterChanged(id);
+    }
 };
 
 class EditModelFixture : public testing::Test {

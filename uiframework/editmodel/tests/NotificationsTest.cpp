@@ -62,11 +62,14 @@ TEST_F(NotificationsTest, TheOnlineStateFollowsTheStatusTextExactly)
 TEST_F(NotificationsTest, ALanguageChangeAloneReloadsTheLayoutWithTheBuiltInTexts)
 {
     StartWithView();
-    ASSERT_TRUE(controller().GetActionArea()->AddAction(CEditModel::kCloseActionId, L"Close", 0, nullptr));
+    ASSERT_EQ(control->ActionArea().Buttons().size(), 1u);
+    const HWND oldClose = control->ActionArea().Buttons().front();
     const bool wasOnline = edit->IsOnline();
     edit->UpdateUI(1, L"<DTMInfo languageChanged='1'/>");
     EXPECT_EQ(edit->IsOnline(), wasOnline);
-    EXPECT_TRUE(control->ActionArea().Buttons().empty());
+    // The Close button is made again, in the new language.
+    ASSERT_EQ(control->ActionArea().Buttons().size(), 1u);
+    EXPECT_NE(control->ActionArea().Buttons().front(), oldClose);
     EXPECT_EQ(dtm->CallsOf(L"GetLayoutDescription").size(), 1u);
     EXPECT_TRUE(FactoryLogged(L"PVChart:ApplyTexts"));
     EXPECT_TRUE(FactoryLogged(L"LinTable:ApplyTexts"));

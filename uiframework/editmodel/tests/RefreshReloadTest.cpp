@@ -51,8 +51,12 @@ TEST_F(RefreshReloadTest, TheRefreshListHoldsTheRefreshingIdsInDocumentOrder)
     EXPECT_EQ(edit->GetRefreshList(), (std::vector<ULONG>{417, 536}));
     EXPECT_TRUE(edit->GetTimerView()->IsRefreshTimerRunning());
     EXPECT_EQ(dtm->calls, (Calls{L"GetViewDataForControls 2 1005020 " + view->controlList,
-                                 L"ManageEditSession 12 2 " + view->controlList}));
-    EXPECT_EQ(viewLog, (Calls{L"Setup:UpdateControlData " + dtm->viewData}));
+                                 L"ManageEditSession 12 2 " + view->controlList,
+                                 std::wstring(L"RequestParameterRead 2 ") + kProgId + L" 417 back"}));
+    // No element is read-only or has an enabled flag: the view data comes back as it was, serialised.
+    std::wstring serialised = dtm->viewData;
+    std::replace(serialised.begin(), serialised.end(), L'\'', L'"');
+    EXPECT_EQ(viewLog, (Calls{L"Setup:UpdateControlData " + serialised}));
 
     // No refreshing control: the list empties and timer 10 stays as it was.
     dtm->viewData = L"<ViewData><ControlData tag='b' parameterID='4'/></ViewData>";
@@ -132,6 +136,31 @@ TEST_F(RefreshReloadTest, InMethodModeReloadsAndRefreshesRestUntilTheMethodEnds)
     edit->RefreshCurrentView(true);
     EXPECT_TRUE(dtm->calls.empty());
     EXPECT_EQ(navigation.calls.back(), L"Enable false");
+}
+
+} // namespace
+
+namespace {
+
+using namespace edittest;
+
+class SplitterAfterReloadTest : public EditModelFixture {};
+
+TEST_F(SplitterAfterReloadTest, AReloadPutsTheBarAtAQuarterOfTheWidth)
+{
+    dtm->layout = kLayout;
+    Start();
+    RECT client{};
+    control->Splitter().GetClientRect(&client);
+    ASSERT_GT(client.right, 0);
+    EXPECT_EQ(control->Splitter().GetSplitterPos(), static_cast<int>(0.2 * client.right));
+    edit->ReloadLayoutKeepView(0);
+    Pump();
+    EXPECT_EQ(control->Splitter().GetSplitterPos(), static_cast<int>(0.25 * client.right));
+    // The control's own relayout keeps it there.
+    SendMessageW(ControlWindow(), WM_SIZE, 0, 0);
+    Pump();
+    EXPECT_EQ(control->Splitter().GetSplitterPos(), static_cast<int>(0.25 * client.right));
 }
 
 } // namespace

@@ -49,9 +49,9 @@ TEST_F(TimerViewTest, Timer11ReplacedClearsTheMessageOnceAPeriodAfterItsLastStar
 {
     status.SetMessageText(L"Reading");
     status.calls.clear();
-    edit->StartTimer(5000, kStatusMessageTimerId);
+    edit->GetTimerView()->StartTimer(5000, kStatusMessageTimerId);
     Advance(3000);
-    edit->StartTimer(5000, kStatusMessageTimerId);
+    edit->GetTimerView()->StartTimer(5000, kStatusMessageTimerId);
     Advance(3000);
     EXPECT_EQ(TicksOf(kStatusMessageTimerId), 0u);
     EXPECT_EQ(status.message, L"Reading");
@@ -74,12 +74,13 @@ TEST_F(TimerViewTest, RefreshUIReloadsAndClearsTheMessageLater)
 
 TEST_F(TimerViewTest, NoTickReachesAnEditModelThatIsGone)
 {
-    edit->StartTimer(1000, kRefreshTimerId);
-    edit->StartTimer(1000, kStatusMessageTimerId);
+    CTimerView& view = *edit->GetTimerView();
+    view.StartTimer(1000, kRefreshTimerId);
+    view.StartTimer(1000, kStatusMessageTimerId);
     Advance(1000);
     EXPECT_EQ(ticks.size(), 2u);
-    edit->StartTimer(1000, kRefreshTimerId);
-    edit->StartTimer(1000, kStatusMessageTimerId);
+    view.StartTimer(1000, kRefreshTimerId);
+    view.StartTimer(1000, kStatusMessageTimerId);
     // The frame releases the control; the edit model goes while the control's window lives on.
     VARIANT_BOOL released = VARIANT_FALSE;
     ASSERT_EQ(control->PrepareToRelease(&released), S_OK);

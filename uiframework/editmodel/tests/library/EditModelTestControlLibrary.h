@@ -17,8 +17,9 @@ inline constexpr CLSID CLSID_EditModelTestDiagnosis = platform::make_guid("08917
 struct IEditModelTestControl : IUnknown {
     PLATFORM_INTERFACE_ID("47E1B7D0-A021-4CA4-B5CA-47759860DA4F")
     // What the edit model holds: "variant", "online", "refreshTimer", "parameterAccess",
-    // "navigationHidden", "ratio", "views" (the registered view ids, comma-separated); E_INVALIDARG for
-    // another name.
+    // "navigationHidden", "ratio", "views" (the registered view ids, comma-separated), "currentView",
+    // "navigationTree" (the tree's window handle, decimal), "viewTexts" (the texts of the current
+    // view's windows, each followed by a line feed); E_INVALIDARG for another name.
     virtual HRESULT GetEditModelState(BSTR name, BSTR* value) = 0;
     // Fires a text entry for the parameter as a text control does; what the edit model answered and
     // the error text that came back.

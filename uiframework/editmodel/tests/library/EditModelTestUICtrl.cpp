@@ -1,5 +1,6 @@
 #include "uiframework/editmodel/tests/library/EditModelTestUICtrl.h"
 
+#include <cstdint>
 #include <string>
 
 namespace edittest {
@@ -44,6 +45,27 @@ HRESULT CEditModelTestUICtrl<Variant>::GetEditModelState(BSTR name, BSTR* value)
         for (const auto& [id, view] : controller.GetViews())
             ids += (ids.empty() ? L"" : L",") + std::to_wstring(id);
         return Give(ids, value);
+    }
+    if (key == L"currentView")
+        return Give(std::to_wstring(controller.GetCurrentViewId()), value);
+    if (key == L"navigationTree")
+        return Give(std::to_wstring(reinterpret_cast<std::uintptr_t>(this->NavigationTree())), value);
+    if (key == L"viewTexts") {
+        std::wstring texts;
+        IApplicationView* view = controller.GetView(controller.GetCurrentViewId());
+        HWND window = view ? view->GetHwnd() : nullptr;
+        if (window)
+            EnumChildWindows(
+                window,
+                [](HWND child, LPARAM collected) -> BOOL {
+                    wchar_t text[512] = {};
+                    GetWindowTextW(child, text, 512);
+                    if (text[0])
+                        *reinterpret_cast<std::wstring*>(collected) += std::wstring(text) + L"\n";
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&texts));
+        return Give(texts, value);
     }
     return E_INVALIDARG;
 }

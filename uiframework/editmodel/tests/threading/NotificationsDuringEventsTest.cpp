@@ -142,6 +142,8 @@ TEST_F(NotificationsDuringEventsTest, TheyAreHandledOnTheControlsThreadAfterTheE
     std::thread::id controlThread;
     m_thread.Run([&] {
         controlThread = std::this_thread::get_id();
+        // Only what the notifications ask counts, not the start's reads of the identification items.
+        m_dtm->calls.clear();
         return S_OK;
     });
     for (int round = 0; round < kRounds; ++round) {
