@@ -1,7 +1,8 @@
 // The scrolling views of a control's right pane: a child dialog holding the controls of one view
 // of the layout description, keyed by control id, placed by the view's layout manager, scrolled
 // when they do not fit, with one tooltip window for their tips. The view hands each control its
-// ControlData by tag and sums the controls' states into the view state that the tree shows.
+// ControlData by tag and sums the controls' states into the view state that the tree shows. The view
+// contract is a virtual base, so that a view can also answer an interface that extends it.
 #pragma once
 
 #include "dtmframework/foundation/BaseException.h"
@@ -27,7 +28,7 @@
 template <class T, int t_nIDD>
 class CApplicationViewBase : public ATL::CAxDialogImpl<T>,
                              public WTL::CScrollImpl<T>,
-                             public IApplicationView,
+                             public virtual IApplicationView,
                              public IApplicationViewLayout {
 public:
     enum { IDD = t_nIDD };
