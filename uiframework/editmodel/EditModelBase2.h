@@ -19,7 +19,8 @@ public:
     virtual void StartDeviceMethod(const _bstr_t&) {}
     virtual void ShowStatusBusy() {}
     virtual void ShowView(long) {}
-    virtual void SendEditSessionOp28(const _bstr_t&) {}
+    // The DTM's answer: whether it took the export (28) or import (29) of the device data.
+    virtual bool SendEditSessionOp28(const _bstr_t&) { return false; }
     virtual bool SendEditSessionOp29(const _bstr_t&) { return false; }
     virtual void UpdateStatusFromParameter471() {}
 
