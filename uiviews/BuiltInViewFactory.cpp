@@ -1,5 +1,8 @@
 #include "uiviews/BuiltInViewFactory.h"
 
+#include "uiframework/editmodel/EditModel.h"
+#include "uiviews/DashboardDlg.h"
+
 // Each view is made by its own part of this library; one not in this build gives none, and the edit
 // model goes on without it.
 
@@ -13,9 +16,10 @@ ILinTableView* CBuiltInViewFactory::CreateLinTableView(const BuiltInContext&)
     return nullptr;
 }
 
-IDashboardView* CBuiltInViewFactory::CreateDashboardView(const BuiltInContext&)
+IDashboardView* CBuiltInViewFactory::CreateDashboardView(const BuiltInContext& context)
 {
-    return nullptr;
+    return new CDashboardDlg(context.descriptions, context.access, context.editModel, context.texts,
+                             context.controller);
 }
 
 IBuiltInDialog* CBuiltInViewFactory::CreateGuidedSetupDialog(const BuiltInContext&)

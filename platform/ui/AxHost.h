@@ -36,8 +36,8 @@ inline const wchar_t* const CAXWINLIC_CLASS = L"AtlAxWinLic100";
 // Registers both host window classes and, unless another one is set, the creation of template
 // components; TRUE when the classes are registered (also when they were already).
 BOOL AtlAxWinInit();
-// Unregisters both classes; host windows that exist keep working, and AtlAxWinInit registers the
-// classes again.
+// Unregisters each class that no window uses any more (one with host windows stays registered);
+// AtlAxWinInit registers them again.
 BOOL AtlAxWinTerm();
 
 // Creates the component name (a ProgID or a class id in braces) in the host window, with the

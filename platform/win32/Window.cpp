@@ -337,10 +337,18 @@ ATOM RegisterClassExW(const WNDCLASSEXW* windowClass)
 BOOL UnregisterClassW(LPCWSTR className, HINSTANCE)
 {
     std::lock_guard<std::mutex> lock(Lock());
-    if (Classes().erase(Key(className)) == 0) {
+    auto it = Classes().find(Key(className));
+    if (it == Classes().end()) {
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return FALSE;
     }
+    // A class stays while windows of it live, so that other owners of such windows keep making them.
+    for (const auto& [window, record] : window::WindowsLocked())
+        if (record.cls == it->second && !record.destroying) {
+            SetLastError(ERROR_CLASS_HAS_WINDOWS);
+            return FALSE;
+        }
+    Classes().erase(it);
     return TRUE;
 }
 

@@ -188,6 +188,7 @@ struct STYLESTRUCT {
 // Class names are compared without case. 0 with ERROR_CLASS_ALREADY_EXISTS for a taken name.
 // The class keeps its style, procedure, extra window bytes, cursor and background brush.
 ATOM RegisterClassExW(const WNDCLASSEXW* windowClass);
+// FALSE with ERROR_CLASS_HAS_WINDOWS while windows of the class exist (the class stays).
 BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);
 // The registration of a class (for superclassing: copy it, give it another name and procedure and
 // register that); lpszClassName points at the class's own name. FALSE with

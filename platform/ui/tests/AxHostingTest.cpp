@@ -52,7 +52,7 @@ protected:
     uitest::Windows windows;
 };
 
-TEST_F(AxHostingTest, TheHostClassesAreRegisteredOnFirstUseAndUnregisteredAgain)
+TEST_F(AxHostingTest, TheHostClassesAreRegisteredOnFirstUseAndUnregisteredOnceNoWindowUsesThem)
 {
     ASSERT_TRUE(AtlAxWinInit());
     WNDCLASSEXW info;
@@ -64,12 +64,18 @@ TEST_F(AxHostingTest, TheHostClassesAreRegisteredOnFirstUseAndUnregisteredAgain)
                                 nullptr, nullptr);
     ASSERT_NE(host, nullptr);
     ASSERT_TRUE(AtlAxWinTerm());
-    EXPECT_FALSE(GetClassInfoExW(nullptr, CAXWINLIC_CLASS, &info));
-    EXPECT_EQ(CreateWindowExW(0, CAXWINLIC_CLASS, nullptr, WS_CHILD, 0, 0, 5, 5, parent, nullptr, nullptr, nullptr),
-              nullptr);
-    // The host made before still holds components.
+    EXPECT_FALSE(GetClassInfoExW(nullptr, CAXWIN_CLASS, &info)) << "no window of it lives";
+    EXPECT_TRUE(GetClassInfoExW(nullptr, CAXWINLIC_CLASS, &info)) << "a host window of it lives";
+    HWND second = CreateWindowExW(0, CAXWINLIC_CLASS, nullptr, WS_CHILD, 0, 0, 5, 5, parent, nullptr, nullptr, nullptr);
+    ASSERT_NE(second, nullptr) << "another owner of hosts still makes them";
     CComPtr<TestComponent> component(new TestComponent);
     EXPECT_EQ(AtlAxAttachControl(static_cast<IHostedComponent*>(component), host, nullptr), S_OK);
+    DestroyWindow(second);
+    DestroyWindow(host);
+    ASSERT_TRUE(AtlAxWinTerm());
+    EXPECT_FALSE(GetClassInfoExW(nullptr, CAXWINLIC_CLASS, &info)) << "its last window is gone";
+    EXPECT_EQ(CreateWindowExW(0, CAXWINLIC_CLASS, nullptr, WS_CHILD, 0, 0, 5, 5, parent, nullptr, nullptr, nullptr),
+              nullptr);
     ASSERT_TRUE(AtlAxWinInit());
     EXPECT_TRUE(GetClassInfoExW(nullptr, CAXWINLIC_CLASS, &info));
 }
