@@ -2,6 +2,7 @@
 
 #include "uiframework/editmodel/EditModel.h"
 #include "uiviews/DashboardDlg.h"
+#include "uiviews/LinTableDlg.h"
 
 // Each view is made by its own part of this library; one not in this build gives none, and the edit
 // model goes on without it.
@@ -11,9 +12,9 @@ IPVChartView* CBuiltInViewFactory::CreatePVChartView(const BuiltInContext&)
     return nullptr;
 }
 
-ILinTableView* CBuiltInViewFactory::CreateLinTableView(const BuiltInContext&)
+ILinTableView* CBuiltInViewFactory::CreateLinTableView(const BuiltInContext& context)
 {
-    return nullptr;
+    return new CLinTableDlg(context);
 }
 
 IDashboardView* CBuiltInViewFactory::CreateDashboardView(const BuiltInContext& context)

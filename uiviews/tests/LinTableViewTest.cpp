@@ -4,6 +4,7 @@
 #include "platform/ui/Input.h"
 #include "platform/ui/Render.h"
 #include "platform/win32/Hooks.h"
+#include "uiviews/BuiltInViewFactory.h"
 #include "uiviews/tests/LinTableViewFixture.h"
 
 namespace {
@@ -422,6 +423,32 @@ TEST_F(LinTableViewTest, ThePictureShowsTheGridThePlotAndTheButtons)
     EXPECT_GT(picture.Width(), 1000);
     if (!std::getenv("ZELK_KEEP_PICTURES"))
         std::remove(path.c_str());
+}
+
+} // namespace
+
+namespace {
+
+using namespace lintabletest;
+
+class LinTableFactoryTest : public LinTableFixture {};
+
+TEST_F(LinTableFactoryTest, TheFactoryMakesTheTableViewOverTheEditModelsContext)
+{
+    CBuiltInViewFactory factory;
+    BuiltInContext context;
+    context.descriptions = descriptions.get();
+    context.access = access;
+    context.texts = &texts;
+    context.controller = &controller;
+    context.uiKind = 2;
+    std::unique_ptr<ILinTableView> made(factory.CreateLinTableView(context));
+    ASSERT_TRUE(made);
+    ASSERT_NE(dynamic_cast<CLinTableDlg*>(made.get()), nullptr);
+    EXPECT_EQ(made->GetViewId(), kLinTableViewId);
+    ASSERT_TRUE(made->CreateViewWindow(parent));
+    EXPECT_TRUE(::IsWindow(made->GetHwnd()));
+    EXPECT_FALSE(made->IsLayoutView());
 }
 
 } // namespace
