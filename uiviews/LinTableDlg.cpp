@@ -1,11 +1,13 @@
 #include "uiviews/LinTableDlg.h"
 
+#include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Conversions.h"
 #include "dtmframework/foundation/StringUtilities.h"
 #include "platform/com/ComError.h"
 #include "platform/com/DispatchDriver.h"
 #include "platform/controls/ButtonControl.h"
+#include "platform/controls/FileDialogs.h"
 #include "platform/controls/StaticControl.h"
 #include "platform/controls/ToolTips.h"
 #include "platform/ui/Gdi.h"
@@ -15,6 +17,8 @@
 #include "uiframework/shell/IconTable.h"
 #include "uiframework/shell/MessageHooks.h"
 #include "uiframework/shell/UIHelpers.h"
+#include "uiviews/ExportFile.h"
+#include "uiviews/LinTableCsvFile.h"
 
 #include <algorithm>
 
@@ -51,6 +55,8 @@ constexpr SHORT kAlignCentre = 4;
 constexpr SHORT kAlignRight = 7;
 constexpr LPARAM kAutoPopDelay = 32767;
 constexpr wchar_t kMessageTitle[] = L"ZELK PELTO DTM";
+constexpr UINT_PTR kStatusTimerId = 11;
+constexpr UINT kStatusMessageTime = 5000;
 
 void Check(HRESULT hr)
 {
@@ -972,6 +978,12 @@ LRESULT CLinTableDlg::OnCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled)
     }
     try {
         switch (LOWORD(wParam)) {
+        case kImportButton:
+            OnImport();
+            break;
+        case kExportButton:
+            OnExport();
+            break;
         case kDeleteButton:
             OnDelete();
             break;
@@ -1115,4 +1127,122 @@ void CLinTableDlg::ShowMessage(long type, const _bstr_t& title, const _bstr_t& t
     } catch (...) {
         LogCurrentException(FRAMEWORK_LOCATION(L"CLinTableDlg::ShowMessage"));
     }
+}
+
+// --- CSV files ---
+
+void CLinTableDlg::OnExport()
+{
+    std::wstring path;
+    CExportFile files(m_pEditModel->GetUserInteraction(), GetTextResource());
+    try {
+        path = files.ChoosePath(kLinTableExportFile, m_pController, m_hWnd);
+        if (path.empty())
+            return;
+        if (!ExportCsv(path))
+            return;
+    } catch (const std::exception& error) {
+        files.ReportExportError(&error);
+        return;
+    } catch (...) {
+        files.ReportExportError(nullptr);
+        return;
+    }
+    const _bstr_t success = SubstitutePlaceholders(Text(L"EXPORT_SUCCESS"), {_bstr_t(path.c_str())});
+    if (m_pController && m_pController->IsPrivateDialogEnabled()) {
+        if (IStatusArea* status = m_pController->GetStatusArea())
+            status->SetMessageText(success);
+        m_pEditModel->StartTimer(kStatusMessageTime, kStatusTimerId);
+    } else {
+        ShowMessage(1, kMessageTitle, success);
+    }
+}
+
+bool CLinTableDlg::ExportCsv(const std::wstring& path)
+{
+    std::vector<CLinTableCsvFile::Point> points;
+    const LONG rows = GridRows();
+    for (LONG row = 1; row < rows; ++row)
+        points.push_back(CLinTableCsvFile::Point{CellText(row, 1).wstr(), CellText(row, 2).wstr()});
+    int error = 0;
+    if (CLinTableCsvFile::Write(path, CLinTableCsvFile::Format(points), error))
+        return true;
+    m_strMessageCaption = Text(L"LINTABLE_EXPORT_ERROR_TITEL");
+    m_strMessageText = Text(L"ERROR_OPENING_FILE");
+    ShowMessage(0, m_strMessageCaption, m_strMessageText);
+    return false;
+}
+
+bool CLinTableDlg::ImportCsv()
+{
+    if (!m_pController || !m_pController->IsPrivateDialogEnabled()) {
+        ShowMessage(1, Text(L"LINTABLE_IMPORT_NOT_POSSIBLE_TITLE"), Text(L"LINTABLE_IMPORT_NOT_POSSIBLE_MESSAGE"));
+        return true;
+    }
+    std::vector<wchar_t> file(1024, L'\0');
+    const std::wstring filter = std::wstring(L"All files (*.*)") + L'\0' + L"*.*" + L'\0' + L'\0';
+    OPENFILENAMEW dialog;
+    dialog.hwndOwner = m_hWnd;
+    dialog.lpstrFilter = filter.c_str();
+    dialog.lpstrFile = file.data();
+    dialog.nMaxFile = static_cast<DWORD>(file.size());
+    dialog.Flags = OFN_EXPLORER | OFN_CREATEPROMPT;
+    if (!GetOpenFileNameW(&dialog)) {
+        CommDlgExtendedError();
+        return true;
+    }
+    const std::wstring path(file.data());
+    if (path.empty())
+        return true;
+    m_strMessageCaption = Text(L"LINTABLE_IMPORT_FAILED_TITLE");
+    m_strMessageText = Text(L"LINTABLE_IMPORT_FAILED_MESSAGE");
+    std::vector<CLinTableCsvFile::Point> points;
+    try {
+        switch (CLinTableCsvFile::Read(path, m_maxPoints, points)) {
+        case CLinTableCsvFile::ReadResult::WrongLineCount:
+            m_strMessageCaption = Text(L"LINTABLE_IMPORT_NOT_POSSIBLE_TITLE");
+            m_strMessageText = SubstitutePlaceholders(Text(L"ERROR_INCORRECT_NUMBER_OF_LINES"),
+                                                      {CConversions::to_string(static_cast<int>(m_maxPoints))});
+            return false;
+        case CLinTableCsvFile::ReadResult::Failed:
+            return false;
+        case CLinTableCsvFile::ReadResult::Read:
+            break;
+        }
+        // The whole file passed: only now does the table change.
+        const _bstr_t count = CConversions::to_string(static_cast<int>(points.size()));
+        OnNumberOfPoints(count);
+        m_nPoints = m_nPointsShown = static_cast<int>(points.size());
+        m_pointsEdit.SetWindowText(count.c_str());
+        m_pointsEdit.SetStateModified();
+        ClearGrid();
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            SetCellText(static_cast<LONG>(i) + 1, 1, points[i].x.c_str());
+            SetCellText(static_cast<LONG>(i) + 1, 2, points[i].y.c_str());
+        }
+        ClearPlot();
+        return PlotFromGrid();
+    } catch (...) {
+        LogCurrentException(FRAMEWORK_LOCATION(L"CLinTableDlg::ImportCsv"));
+        return false;
+    }
+}
+
+void CLinTableDlg::OnImport()
+{
+    const bool imported = ImportCsv();
+    const bool valid = IsTableValid();
+    if (imported) {
+        SetTableIcon(valid ? kIconChanged : kIconInvalid);
+        m_bTableValid = valid;
+    } else {
+        if (valid) {
+            SetTableIcon(kIconNeutral);
+        } else {
+            SetTableIcon(kIconInvalid);
+            m_bTableValid = false;
+        }
+        ShowMessage(0, m_strMessageCaption, m_strMessageText);
+    }
+    UpdateTransferButton();
 }

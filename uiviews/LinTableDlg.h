@@ -98,6 +98,13 @@ public:
     void OnDelete();
     void OnTransfer();
     void OnRefresh();
+    // The CSV export: the path of the export file conventions, then the file written whole.
+    void OnExport();
+    bool ExportCsv(const std::wstring& path);
+    // The CSV import: true when it took a file, was cancelled or is not allowed (with its message);
+    // false with the message's caption and text kept, the table as it was.
+    bool ImportCsv();
+    void OnImport();
 
     // State, for the tests.
     int GetPointCount() const { return m_nPoints; }
