@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -44,6 +45,13 @@ inline testframe::InstallOptions WithViewsLibrary()
 {
     testframe::InstallOptions options = testframe::CFrameInstallation::RealDtm();
     options.libraries.push_back(ZELK_VIEWS_CONTROL_LIBRARY);
+    // The components the views host, installed and registered with them.
+    const std::string components = ZELK_COMPONENT_LIBRARIES;
+    for (std::size_t start = 0; start < components.size();) {
+        const std::size_t end = std::min(components.find('|', start), components.size());
+        options.libraries.push_back(components.substr(start, end - start));
+        start = end + 1;
+    }
     return options;
 }
 
