@@ -1075,9 +1075,9 @@ void CLinTableDlg::OnTransfer()
                 break;
         }
         if (!refusal.length()) {
-            if (!m_pEditModel->SendEditSessionOp2())
-                refusal = Text(L"LINTABLE_WRITE_REFUSED");
-            else if (!m_pEditModel->SendEditSessionOp30())
+            // Operation 2 runs at once and answers nothing of meaning; 30 is queued and answers.
+            m_pEditModel->SendEditSessionOp2();
+            if (!m_pEditModel->SendEditSessionOp30())
                 refusal = Text(L"LINTABLE_WRITE_REFUSED");
             else
                 sent = true;

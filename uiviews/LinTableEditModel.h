@@ -9,8 +9,8 @@
 class ILinTableEditModel {
 public:
     virtual ~ILinTableEditModel() = default;
-    // True when the DTM took the request; a failing call raises a _com_error (E_POINTER without
-    // parameter access).
+    // True when the DTM took the request (operation 2 runs at once and its answer tells nothing);
+    // a failing call raises a _com_error (E_POINTER without parameter access).
     virtual bool SendEditSessionOp2() = 0;
     virtual bool SendEditSessionOp21() = 0;
     virtual bool SendEditSessionOp30() = 0;

@@ -146,6 +146,7 @@ TEST_F(LinTableViewTest, TheTransferSendsTheTableAsTheGridShowsItThenCommitsAndW
     v.Activate();
     Load(kRising);
     edit.calls.clear();
+    edit.answers[2] = false; // as the DTM answers the operation it runs at once
     Click(206);
     EXPECT_EQ(edit.calls,
               (Calls{L"Set 304 Tank A", L"Set 303 3", L"Set 90000 0.000", L"Set 90001 50.000", L"Set 90002 100.000",
