@@ -77,6 +77,7 @@ TEST_F(LinTableOverFrameTest, TheViewReadsTheDevicesTableAndATransferWritesTheEd
 {
     const std::vector<std::wstring> read = {L"0.000 0.000", L"50.000 20.000", L"100.000 100.000"};
     ASSERT_TRUE(WaitFor([&] { return TransferEnabled() && Grid() == read; }));
+    EXPECT_EQ(State(L"linTableIcon"), L"34");
 
     // The cell of point 1's Y, double-clicked, 30 typed and Return.
     OnFrameThread([&] {
@@ -114,6 +115,7 @@ TEST_F(LinTableOverFrameTest, TheViewReadsTheDevicesTableAndATransferWritesTheEd
         ui::Key(VK_RETURN, 0, editor);
     });
     ASSERT_TRUE(WaitFor([&] { return Grid()[1] == L"50.000 30.000"; }));
+    EXPECT_EQ(State(L"linTableIcon"), L"31");
     ASSERT_TRUE(TransferEnabled());
 
     OnFrameThread([&] { PostMessageW(view, WM_COMMAND, 206, 0); });
