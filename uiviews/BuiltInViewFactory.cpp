@@ -4,6 +4,7 @@
 #include "uiviews/DashboardDlg.h"
 #include "uiviews/GuidedSetupDlg.h"
 #include "uiviews/ImportExport.h"
+#include "uiviews/LinTableDlg.h"
 #include "uiviews/PVChartDlg.h"
 #include "uiviews/SystemDateTime.h"
 
@@ -15,9 +16,9 @@ IPVChartView* CBuiltInViewFactory::CreatePVChartView(const BuiltInContext& conte
     return new CPVChartDlg(context.descriptions, context.access, context.editModel, context.texts, context.controller);
 }
 
-ILinTableView* CBuiltInViewFactory::CreateLinTableView(const BuiltInContext&)
+ILinTableView* CBuiltInViewFactory::CreateLinTableView(const BuiltInContext& context)
 {
-    return nullptr;
+    return new CLinTableDlg(context);
 }
 
 IDashboardView* CBuiltInViewFactory::CreateDashboardView(const BuiltInContext& context)

@@ -3,6 +3,7 @@
 #include "platform/controls/StatusBar.h"
 #include "uiframework/shell/StatusArea.h"
 #include "uiframework/shell/UIEvents.h"
+#include "uiviews/LinTableDlg.h"
 
 #include <string>
 #include <vector>
@@ -71,6 +72,10 @@ template <const EditModelFeatures& Variant> HRESULT CViewsTestUICtrl<Variant>::G
         return Give(std::to_wstring(controller.GetCurrentViewId()), value);
     if (key == L"statusMessage")
         return Give(StatusMessage(this->m_hWnd), value);
+    if (key == L"linTableIcon") {
+        auto* table = dynamic_cast<CLinTableDlg*>(controller.GetView(kLinTableViewId));
+        return Give(table ? std::to_wstring(table->GetTableIcon()) : std::wstring(), value);
+    }
     if (key == L"views") {
         std::wstring ids;
         for (const auto& [id, view] : controller.GetViews())
