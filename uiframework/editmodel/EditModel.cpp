@@ -666,8 +666,14 @@ void CEditModel::OnTimer(UINT_PTR id)
 void CEditModel::UpdateUI(long code, const _bstr_t& text)
 {
     try {
-        if (!m_uploader.Run(code, text) && !m_methodProxy.HandleNotification(code, text))
-            ActOnNotification(code, text);
+        if (!m_uploader.Run(code, text)) {
+            if (!m_methodProxy.HandleNotification(code, text))
+                ActOnNotification(code, text);
+            else if (code == 100)
+                // A value that a method wrote: the identification items and status panes follow it
+                // even while the method view shows.
+                OnIdentificationParameterChanged(CConversions::to_ulong(text.c_str(), 10));
+        }
     } catch (...) {
         // The code and the error only: a notification's text may carry what the user entered.
         LogFailure(L"CEditModel::UpdateUI", L"notification " + CConversions::to_string(static_cast<LONG>(code)));
