@@ -82,15 +82,14 @@ TEST_F(ControlsOverFrameTest, EachControlStartsOnTheDtmAsItsVariantDoes)
     struct Case {
         const wchar_t* progId;
         const wchar_t* variant;
-        const wchar_t* views;
         const wchar_t* navigationHidden;
         const wchar_t* refreshTimer;
     };
     const Case cases[] = {
-        {kOnlineControlProgId, L"online", L"", L"false", L"true"},
-        {kObserveControlProgId, L"observe", L"", L"false", L"true"},
-        {kSimulationControlProgId, L"simulation", L"", L"true", L"false"},
-        {kDiagnosisControlProgId, L"diagnosis", L"", L"false", L"false"},
+        {kOnlineControlProgId, L"online", L"false", L"true"},
+        {kObserveControlProgId, L"observe", L"false", L"true"},
+        {kSimulationControlProgId, L"simulation", L"true", L"false"},
+        {kDiagnosisControlProgId, L"diagnosis", L"false", L"false"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(_bstr_t(c.progId).utf8());
@@ -100,8 +99,10 @@ TEST_F(ControlsOverFrameTest, EachControlStartsOnTheDtmAsItsVariantDoes)
         EXPECT_EQ(result, VARIANT_TRUE);
         EXPECT_EQ(State(id, L"variant"), c.variant);
         EXPECT_EQ(State(id, L"parameterAccess"), L"true");
-        // This library has no built-in views to make.
-        EXPECT_EQ(State(id, L"views"), c.views);
+        // This library has no built-in views to make: only the layout's views are registered.
+        const std::wstring views = State(id, L"views");
+        for (const wchar_t* builtIn : {L"1005101", L"1005007", L"1005102"})
+            EXPECT_EQ(views.find(builtIn), std::wstring::npos) << builtIn;
         EXPECT_EQ(State(id, L"navigationHidden"), c.navigationHidden);
         EXPECT_EQ(State(id, L"refreshTimer"), c.refreshTimer);
         EXPECT_EQ(State(id, L"ratio").rfind(L"0.2", 0), 0u);
