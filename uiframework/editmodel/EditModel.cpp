@@ -189,6 +189,7 @@ void CEditModel::Start()
         m_baseServices->GetItem(_bstr_t(L"IsIdentityCheckNeeded").GetBSTR(), &dropped);
     }
     ReloadLayout();
+    CheckIdentityAndConsistency();
 
     if (m_features.timersAtStart) {
         if (m_pvChartView)
@@ -650,6 +651,8 @@ void CEditModel::OnTimer(UINT_PTR id)
     try {
         if (id == kRefreshTimerId) {
             ReadRefreshList();
+        } else if (id == kUploadSilenceTimerId) {
+            m_uploader.OnSilenceTimer();
         } else if (id == kStatusMessageTimerId) {
             if (m_timerView)
                 m_timerView->StopTimer(kStatusMessageTimerId);
@@ -988,6 +991,11 @@ void CEditModel::ReloadLayoutKeepView(ULONG viewToSelect)
     } catch (...) {
         LogFailure(L"CEditModel::ReloadLayoutKeepView", L"layout reload");
     }
+}
+
+void CEditModel::CheckIdentityAndConsistency()
+{
+    m_uploader.CheckIdentityAndConsistency(m_baseServices, m_access, m_uiKind);
 }
 
 void CEditModel::RefreshUI()

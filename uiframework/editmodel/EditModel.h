@@ -24,6 +24,9 @@ constexpr UINT WM_PRINT_REQUEST = 0x9020;
 constexpr UINT WM_PRINT_REQUEST_DATASET = 0x9021;
 
 class CEditModel : public CEditModelBase2 {
+    // The upload's end reloads the current view's layout.
+    friend class CConsistencyUploaderProxy;
+
 public:
     static constexpr long kUIKind = 2;
     static constexpr long kCloseActionId = 400;
@@ -70,6 +73,9 @@ public:
     void CollectRefreshingParameters(const _bstr_t& viewData);
     // The layout, navigation tree and online state from the DTM.
     void ReloadLayout();
+    // Whether the DTM must check the device's identity or upload its data, and the start of both
+    // (or the start view at once).
+    void CheckIdentityAndConsistency();
     // A reload that shows the user's view again (or the root entry's), then selects viewToSelect
     // (0: none). What fails is logged; screen updates always resume.
     void ReloadLayoutKeepView(ULONG viewToSelect);
@@ -93,6 +99,7 @@ public:
     const std::deque<long>& GetViewHistory() const { return m_viewHistory; }
     CTimerView* GetTimerView() const { return m_timerView.get(); }
     CMethodProxy& GetMethodProxy() { return m_methodProxy; }
+    CConsistencyUploaderProxy& GetUploader() { return m_uploader; }
     CParameterDescriptionFactory* GetParameterDescriptionFactory() const { return m_descriptions.get(); }
     IZelkParameterAccess* GetParameterAccess() const { return m_access; }
 

@@ -36,15 +36,20 @@ struct EditModelFeatures {
     bool methodModeGuards;
     // A layout reload ends by bringing the selected navigation entry into sight.
     bool ensureVisibleAfterReload;
+    // The identity check and upload are asked of the DTM (op 0), and the status text's online
+    // state enables the toolbar buttons.
+    bool identityCheck;
+    // The navigation pane is shown while the identity check and upload start.
+    bool navigationPaneForUpload;
 };
 
 // clang-format off
 inline constexpr EditModelFeatures kOnlineFeatures{
-    L"online",     true,  true,  true,  false, true,  true,  true,  25, true,  true,  true,  true,  true,  true,  true,  true,  true};
+    L"online",     true,  true,  true,  false, true,  true,  true,  25, true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true};
 inline constexpr EditModelFeatures kObserveFeatures{
-    L"observe",    true,  false, true,  false, false, true,  false, 20, false, false, true,  false, false, false, false, false, true};
+    L"observe",    true,  false, true,  false, false, true,  false, 20, false, false, true,  false, false, false, false, false, true,  false, true};
 inline constexpr EditModelFeatures kSimulationFeatures{
-    L"simulation", false, false, false, true,  false, false, false, 20, false, false, false, false, false, false, false, false, false};
+    L"simulation", false, false, false, true,  false, false, false, 20, false, false, false, false, false, false, false, false, false, false, false};
 inline constexpr EditModelFeatures kDiagnosisFeatures{
-    L"diagnosis",  false, false, false, false, false, false, false, 20, false, false, false, false, false, false, false, false, false};
+    L"diagnosis",  false, false, false, false, false, false, false, 20, false, false, false, false, false, false, false, false, false, false, true};
 // clang-format on
