@@ -64,6 +64,8 @@ public:
     LONG askAnswer = 7;
     VARIANT_BOOL methodPosted = VARIANT_TRUE;
     ULONG cyclicInterval = 0;
+    // Text items that GetItem answers.
+    std::map<std::wstring, std::wstring> items;
     // The parameters that ParameterExists knows.
     std::set<LONG> existingParameters;
     // The method pages answered, in order.
@@ -134,6 +136,11 @@ public:
         if (SUCCEEDED(hr) && W(name) == L"CyclicTimeInterval" && cyclicInterval) {
             value->vt = VT_UI4;
             value->ulVal = cyclicInterval;
+        }
+        const auto item = items.find(W(name));
+        if (SUCCEEDED(hr) && item != items.end()) {
+            value->vt = VT_BSTR;
+            value->bstrVal = Copy(item->second);
         }
         return hr;
     }
@@ -317,6 +324,9 @@ public:
     int valueStatus = -1;
     std::wstring message;
     bool progressShown = true;
+    int progressLow = -1;
+    int progressHigh = -1;
+    int progressPosition = -1;
 
     void SetMessageText(const _bstr_t& text) override
     {
@@ -347,8 +357,17 @@ public:
     void SetUserLevel(int) override {}
     void ShowProgress(bool show) override { progressShown = show; }
     void HideDataSetState() override {}
-    void SetProgressRange(short, short) override {}
-    int SetProgressPos(int) override { return 0; }
+    void SetProgressRange(short low, short high) override
+    {
+        progressLow = low;
+        progressHigh = high;
+    }
+    int SetProgressPos(int position) override
+    {
+        const int previous = progressPosition;
+        progressPosition = position;
+        return previous;
+    }
     int OffsetProgressPos(int) override { return 0; }
     int SetProgressStep(int) override { return 0; }
     void UpdateUI(long, const _bstr_t&) override {}
