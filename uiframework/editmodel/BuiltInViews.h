@@ -5,6 +5,7 @@
 #pragma once
 
 #include "dtmcore/DTMCoreInterfaces.h"
+#include "platform/win32/LocalTime.h"
 #include "uiframework/shell/ApplicationView.h"
 #include "uiframework/shell/CustomDialog.h"
 
@@ -58,6 +59,18 @@ public:
     virtual void SetTextResource(ITextResource* texts) = 0;
     // Creates the dialog's window, hidden, as a child of parent; false when that failed.
     virtual bool CreateDialogWindow(HWND parent) = 0;
+};
+
+// The device clock (dialog 800): the date and time that a method page's continue hands to the DTM.
+// Check box 803 of its window chooses between the PC's time and the picked date and time.
+class ISystemDateTimeDialog : public IBuiltInDialog {
+public:
+    // The PC's local date and time now.
+    virtual void GetFirstSystemTime(SYSTEMTIME& time) = 0;
+    // The date picker's date (year, month and day are used).
+    virtual void GetSelectedDate(SYSTEMTIME& date) = 0;
+    // The time picker's time (hour, minute and second are used).
+    virtual void GetSelectedTime(SYSTEMTIME& time) = 0;
 };
 
 class IImportExport {
