@@ -220,6 +220,9 @@ void CEditModel::Start()
     UpdateSerialNumberItem();
     UpdateHartTagLine();
 
+    // Also decides the first view to show.
+    CheckIdentityAndConsistency();
+
     if (m_features.timersAtStart) {
         if (m_pvChartView)
             m_pvChartView->StartUpdateTimer();
@@ -714,6 +717,8 @@ void CEditModel::OnTimer(UINT_PTR id)
     try {
         if (id == kRefreshTimerId) {
             ReadRefreshList();
+        } else if (id == kUploadSilenceTimerId) {
+            m_uploader.OnSilenceTimer();
         } else if (id == kStatusMessageTimerId) {
             if (m_timerView)
                 m_timerView->StopTimer(kStatusMessageTimerId);
@@ -730,8 +735,14 @@ void CEditModel::OnTimer(UINT_PTR id)
 void CEditModel::UpdateUI(long code, const _bstr_t& text)
 {
     try {
-        if (!m_uploader.Run(code, text) && !m_methodProxy.HandleNotification(code, text))
-            ActOnNotification(code, text);
+        if (!m_uploader.Run(code, text)) {
+            if (!m_methodProxy.HandleNotification(code, text))
+                ActOnNotification(code, text);
+            else if (code == 100)
+                // A value that a method wrote: the identification items and status panes follow it
+                // even while the method view shows.
+                OnIdentificationParameterChanged(CConversions::to_ulong(text.c_str(), 10));
+        }
     } catch (...) {
         // The code and the error only: a notification's text may carry what the user entered.
         LogFailure(L"CEditModel::UpdateUI", L"notification " + CConversions::to_string(static_cast<LONG>(code)));
@@ -929,8 +940,9 @@ void CEditModel::RefreshCurrentView(bool withReads)
     Check(m_access->GetViewDataForControls(m_uiKind, viewId, controlList.GetBSTR(), &data));
     const _bstr_t viewData(data, false);
     std::set<ULONG> ids;
-    CollectViewParameterIds(controlList, ids);
-    m_controller->UpdateViewControlData(viewId, ApplyControlData(viewData, ids));
+    std::set<ULONG> readIds;
+    CollectViewParameterIds(controlList, ids, &readIds);
+    m_controller->UpdateViewControlData(viewId, ApplyControlData(viewData, ids, &readIds));
     if (m_methodProxy.GetState() != 1) {
         VARIANT_BOOL started = VARIANT_FALSE;
         Check(m_access->ManageEditSession(m_uiKind, kOpPreEditAction, controlList.GetBSTR(), &started));
@@ -1053,6 +1065,11 @@ void CEditModel::ReloadLayoutKeepView(ULONG viewToSelect)
     }
 }
 
+void CEditModel::CheckIdentityAndConsistency()
+{
+    m_uploader.CheckIdentityAndConsistency(m_baseServices, m_access, m_uiKind);
+}
+
 void CEditModel::RefreshUI()
 {
     if (m_methodProxy.GetState() == 1) {
@@ -1067,7 +1084,7 @@ void CEditModel::RefreshUI()
 
 // --- view data and cyclic reading ---
 
-void CEditModel::CollectViewParameterIds(const _bstr_t& controlList, std::set<ULONG>& ids)
+void CEditModel::CollectViewParameterIds(const _bstr_t& controlList, std::set<ULONG>& ids, std::set<ULONG>* readIds)
 {
     const CComPtr<IXMLDOMDocument2> document = LoadXmlDocument(controlList);
     if (!document)
@@ -1083,10 +1100,11 @@ void CEditModel::CollectViewParameterIds(const _bstr_t& controlList, std::set<UL
         if (!tag.length())
             continue;
         // A flag that is no boolean text ends the whole list.
-        if (!CConversions::to_bool(GetNodeValueByXPath(control, L"./@showInstanceDatasetIcon", L"0")))
+        const bool instance = CConversions::to_bool(GetNodeValueByXPath(control, L"./@showInstanceDatasetIcon", L"0"));
+        if (!instance && !readIds)
             continue;
         try {
-            ids.insert(CConversions::to_ulong(tag.c_str(), 10));
+            (instance ? ids : *readIds).insert(CConversions::to_ulong(tag.c_str(), 10));
         } catch (const std::exception&) {
             // A tag that is no id leaves this control out; the others count.
         }
@@ -1145,7 +1163,8 @@ void CEditModel::RequestParameterRead(ULONG parameterId)
     }
 }
 
-_bstr_t CEditModel::ApplyControlData(const _bstr_t& viewData, const std::set<ULONG>& ids)
+_bstr_t CEditModel::ApplyControlData(const _bstr_t& viewData, const std::set<ULONG>& ids,
+                                     const std::set<ULONG>* readIds)
 {
     const CComPtr<IXMLDOMDocument2> document = LoadXmlDocument(viewData);
     if (!document)
@@ -1170,6 +1189,8 @@ _bstr_t CEditModel::ApplyControlData(const _bstr_t& viewData, const std::set<ULO
         try {
             const ULONG id = CConversions::to_ulong(pid.c_str(), 10);
             if (!ids.empty() && ids.count(id) == 0)
+                continue;
+            if (!ids.empty() && readIds && readIds->count(id) == 0)
                 continue;
             // Disabled until the read brings fresh control data.
             CComPtr<IXMLDOMNode> enabled;
@@ -1307,12 +1328,21 @@ void CEditModel::RebuildView(long viewId)
 {
     if (!m_controller || IsOwnBuiltInView(viewId))
         return;
-    m_controller->RemoveView(viewId);
-    if (!m_access)
+    if (!m_access) {
+        m_controller->RemoveView(viewId);
         return;
-    BSTR layout = nullptr;
-    Check(m_access->GetMenuLayoutDescription(m_progId.GetBSTR(), m_uiKind, viewId, &layout));
-    m_controller->LoadLayout(_bstr_t(layout, false));
+    }
+    BSTR text = nullptr;
+    Check(m_access->GetMenuLayoutDescription(m_progId.GetBSTR(), m_uiKind, viewId, &text));
+    const _bstr_t layout(text, false);
+    // A view the DTM gives no layout for would be destroyed and never built again: it stays.
+    if (!layout.length()) {
+        GetLogger().Log(LOG_LEVEL_WARNING, L"", LocationOf(L"CEditModel::RebuildView"),
+                        L"The DTM gives no layout for the view; it is kept as it is", CConversions::to_string(viewId));
+        return;
+    }
+    m_controller->RemoveView(viewId);
+    m_controller->LoadLayout(layout);
     m_controller->ActivateView(viewId);
 }
 
@@ -1396,14 +1426,9 @@ void CEditModel::SetUpCloseAction()
         actions->AddActionAutoWidth(kCloseActionId, Text(L"BUTTON_LABEL_CLOSE", L"Close"), 0, true);
     }
     IStatusArea* status = m_controller ? m_controller->GetStatusArea() : nullptr;
-    if (m_features.dataSourceFrom471) {
-        try {
-            UpdateStatusFromParameter471();
-        } catch (...) {
-            // A pane's value must not stop the layout: the pane keeps its state.
-            LogFailure(L"CEditModel::SetUpCloseAction", L"parameter 471");
-        }
-    } else if (status) {
+    if (m_features.dataSourceFrom471)
+        UpdateStatusFromParameter471();
+    else if (status) {
         status->SetDataSource(2);
     }
     if (status)
@@ -1422,9 +1447,15 @@ BYTE CEditModel::ReadByteParameter(ULONG parameterId)
 
 void CEditModel::UpdateStatusFromParameter471()
 {
-    const BYTE value = ReadByteParameter(kWriteProtectParameter);
-    if (IStatusArea* status = m_controller ? m_controller->GetStatusArea() : nullptr)
-        status->SetDataSource(value == 1 ? 3 : 2);
+    // A pane must not stop its caller (a layout reload, a method's end): a value that cannot be read
+    // leaves the pane as it was.
+    try {
+        const BYTE value = ReadByteParameter(kWriteProtectParameter);
+        if (IStatusArea* status = m_controller ? m_controller->GetStatusArea() : nullptr)
+            status->SetDataSource(value == 1 ? 3 : 2);
+    } catch (...) {
+        LogFailure(L"CEditModel::UpdateStatusFromParameter471", L"parameter 471");
+    }
 }
 
 void CEditModel::UpdateDeviceStatePane()

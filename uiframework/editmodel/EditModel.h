@@ -26,6 +26,9 @@ constexpr UINT WM_PRINT_REQUEST = 0x9020;
 constexpr UINT WM_PRINT_REQUEST_DATASET = 0x9021;
 
 class CEditModel : public CEditModelBase2 {
+    // The upload's end reloads the current view's layout.
+    friend class CConsistencyUploaderProxy;
+
 public:
     static constexpr long kUIKind = 2;
     static constexpr long kCloseActionId = 400;
@@ -83,11 +86,14 @@ public:
     // took the value, or when the call failed, which is logged).
     _bstr_t SetEngineeringValue(ULONG parameterId, const _bstr_t& value);
 
-    // The ids of the control list's controls that show the instance data set.
-    void CollectViewParameterIds(const _bstr_t& controlList, std::set<ULONG>& ids);
+    // The ids of the control list's controls that show the instance data set; with readIds, also the
+    // ids that the other controls read from the device.
+    void CollectViewParameterIds(const _bstr_t& controlList, std::set<ULONG>& ids, std::set<ULONG>* readIds = nullptr);
     // The view data prepared for the controls: parameters only written or not handled are editable
     // without a device value; the read ones (of ids, or all when ids is empty) disabled until read.
-    _bstr_t ApplyControlData(const _bstr_t& viewData, const std::set<ULONG>& ids);
+    // With readIds, an id of ids that no control reads keeps the DTM's flag: no read would enable it.
+    _bstr_t ApplyControlData(const _bstr_t& viewData, const std::set<ULONG>& ids,
+                             const std::set<ULONG>* readIds = nullptr);
     // Notification 110: the current view takes the parameter's fresh control data.
     void RefreshParameterDescription(const _bstr_t& parameterIdText);
 
@@ -122,6 +128,9 @@ public:
     void CollectRefreshingParameters(const _bstr_t& viewData);
     // The layout, navigation tree and online state from the DTM.
     void ReloadLayout();
+    // Whether the DTM must check the device's identity or upload its data, and the start of both
+    // (or the start view at once).
+    void CheckIdentityAndConsistency();
     // A reload that shows the user's view again (or the root entry's), then selects viewToSelect
     // (0: none). What fails is logged; screen updates always resume.
     void ReloadLayoutKeepView(ULONG viewToSelect);
@@ -145,6 +154,7 @@ public:
     const std::deque<long>& GetViewHistory() const { return m_viewHistory; }
     CTimerView* GetTimerView() const { return m_timerView.get(); }
     CMethodProxy& GetMethodProxy() { return m_methodProxy; }
+    CConsistencyUploaderProxy& GetUploader() { return m_uploader; }
     CParameterDescriptionFactory* GetParameterDescriptionFactory() const { return m_descriptions.get(); }
     IZelkParameterAccess* GetParameterAccess() const { return m_access; }
 

@@ -36,6 +36,11 @@ struct EditModelFeatures {
     bool methodModeGuards;
     // A layout reload ends by bringing the selected navigation entry into sight.
     bool ensureVisibleAfterReload;
+    // The identity check and upload are asked of the DTM (op 0), and the status text's online
+    // state enables the toolbar buttons.
+    bool identityCheck;
+    // The navigation pane is shown while the identity check and upload start.
+    bool navigationPaneForUpload;
     // The PV chart's edit-session operations: record, save to a file, clear (0: the hook is empty).
     long pvChartRecordOp;
     long pvChartSaveOp;
@@ -58,15 +63,15 @@ struct EditModelFeatures {
 
 // clang-format off
 inline constexpr EditModelFeatures kOnlineFeatures{
-    L"online",     true,  true,  true,  false, true,  true,  true,  25, true,  true,  true,  true,  true,  true,  true,  true,  true,
+    L"online",     true,  true,  true,  false, true,  true,  true,  25, true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,
     22, 24, 27, true,  true,  true,  true,  true,  true,  1};
 inline constexpr EditModelFeatures kObserveFeatures{
-    L"observe",    true,  false, true,  false, false, true,  false, 20, false, false, true,  false, false, false, false, false, true,
+    L"observe",    true,  false, true,  false, false, true,  false, 20, false, false, true,  false, false, false, false, false, true,  false, true,
     23, 25, 26, false, true,  true,  false, false, false, 0};
 inline constexpr EditModelFeatures kSimulationFeatures{
-    L"simulation", false, false, false, true,  false, false, false, 20, false, false, false, false, false, false, false, false, false,
+    L"simulation", false, false, false, true,  false, false, false, 20, false, false, false, false, false, false, false, false, false, false, false,
     0,  0,  0,  false, false, false, false, false, false, 2};
 inline constexpr EditModelFeatures kDiagnosisFeatures{
-    L"diagnosis",  false, false, false, false, false, false, false, 20, false, false, false, false, false, false, false, false, false,
+    L"diagnosis",  false, false, false, false, false, false, false, 20, false, false, false, false, false, false, false, false, false, false, true,
     0,  0,  0,  false, false, false, false, false, true,  2};
 // clang-format on

@@ -1,7 +1,9 @@
 // The four controls of the edit model's test library, opened by their ProgIDs through the test frame
-// on the real DTM and the simulated transmitter: each starts as its variant does, and the online
-// control carries an entered value to the device.
+// on the real DTM and the simulated transmitter: each starts as its variant does, the online
+// control carries an entered value to the device, and a device method started from a button of the
+// online control runs page by page, answered by a script through the page's controls.
 #include "dtmcore/DTMCoreIdentifiers.h"
+#include "platform/controls/ButtonControl.h"
 #include "platform/controls/TreeView.h"
 #include "platform/ui/Render.h"
 #include "tools/simhart/PeltoDeviceImage.h"
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -75,9 +78,45 @@ protected:
         return true;
     }
 
+    // Opens the online control and waits until it is online.
+    std::wstring OpenOnline()
+    {
+        std::wstring id;
+        VARIANT_BOOL result = VARIANT_FALSE;
+        EXPECT_EQ(m_frame.OpenUIControl(kOnlineControlProgId, kCall, &id, &result), S_OK);
+        EXPECT_EQ(m_frame.SetCommunication(&result), S_OK);
+        EXPECT_TRUE(WaitForState(id, L"online", L"true"));
+        return id;
+    }
+    HRESULT Control(const std::wstring& id, const std::function<HRESULT(IEditModelTestControl*)>& call)
+    {
+        return m_frame.CallUIControl<IEditModelTestControl>(id, call);
+    }
+    // A click on the button of the tag in the current view, as the user clicks it.
+    bool Click(const std::wstring& id, const wchar_t* tag)
+    {
+        HWND window = nullptr;
+        if (Control(id, [&](IEditModelTestControl* c) {
+                return c->GetButtonWindow(_bstr_t(tag).GetBSTR(), &window);
+            }) != S_OK)
+            return false;
+        return m_frame.Thread().Run([&] {
+            SendMessageW(window, BM_CLICK, 0, 0);
+            return S_OK;
+        }) == S_OK;
+    }
+
     simhart::CPeltoDeviceImage m_image;
     CTestFrame m_frame{WithControlLibrary()};
 };
+
+// A view with a button that starts the loop test, in place of the DTM's basic setup view: a reload
+// that the method's end carries out brings the DTM's own view of that id back.
+constexpr long kTestView = 1005002;
+constexpr wchar_t kMethodButtonView[] =
+    L"<UILayoutDescription><ApplicationArea><GenericView viewId='1005002' layoutManager='SingleColumnLayout'>"
+    L"<FakeMethodButton controlId='30001' tag='transmitter_loop_test' label='Loop test' actionId='600'/>"
+    L"</GenericView></ApplicationArea></UILayoutDescription>";
 
 } // namespace
 
@@ -86,15 +125,14 @@ TEST_F(ControlsOverFrameTest, EachControlStartsOnTheDtmAsItsVariantDoes)
     struct Case {
         const wchar_t* progId;
         const wchar_t* variant;
-        const wchar_t* views;
         const wchar_t* navigationHidden;
         const wchar_t* refreshTimer;
     };
     const Case cases[] = {
-        {kOnlineControlProgId, L"online", L"0,1005001", L"false", L"true"},
-        {kObserveControlProgId, L"observe", L"0,1005028", L"false", L"true"},
-        {kSimulationControlProgId, L"simulation", L"0,1005199", L"true", L"false"},
-        {kDiagnosisControlProgId, L"diagnosis", L"0,1005035", L"false", L"false"},
+        {kOnlineControlProgId, L"online", L"false", L"true"},
+        {kObserveControlProgId, L"observe", L"false", L"true"},
+        {kSimulationControlProgId, L"simulation", L"true", L"false"},
+        {kDiagnosisControlProgId, L"diagnosis", L"false", L"false"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(_bstr_t(c.progId).utf8());
@@ -104,8 +142,10 @@ TEST_F(ControlsOverFrameTest, EachControlStartsOnTheDtmAsItsVariantDoes)
         EXPECT_EQ(result, VARIANT_TRUE);
         EXPECT_EQ(State(id, L"variant"), c.variant);
         EXPECT_EQ(State(id, L"parameterAccess"), L"true");
-        // The views the first layout builds; this library has no built-in views to make.
-        EXPECT_EQ(State(id, L"views"), c.views);
+        // This library has no built-in views to make: only the layout's views are registered.
+        const std::wstring views = State(id, L"views");
+        for (const wchar_t* builtIn : {L"1005101", L"1005007", L"1005102"})
+            EXPECT_EQ(views.find(builtIn), std::wstring::npos) << builtIn;
         EXPECT_EQ(State(id, L"navigationHidden"), c.navigationHidden);
         EXPECT_EQ(State(id, L"refreshTimer"), c.refreshTimer);
         EXPECT_EQ(State(id, L"ratio").rfind(L"0.2", 0), 0u);
@@ -192,4 +232,57 @@ TEST_F(ControlsOverFrameTest, ANavigationEntryShowsItsViewWithTheDevicesValues)
                        ? S_OK
                        : E_FAIL;
         });
+}
+
+TEST_F(ControlsOverFrameTest, ADeviceMethodFromAButtonRunsPageByPageAndGivesTheViewBack)
+{
+    const std::wstring id = OpenOnline();
+    // The DTM asks the user before the loop current is fixed; the frame's user agrees.
+    for (int i = 0; i < 3; ++i)
+        m_frame.Container().AddDialogAnswer(L"<FDT><FDTUserMessageAnswer resultMessage=\"buttonOk\"/></FDT>");
+    ASSERT_EQ(
+        Control(id, [](IEditModelTestControl* c) { return c->ShowTestView(_bstr_t(kMethodButtonView), kTestView); }),
+        S_OK);
+    ASSERT_TRUE(Click(id, L"transmitter_loop_test"));
+
+    // The script: 20 mA on the first selection, then the end of the test; every other page with a
+    // button is confirmed.
+    const wchar_t* const choices[] = {L"1", L"3"};
+    std::size_t selections = 0;
+    for (long page = 1; page <= 8; ++page) {
+        SCOPED_TRACE(page);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (std::stol(State(id, L"pages")) < page && State(id, L"ends") == L"0" &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (State(id, L"ends") != L"0")
+            break;
+        ASSERT_EQ(State(id, L"currentView"), L"999999") << "the page shows on the method view";
+        ASSERT_EQ(State(id, L"methodState"), L"1");
+        const std::wstring controls = State(id, L"pageControls");
+        if (controls.find(L"tag=\"user_selection\"") != std::wstring::npos) {
+            ASSERT_LT(selections, std::size(choices)) << "one selection more than the script has";
+            VARIANT_BOOL handled = VARIANT_FALSE;
+            ASSERT_EQ(Control(id,
+                              [&](IEditModelTestControl* c) {
+                                  return c->SelectChoice(_bstr_t(L"user_selection").GetBSTR(),
+                                                         _bstr_t(choices[selections]).GetBSTR(), &handled);
+                              }),
+                      S_OK);
+            EXPECT_EQ(handled, VARIANT_TRUE);
+            ++selections;
+        }
+        // A page without a button (a message while the device works) waits for nothing.
+        if (controls.find(L"tag=\"ok\"") != std::wstring::npos) {
+            ASSERT_TRUE(Click(id, L"ok")) << controls;
+        }
+    }
+    EXPECT_TRUE(WaitForState(id, L"ends", L"1"));
+    EXPECT_EQ(State(id, L"lastEnd"), L"transmitter_loop_test");
+    EXPECT_EQ(selections, 2u);
+    EXPECT_TRUE(WaitForState(id, L"methodState", L"0"));
+    EXPECT_EQ(State(id, L"currentView"), std::to_wstring(kTestView)) << "the user's view is back";
+    VARIANT_BOOL released = VARIANT_FALSE;
+    EXPECT_EQ(m_frame.CloseUIControl(id, &released), S_OK);
+    EXPECT_EQ(released, VARIANT_TRUE);
 }

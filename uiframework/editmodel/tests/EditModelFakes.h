@@ -7,6 +7,7 @@
 #include "dtmcore/DTMCoreInterfaces.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/Variant.h"
+#include "platform/controls/ButtonControl.h"
 #include "platform/fdt/DtmInterfaces.h"
 #include "platform/fdt/SatelliteInterfaces.h"
 #include "uiframework/editmodel/BuiltInViews.h"
@@ -67,8 +68,12 @@ public:
     VARIANT_BOOL methodPosted = VARIANT_TRUE;
     ULONG cyclicInterval = 0;
     std::set<LONG> failingReads;
-    // The text answers of GetItem, by name.
+    // Text items that GetItem answers.
     std::map<std::wstring, std::wstring> items;
+    // The parameters that ParameterExists knows.
+    std::set<LONG> existingParameters;
+    // The method pages answered, in order.
+    std::vector<std::wstring> responses;
     // A call by name that fails with the result.
     std::map<std::wstring, HRESULT> failures;
 
@@ -271,7 +276,14 @@ public:
         }
         return hr;
     }
-    HRESULT ParameterExists(LONG, LONG, VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT ParameterExists(LONG uiKind, LONG id, VARIANT_BOOL* exists) override
+    {
+        const HRESULT hr =
+            Record(L"ParameterExists", L"ParameterExists " + std::to_wstring(uiKind) + L" " + std::to_wstring(id));
+        if (SUCCEEDED(hr))
+            *exists = existingParameters.count(id) ? VARIANT_TRUE : VARIANT_FALSE;
+        return hr;
+    }
 
     // IZelkUserInteraction
     HRESULT ShowMessage(LONG type, BSTR title, BSTR text) override
@@ -303,7 +315,15 @@ public:
             *aborted = VARIANT_TRUE;
         return hr;
     }
-    HRESULT SetMethodResponse(BSTR, VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT SetMethodResponse(BSTR response, VARIANT_BOOL* accepted) override
+    {
+        const HRESULT hr = Record(L"SetMethodResponse", L"SetMethodResponse");
+        if (SUCCEEDED(hr)) {
+            responses.push_back(W(response));
+            *accepted = VARIANT_TRUE;
+        }
+        return hr;
+    }
 
 protected:
     void* FindBaseInterface(REFIID iid) override
@@ -329,6 +349,9 @@ public:
     int valueStatus = -1;
     std::wstring message;
     bool progressShown = true;
+    int progressLow = -1;
+    int progressHigh = -1;
+    int progressPosition = -1;
 
     void SetMessageText(const _bstr_t& text) override
     {
@@ -362,8 +385,17 @@ public:
     void SetUserLevel(int) override {}
     void ShowProgress(bool show) override { progressShown = show; }
     void HideDataSetState() override {}
-    void SetProgressRange(short, short) override {}
-    int SetProgressPos(int) override { return 0; }
+    void SetProgressRange(short low, short high) override
+    {
+        progressLow = low;
+        progressHigh = high;
+    }
+    int SetProgressPos(int position) override
+    {
+        const int previous = progressPosition;
+        progressPosition = position;
+        return previous;
+    }
     int OffsetProgressPos(int) override { return 0; }
     int SetProgressStep(int) override { return 0; }
     void UpdateUI(long, const _bstr_t&) override {}
@@ -560,6 +592,52 @@ private:
     HWND m_window = nullptr;
 };
 
+// The device clock's stand-in: check box 803 in its window, and the dates the test sets.
+class StandInDateTimeDialog : public ISystemDateTimeDialog {
+public:
+    StandInDateTimeDialog(Calls& log, bool windowFails) : m_log(log), m_windowFails(windowFails) {}
+    ~StandInDateTimeDialog() override
+    {
+        m_log.push_back(L"SystemDateTime:deleted");
+        if (m_window && IsWindow(m_window))
+            DestroyWindow(m_window);
+    }
+    void UpdateUI(long, const _bstr_t&) override {}
+    HWND GetHwnd() override { return m_window; }
+    bool IsActive() override { return false; }
+    void Activate() override {}
+    void Deactivate() override {}
+    void AttachToHost(IApplicationView*) override {}
+    void SetParentWindow(HWND) override {}
+    bool PreventsTabChange() override { return false; }
+    void SetController(IUIController*) override {}
+    void SetTextResource(ITextResource*) override {}
+    bool CreateDialogWindow(HWND parent) override
+    {
+        m_log.push_back(L"SystemDateTime:CreateDialogWindow");
+        if (m_windowFails)
+            return false;
+        m_window = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 200, 60, parent, nullptr, nullptr, nullptr);
+        HWND box =
+            CreateWindowExW(0, L"BUTTON", L"Use System Time", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 0, 0, 150, 20,
+                            m_window, reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(803)), nullptr, nullptr);
+        SendMessageW(box, BM_SETCHECK, BST_CHECKED, 0);
+        return m_window != nullptr;
+    }
+    void GetFirstSystemTime(SYSTEMTIME& time) override { time = firstTime; }
+    void GetSelectedDate(SYSTEMTIME& date) override { date = selectedDate; }
+    void GetSelectedTime(SYSTEMTIME& time) override { time = selectedTime; }
+
+    SYSTEMTIME firstTime{2026, 12, 0, 27, 21, 5, 9, 0};
+    SYSTEMTIME selectedDate{2025, 3, 0, 4, 23, 59, 58, 0};
+    SYSTEMTIME selectedTime{1999, 1, 0, 1, 7, 8, 9, 0};
+
+private:
+    Calls& m_log;
+    bool m_windowFails;
+    HWND m_window = nullptr;
+};
+
 class StandInImportExport : public IImportExport {
 public:
     explicit StandInImportExport(Calls& log) : m_log(log) {}
@@ -576,6 +654,8 @@ public:
     // Names ("PVChart", "LinTable", "Dashboard", "GuidedSetup", "SystemDateTime") whose window fails.
     std::set<std::wstring> failingWindows;
     std::vector<BuiltInContext> contexts;
+    // The last device clock made (the controller owns it).
+    StandInDateTimeDialog* dateTime = nullptr;
 
     IPVChartView* CreatePVChartView(const BuiltInContext& c) override { return MakeView(L"PVChart", c); }
     ILinTableView* CreateLinTableView(const BuiltInContext& c) override { return MakeView(L"LinTable", c); }
@@ -583,7 +663,10 @@ public:
     IBuiltInDialog* CreateGuidedSetupDialog(const BuiltInContext& c) override { return MakeDialog(L"GuidedSetup", c); }
     IBuiltInDialog* CreateSystemDateTimeDialog(const BuiltInContext& c) override
     {
-        return MakeDialog(L"SystemDateTime", c);
+        contexts.push_back(c);
+        log.push_back(L"new SystemDateTime");
+        dateTime = new StandInDateTimeDialog(log, failingWindows.count(L"SystemDateTime") != 0);
+        return dateTime;
     }
     IImportExport* CreateImportExport(const BuiltInContext& c) override
     {

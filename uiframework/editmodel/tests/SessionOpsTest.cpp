@@ -313,6 +313,19 @@ TEST_F(SessionOpsTest, TheDataSourcePaneFollowsParameter471)
     }
 }
 
+TEST_F(SessionOpsTest, AnUnreadableParameter471LeavesThePaneAndItsCallerGoesOn)
+{
+    SetParameter(471, L"300");
+    Start();
+    status.calls.clear();
+    EXPECT_NO_THROW(edit->UpdateStatusFromParameter471());
+    EXPECT_TRUE(status.calls.empty());
+    EXPECT_TRUE(Logged(L"parameter 471"));
+    // The reload around it still sets the direct mode.
+    edit->SetUpCloseAction();
+    EXPECT_EQ(status.calls, (Calls{L"SetDirectMode true"}));
+}
+
 TEST_F(SessionOpsTest, FactoryAccessThenItsEndLeavesTheFlagClearAndNoMessage)
 {
     Start();
@@ -346,6 +359,16 @@ TEST_F(SessionOpsTest, ACurrentViewIsRebuiltAndTheErrorFlagCleared)
     ASSERT_FALSE(dtm->calls.empty());
     EXPECT_EQ(dtm->calls.front(), std::wstring(L"GetMenuLayoutDescription ") + kProgId + L" 2 1005020");
     EXPECT_FALSE(edit->GetErrorFlag());
+
+    // A view the DTM gives no layout for stays.
+    dtm->menuLayouts.erase(kView);
+    AddView(kView, L"Again");
+    controller().ActivateView(kView);
+    viewLog.clear();
+    edit->ReloadCurrentViewLayout();
+    EXPECT_TRUE(viewLog.empty());
+    EXPECT_NE(controller().GetView(kView), nullptr);
+    EXPECT_TRUE(Logged(L"no layout for the view"));
 
     // The lin table is no menu view: only the error flag changes.
     controller().ActivateView(kLinTableViewId);

@@ -244,3 +244,35 @@ TEST_F(CyclicReadingTest, TheGuardCountsTheRememberedViews)
 }
 
 } // namespace
+
+namespace {
+
+using namespace edittest;
+
+class InstanceDataSetFlagTest : public EditModelFixture {};
+
+TEST_F(InstanceDataSetFlagTest, AnInstanceDataSetControlThatNoControlReadsKeepsTheDtmsFlag)
+{
+    Start();
+    AddView(1005020, L"View")->controlList =
+        L"<ListOfControls><Control tag='417' showInstanceDatasetIcon='1'/><Control tag='536' "
+        L"showInstanceDatasetIcon='1'/><Control tag='536' showInstanceDatasetIcon='0'/><Control tag='4'/>"
+        L"</ListOfControls>";
+    controller().ActivateView(1005020);
+    dtm->viewData = L"<ViewData><ControlData parameterID='417' handling='ParameterHandlingRead' enabled='1'/>"
+                    L"<ControlData parameterID='536' handling='ParameterHandlingRead' enabled='1'/>"
+                    L"<ControlData parameterID='4' handling='ParameterHandlingRead' enabled='1'/></ViewData>";
+    viewLog.clear();
+    dtm->calls.clear();
+    edit->RefreshCurrentView(true);
+    // 417 is shown from the instance data set only: no read would ever enable it again. 536 is also
+    // read from the device and waits for it; 4 shows no instance data set and stays as it is.
+    const std::wstring expected =
+        L"View:UpdateControlData <ViewData><ControlData parameterID=\"417\" handling=\"ParameterHandlingRead\" "
+        L"enabled=\"1\"/><ControlData parameterID=\"536\" handling=\"ParameterHandlingRead\" enabled=\"0\"/>"
+        L"<ControlData parameterID=\"4\" handling=\"ParameterHandlingRead\" enabled=\"1\"/></ViewData>";
+    EXPECT_EQ(viewLog, (Calls{expected}));
+    EXPECT_EQ(dtm->CallsOf(L"RequestParameterRead").size(), 2u) << "536 and 4";
+}
+
+} // namespace

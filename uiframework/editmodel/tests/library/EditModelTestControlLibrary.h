@@ -18,11 +18,22 @@ struct IEditModelTestControl : IUnknown {
     PLATFORM_INTERFACE_ID("47E1B7D0-A021-4CA4-B5CA-47759860DA4F")
     // What the edit model holds: "variant", "online", "refreshTimer", "parameterAccess",
     // "navigationHidden", "ratio", "views" (the registered view ids, comma-separated), "currentView",
-    // "navigationTree" (the tree's window handle, decimal), "viewTexts" (the texts of the current
-    // view's windows, each followed by a line feed); E_INVALIDARG for another name.
+    // "uploadState" (the consistency upload's state), "navigationTree" (the tree's window handle, decimal), "viewTexts"
+    // (the texts of the current view's windows, each followed by a line feed), "methodState" (the method proxy's
+    // state), "pages" and "ends" (the method pages and method ends the DTM sent), "lastEnd" (the name of the method
+    // that ended last), "pageControls" (the method view's control list); E_INVALIDARG for another
+    // name.
     virtual HRESULT GetEditModelState(BSTR name, BSTR* value) = 0;
     // Fires a text entry for the parameter as a text control does; what the edit model answered and
     // the error text that came back.
     virtual HRESULT EnterText(BSTR tag, BSTR value, VARIANT_BOOL* handled, BSTR* error) = 0;
+    // Loads a layout of the test's own (its views may hold "FakeMethodButton" elements) and shows
+    // the view of the id.
+    virtual HRESULT ShowTestView(BSTR layout, LONG viewId) = 0;
+    // The window of the button control of the tag in the current view; E_INVALIDARG when there is
+    // none.
+    virtual HRESULT GetButtonWindow(BSTR tag, HWND* window) = 0;
+    // Fires a choice of a combo box of the tag in the current view as the combo box control does.
+    virtual HRESULT SelectChoice(BSTR tag, BSTR choiceTag, VARIANT_BOOL* handled) = 0;
 };
 inline constexpr IID IID_IEditModelTestControl = IEditModelTestControl::iid_;

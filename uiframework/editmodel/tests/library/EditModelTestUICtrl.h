@@ -3,13 +3,33 @@
 
 #include "uiframework/editmodel/EditModel.h"
 #include "uiframework/editmodel/tests/library/EditModelTestControlLibrary.h"
+#include "uiframework/editmodel/tests/library/FakeMethodButton.h"
 #include "uiframework/shell/UICtrl.h"
 
 namespace edittest {
 
+// The factory of the library's controls; it keeps nothing of a control.
+CEditModelTestControlFactory& TestControlFactory();
+
+// The variant's edit model with the library's controls; it counts the method pages and ends that
+// the DTM sends.
 template <const EditModelFeatures& Variant> class CVariantEditModel : public CEditModel {
 public:
-    CVariantEditModel() : CEditModel(Variant) {}
+    CVariantEditModel() : CEditModel(Variant, nullptr, &TestControlFactory()) {}
+    void UpdateUI(long code, const _bstr_t& text) override
+    {
+        if (code == 5000)
+            ++pages;
+        if (code == 5001) {
+            ++ends;
+            lastEnd = text;
+        }
+        CEditModel::UpdateUI(code, text);
+    }
+
+    long pages = 0;
+    long ends = 0;
+    _bstr_t lastEnd;
 };
 
 template <const EditModelFeatures& Variant>
@@ -26,6 +46,9 @@ public:
 
     HRESULT GetEditModelState(BSTR name, BSTR* value) override;
     HRESULT EnterText(BSTR tag, BSTR value, VARIANT_BOOL* handled, BSTR* error) override;
+    HRESULT ShowTestView(BSTR layout, LONG viewId) override;
+    HRESULT GetButtonWindow(BSTR tag, HWND* window) override;
+    HRESULT SelectChoice(BSTR tag, BSTR choiceTag, VARIANT_BOOL* handled) override;
 
 protected:
     void* FindBaseInterface(REFIID iid) override

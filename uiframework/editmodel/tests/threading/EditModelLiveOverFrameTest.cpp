@@ -110,6 +110,15 @@ TEST_F(EditModelLiveOverFrameTest, AClickOnANavigationEntryShowsItsViewWithTheDe
 {
     const HWND tree = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(State(L"navigationTree"))));
     ASSERT_NE(tree, nullptr);
+    // The tree answers clicks once the identity check and upload that going online started are over.
+    EXPECT_TRUE(WaitUntil([&] {
+        bool enabled = false;
+        frame->Thread().Run([&] {
+            enabled = IsWindowEnabled(tree) != FALSE;
+            return S_OK;
+        });
+        return enabled && State(L"uploadState") == L"0";
+    }));
     const std::wstring before = State(L"currentView");
     // The middle of the entry below the root, on the screen.
     POINT entry{};
