@@ -101,7 +101,20 @@ protected:
     // Connects the DTM when it is not yet and waits until the open control is online.
     bool GoOnline()
     {
-        return (m_connected || Connect()) && WaitFor([&] { return State(L"online") == L"true"; });
+        if (!(m_connected || Connect()) || !WaitFor([&] { return State(L"online") == L"true"; }))
+            return false;
+        // The identity check and upload that the DTM runs around going online end by selecting the
+        // start view: wait until no run has been seen for a while, so that a view the test activates
+        // stays current.
+        auto quietSince = std::chrono::steady_clock::now();
+        return WaitFor(
+            [&] {
+                const auto now = std::chrono::steady_clock::now();
+                if (State(L"uploadState") != L"0")
+                    quietSince = now;
+                return now - quietSince >= std::chrono::seconds(3);
+            },
+            std::chrono::seconds(90));
     }
     // Runs call on the frame's thread with the open control's test interface.
     HRESULT OnControl(const std::function<HRESULT(IViewsTestControl*)>& call)

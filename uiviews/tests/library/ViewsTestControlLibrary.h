@@ -15,7 +15,8 @@ inline constexpr CLSID CLSID_ViewsTestObserve = platform::make_guid("C18E7B04-3D
 struct IViewsTestControl : IUnknown {
     PLATFORM_INTERFACE_ID("8D2F6C31-5B7E-4A09-9C14-E3A6B85F0D27")
     // What the control holds: "variant", "online", "views" (the registered view ids, comma-separated),
-    // "currentView", "methodState" (1 while a device method runs), "exportRunning", "privateDialogs",
+    // "currentView", "methodState" (1 while a device method runs), "uploadState"
+    // (0 once the identity check and upload at start have ended), "exportRunning", "privateDialogs",
     // "userLevel", "statusMessage" (the status bar's message pane), "linTableIcon" (the id of the
     // linearisation table's state icon); E_INVALIDARG for another name.
     virtual HRESULT GetState(BSTR name, BSTR* value) = 0;

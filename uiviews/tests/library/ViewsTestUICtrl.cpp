@@ -62,6 +62,8 @@ template <const EditModelFeatures& Variant> HRESULT CViewsTestUICtrl<Variant>::G
         return Give(Flag(model.IsOnline()), value);
     if (key == L"methodState")
         return Give(std::to_wstring(model.GetMethodProxy().GetState()), value);
+    if (key == L"uploadState")
+        return Give(std::to_wstring(model.GetUploader().GetState()), value);
     if (key == L"exportRunning")
         return Give(Flag(model.IsExportRunning()), value);
     if (key == L"privateDialogs")

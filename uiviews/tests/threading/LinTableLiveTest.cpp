@@ -85,6 +85,15 @@ protected:
         ASSERT_EQ(result, VARIANT_TRUE);
         ASSERT_EQ(frame->SetCommunication(&result), S_OK);
         ASSERT_TRUE(WaitUntil([&] { return State(L"online") == L"true"; }));
+        // The identity check and upload around going online end by selecting the start view: the
+        // table is activated once no run has been seen for a while.
+        auto quietSince = std::chrono::steady_clock::now();
+        ASSERT_TRUE(WaitUntil([&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (State(L"uploadState") != L"0")
+                quietSince = now;
+            return now - quietSince >= std::chrono::seconds(3);
+        }));
         ASSERT_EQ(Control([](IViewsTestControl* c) { return c->ActivateView(kLinTableView); }), S_OK);
         ASSERT_EQ(Control([&](IViewsTestControl* c) { return c->GetViewWindow(kLinTableView, &view); }), S_OK);
         ASSERT_TRUE(view);
