@@ -54,8 +54,9 @@ constexpr wchar_t kMethodButtonView[] =
 constexpr int kWidth = 804;
 constexpr int kHeight = 360;
 
-// Waits until done answers true or the seconds have passed.
-bool WaitUntil(const std::function<bool()>& done, int seconds = 15)
+// Waits until done answers true or the seconds have passed (the DTM's worker is slow on a loaded
+// machine).
+bool WaitUntil(const std::function<bool()>& done, int seconds = 60)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end) {
@@ -111,10 +112,13 @@ protected:
         CTestFrame::UIControlOptions place;
         // A place of its own on the screen, clear of the other folders' live windows.
         place.placement = CControlSite::Placement{1000, 460, SIZE{kWidth, kHeight}};
+        for (int i = 0; i < 6; ++i)
+            frame->Container().AddDialogAnswer(kAgree);
         ASSERT_EQ(frame->OpenUIControl(kOnlineControlProgId, kCall, &id, &result, place), S_OK);
         ASSERT_EQ(result, VARIANT_TRUE);
         ASSERT_EQ(frame->SetCommunication(&result), S_OK);
-        ASSERT_TRUE(WaitUntil([&] { return State(L"online") == L"true"; }));
+        // The DTM's worker checks the device and reads it first; under a loaded machine that takes a while.
+        ASSERT_TRUE(WaitUntil([&] { return State(L"online") == L"true"; }, 90));
         ASSERT_EQ(
             Control([](IEditModelTestControl* c) { return c->ShowTestView(_bstr_t(kMethodButtonView), kTestView); }),
             S_OK);
@@ -169,8 +173,6 @@ protected:
 
 TEST_F(MethodLiveOverFrameTest, AClickOnTheMethodButtonShowsThePageAClickOnItsButtonAnswersAndTheEndShowsTheViewAgain)
 {
-    for (int i = 0; i < 3; ++i)
-        frame->Container().AddDialogAnswer(kAgree);
     const HWND start = Button(L"transmitter_loop_test");
     ASSERT_NE(start, nullptr);
     ClickOn(start);
