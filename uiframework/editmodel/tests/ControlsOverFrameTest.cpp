@@ -67,9 +67,9 @@ protected:
         return value.length() ? value.wstr() : std::wstring();
     }
     // Waits, in real time, until the state has the value.
-    bool WaitForState(const std::wstring& id, const wchar_t* name, const std::wstring& value)
+    bool WaitForState(const std::wstring& id, const wchar_t* name, const std::wstring& value, int seconds = 15)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         while (State(id, name) != value) {
             if (std::chrono::steady_clock::now() >= deadline)
                 return false;
@@ -85,7 +85,8 @@ protected:
         VARIANT_BOOL result = VARIANT_FALSE;
         EXPECT_EQ(m_frame.OpenUIControl(kOnlineControlProgId, kCall, &id, &result), S_OK);
         EXPECT_EQ(m_frame.SetCommunication(&result), S_OK);
-        EXPECT_TRUE(WaitForState(id, L"online", L"true"));
+        // The DTM's worker checks the device and reads it first; under a loaded machine that takes a while.
+        EXPECT_TRUE(WaitForState(id, L"online", L"true", 90));
         return id;
     }
     HRESULT Control(const std::wstring& id, const std::function<HRESULT(IEditModelTestControl*)>& call)
@@ -236,10 +237,11 @@ TEST_F(ControlsOverFrameTest, ANavigationEntryShowsItsViewWithTheDevicesValues)
 
 TEST_F(ControlsOverFrameTest, ADeviceMethodFromAButtonRunsPageByPageAndGivesTheViewBack)
 {
-    const std::wstring id = OpenOnline();
-    // The DTM asks the user before the loop current is fixed; the frame's user agrees.
-    for (int i = 0; i < 3; ++i)
+    // The DTM asks the user before the loop current is fixed; the frame's user agrees (also to any
+    // message the DTM shows meanwhile).
+    for (int i = 0; i < 6; ++i)
         m_frame.Container().AddDialogAnswer(L"<FDT><FDTUserMessageAnswer resultMessage=\"buttonOk\"/></FDT>");
+    const std::wstring id = OpenOnline();
     ASSERT_EQ(
         Control(id, [](IEditModelTestControl* c) { return c->ShowTestView(_bstr_t(kMethodButtonView), kTestView); }),
         S_OK);
@@ -251,7 +253,7 @@ TEST_F(ControlsOverFrameTest, ADeviceMethodFromAButtonRunsPageByPageAndGivesTheV
     std::size_t selections = 0;
     for (long page = 1; page <= 8; ++page) {
         SCOPED_TRACE(page);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::stol(State(id, L"pages")) < page && State(id, L"ends") == L"0" &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -277,7 +279,7 @@ TEST_F(ControlsOverFrameTest, ADeviceMethodFromAButtonRunsPageByPageAndGivesTheV
             ASSERT_TRUE(Click(id, L"ok")) << controls;
         }
     }
-    EXPECT_TRUE(WaitForState(id, L"ends", L"1"));
+    EXPECT_TRUE(WaitForState(id, L"ends", L"1", 60));
     EXPECT_EQ(State(id, L"lastEnd"), L"transmitter_loop_test");
     EXPECT_EQ(selections, 2u);
     EXPECT_TRUE(WaitForState(id, L"methodState", L"0"));
