@@ -85,4 +85,6 @@ private:
     HBRUSH m_editableBrush = nullptr;
     // The field had the key-down of Return: only then does its key-up commit.
     bool m_returnDown = false;
+    // Set while the edit model handles this control's event.
+    bool m_committing = false;
 };
