@@ -18,14 +18,6 @@
 
 namespace {
 
-HWND CreateStatic(DWORD style, int x, int y, int width, int height, HWND parent)
-{
-    HWND window = ::CreateWindowExW(0, L"Static", L"", style, x, y, width, height, parent, nullptr, nullptr, nullptr);
-    if (window)
-        ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-    return window;
-}
-
 void DestroyIfAny(HWND& window)
 {
     if (window && ::IsWindow(window))
@@ -108,10 +100,9 @@ void CFdtDatePickerControl::Create()
     if (m_hWnd)
         return;
     HWND parent = ViewWindow();
-    m_labelWindow = CreateStatic(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, m_labelWidth, m_labelHeight, parent);
+    m_labelWindow = CreateLabelWindow(WS_CLIPCHILDREN);
     const int iconX = m_labelWidth + m_iconGap;
-    m_iconWindow = CreateStatic(WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_ICON, iconX, 0, 16, 16, parent);
-    SetStateIcon(m_iconWindow, GetIconById(34));
+    m_iconWindow = CreateStateIconWindow();
     const int x = iconX + 16 + m_controlGap;
     RECT place{x, 0, x + m_controlWidth, m_controlHeight};
     ATL::CWindowImpl<CFdtDatePickerControl, ATL::CWindow, ATL::CNullTraits>::Create(

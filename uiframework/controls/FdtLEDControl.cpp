@@ -38,9 +38,7 @@ void CFdtLEDControl::Create()
     if (!m_hWnd)
         return;
     ::SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), TRUE);
-    m_stateIcon = ::CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_ICON,
-                                    m_labelWidth + m_iconGap, 0, 16, 16, ViewWindow(), nullptr, nullptr, nullptr);
-    SetStateIcon(m_stateIcon, GetIconById(34));
+    m_stateIcon = CreateStateIconWindow();
     ArrangeLeds();
 }
 
@@ -86,21 +84,10 @@ bool CFdtLEDControl::Update(IXMLDOMNode* controlData)
         led->SetLabel(e.label, MeasureTextWidth(e.label, static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT))));
         led->SetColor(LEDStatusColor(e.status));
         led->SetLit(true);
-        if (e.hasTooltip) {
-            if (e.tooltip.length()) {
-                AddTooltip(led->GetControlWindow(), e.tooltip);
-                AddTooltip(led->GetLabelWindow(), e.tooltip);
-            } else {
-                RemoveTooltip(led->GetControlWindow());
-                RemoveTooltip(led->GetLabelWindow());
-            }
-        }
+        if (e.hasTooltip)
+            ShowTooltipOn({led->GetControlWindow(), led->GetLabelWindow()}, e.tooltip);
     }
-    _bstr_t inconsistent = GetNodeValueByXPath(controlData, L"./@inconsistentFlag", L"\x1F absent \x1F");
-    if (inconsistent != _bstr_t(L"\x1F absent \x1F"))
-        SetSemanticError(inconsistent);
-    else
-        ClearSemanticError();
+    ReadInconsistentFlag(controlData);
     m_enabled = ReadFlag(controlData, L"./@enabled");
     UpdateEnableState();
     UpdateStateIcon();
@@ -111,16 +98,7 @@ bool CFdtLEDControl::Update(IXMLDOMNode* controlData)
 
 void CFdtLEDControl::UpdateStateIcon()
 {
-    int state = kStateNormal;
-    if (!m_available)
-        state = kStateNotAvailable;
-    else if (m_semanticError)
-        state = kStateInvalid;
-    else if (m_showInstanceDatasetIcon)
-        state = kStateDataSet;
-    else if (m_refreshing)
-        state = kStateRefreshing;
-    ApplyState(state, m_semanticErrorText, m_stateIcon, false);
+    ApplyState(DisplayState(), m_semanticErrorText, m_stateIcon, false);
 }
 
 void CFdtLEDControl::UpdateEnableState()

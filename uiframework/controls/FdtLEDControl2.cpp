@@ -139,22 +139,10 @@ bool CFdtLEDControl2::Update(IXMLDOMNode* controlData)
         led->SetLabel(e.label, MeasureTextWidth(e.label, static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT))));
         Check(led->GetLed()->put_ActiveColor(LEDStatusColor(e.status)), led->GetLed());
         Check(led->GetLed()->put_Active(IsLit(value, e.value) ? VARIANT_TRUE : VARIANT_FALSE), led->GetLed());
-        if (e.hasTooltip) {
-            if (e.tooltip.length()) {
-                AddTooltip(led->GetControlWindow(), e.tooltip);
-                AddTooltip(led->GetLabelWindow(), e.tooltip);
-            } else {
-                RemoveTooltip(led->GetControlWindow());
-                RemoveTooltip(led->GetLabelWindow());
-            }
-        }
+        if (e.hasTooltip)
+            ShowTooltipOn({led->GetControlWindow(), led->GetLabelWindow()}, e.tooltip);
     }
-    const _bstr_t absent = L"\x1F absent \x1F";
-    const _bstr_t inconsistent = GetNodeValueByXPath(controlData, L"./@inconsistentFlag", absent);
-    if (inconsistent != absent)
-        SetSemanticError(inconsistent);
-    else
-        ClearSemanticError();
+    ReadInconsistentFlag(controlData);
     m_enabled = ReadFlag(controlData, L"./@enabled");
     UpdateEnableState();
     UpdateStateIcon();
@@ -165,16 +153,7 @@ bool CFdtLEDControl2::Update(IXMLDOMNode* controlData)
 
 void CFdtLEDControl2::UpdateStateIcon()
 {
-    int state = kStateNormal;
-    if (!m_available)
-        state = kStateNotAvailable;
-    else if (m_semanticError)
-        state = kStateInvalid;
-    else if (m_showInstanceDatasetIcon)
-        state = kStateDataSet;
-    else if (m_refreshing)
-        state = kStateRefreshing;
-    ApplyState(state, m_semanticErrorText, m_stateIcon, false);
+    ApplyState(DisplayState(), m_semanticErrorText, m_stateIcon, false);
 }
 
 void CFdtLEDControl2::UpdateEnableState()
