@@ -140,6 +140,8 @@ public:
 
     // Text helpers on windows that may not exist.
     int MeasureTextWidth(const _bstr_t& text, HFONT font);
+    // A text for the tooltip of every window; an empty one removes their tooltips.
+    void ShowTooltipOn(std::initializer_list<HWND> windows, const _bstr_t& text);
     static _bstr_t GetWindowTextOf(HWND window);
     static void SetWindowTextOf(HWND window, const _bstr_t& text);
     static void OffsetWindow(HWND window, int dx, int dy);
@@ -170,8 +172,6 @@ protected:
     int DisplayState() const;
     // "./@inconsistentFlag": present, its text is the semantic error; absent, there is none.
     void ReadInconsistentFlag(IXMLDOMNode* node);
-    // A text for the tooltip of every window; an empty one removes their tooltips.
-    void ShowTooltipOn(std::initializer_list<HWND> windows, const _bstr_t& text);
     // Hands the event to the controller unless events are blocked or there is no controller; false
     // when the control was deleted during the call, so that the caller touches nothing of itself.
     bool FireEvent(CUIEventBase& event, bool blocked, bool* deleted = nullptr);

@@ -69,24 +69,12 @@ bool CFdtLEDControl::Update(IXMLDOMNode* controlData)
     ReadModified(controlData);
     ReadLEDValue(controlData);
     const std::vector<LEDEnumerator> enumerators = ReadLEDEnumerators(controlData);
-    bool rearrange = false;
-    if (LEDsNeedRebuild(m_leds, enumerators)) {
-        m_leds.clear();
-        rearrange = true;
-    }
-    for (const LEDEnumerator& e : enumerators) {
-        CLEDItem* led = FindLED(m_leds, e.value);
-        if (!led) {
-            m_leds.push_back(std::make_unique<CLEDItem>(ViewWindow(), e.value));
-            led = m_leds.back().get();
-            rearrange = true;
-        }
-        led->SetLabel(e.label, MeasureTextWidth(e.label, static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT))));
-        led->SetColor(LEDStatusColor(e.status));
-        led->SetLit(true);
-        if (e.hasTooltip)
-            ShowTooltipOn({led->GetControlWindow(), led->GetLabelWindow()}, e.tooltip);
-    }
+    // Every LED of the panel is lit, in the colour of its status.
+    const bool rearrange =
+        UpdateLEDs(*this, ViewWindow(), m_leds, enumerators, [](CLEDItem& led, const LEDEnumerator& e) {
+            led.SetColor(LEDStatusColor(e.status));
+            led.SetLit(true);
+        });
     ReadInconsistentFlag(controlData);
     m_enabled = ReadFlag(controlData, L"./@enabled");
     UpdateEnableState();

@@ -124,24 +124,11 @@ bool CFdtLEDControl2::Update(IXMLDOMNode* controlData)
     ReadModified(controlData);
     const std::uint32_t value = ReadLEDValue(controlData);
     const std::vector<LEDEnumerator> enumerators = ReadLEDEnumerators(controlData);
-    bool rearrange = false;
-    if (LEDsNeedRebuild(m_leds, enumerators)) {
-        m_leds.clear();
-        rearrange = true;
-    }
-    for (const LEDEnumerator& e : enumerators) {
-        CLEDItem2* led = FindLED(m_leds, e.value);
-        if (!led) {
-            m_leds.push_back(std::make_unique<CLEDItem2>(ViewWindow(), e.value));
-            led = m_leds.back().get();
-            rearrange = true;
-        }
-        led->SetLabel(e.label, MeasureTextWidth(e.label, static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT))));
-        Check(led->GetLed()->put_ActiveColor(LEDStatusColor(e.status)), led->GetLed());
-        Check(led->GetLed()->put_Active(IsLit(value, e.value) ? VARIANT_TRUE : VARIANT_FALSE), led->GetLed());
-        if (e.hasTooltip)
-            ShowTooltipOn({led->GetControlWindow(), led->GetLabelWindow()}, e.tooltip);
-    }
+    const bool rearrange =
+        UpdateLEDs(*this, ViewWindow(), m_leds, enumerators, [value](CLEDItem2& led, const LEDEnumerator& e) {
+            Check(led.GetLed()->put_ActiveColor(LEDStatusColor(e.status)), led.GetLed());
+            Check(led.GetLed()->put_Active(IsLit(value, e.value) ? VARIANT_TRUE : VARIANT_FALSE), led.GetLed());
+        });
     ReadInconsistentFlag(controlData);
     m_enabled = ReadFlag(controlData, L"./@enabled");
     UpdateEnableState();
