@@ -5,6 +5,7 @@
 #include "platform/controls/StaticControl.h"
 #include "platform/ui/Painting.h"
 #include "platform/ui/WindowManager.h"
+#include "uiframework/controls/ControlWindows.h"
 #include "uiframework/controls/EditFormat.h"
 #include "uiframework/editmodel/EnumParameterDescriptor.h"
 #include "uiframework/editmodel/Validator.h"
@@ -19,14 +20,6 @@ namespace {
 HFONT GuiFont()
 {
     return static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
-}
-
-HWND CreateChild(DWORD style, int x, int y, int width, int height, HWND parent)
-{
-    HWND window = ::CreateWindowExW(0, L"Static", L"", style, x, y, width, height, parent, nullptr, nullptr, nullptr);
-    if (window)
-        ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(GuiFont()), FALSE);
-    return window;
 }
 
 void DestroyIfAny(HWND& window)
@@ -84,8 +77,7 @@ void CFdtAnalogDisplayControl::Create()
     if (IsAttached() || m_hWnd)
         return;
     HWND parent = ViewWindow();
-    m_labelWindow =
-        CreateChild(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | SS_NOTIFY, 0, 0, m_labelWidth, m_labelHeight, parent);
+    m_labelWindow = CreateLabelWindow();
     const int iconX = m_labelWidth + m_iconGap;
     RECT place{iconX, 0, iconX + 16, 16};
     ATL::CWindowImpl<CFdtAnalogDisplayControl, ATL::CWindow, ATL::CNullTraits>::Create(
@@ -94,9 +86,9 @@ void CFdtAnalogDisplayControl::Create()
     m_host = std::make_unique<CAnalogDisplayHost>(parent);
     m_host->SetSize(24, 150);
     m_host->Create();
-    m_unitWindow =
-        CreateChild(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, iconX + 16 + m_controlGap + m_controlWidth + m_unitGap, 4,
-                    m_unitWidth, m_unitHeight - 4, parent);
+    m_unitWindow = controls::CreateChild(L"Static", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
+                                         iconX + 16 + m_controlGap + m_controlWidth + m_unitGap, 4, m_unitWidth,
+                                         m_unitHeight - 4, parent);
     if (m_hWnd)
         ::SetWindowContextHelpId(m_hWnd, m_helpContextId);
     PlaceDisplay();

@@ -11,12 +11,6 @@
 
 #include <algorithm>
 
-namespace {
-
-const wchar_t* const kAbsent = L"\x1F absent \x1F";
-
-} // namespace
-
 CFdtBitControl::CFdtBitControl(long controlId, IApplicationView* view, IUIController* controller,
                                bool enableIconTooltip, bool showInstanceDatasetIcon)
     : CFdtControlBase(controlId, view, controller, enableIconTooltip, showInstanceDatasetIcon)
@@ -99,23 +93,13 @@ bool CFdtBitControl::Update(IXMLDOMNode* controlData)
         const _bstr_t tooltip = GetNodeValueByXPath(entry, L"./@tooltip", L"");
         if (tooltip != m_rowTooltips[row]) {
             m_rowTooltips[row] = tooltip;
-            if (tooltip.length()) {
-                AddTooltip(led.GetControlWindow(), tooltip);
-                AddTooltip(led.GetLabelWindow(), tooltip);
-            } else {
-                RemoveTooltip(led.GetControlWindow());
-                RemoveTooltip(led.GetLabelWindow());
-            }
+            ShowTooltipOn({led.GetControlWindow(), led.GetLabelWindow()}, tooltip);
         }
     }
     if (created)
         ArrangeRows();
 
-    const _bstr_t inconsistent = GetNodeValueByXPath(controlData, L"./@inconsistentFlag", kAbsent);
-    if (inconsistent != _bstr_t(kAbsent))
-        SetSemanticError(inconsistent);
-    else
-        ClearSemanticError();
+    ReadInconsistentFlag(controlData);
     m_enabled = true;
     UpdateEnableState();
     UpdateStateIcon();
@@ -124,16 +108,7 @@ bool CFdtBitControl::Update(IXMLDOMNode* controlData)
 
 void CFdtBitControl::UpdateStateIcon()
 {
-    int state = kStateNormal;
-    if (!m_available)
-        state = kStateNotAvailable;
-    else if (m_semanticError)
-        state = kStateInvalid;
-    else if (m_showInstanceDatasetIcon)
-        state = kStateDataSet;
-    else if (m_refreshing)
-        state = kStateRefreshing;
-    ApplyState(state, m_semanticErrorText, m_hWnd, true);
+    ApplyState(DisplayState(), m_semanticErrorText, m_hWnd, true);
 }
 
 void CFdtBitControl::UpdateEnableState()

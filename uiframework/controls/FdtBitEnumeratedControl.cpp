@@ -15,18 +15,6 @@
 
 #include <algorithm>
 
-namespace {
-
-HWND CreateStatic(DWORD style, int x, int y, int width, int height, HWND parent)
-{
-    HWND window = ::CreateWindowExW(0, L"Static", L"", style, x, y, width, height, parent, nullptr, nullptr, nullptr);
-    if (window)
-        ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-    return window;
-}
-
-} // namespace
-
 CFdtBitEnumeratedControl::CFdtBitEnumeratedControl(long controlId, IApplicationView* view, IUIController* controller,
                                                    bool enableIconTooltip, bool showInstanceDatasetIcon)
     : CFdtControlBase(controlId, view, controller, enableIconTooltip, showInstanceDatasetIcon)
@@ -51,11 +39,9 @@ void CFdtBitEnumeratedControl::Create()
     if (m_labelWindow)
         return;
     HWND parent = ViewWindow();
-    m_labelWindow =
-        CreateStatic(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | SS_NOTIFY, 0, 0, m_labelWidth, m_labelHeight, parent);
+    m_labelWindow = CreateLabelWindow();
     const int iconX = m_labelWidth + m_iconGap;
-    m_iconWindow = CreateStatic(WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_ICON, iconX, 0, 16, 16, parent);
-    SetStateIcon(m_iconWindow, GetIconById(34));
+    m_iconWindow = CreateStateIconWindow();
     const int x0 = iconX + 16 + m_controlGap;
     HFONT font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
     m_widestLabel = 0;

@@ -4,6 +4,7 @@
 #include "platform/controls/StaticControl.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/WindowManager.h"
+#include "uiframework/controls/ControlWindows.h"
 #include "uiframework/shell/ApplicationView.h"
 #include "uiframework/shell/IconTable.h"
 #include "uiframework/shell/TextResource.h"
@@ -327,6 +328,53 @@ void CFdtControlBase::MoveTo(const std::vector<HWND>& bounding, const std::vecto
 HWND CFdtControlBase::ViewWindow() const
 {
     return m_view ? m_view->GetHwnd() : nullptr;
+}
+
+HWND CFdtControlBase::CreateLabelWindow(DWORD style) const
+{
+    return controls::CreateChild(L"Static", WS_CHILD | WS_VISIBLE | style, 0, 0, m_labelWidth, m_labelHeight,
+                                 ViewWindow());
+}
+
+HWND CFdtControlBase::CreateStateIconWindow()
+{
+    HWND icon = controls::CreateChild(L"Static", WS_CHILD | WS_VISIBLE | SS_ICON | SS_NOTIFY, m_labelWidth + m_iconGap,
+                                      0, 16, 16, ViewWindow());
+    SetStateIcon(icon, GetIconById(34));
+    return icon;
+}
+
+int CFdtControlBase::DisplayState() const
+{
+    if (!m_available)
+        return kStateNotAvailable;
+    if (m_semanticError)
+        return kStateInvalid;
+    if (m_showInstanceDatasetIcon)
+        return kStateDataSet;
+    if (m_refreshing)
+        return kStateRefreshing;
+    return kStateNormal;
+}
+
+void CFdtControlBase::ReadInconsistentFlag(IXMLDOMNode* node)
+{
+    const _bstr_t absent = L"\x1F absent \x1F";
+    const _bstr_t inconsistent = GetNodeValueByXPath(node, L"./@inconsistentFlag", absent);
+    if (inconsistent != absent)
+        SetSemanticError(inconsistent);
+    else
+        ClearSemanticError();
+}
+
+void CFdtControlBase::ShowTooltipOn(std::initializer_list<HWND> windows, const _bstr_t& text)
+{
+    for (HWND window : windows) {
+        if (text.length())
+            AddTooltip(window, text);
+        else
+            RemoveTooltip(window);
+    }
 }
 
 bool CFdtControlBase::FireEvent(CUIEventBase& event, bool blocked, bool* deleted)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/com/Bstr.h"
+#include "platform/controls/StaticControl.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/Rectangles.h"
 #include "platform/win32/Window.h"
@@ -11,6 +12,7 @@
 #include "uiframework/shell/FdtControl.h"
 #include "uiframework/shell/LayoutItem.h"
 
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -138,6 +140,8 @@ public:
 
     // Text helpers on windows that may not exist.
     int MeasureTextWidth(const _bstr_t& text, HFONT font);
+    // A text for the tooltip of every window; an empty one removes their tooltips.
+    void ShowTooltipOn(std::initializer_list<HWND> windows, const _bstr_t& text);
     static _bstr_t GetWindowTextOf(HWND window);
     static void SetWindowTextOf(HWND window, const _bstr_t& text);
     static void OffsetWindow(HWND window, int dx, int dy);
@@ -158,6 +162,16 @@ protected:
     void MoveTo(const std::vector<HWND>& bounding, const std::vector<HWND>& windows, int x, int y);
 
     HWND ViewWindow() const;
+    // The label window of a labelled control at (0, 0) of the view, label width x label height, in
+    // DEFAULT_GUI_FONT; style: its styles beside WS_CHILD | WS_VISIBLE.
+    HWND CreateLabelWindow(DWORD style = WS_CLIPCHILDREN | SS_NOTIFY) const;
+    // The state icon window right of the label (label width + icon gap, 0), 16 x 16, showing icon 34.
+    HWND CreateStateIconWindow();
+    // What a display without input shows: not available (6), a semantic error (5), the instance
+    // data set (3), refreshing (1), else normal (0).
+    int DisplayState() const;
+    // "./@inconsistentFlag": present, its text is the semantic error; absent, there is none.
+    void ReadInconsistentFlag(IXMLDOMNode* node);
     // Hands the event to the controller unless events are blocked or there is no controller; false
     // when the control was deleted during the call, so that the caller touches nothing of itself.
     bool FireEvent(CUIEventBase& event, bool blocked, bool* deleted = nullptr);

@@ -48,12 +48,9 @@ void CFdtCustomComboBoxControl::Create()
     if (m_hWnd)
         return;
     HWND parent = ViewWindow();
-    m_labelWindow = controls::CreateChild(L"Static", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | SS_NOTIFY, 0, 0,
-                                          m_labelWidth, m_labelHeight, parent);
+    m_labelWindow = CreateLabelWindow();
     const int iconX = m_labelWidth + m_iconGap;
-    m_iconWindow =
-        controls::CreateChild(L"Static", WS_CHILD | WS_VISIBLE | SS_ICON | SS_NOTIFY, iconX, 0, 16, 16, parent);
-    SetStateIcon(m_iconWindow, GetIconById(34));
+    m_iconWindow = CreateStateIconWindow();
     const int boxX = iconX + 16 + m_controlGap;
     RECT place{boxX, 0, boxX + m_controlWidth, m_controlHeight};
     ATL::CWindowImpl<CFdtCustomComboBoxControl, ATL::CWindow, ATL::CNullTraits>::Create(
@@ -67,6 +64,9 @@ void CFdtCustomComboBoxControl::Create()
 
 void CFdtCustomComboBoxControl::Destroy()
 {
+    // The focus leaving a field that goes sends nothing: a handler that rebuilt the view after a
+    // commit would get the same choice again, and rebuild again.
+    CBlockEvents block(&m_blockEvents);
     controls::DestroyChild(m_labelWindow);
     controls::DestroyChild(m_unitWindow);
     controls::DestroyChild(m_iconWindow);
@@ -238,7 +238,9 @@ void CFdtCustomComboBoxControl::FitUnit()
 
 bool CFdtCustomComboBoxControl::Commit()
 {
-    if (!m_controller || m_blockEvents || !m_hWnd)
+    // A commit inside the handler of one (the focus leaving while the handler loads a new layout)
+    // sends nothing: the handler may be destroying this control's view.
+    if (!m_controller || m_blockEvents || m_committing || !m_hWnd)
         return true;
     const long index = Selection();
     // Nothing selected (no value came, or it matched no choice): there is no choice to send.
@@ -248,10 +250,12 @@ bool CFdtCustomComboBoxControl::Commit()
         return true;
     CComboBoxSetEventImpl event(m_viewId, m_controlId, m_tag, m_choices.GetAt(index), index, m_showInstanceDatasetIcon);
     bool deleted = false;
+    m_committing = true;
     FireEvent(event, m_blockEvents, &deleted);
     // A handler that rebuilt the view took this control with it.
     if (deleted)
         return false;
+    m_committing = false;
     if (event.IsError())
         SetSemanticError(event.GetErrorText());
     return true;

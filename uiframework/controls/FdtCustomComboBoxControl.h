@@ -81,6 +81,8 @@ private:
     HWND m_unitWindow = nullptr;
     HWND m_iconWindow = nullptr;
     bool m_blockEvents = false;
+    // Set while the edit model handles this control's event.
+    bool m_committing = false;
     bool m_hasValue = false;
     long m_valueIndex = -1;
     long m_lastApplied = -1;

@@ -53,6 +53,14 @@ CFdtDatePickerControl::~CFdtDatePickerControl()
     CFdtDatePickerControl::Destroy();
 }
 
+void CFdtDatePickerControl::Destroy()
+{
+    // The focus leaving a picker that goes sends nothing: a handler that rebuilt the view after a
+    // commit would get the same date again, and rebuild again.
+    CBlockEvents block(&m_blockEvents);
+    CFdtPickerControlBase::Destroy();
+}
+
 void CFdtDatePickerControl::Create()
 {
     if (m_hWnd)
@@ -130,15 +138,19 @@ void CFdtDatePickerControl::UpdateStateIcon()
 
 bool CFdtDatePickerControl::Commit()
 {
-    if (!m_controller || m_blockEvents || !m_hWnd)
+    // A commit inside the handler of one (the focus leaving while the handler loads a new layout)
+    // sends nothing: the handler may be destroying this control's view.
+    if (!m_controller || m_blockEvents || m_committing || !m_hWnd)
         return true;
     const _bstr_t text = DateText(GetPickerDate());
     const bool valid = Validate();
     CGenericSetEventImpl event(m_viewId, m_controlId, m_tag, text, valid, m_showInstanceDatasetIcon);
     bool deleted = false;
+    m_committing = true;
     FireEvent(event, m_blockEvents, &deleted);
     if (deleted)
         return false;
+    m_committing = false;
     if (event.IsError()) {
         SetSemanticError(event.GetErrorText());
         UpdateStateIcon();

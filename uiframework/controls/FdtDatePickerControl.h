@@ -28,6 +28,7 @@ public:
     CFdtDatePickerControl(long controlId, IApplicationView* view, IUIController* controller, bool enableIconTooltip,
                           bool showInstanceDatasetIcon);
     ~CFdtDatePickerControl() override;
+    void Destroy() override;
 
     void Create() override;
     _bstr_t GetTypeName() override { return L"FdtDatePickerControl"; }
@@ -63,4 +64,6 @@ private:
     bool m_edited = false;
     SYSTEMTIME m_shownDate{};
     SYSTEMTIME m_appliedDate{};
+    // Set while the edit model handles this control's event.
+    bool m_committing = false;
 };

@@ -38,9 +38,7 @@ void CFdtLEDControl::Create()
     if (!m_hWnd)
         return;
     ::SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), TRUE);
-    m_stateIcon = ::CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_ICON,
-                                    m_labelWidth + m_iconGap, 0, 16, 16, ViewWindow(), nullptr, nullptr, nullptr);
-    SetStateIcon(m_stateIcon, GetIconById(34));
+    m_stateIcon = CreateStateIconWindow();
     ArrangeLeds();
 }
 
@@ -71,36 +69,13 @@ bool CFdtLEDControl::Update(IXMLDOMNode* controlData)
     ReadModified(controlData);
     ReadLEDValue(controlData);
     const std::vector<LEDEnumerator> enumerators = ReadLEDEnumerators(controlData);
-    bool rearrange = false;
-    if (LEDsNeedRebuild(m_leds, enumerators)) {
-        m_leds.clear();
-        rearrange = true;
-    }
-    for (const LEDEnumerator& e : enumerators) {
-        CLEDItem* led = FindLED(m_leds, e.value);
-        if (!led) {
-            m_leds.push_back(std::make_unique<CLEDItem>(ViewWindow(), e.value));
-            led = m_leds.back().get();
-            rearrange = true;
-        }
-        led->SetLabel(e.label, MeasureTextWidth(e.label, static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT))));
-        led->SetColor(LEDStatusColor(e.status));
-        led->SetLit(true);
-        if (e.hasTooltip) {
-            if (e.tooltip.length()) {
-                AddTooltip(led->GetControlWindow(), e.tooltip);
-                AddTooltip(led->GetLabelWindow(), e.tooltip);
-            } else {
-                RemoveTooltip(led->GetControlWindow());
-                RemoveTooltip(led->GetLabelWindow());
-            }
-        }
-    }
-    _bstr_t inconsistent = GetNodeValueByXPath(controlData, L"./@inconsistentFlag", L"\x1F absent \x1F");
-    if (inconsistent != _bstr_t(L"\x1F absent \x1F"))
-        SetSemanticError(inconsistent);
-    else
-        ClearSemanticError();
+    // Every LED of the panel is lit, in the colour of its status.
+    const bool rearrange =
+        UpdateLEDs(*this, ViewWindow(), m_leds, enumerators, [](CLEDItem& led, const LEDEnumerator& e) {
+            led.SetColor(LEDStatusColor(e.status));
+            led.SetLit(true);
+        });
+    ReadInconsistentFlag(controlData);
     m_enabled = ReadFlag(controlData, L"./@enabled");
     UpdateEnableState();
     UpdateStateIcon();
@@ -111,16 +86,7 @@ bool CFdtLEDControl::Update(IXMLDOMNode* controlData)
 
 void CFdtLEDControl::UpdateStateIcon()
 {
-    int state = kStateNormal;
-    if (!m_available)
-        state = kStateNotAvailable;
-    else if (m_semanticError)
-        state = kStateInvalid;
-    else if (m_showInstanceDatasetIcon)
-        state = kStateDataSet;
-    else if (m_refreshing)
-        state = kStateRefreshing;
-    ApplyState(state, m_semanticErrorText, m_stateIcon, false);
+    ApplyState(DisplayState(), m_semanticErrorText, m_stateIcon, false);
 }
 
 void CFdtLEDControl::UpdateEnableState()

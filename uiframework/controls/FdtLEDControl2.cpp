@@ -124,37 +124,12 @@ bool CFdtLEDControl2::Update(IXMLDOMNode* controlData)
     ReadModified(controlData);
     const std::uint32_t value = ReadLEDValue(controlData);
     const std::vector<LEDEnumerator> enumerators = ReadLEDEnumerators(controlData);
-    bool rearrange = false;
-    if (LEDsNeedRebuild(m_leds, enumerators)) {
-        m_leds.clear();
-        rearrange = true;
-    }
-    for (const LEDEnumerator& e : enumerators) {
-        CLEDItem2* led = FindLED(m_leds, e.value);
-        if (!led) {
-            m_leds.push_back(std::make_unique<CLEDItem2>(ViewWindow(), e.value));
-            led = m_leds.back().get();
-            rearrange = true;
-        }
-        led->SetLabel(e.label, MeasureTextWidth(e.label, static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT))));
-        Check(led->GetLed()->put_ActiveColor(LEDStatusColor(e.status)), led->GetLed());
-        Check(led->GetLed()->put_Active(IsLit(value, e.value) ? VARIANT_TRUE : VARIANT_FALSE), led->GetLed());
-        if (e.hasTooltip) {
-            if (e.tooltip.length()) {
-                AddTooltip(led->GetControlWindow(), e.tooltip);
-                AddTooltip(led->GetLabelWindow(), e.tooltip);
-            } else {
-                RemoveTooltip(led->GetControlWindow());
-                RemoveTooltip(led->GetLabelWindow());
-            }
-        }
-    }
-    const _bstr_t absent = L"\x1F absent \x1F";
-    const _bstr_t inconsistent = GetNodeValueByXPath(controlData, L"./@inconsistentFlag", absent);
-    if (inconsistent != absent)
-        SetSemanticError(inconsistent);
-    else
-        ClearSemanticError();
+    const bool rearrange =
+        UpdateLEDs(*this, ViewWindow(), m_leds, enumerators, [value](CLEDItem2& led, const LEDEnumerator& e) {
+            Check(led.GetLed()->put_ActiveColor(LEDStatusColor(e.status)), led.GetLed());
+            Check(led.GetLed()->put_Active(IsLit(value, e.value) ? VARIANT_TRUE : VARIANT_FALSE), led.GetLed());
+        });
+    ReadInconsistentFlag(controlData);
     m_enabled = ReadFlag(controlData, L"./@enabled");
     UpdateEnableState();
     UpdateStateIcon();
@@ -165,16 +140,7 @@ bool CFdtLEDControl2::Update(IXMLDOMNode* controlData)
 
 void CFdtLEDControl2::UpdateStateIcon()
 {
-    int state = kStateNormal;
-    if (!m_available)
-        state = kStateNotAvailable;
-    else if (m_semanticError)
-        state = kStateInvalid;
-    else if (m_showInstanceDatasetIcon)
-        state = kStateDataSet;
-    else if (m_refreshing)
-        state = kStateRefreshing;
-    ApplyState(state, m_semanticErrorText, m_stateIcon, false);
+    ApplyState(DisplayState(), m_semanticErrorText, m_stateIcon, false);
 }
 
 void CFdtLEDControl2::UpdateEnableState()

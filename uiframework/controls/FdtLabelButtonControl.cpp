@@ -73,10 +73,7 @@ void CFdtLabelButtonControl::Create()
 {
     if (IsAttached() || m_hWnd)
         return;
-    m_label = ::CreateWindowExW(0, L"Static", L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | SS_NOTIFY, 0, 0,
-                                m_labelWidth, m_labelHeight, ViewWindow(), nullptr, nullptr, nullptr);
-    if (m_label)
-        ::SendMessageW(m_label, WM_SETFONT, reinterpret_cast<WPARAM>(GuiFont()), FALSE);
+    m_label = CreateLabelWindow();
     const int x = m_labelWidth + m_iconGap + 16 + m_controlGap;
     RECT place{x, 0, x + m_controlWidth, m_controlHeight};
     CAtlButtonBase::Create(ViewWindow(), place, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP);

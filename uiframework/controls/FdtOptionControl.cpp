@@ -34,12 +34,9 @@ void CFdtOptionControl::Create()
     if (m_labelWindow)
         return;
     HWND parent = ViewWindow();
-    m_labelWindow = controls::CreateChild(L"Static", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | SS_NOTIFY, 0, 0,
-                                          m_labelWidth, m_labelHeight, parent);
+    m_labelWindow = CreateLabelWindow();
     const int iconX = m_labelWidth + m_iconGap;
-    m_iconWindow =
-        controls::CreateChild(L"Static", WS_CHILD | WS_VISIBLE | SS_ICON | SS_NOTIFY, iconX, 0, 16, 16, parent);
-    SetStateIcon(m_iconWindow, GetIconById(34));
+    m_iconWindow = CreateStateIconWindow();
     const int x0 = iconX + 16 + m_controlGap;
     int x = x0;
     int y = 0;

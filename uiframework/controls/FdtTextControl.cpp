@@ -6,6 +6,7 @@
 #include "platform/ui/GdiText.h"
 #include "platform/ui/WindowManager.h"
 #include "uiframework/controls/BlockEvents.h"
+#include "uiframework/controls/ControlWindows.h"
 #include "uiframework/editmodel/Validator.h"
 #include "uiframework/editmodel/ValidatorFactory.h"
 #include "uiframework/shell/ApplicationView.h"
@@ -22,16 +23,6 @@ namespace {
 HFONT GuiFont()
 {
     return static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
-}
-
-HWND CreateChild(const wchar_t* className, DWORD style, int x, int y, int width, int height, HWND parent,
-                 DWORD exStyle = 0)
-{
-    HWND window =
-        ::CreateWindowExW(exStyle, className, L"", style, x, y, width, height, parent, nullptr, nullptr, nullptr);
-    if (window)
-        ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(GuiFont()), FALSE);
-    return window;
 }
 
 void DestroyIfAny(HWND& window)
@@ -79,11 +70,9 @@ void CFdtTextControl::CreateWindows(DWORD extraBoxStyle)
     if (IsAttached() || m_hWnd)
         return;
     HWND parent = ViewWindow();
-    m_labelWindow = CreateChild(L"Static", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | SS_NOTIFY, 0, 0, m_labelWidth,
-                                m_labelHeight, parent);
+    m_labelWindow = CreateLabelWindow();
     const int iconX = m_labelWidth + m_iconGap;
-    m_iconWindow = CreateChild(L"Static", WS_CHILD | WS_VISIBLE | SS_ICON | SS_NOTIFY, iconX, 0, 16, 16, parent);
-    SetStateIcon(m_iconWindow, GetIconById(34));
+    m_iconWindow = CreateStateIconWindow();
     if (m_autoWidth) {
         const int w = m_stringLength * GetTextWidth(parent, L"W", GuiFont()) + 6;
         m_controlWidth = std::max(m_controlWidth, w);
@@ -103,8 +92,8 @@ void CFdtTextControl::CreateWindows(DWORD extraBoxStyle)
             ::SendMessageW(m_hWnd, EM_LIMITTEXT, static_cast<WPARAM>(m_stringLength), 0);
         ::SetWindowContextHelpId(m_hWnd, m_helpContextId);
     }
-    m_unitWindow = CreateChild(L"Static", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | SS_CENTERIMAGE,
-                               boxX + m_controlWidth + m_unitGap, -2, m_unitWidth, m_unitHeight + 2, parent);
+    m_unitWindow = controls::CreateChild(L"Static", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | SS_CENTERIMAGE,
+                                         boxX + m_controlWidth + m_unitGap, -2, m_unitWidth, m_unitHeight + 2, parent);
 }
 
 void CFdtTextControl::Destroy()

@@ -6,6 +6,7 @@
 #include "platform/ui/Gdi.h"
 #include "platform/ui/WindowManager.h"
 #include "platform/xml/XmlDom.h"
+#include "uiframework/controls/FdtControlBase.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -42,6 +43,34 @@ template <class Item> Item* FindLED(const std::vector<std::unique_ptr<Item>>& le
         if (led->GetValue() == value)
             return led.get();
     return nullptr;
+}
+
+// The LEDs of the enumerators: all made anew when the values no longer match, a missing one added,
+// each given its label (measured in DEFAULT_GUI_FONT) and its tooltip, and lit by light(led,
+// enumerator). True when the column must be arranged again.
+template <class Item, class Light>
+bool UpdateLEDs(CFdtControlBase& control, HWND parent, std::vector<std::unique_ptr<Item>>& leds,
+                const std::vector<LEDEnumerator>& enumerators, Light light)
+{
+    bool rearrange = false;
+    if (LEDsNeedRebuild(leds, enumerators)) {
+        leds.clear();
+        rearrange = true;
+    }
+    for (const LEDEnumerator& e : enumerators) {
+        Item* led = FindLED(leds, e.value);
+        if (!led) {
+            leds.push_back(std::make_unique<Item>(parent, e.value));
+            led = leds.back().get();
+            rearrange = true;
+        }
+        led->SetLabel(e.label,
+                      control.MeasureTextWidth(e.label, static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT))));
+        light(*led, e);
+        if (e.hasTooltip)
+            control.ShowTooltipOn({led->GetControlWindow(), led->GetLabelWindow()}, e.tooltip);
+    }
+    return rearrange;
 }
 
 // The LEDs one below the other, 25 pixels apart, from 16 + gap right of the state icon's left edge.

@@ -3,8 +3,11 @@
 // no window behind.
 #include "platform/ui/Input.h"
 #include "uiframework/controls/CustomControlFactory.h"
+#include "uiframework/controls/FdtBitEnumeratedControl.h"
 #include "uiframework/controls/FdtButtonControl.h"
 #include "uiframework/controls/FdtComboBoxControl.h"
+#include "uiframework/controls/FdtCustomComboBoxControl.h"
+#include "uiframework/controls/FdtDatePickerControl.h"
 #include "uiframework/controls/FdtHartTimePickerControl.h"
 #include "uiframework/controls/FdtIPAddressControl.h"
 #include "uiframework/controls/FdtImageControl.h"
@@ -52,6 +55,7 @@ protected:
     }
     std::filesystem::path folder;
     std::unique_ptr<IFdtControl> current;
+    CCustomControlFactory custom;
     int handled = 0;
 };
 
@@ -124,6 +128,37 @@ TEST_F(RebuildTest, AHandlerThatDeletesTheControlLeavesItUntouched)
         {L"<FdtImageControl imagePath='pic.bmp' actionId='3'/>",
          [](IFdtControl* c) {
              ui::Click(dynamic_cast<CFdtImageControl*>(c)->m_hWnd, POINT{5, 5});
+         }},
+        {L"<FdtBitEnumeratedControl><BitEnumerator value='1' label='a'/></FdtBitEnumeratedControl>",
+         [](IFdtControl* c) {
+             ui::Click(dynamic_cast<CFdtBitEnumeratedControl*>(c)->GetBox(0)->m_hWnd, POINT{6, 8});
+         }},
+        // The focused field that a handler deletes after a confirmed choice sends nothing more as it goes.
+        {L"<FdtCustomComboBoxControl><Choice caption='a' tag='1'/><Choice caption='b' tag='2'/>"
+         L"</FdtCustomComboBoxControl>",
+         [](IFdtControl* c) {
+             c->Update(Parse(L"<ControlData value='1'/>").node);
+             HWND combo = dynamic_cast<CFdtCustomComboBoxControl*>(c)->m_hWnd;
+             SetFocus(combo);
+             ui::Key(VK_DOWN, 0, combo);
+             ui::Key(VK_RETURN, 0, combo);
+         }},
+        {L"<FdtCustomComboBoxControl><Choice caption='a' tag='1'/><Choice caption='b' tag='2'/>"
+         L"</FdtCustomComboBoxControl>",
+         [](IFdtControl* c) {
+             c->Update(Parse(L"<ControlData value='1'/>").node);
+             HWND combo = dynamic_cast<CFdtCustomComboBoxControl*>(c)->m_hWnd;
+             SetFocus(combo);
+             ui::Click(combo, POINT{20, 8});
+             ui::Key(VK_DOWN, 0, combo);
+             ui::Key(VK_RETURN, 0, combo);
+         }},
+        {L"<FdtDatePickerControl value='2023-07-05'/>",
+         [](IFdtControl* c) {
+             HWND picker = dynamic_cast<CFdtDatePickerControl*>(c)->m_hWnd;
+             SetFocus(picker);
+             ui::Key(VK_UP, 0, picker);
+             ui::Key(VK_RETURN, 0, picker);
          }},
     };
     CCustomControlFactory custom;
