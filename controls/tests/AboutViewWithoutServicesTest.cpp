@@ -25,7 +25,7 @@ TEST(AboutViewWithoutServices, ShowsNoPageAndCloseOnlyLogs)
     testframe::InstallOptions options;
     options.libraries.push_back(WebBrowserLibrary());
     testframe::CTestFrame frame(options);
-    frame.Thread().Run([&] {
+    frame.Thread().Run([&]() -> HRESULT {
         std::string error;
         std::filesystem::path resources = ControlLibraryFile(L"About");
         resources.replace_extension(".rc");
@@ -45,9 +45,10 @@ TEST(AboutViewWithoutServices, ShowsNoPageAndCloseOnlyLogs)
             EXPECT_EQ(WindowText(close), L"Close");
             CComPtr<IWebBrowser2> browser;
             ATL::CAxWindow(view.GetDlgItem(CAboutView::kBrowserId)).QueryControl(&browser);
-            ASSERT_TRUE(browser) << "the browser is there";
+            EXPECT_TRUE(browser) << "the browser is there";
             BSTR url = nullptr;
-            browser->get_LocationURL(&url);
+            if (browser)
+                browser->get_LocationURL(&url);
             EXPECT_EQ(SysStringLen(url), 0u) << "no page";
             SysFreeString(url);
             SendMessageW(view.m_hWnd, WM_COMMAND, MAKEWPARAM(CAboutView::kCloseButtonId, BN_CLICKED),
