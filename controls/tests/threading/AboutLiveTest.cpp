@@ -24,6 +24,13 @@
 using namespace libtest;
 using namespace testframe;
 
+// What cairo's X rendering keeps per screen after the first copy to an X window is not freed when
+// the connection closes.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libcairo.so\nleak:libfontconfig.so\n";
+}
+
 namespace {
 
 constexpr int kWidth = 640;
