@@ -26,5 +26,8 @@ if(ZELK_INSTALL_REGISTER)
       endif()
     endif()")
 endif()
-# The test frame's installation with the install rule needs them built.
-add_dependencies(testframe ${ZELK_CONTROL_LIBRARIES} ${_zelk_control_components})
+# The test frame's installation with the install rule needs them built (not the fuzz programs, which
+# install nothing and build only what they fuzz).
+if(NOT ZELK_FUZZ)
+  add_dependencies(testframe ${ZELK_CONTROL_LIBRARIES} ${_zelk_control_components})
+endif()
