@@ -23,8 +23,8 @@
 //  6. Keys built from codes: "ERROR_TEXT_" and each code of the default error texts, and the FDT
 //     application ids that the function manager translates.
 #include "dtmframework/base/LanguageSupport.h"
-#include "dtmframework/foundation/FdtEnumerationTexts.h"
 #include "dtmframework/foundation/DefaultErrorTexts.h"
+#include "dtmframework/foundation/FdtEnumerationTexts.h"
 #include "platform/win32/FilePaths.h"
 #include "tools/cmddump/CmdDumpCommand.h"
 #include "tools/paramdump/ParamDumpCommand.h"
@@ -195,7 +195,7 @@ struct SourceFile {
 std::vector<SourceFile> CodeFiles()
 {
     std::vector<SourceFile> files;
-    for (const char* folder : {"dtmframework", "DeviceModel", "dtmcore", "uiframework/controls"}) {
+    for (const char* folder : {"dtmframework", "DeviceModel", "dtmcore", "uiframework/controls", "controls"}) {
         for (auto it = fs::recursive_directory_iterator(kSource / folder); it != fs::recursive_directory_iterator();
              ++it) {
             const std::string name = it->path().filename().string();

@@ -24,7 +24,11 @@ CTestFrame::CTestFrame(const InstallOptions& options, std::wstring systemTag)
         [this](const std::wstring&, const std::wstring& functionCall) {
             OpenControl(ControlProgId(functionCall), functionCall, nullptr);
         },
-        [this](const std::wstring& invokeId) { CloseControl(invokeId); });
+        // A close request ends a fake control or an open control of a control library.
+        [this](const std::wstring& invokeId) {
+            if (CloseControl(invokeId) == S_FALSE)
+                CloseUIControl(invokeId);
+        });
     m_communication = new CTestCommunication(m_recorder, m_device, *m_thread);
 }
 
