@@ -11,11 +11,12 @@ set(_zelk_registered "")
 foreach(_t ${_zelk_control_components} ${ZELK_CONTROL_LIBRARIES})
   string(APPEND _zelk_registered " \"\${_folder}/$<TARGET_FILE_NAME:${_t}>\"")
 endforeach()
-foreach(_name About Online Observe Simulation Diagnosis)
-  install(FILES ${PROJECT_SOURCE_DIR}/controls/${_name}/ZELK_HART_PELTO_${_name}.rc DESTINATION ${ZELK_DTM_INSTALL_DIR}
-    RENAME ${CMAKE_SHARED_LIBRARY_PREFIX}ZELK_HART_PELTO_${_name}.rc)
+# Each library's resource file as its build joined it, and the pictures the files name.
+foreach(_t ${ZELK_CONTROL_LIBRARIES})
+  install(FILES $<TARGET_FILE_DIR:${_t}>/$<TARGET_FILE_PREFIX:${_t}>$<TARGET_FILE_BASE_NAME:${_t}>.rc
+    DESTINATION ${ZELK_DTM_INSTALL_DIR})
 endforeach()
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/controls/res DESTINATION ${ZELK_DTM_INSTALL_DIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/controls/res ${PROJECT_SOURCE_DIR}/uiviews/res DESTINATION ${ZELK_DTM_INSTALL_DIR})
 if(ZELK_INSTALL_REGISTER)
   install(CODE "
     set(_folder \"\${CMAKE_INSTALL_PREFIX}/${ZELK_DTM_INSTALL_DIR}\")

@@ -96,7 +96,7 @@ protected:
         ASSERT_NE(data, nullptr);
         std::string error;
         ASSERT_TRUE(platform::ui::UseResourceFile(CGuidedSetupDlg::GetResourceInstance(),
-                                                  (fs::path(data) / "ViewsTest.rc").string(), &error))
+                                                  ZELK_VIEWS_RESOURCES, &error))
             << error;
         char name[] = "/tmp/zelk-guided-XXXXXX";
         ASSERT_NE(mkdtemp(name), nullptr);

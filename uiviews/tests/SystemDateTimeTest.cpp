@@ -94,7 +94,7 @@ protected:
         ASSERT_NE(data, nullptr);
         std::string error;
         ASSERT_TRUE(platform::ui::UseResourceFile(CSystemDateTime::GetResourceInstance(),
-                                                  (fs::path(data) / "ViewsTest.rc").string(), &error))
+                                                  ZELK_VIEWS_RESOURCES, &error))
             << error;
         const char* zone = std::getenv("TZ");
         savedZone = zone ? zone : "";
