@@ -35,9 +35,9 @@ constexpr const wchar_t* kMaintenance =
     L"<FDT xmlns=\"x-schema:FDTUserInformationSchema.xml\"><UserInformation userLevel=\"maintenance\"/></FDT>";
 
 // Waits, in real time, until done answers true or fifteen seconds have passed.
-bool WaitUntil(const std::function<bool()>& done)
+bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(15))
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         if (done())
             return true;
@@ -110,15 +110,22 @@ TEST_F(EditModelLiveOverFrameTest, AClickOnANavigationEntryShowsItsViewWithTheDe
 {
     const HWND tree = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(State(L"navigationTree"))));
     ASSERT_NE(tree, nullptr);
-    // The tree answers clicks once the identity check and upload that going online started are over.
-    EXPECT_TRUE(WaitUntil([&] {
-        bool enabled = false;
-        frame->Thread().Run([&] {
-            enabled = IsWindowEnabled(tree) != FALSE;
-            return S_OK;
-        });
-        return enabled && State(L"uploadState") == L"0";
-    }));
+    // The tree answers clicks once the identity check and upload that going online started are over;
+    // the DTM announces the run a little after going online, so the tree must stay ready a while.
+    auto readySince = std::chrono::steady_clock::now();
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            bool enabled = false;
+            frame->Thread().Run([&] {
+                enabled = IsWindowEnabled(tree) != FALSE;
+                return S_OK;
+            });
+            const auto now = std::chrono::steady_clock::now();
+            if (!enabled || State(L"uploadState") != L"0")
+                readySince = now;
+            return now - readySince >= std::chrono::seconds(3);
+        },
+        std::chrono::seconds(90)));
     const std::wstring before = State(L"currentView");
     // The middle of the entry below the root, on the screen.
     POINT entry{};
