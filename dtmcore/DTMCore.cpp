@@ -2,6 +2,8 @@
 
 #include "platform/com/Apartment.h"
 
+#include <thread>
+
 void* CDTMCore::FindBaseInterface(REFIID iid)
 {
     if (IsEqualIID(iid, IID_IDispatch))
@@ -26,7 +28,22 @@ void CDTMCore::FinalRelease()
 
 void CDTMCore::DestroyObject()
 {
-    platform::RunAfterIncomingCalls([this] { DTMCoreObject::DestroyObject(); });
+    platform::RunAfterIncomingCalls([this] {
+        // On a thread of this DTM (a notification to a control that let go of the DTM) the end,
+        // which joins that thread, runs on a thread of its own.
+        if (m_core.IsOwnThread())
+            std::thread([this] { End(); }).detach();
+        else
+            End();
+    });
+}
+
+void CDTMCore::End()
+{
+    FinalRelease();
+    // A worker that outlived the release still runs in the object: it is left to it.
+    if (!m_core.WorkerOutlivedRelease())
+        delete this;
 }
 
 // IDtm

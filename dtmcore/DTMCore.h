@@ -132,6 +132,9 @@ public:
     void DestroyObject() override;
 
 protected:
+    // FinalRelease and the deletion.
+    void End();
+
     // IDispatch is answered with IDtm.
     void* FindBaseInterface(REFIID iid) override;
 

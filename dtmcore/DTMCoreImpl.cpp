@@ -38,7 +38,7 @@ CDTMCoreImpl::~CDTMCoreImpl()
 {
     // No thread of the core may outlive the members it uses.
     WaitForShutdownThread();
-    EndMethodWaits();
+    AbortRunningMethod();
     m_workerQueue.Stop(false);
     DeleteDeviceModel();
     m_packedAsciiTable.reset();

@@ -125,6 +125,19 @@ public:
     // Ends every wait of a running device method for the user, so that the method ends and frees
     // the worker: the DTM shuts down.
     void EndMethodWaits();
+    // Aborts a running device method as the controls' abort does and ends its waits.
+    void AbortRunningMethod();
+    // The release's end of the worker: the queued requests the predicate matches are dropped, a
+    // running method is aborted and the worker is joined within the release's time limit. False,
+    // logged, when the worker still runs after it: the worker keeps the core (see
+    // WorkerOutlivedRelease).
+    bool StopWorkerForRelease(const Threading::CPredicateBase<CommandRequest>& flush);
+    // Whether a release gave up waiting for the worker: the core must then stay.
+    bool WorkerOutlivedRelease() const { return m_workerOutlivedRelease.load(); }
+    void SetReleaseWorkerWait(DWORD milliseconds) { m_releaseWorkerWait = milliseconds; }
+    // Whether the caller is a thread of this DTM that its end joins: the worker or the thread that
+    // notifies the controls.
+    bool IsOwnThread();
 
     // Shut-down: one shut-down thread at a time, joined before the next one and before destruction.
     // False while a shut-down still runs or when its thread cannot be started.
@@ -317,6 +330,9 @@ protected:
     void TakeOfflineDataIntoOnlineDataSet();
 
     Threading::CWorkerQueue<CDTMCoreImpl, CommandRequest> m_workerQueue{true, Threading::WorkerQueueSingleThreaded};
+    // How long a release waits for the worker to end its request (milliseconds).
+    DWORD m_releaseWorkerWait = 20000;
+    std::atomic<bool> m_workerOutlivedRelease{false};
     // The one upload or download accepted and not finished yet (type -1: none); whether it was
     // cancelled before its handler started the service (the handler then does not start it);
     // whether the service was started, and whether it runs, during which a cancel reaches it.

@@ -59,10 +59,12 @@ void CDTMCoreImpl::Terminate()
         platform::RunAfterIncomingCalls([this] { Terminate(); });
         return;
     }
-    // An order the worker still finishes uses the base's implementation object.
+    // An order the worker still finishes uses the base's implementation object; other queued work
+    // is dropped and a running device method is aborted, so that nothing of the DTM runs after its
+    // release.
     WaitForShutdownThread();
-    EndMethodWaits();
-    m_workerQueue.Stop(true);
+    if (!StopWorkerForRelease(CFlushAllButOrdersPredicate()))
+        return; // the worker still uses the core and the base: both stay
     CDTMBase::Terminate();
 }
 

@@ -10,6 +10,7 @@
 #include "dtmframework/foundation/Logger.h"
 
 #include <memory>
+#include <string>
 
 bool CDTMCoreImpl::StartWorker()
 {
@@ -29,9 +30,32 @@ bool CDTMCoreImpl::PostWorkerRequestBack(LONG requestType)
 
 void CDTMCoreImpl::StopWorkerFlushed()
 {
-    m_workerQueue.RemoveIf(CFlushPredicate());
+    StopWorkerForRelease(CFlushPredicate());
+}
+
+void CDTMCoreImpl::AbortRunningMethod()
+{
+    try {
+        IOperations* operations = m_pDeviceModel ? m_pDeviceModel->GetOperations() : nullptr;
+        if (operations && operations->IsMethodRunning())
+            operations->Cancel();
+    }
+    FRAMEWORK_CATCH_LOG_SOURCE(L"CDTMCoreImpl::AbortRunningMethod", GetTag())
     EndMethodWaits();
-    m_workerQueue.Stop(true);
+}
+
+bool CDTMCoreImpl::StopWorkerForRelease(const Threading::CPredicateBase<CommandRequest>& flush)
+{
+    // Queued work would still run on the way out, against a device that may be gone.
+    m_workerQueue.RemoveIf(flush);
+    AbortRunningMethod();
+    if (m_workerQueue.Stop(true, m_releaseWorkerWait))
+        return true;
+    m_workerOutlivedRelease = true;
+    GetLogger().Log(LOG_LEVEL_WARNING, GetTag(), FRAMEWORK_LOCATION(L"CDTMCoreImpl::StopWorkerForRelease"),
+                    L"The worker did not end within the release's time limit; the DTM object is kept for it",
+                    _bstr_t(std::to_wstring(m_releaseWorkerWait).c_str()) + _bstr_t(L" ms"));
+    return false;
 }
 
 bool CDTMCoreImpl::PostMethodCall(LONG methodId, const _bstr_t& uiId)
@@ -51,6 +75,14 @@ void CDTMCoreImpl::EndMethodWaits()
             operations->EndWaits();
     }
     FRAMEWORK_CATCH_LOG_SOURCE(L"CDTMCoreImpl::EndMethodWaits", GetTag())
+}
+
+bool CDTMCoreImpl::IsOwnThread()
+{
+    if (m_workerQueue.IsQueueThread())
+        return true;
+    CUIManager* manager = GetUIManager();
+    return manager && manager->IsNotificationThread();
 }
 
 bool CDTMCoreImpl::IsWorkerRunning()

@@ -474,6 +474,11 @@ void CUIManager::Terminate()
     m->queue.Stop(true);
 }
 
+bool CUIManager::IsNotificationThread()
+{
+    return m->queue.IsQueueThread();
+}
+
 void CUIManager::AddObserver(IControlRegistryObserver* observer)
 {
     if (!observer)

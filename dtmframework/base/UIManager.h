@@ -41,6 +41,8 @@ public:
     virtual void Terminate();
     // Whether a control is registered.
     virtual bool HasControls();
+    // Whether the caller is the thread that delivers the notifications to the controls.
+    bool IsNotificationThread();
     // Queues the notification for the first control registered under the plain ProgID text.
     virtual void NotifyControl(const _bstr_t& progId, LONG code, const _bstr_t& text);
     // Queues one notification per registered control, in registration order.

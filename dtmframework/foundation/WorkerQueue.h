@@ -76,6 +76,13 @@ public:
         m_accepting = true;
     }
 
+    // Whether the caller is the queue's own thread.
+    bool IsQueueThread()
+    {
+        CAutoLock lock(m_runnerLock.Get());
+        return m_thread.IsValid() && m_thread.GetId() == GetCurrentThreadId();
+    }
+
     // Between Start and Stop.
     bool IsRunning()
     {
@@ -86,8 +93,9 @@ public:
     // Refuses new items, wakes a paused thread, lets it process what is queued and waits for its
     // end, pumping the caller's messages meanwhile when asked. Called on the worker thread itself
     // it does not wait: the thread ends after the current item and what is queued, and a later
-    // Stop from another thread closes it (Start does nothing until then).
-    void Stop(bool pumpMessages)
+    // Stop from another thread closes it (Start does nothing until then). With a time limit, false
+    // when the thread has not ended within it: it keeps running and a later Stop waits again.
+    bool Stop(bool pumpMessages, DWORD milliseconds = INFINITE)
     {
         ThreadInfo thread;
         {
@@ -95,7 +103,7 @@ public:
             if (!m_thread.IsValid()) {
                 m_owner = nullptr;
                 m_function = nullptr;
-                return;
+                return true;
             }
             m_accepting = false;
             thread = m_thread;
@@ -104,12 +112,12 @@ public:
         m_work.Set();
         m_stop.Set();
         if (thread.GetId() == GetCurrentThreadId())
-            return; // the thread ends after its work; a later Stop from outside closes it
+            return true; // the thread ends after its work; a later Stop from outside closes it
         HANDLE handle = thread.GetHandle();
-        if (pumpMessages)
-            WaitForObjectsWithMessageLoop(1, &handle, false, INFINITE);
-        else
-            WaitForSingleObject(handle, INFINITE);
+        const DWORD waited = pumpMessages ? WaitForObjectsWithMessageLoop(1, &handle, false, milliseconds)
+                                          : WaitForSingleObject(handle, milliseconds);
+        if (waited != WAIT_OBJECT_0)
+            return false;
         CAutoLock lock(m_runnerLock.Get());
         if (m_thread.IsValid() && m_thread.GetHandle() == handle) {
             m_stop.Reset();
@@ -119,6 +127,7 @@ public:
             m_owner = nullptr;
             m_function = nullptr;
         }
+        return true;
     }
 
     // Appends the item; false (the item stays the caller's) unless the thread runs and accepts.
