@@ -92,11 +92,8 @@ class GuidedSetupDlgTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        const char* data = std::getenv("ZELK_TEST_DATA");
-        ASSERT_NE(data, nullptr);
         std::string error;
-        ASSERT_TRUE(platform::ui::UseResourceFile(CGuidedSetupDlg::GetResourceInstance(),
-                                                  ZELK_VIEWS_RESOURCES, &error))
+        ASSERT_TRUE(platform::ui::UseResourceFile(CGuidedSetupDlg::GetResourceInstance(), ZELK_VIEWS_RESOURCES, &error))
             << error;
         char name[] = "/tmp/zelk-guided-XXXXXX";
         ASSERT_NE(mkdtemp(name), nullptr);

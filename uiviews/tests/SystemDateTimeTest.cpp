@@ -90,11 +90,8 @@ class SystemDateTimeTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        const char* data = std::getenv("ZELK_TEST_DATA");
-        ASSERT_NE(data, nullptr);
         std::string error;
-        ASSERT_TRUE(platform::ui::UseResourceFile(CSystemDateTime::GetResourceInstance(),
-                                                  ZELK_VIEWS_RESOURCES, &error))
+        ASSERT_TRUE(platform::ui::UseResourceFile(CSystemDateTime::GetResourceInstance(), ZELK_VIEWS_RESOURCES, &error))
             << error;
         const char* zone = std::getenv("TZ");
         savedZone = zone ? zone : "";
@@ -118,7 +115,8 @@ protected:
         if (main)
             DestroyWindow(main);
         Pump();
-        dtm->Release();
+        if (dtm)
+            dtm->Release();
         useClock.reset();
         if (hadZone)
             setenv("TZ", savedZone.c_str(), 1);
