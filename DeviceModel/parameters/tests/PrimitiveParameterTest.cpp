@@ -6,6 +6,7 @@
 #include "DeviceModel/parameters/ParameterValidator.h"
 #include "DeviceModel/parameters/tests/ModelTestSupport.h"
 #include "dtmframework/foundation/tests/CapturingLogger.h"
+#include "platform/win32/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -99,10 +100,12 @@ TEST_F(PrimitiveParameterFixture, TimeStampsAreUtcSecondsInEveryZone)
     for (const char* zone : kZonesWithSummerTime) {
         SCOPED_TRACE(zone);
         ScopedTimeZone inZone(zone);
-        const LONGLONG before = std::time(nullptr);
+        // The seconds of the same UTC clock around the stamps: the C library's time() may read a
+        // coarser clock that lags a second boundary by a few milliseconds.
+        const LONGLONG before = platform::GetUtcMilliseconds() / 1000;
         CParameterBase* created = CParameterFactory(&dataSet, nullptr).CreateNumericParameter(id++, L"SV", 11);
         const LONGLONG now = CParameterBase::CurrentTimeStamp();
-        const LONGLONG after = std::time(nullptr);
+        const LONGLONG after = platform::GetUtcMilliseconds() / 1000;
         ASSERT_NE(nullptr, created);
         EXPECT_LE(before, created->GetTimeStamp());
         EXPECT_GE(after, created->GetTimeStamp());
