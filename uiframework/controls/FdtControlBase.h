@@ -170,6 +170,30 @@ protected:
     // What a display without input shows: not available (6), a semantic error (5), the instance
     // data set (3), refreshing (1), else normal (0).
     int DisplayState() const;
+    // What an entry control shows: not available, invalid (validate() false: its message as tooltip;
+    // or a semantic error: its text), modified, the instance data set, refreshing, else normal.
+    // validate runs only for an available control; message is read after it ran.
+    template <class Validate> int EntryState(Validate validate, const _bstr_t& message, _bstr_t& tooltip) const
+    {
+        tooltip = L"";
+        if (!IsAvailable())
+            return kStateNotAvailable;
+        if (!validate()) {
+            tooltip = message;
+            return kStateInvalid;
+        }
+        if (HasSemanticError()) {
+            tooltip = GetSemanticErrorText();
+            return kStateInvalid;
+        }
+        if (m_modified)
+            return kStateModified;
+        if (m_showInstanceDatasetIcon)
+            return kStateDataSet;
+        if (m_refreshing)
+            return kStateRefreshing;
+        return kStateNormal;
+    }
     // "./@inconsistentFlag": present, its text is the semantic error; absent, there is none.
     void ReadInconsistentFlag(IXMLDOMNode* node);
     // Hands the event to the controller unless events are blocked or there is no controller; false

@@ -82,23 +82,8 @@ bool CFdtHartTimePickerControl::Validate()
 
 void CFdtHartTimePickerControl::UpdateState()
 {
-    int state = kStateNormal;
-    _bstr_t tooltip = L"";
-    if (!IsAvailable()) {
-        state = kStateNotAvailable;
-    } else if (!Validate()) {
-        state = kStateInvalid;
-        tooltip = m_validationMessage;
-    } else if (HasSemanticError()) {
-        state = kStateInvalid;
-        tooltip = GetSemanticErrorText();
-    } else if (m_modified) {
-        state = kStateModified;
-    } else if (m_showInstanceDatasetIcon) {
-        state = kStateDataSet;
-    } else if (m_refreshing) {
-        state = kStateRefreshing;
-    }
+    _bstr_t tooltip;
+    const int state = EntryState([this] { return Validate(); }, m_validationMessage, tooltip);
     ApplyState(state, tooltip, m_iconWindow, false);
     if (m_iconWindow)
         ::InvalidateRect(m_iconWindow, nullptr, TRUE);
