@@ -171,22 +171,6 @@ void Pump()
     }
 }
 
-// The view id of the layout's page with the label: the one at the same place, else the first unused
-// one of that label; -1 when the layout has none.
-template <class Entry> long Assign(std::vector<Entry>& entries, std::size_t place, const std::wstring& label)
-{
-    const auto take = [&](Entry& entry) {
-        entry.used = true;
-        return entry.viewId;
-    };
-    if (place < entries.size() && !entries[place].used && entries[place].label == label)
-        return take(entries[place]);
-    for (Entry& entry : entries)
-        if (!entry.used && entry.label == label)
-            return take(entry);
-    return -1;
-}
-
 std::string Describe(const ControlScreen& screen)
 {
     std::string text = "the " + screen.control + " control's ";
@@ -338,7 +322,7 @@ void CControlPictures::WriteControl(const Function& function, const std::wstring
     std::fflush(m_out);
 }
 
-CControlPictures::Layout CControlPictures::ReadLayout(const std::wstring& progId)
+std::wstring CControlPictures::ReadLayout(const std::wstring& progId)
 {
     std::wstring text;
     const HRESULT hr = m_frame.CallDtm<IZelkParameterAccess>([&](IZelkParameterAccess* access) {
@@ -348,16 +332,42 @@ CControlPictures::Layout CControlPictures::ReadLayout(const std::wstring& progId
         SysFreeString(answer);
         return result;
     });
-    Layout layout;
-    CComPtr<IXMLDOMDocument2> document = SUCCEEDED(hr) ? LoadDocument(text) : nullptr;
-    if (!document)
-        return layout; // a control that lays itself out has no tabbed views of the DTM
-    for (const CComPtr<IXMLDOMNode>& tabbed : Nodes(document, L"//ApplicationArea/TabbedContainer")) {
-        const long viewId = ViewId(Text(tabbed, L"./@viewId"));
-        for (const CComPtr<IXMLDOMNode>& page : Nodes(tabbed, L"./GenericView"))
-            layout.emplace_back(viewId, LayoutEntry{Text(page, L"./@label"), ViewId(Text(page, L"./@viewId"))});
+    // A control that lays itself out has no tabbed views of the DTM.
+    return SUCCEEDED(hr) ? text : std::wstring();
+}
+
+std::vector<long> CControlPictures::PageViewIds(const std::wstring& layout, long tabbedViewId,
+                                                const std::vector<std::wstring>& labels)
+{
+    struct Page {
+        std::wstring label;
+        long viewId;
+        bool used = false;
+    };
+    std::vector<Page> pages;
+    if (CComPtr<IXMLDOMDocument2> document = LoadDocument(layout)) {
+        for (const CComPtr<IXMLDOMNode>& tabbed : Nodes(document, L"//ApplicationArea/TabbedContainer")) {
+            if (ViewId(Text(tabbed, L"./@viewId")) != tabbedViewId)
+                continue;
+            for (const CComPtr<IXMLDOMNode>& page : Nodes(tabbed, L"./GenericView"))
+                pages.push_back(Page{Text(page, L"./@label"), ViewId(Text(page, L"./@viewId"))});
+            break;
+        }
     }
-    return layout;
+    std::vector<long> viewIds;
+    for (std::size_t place = 0; place < labels.size(); ++place) {
+        // The page at the same place when its label is the tab's; else the first unused one of
+        // that label (a page that could not be made has no tab).
+        Page* found =
+            place < pages.size() && !pages[place].used && pages[place].label == labels[place] ? &pages[place] : nullptr;
+        for (std::size_t i = 0; !found && i < pages.size(); ++i)
+            if (!pages[i].used && pages[i].label == labels[place])
+                found = &pages[i];
+        if (found)
+            found->used = true;
+        viewIds.push_back(found ? found->viewId : -1);
+    }
+    return viewIds;
 }
 
 void CControlPictures::WriteScreens(const Function& function, const std::wstring& invokeId, const std::wstring& progId)
@@ -366,7 +376,7 @@ void CControlPictures::WriteScreens(const Function& function, const std::wstring
     screen.control = function.control;
     screen.functionId = function.id;
     WaitUntilSettled(invokeId, screen, true);
-    Layout layout = ReadLayout(progId);
+    const std::wstring layout = ReadLayout(progId);
 
     struct Item {
         HTREEITEM item;
@@ -419,41 +429,41 @@ void CControlPictures::WriteScreens(const Function& function, const std::wstring
 }
 
 void CControlPictures::WritePages(const Function& function, const std::wstring& invokeId, int position, long viewId,
-                                  Layout& layout)
+                                  const std::wstring& layout)
 {
-    std::vector<LayoutEntry> pages;
-    for (const auto& [tabbed, page] : layout)
-        if (tabbed == viewId)
-            pages.push_back(page);
-    int count = 0;
+    std::vector<std::wstring> labels;
     m_frame.Thread().Run([&] {
-        if (HWND tabs = ShownTabs(m_frame.UIControlWindow(invokeId)))
-            count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+        if (HWND tabs = ShownTabs(m_frame.UIControlWindow(invokeId))) {
+            const int count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+            for (int index = 0; index < count; ++index)
+                labels.push_back(TabLabel(tabs, index));
+        }
         return S_OK;
     });
-    for (int index = 0; index < count; ++index) {
+    const std::vector<long> viewIds = PageViewIds(layout, viewId, labels);
+    for (std::size_t index = 0; index < labels.size(); ++index) {
         ControlScreen screen;
         screen.control = function.control;
         screen.functionId = function.id;
         screen.position = position;
-        screen.page = index + 1;
+        screen.page = static_cast<int>(index) + 1;
+        screen.label = labels[index];
+        screen.viewId = viewIds[index];
+        if (screen.viewId < 0)
+            throw std::runtime_error(Describe(screen) + " is no page of the DTM's layout");
         bool selected = false;
         m_frame.Thread().Run([&] {
             HWND tabs = ShownTabs(m_frame.UIControlWindow(invokeId));
             if (!tabs)
                 return S_OK;
-            screen.label = TabLabel(tabs, index);
             // A click on the tab, as a user selects a page.
             RECT tab{};
-            SendMessageW(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&tab));
+            SendMessageW(tabs, TCM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&tab));
             platform::ui::Click(tabs, POINT{(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2});
             Pump();
-            selected = SendMessageW(tabs, TCM_GETCURSEL, 0, 0) == index;
+            selected = SendMessageW(tabs, TCM_GETCURSEL, 0, 0) == static_cast<LRESULT>(index);
             return S_OK;
         });
-        screen.viewId = Assign(pages, static_cast<std::size_t>(index), screen.label);
-        if (screen.viewId < 0)
-            throw std::runtime_error(Describe(screen) + " is no page of the DTM's layout");
         if (!selected) {
             std::fprintf(m_out, "  %s could not be selected\n", Describe(screen).c_str());
             continue;

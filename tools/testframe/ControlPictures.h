@@ -49,24 +49,23 @@ public:
     static std::string FileName(const ControlScreen& screen);
     // A label as index.txt lists it: UTF-8 on one line, tabs and line breaks as blanks.
     static std::string IndexLabel(const std::wstring& label);
+    // The view ids of a tabbed view's tabs (labels in tab order) from the layout description's
+    // pages of that view: the page at the tab's place when its label is the tab's, else the first
+    // unused page of the label; -1 for a tab the layout has no page for.
+    static std::vector<long> PageViewIds(const std::wstring& layout, long tabbedViewId,
+                                         const std::vector<std::wstring>& labels);
 
 private:
     struct Function {
         int id;
         const char* control;
     };
-    struct LayoutEntry {
-        std::wstring label;
-        long viewId = 0;
-        bool used = false;
-    };
-    // The pages of the DTM's tabbed views: tabbed view id, page.
-    using Layout = std::vector<std::pair<long, LayoutEntry>>;
-
     void WriteControl(const Function& function, const std::wstring& name);
-    Layout ReadLayout(const std::wstring& progId);
+    // The DTM's layout description for the control; empty when it has none.
+    std::wstring ReadLayout(const std::wstring& progId);
     void WriteScreens(const Function& function, const std::wstring& invokeId, const std::wstring& progId);
-    void WritePages(const Function& function, const std::wstring& invokeId, int position, long viewId, Layout& layout);
+    void WritePages(const Function& function, const std::wstring& invokeId, int position, long viewId,
+                    const std::wstring& layout);
     void Write(const std::wstring& invokeId, const ControlScreen& screen);
     // Waits until the control's tree is in use again, nothing is waiting on the frame thread and no
     // call reached the frame for a while; throws when that does not happen within the limit.

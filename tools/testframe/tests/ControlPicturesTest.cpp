@@ -70,6 +70,34 @@ TEST(ControlPictures, AnIndexLabelStaysOnOneLine)
         EXPECT_EQ(CControlPictures::IndexLabel(label), expected);
 }
 
+TEST(ControlPictures, ATabPageTakesTheViewIdOfItsPageInTheLayout)
+{
+    const std::wstring layout =
+        L"<UILayoutDescription><NavigationArea><Entry label='Range' assignedApplicationViewId='20'/></NavigationArea>"
+        L"<ApplicationArea><GenericView viewId='10' label='Device'/>"
+        L"<TabbedContainer viewId='20'><GenericView viewId='21' label='Upper'/><GenericView viewId='22' label='Lower'/>"
+        L"<GenericView viewId='23' label='Lower'/></TabbedContainer>"
+        L"<TabbedContainer viewId='30'><GenericView viewId='31' label='Upper'/></TabbedContainer>"
+        L"</ApplicationArea></UILayoutDescription>";
+    struct Case {
+        long tabbed;
+        std::vector<std::wstring> labels;
+        std::vector<long> expected;
+    };
+    const Case cases[] = {
+        {20, {L"Upper", L"Lower", L"Lower"}, {21, 22, 23}},
+        // A page that could not be made has no tab: the later ones keep their own ids.
+        {20, {L"Lower", L"Lower"}, {22, 23}},
+        {20, {L"Upper", L"Other"}, {21, -1}},
+        {30, {L"Upper"}, {31}},
+        {10, {L"Upper"}, {-1}},
+        {40, {}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CControlPictures::PageViewIds(layout, c.tabbed, c.labels), c.expected) << c.tabbed;
+    EXPECT_EQ(CControlPictures::PageViewIds(L"<not xml", 20, {L"Upper"}), std::vector<long>{-1});
+}
+
 // The built-in views' ids: the linearisation table, the PV chart, the dashboard.
 constexpr long kLinTableViewId = 1005007;
 constexpr long kPVChartViewId = 1005101;
