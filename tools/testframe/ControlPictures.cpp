@@ -219,6 +219,8 @@ std::string CControlPictures::IndexLabel(const std::wstring& label)
 void CControlPictures::WriteAll()
 {
     std::error_code error;
+    if (std::filesystem::exists(m_folder, error) && !std::filesystem::is_directory(m_folder, error))
+        throw std::runtime_error("the pictures folder " + m_folder.string() + " is a file, not a folder");
     std::filesystem::create_directories(m_folder, error);
     if (error)
         throw std::runtime_error("the pictures folder " + m_folder.string() + " cannot be made: " + error.message());

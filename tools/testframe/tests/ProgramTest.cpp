@@ -287,7 +287,8 @@ TEST(Program, EveryFailureOfTheMainJobNamesWhatFailedAndEndsWithStatusOne)
          "directory\n",
          nullptr},
         {"--instance /proc/version", "zelk-testframe: writing the saved instance to /proc/version failed: ", nullptr},
-        {"--pictures /proc/version", "zelk-testframe: the pictures folder /proc/version cannot be made: ", nullptr},
+        {"--pictures /proc/version", "zelk-testframe: the pictures folder /proc/version is a file, not a folder\n",
+         nullptr},
         {"--pictures /proc/version/pictures",
          "zelk-testframe: the pictures folder /proc/version/pictures cannot be made: ", nullptr},
     };
