@@ -21,6 +21,12 @@ std::vector<FrameCall> CCallRecorder::Calls() const
     return m_calls;
 }
 
+std::size_t CCallRecorder::Count() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_calls.size();
+}
+
 bool CCallRecorder::Matches(const FrameCall& call, const std::wstring& name)
 {
     return name.find(L"::") == std::wstring::npos ? call.method == name : call.Name() == name;

@@ -26,6 +26,8 @@ class CCallRecorder {
 public:
     void Record(FrameCall call);
     std::vector<FrameCall> Calls() const;
+    // How many calls were recorded so far.
+    std::size_t Count() const;
     // The calls of one "Interface::Method" (or of one method name alone) in their order.
     std::vector<FrameCall> CallsOf(const std::wstring& name) const;
     // Waits (real time, at most timeoutMs) until count calls of the name were recorded.

@@ -287,6 +287,8 @@ void Job::Run()
                         "communication set\n");
 
     Upload(frame);
+    if (!m_options.picturesFolder.empty())
+        CControlPictures(frame, m_options.picturesFolder, m_out, m_options.inspectPicture).WriteAll();
     const std::wstring parameters = Parameters(frame);
     if (!m_options.parameterFile.empty())
         WriteFile(m_options.parameterFile, Narrow(parameters), "parameter document");

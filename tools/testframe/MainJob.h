@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/com/Types.h"
+#include "tools/testframe/ControlPictures.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -28,6 +29,10 @@ struct MainJobOptions {
     // Where to write the DTM's parameter document and the saved instance; empty: not written.
     std::filesystem::path parameterFile;
     std::filesystem::path instanceFile;
+    // After the upload, a picture of every screen of the five controls into this folder (see
+    // ControlPictures.h); empty: none. inspectPicture, when set, sees each written screen's window.
+    std::filesystem::path picturesFolder;
+    PictureInspector inspectPicture;
 };
 
 // Runs the job, printing its steps and the device's values to out and each failure to err.

@@ -21,6 +21,7 @@ namespace {
 const char* const kUsage =
     "Usage: zelk-testframe [--folder FOLDER] [--manufacturer ID] [--device-type ID] [--revision N]\n"
     "                      [--serial N] [--silent | --busy] [--parameters FILE] [--instance FILE]\n"
+    "                      [--pictures FOLDER]\n"
     "       zelk-testframe --method NAME --answers FILE [--language FILE]   (--method --help)\n"
     "       zelk-testframe --walk [--pelto | --dtm LIBRARY [--progid PROGID]] [--library LIBRARY]... [--keep]\n"
     "\n"
@@ -45,6 +46,9 @@ const char* const kUsage =
     "  --busy                the device stays busy (answers every command busy)\n"
     "  --parameters FILE     write the DTM's parameter document to FILE\n"
     "  --instance FILE       write the saved DTM instance to FILE\n"
+    "  --pictures FOLDER     after the upload, open the five controls in turn for their DTM functions\n"
+    "                        (3, 10, 11, 12, 13) and write a PNG of every navigation entry and tab page\n"
+    "                        into FOLDER, with index.txt listing file, label and view id per line\n"
     "\n"
     "With --walk, plays an FDT frame for a DTM: installs into a fresh temporary folder (a registry file of its\n"
     "own, the DTM's folder with settings, branding and language files, the XDR schema folder),\n"
@@ -101,7 +105,7 @@ int Wrong(const std::string& message)
 bool MainJobOption(const std::string& argument)
 {
     for (const char* option : {"--folder", "--manufacturer", "--device-type", "--revision", "--serial", "--silent",
-                               "--busy", "--parameters", "--instance"})
+                               "--busy", "--parameters", "--instance", "--pictures"})
         if (argument == option)
             return true;
     return false;
@@ -199,6 +203,10 @@ int MainJob(int argc, char** argv)
             if (!(value = Value(argc, argv, i, &status)))
                 return status;
             options.instanceFile = value;
+        } else if (argument == "--pictures") {
+            if (!(value = Value(argc, argv, i, &status)))
+                return status;
+            options.picturesFolder = value;
         } else {
             return Unknown(argument, false);
         }

@@ -60,7 +60,7 @@ TEST(Program, HelpSaysWhatItDoes)
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.output.find("Usage: zelk-testframe"), std::string::npos);
     for (const char* option : {"--progid", "--walk", "--folder", "--manufacturer", "--device-type", "--revision",
-                               "--serial", "--silent", "--busy", "--parameters", "--instance"})
+                               "--serial", "--silent", "--busy", "--parameters", "--instance", "--pictures"})
         EXPECT_NE(run.output.find(option), std::string::npos) << option;
 
     const ProgramRun wrong = Program("--no-such-option");
@@ -287,6 +287,10 @@ TEST(Program, EveryFailureOfTheMainJobNamesWhatFailedAndEndsWithStatusOne)
          "directory\n",
          nullptr},
         {"--instance /proc/version", "zelk-testframe: writing the saved instance to /proc/version failed: ", nullptr},
+        {"--pictures /proc/version", "zelk-testframe: the pictures folder /proc/version is a file, not a folder\n",
+         nullptr},
+        {"--pictures /proc/version/pictures",
+         "zelk-testframe: the pictures folder /proc/version/pictures cannot be made: ", nullptr},
     };
     for (const Case& failure : cases) {
         SCOPED_TRACE(failure.arguments);
@@ -319,6 +323,9 @@ TEST(Program, AWrongArgumentNamesWhatIsWrongWithItAndEndsWithStatusTwo)
         {"--folder ''", "--folder needs a value, not an empty text"},
         {"--parameters ''", "--parameters needs a value, not an empty text"},
         {"--instance ''", "--instance needs a value, not an empty text"},
+        {"--pictures", "--pictures needs a value"},
+        {"--pictures ''", "--pictures needs a value, not an empty text"},
+        {"--walk --pictures pictures", "--pictures is an option of the main job, not of --walk"},
         {"--keep", "--keep is an option of --walk"},
         {"--no-such-option", "unknown argument '--no-such-option'"},
         {"--walk --pelto --dtm /some/library.so", "--pelto and --dtm exclude each other"},

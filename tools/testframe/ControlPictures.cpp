@@ -1,0 +1,538 @@
+#include "tools/testframe/ControlPictures.h"
+
+#include "dtmcore/DTMCoreInterfaces.h"
+#include "platform/controls/TabControl.h"
+#include "platform/controls/TreeView.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/Render.h"
+#include "platform/win32/FilePaths.h"
+#include "platform/win32/Messages.h"
+#include "platform/xml/XmlDom.h"
+#include "tools/testframe/TestFrame.h"
+#include "uiframework/shell/TreeItemInfo.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <cwchar>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+namespace testframe {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The UI kind of the data set that the controls show: the online parameterization.
+constexpr LONG kOnlineUIKind = 2;
+// A control is settled once nothing happened for this long: after it was opened (its start may wait
+// for the DTM before the identity check and upload begin), and after a screen was selected.
+constexpr auto kQuietAfterOpening = std::chrono::milliseconds(3000);
+constexpr auto kQuietAfterSelecting = std::chrono::milliseconds(1000);
+// A screen that reads the device periodically is never quiet that long: after this time a short
+// pause between two of its readings does.
+constexpr auto kPeriodicAfter = std::chrono::seconds(10);
+constexpr auto kQuietBetweenReadings = std::chrono::milliseconds(300);
+// The longest wait: an identity check and upload after opening, or one screen.
+constexpr auto kOpeningLimit = std::chrono::seconds(120);
+constexpr auto kScreenLimit = std::chrono::seconds(60);
+
+std::string Narrow(const std::wstring& text)
+{
+    return platform::ToSystemPath(text);
+}
+
+std::wstring FunctionCall(int functionId)
+{
+    return L"<FDT xmlns='x-schema:DTMFunctionCallSchema.xml' xmlns:func='x-schema:DTMFunctionsSchema.xml'>"
+           L"<FDTFunctionCall func:functionId='" +
+           std::to_wstring(functionId) + L"'/></FDT>";
+}
+
+CComPtr<IXMLDOMDocument2> LoadDocument(const std::wstring& xml)
+{
+    CComPtr<IXMLDOMDocument2> document;
+    if (FAILED(platform::xml::CreateDOMDocument(&document)))
+        return nullptr;
+    document->put_validateOnParse(VARIANT_FALSE);
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    if (FAILED(document->loadXML(_bstr_t(xml.c_str()), &loaded)) || loaded != VARIANT_TRUE)
+        return nullptr;
+    return document;
+}
+
+// The text of the node that the query selects below node; empty when none.
+std::wstring Text(IXMLDOMNode* node, const wchar_t* query)
+{
+    CComPtr<IXMLDOMNode> found;
+    if (node->selectSingleNode(_bstr_t(query), &found) != S_OK || !found)
+        return {};
+    _bstr_t text;
+    found->get_text(text.GetAddress());
+    return text.length() ? text.wstr() : std::wstring();
+}
+
+std::vector<CComPtr<IXMLDOMNode>> Nodes(IXMLDOMNode* node, const wchar_t* query)
+{
+    std::vector<CComPtr<IXMLDOMNode>> nodes;
+    CComPtr<IXMLDOMNodeList> list;
+    if (FAILED(node->selectNodes(_bstr_t(query), &list)) || !list)
+        return nodes;
+    for (CComPtr<IXMLDOMNode> next; list->nextNode(&next) == S_OK && next; next.Release())
+        nodes.push_back(next);
+    return nodes;
+}
+
+// A view id as the layouts write it; 0 for a text that is no number.
+long ViewId(const std::wstring& text)
+{
+    return std::wcstol(text.c_str(), nullptr, 10);
+}
+
+std::wstring ClassName(HWND window)
+{
+    wchar_t name[128] = {};
+    GetClassNameW(window, name, 128);
+    return name;
+}
+
+// The first descendant of the class, depth first; with visibleOnly, one that is shown.
+HWND FindOfClass(HWND root, const wchar_t* className, bool visibleOnly)
+{
+    for (HWND child = root ? GetWindow(root, GW_CHILD) : nullptr; child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (visibleOnly && !IsWindowVisible(child))
+            continue;
+        if (ClassName(child) == className)
+            return child;
+        if (HWND found = FindOfClass(child, className, visibleOnly))
+            return found;
+    }
+    return nullptr;
+}
+
+HWND NavigationTree(HWND control)
+{
+    return FindOfClass(control, L"ZelkNavigationArea", false);
+}
+
+HWND ShownTabs(HWND control)
+{
+    return FindOfClass(control, L"ZelkTabbedControl", true);
+}
+
+// The tree's items depth first, each expanded.
+void TreeItems(HWND tree, HTREEITEM parent, std::vector<HTREEITEM>& items)
+{
+    auto item = reinterpret_cast<HTREEITEM>(
+        SendMessageW(tree, TVM_GETNEXTITEM, parent ? TVGN_CHILD : TVGN_ROOT, reinterpret_cast<LPARAM>(parent)));
+    for (; item; item = reinterpret_cast<HTREEITEM>(
+                     SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
+        items.push_back(item);
+        SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+        TreeItems(tree, item, items);
+    }
+}
+
+// The entry's label and the view it opens: the navigation area keeps its entry's record in the
+// item's value.
+std::pair<std::wstring, long> ItemEntry(HWND tree, HTREEITEM item)
+{
+    wchar_t text[512] = {};
+    TVITEMW read;
+    read.mask = TVIF_HANDLE | TVIF_TEXT | TVIF_PARAM;
+    read.hItem = item;
+    read.pszText = text;
+    read.cchTextMax = 512;
+    if (!SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&read)))
+        return {L"", -1};
+    const auto* entry = reinterpret_cast<const TreeItemInfo*>(read.lParam);
+    return {text, entry ? entry->viewId : -1};
+}
+
+std::wstring TabLabel(HWND tabs, int index)
+{
+    wchar_t text[512] = {};
+    TCITEMW read;
+    read.mask = TCIF_TEXT;
+    read.pszText = text;
+    read.cchTextMax = 512;
+    SendMessageW(tabs, TCM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&read));
+    return text;
+}
+
+void Pump()
+{
+    MSG message;
+    for (int i = 0; i < 100000 && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE); ++i) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+std::string Describe(const ControlScreen& screen)
+{
+    std::string text = "the " + screen.control + " control's ";
+    if (screen.position == 0)
+        return text + "screen";
+    text += "entry " + std::to_string(screen.position);
+    if (screen.page > 0)
+        text += " page " + std::to_string(screen.page);
+    return text + " (\"" + Narrow(screen.label) + "\")";
+}
+
+} // namespace
+
+CControlPictures::CControlPictures(CTestFrame& frame, std::filesystem::path folder, std::FILE* out,
+                                   PictureInspector inspect)
+    : m_frame(frame), m_folder(std::move(folder)), m_out(out), m_inspect(std::move(inspect))
+{
+}
+
+std::string CControlPictures::FileName(const ControlScreen& screen)
+{
+    std::string name;
+    for (char c : screen.control)
+        name += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ? c : '_';
+    if (name.empty())
+        name = "control";
+    char place[48];
+    std::snprintf(place, sizeof(place), "-%02d", screen.position);
+    name += place;
+    if (screen.page > 0) {
+        std::snprintf(place, sizeof(place), "-page%d", screen.page);
+        name += place;
+    }
+    return name + "-" + std::to_string(screen.viewId) + ".png";
+}
+
+std::string CControlPictures::IndexLabel(const std::wstring& label)
+{
+    std::wstring line = label;
+    for (wchar_t& c : line)
+        if (c == L'\t' || c == L'\n' || c == L'\r')
+            c = L' ';
+    return Narrow(line);
+}
+
+void CControlPictures::WriteAll()
+{
+    std::error_code error;
+    if (std::filesystem::exists(m_folder, error) && !std::filesystem::is_directory(m_folder, error))
+        throw std::runtime_error("the pictures folder " + m_folder.string() + " is a file, not a folder");
+    std::filesystem::create_directories(m_folder, error);
+    if (error)
+        throw std::runtime_error("the pictures folder " + m_folder.string() + " cannot be made: " + error.message());
+    const std::filesystem::path indexPath = m_folder / "index.txt";
+    m_index = std::fopen(indexPath.c_str(), "w");
+    if (!m_index)
+        throw std::runtime_error("the pictures folder " + m_folder.string() +
+                                 " cannot be written: " + std::strerror(errno));
+    struct CloseIndex {
+        std::FILE*& file;
+        ~CloseIndex()
+        {
+            if (file)
+                std::fclose(file);
+            file = nullptr;
+        }
+    } closeIndex{m_index};
+
+    static constexpr Function kFunctions[] = {
+        {3, "online"}, {10, "about"}, {11, "observe"}, {12, "diagnosis"}, {13, "simulation"}};
+    const std::vector<std::wstring> names = FunctionNames();
+    for (const Function& function : kFunctions) {
+        const std::wstring& name = names[static_cast<std::size_t>(function.id)];
+        WriteControl(function, name);
+    }
+    const bool written = std::fflush(m_index) == 0 && !std::ferror(m_index);
+    const int writeError = errno;
+    const int closed = std::fclose(m_index);
+    m_index = nullptr;
+    if (!written || closed != 0)
+        throw std::runtime_error("writing " + indexPath.string() +
+                                 " failed: " + std::strerror(written ? errno : writeError));
+    std::fprintf(m_out, "wrote %d pictures and index.txt to %s\n", m_written, m_folder.string().c_str());
+}
+
+std::vector<std::wstring> CControlPictures::FunctionNames()
+{
+    std::wstring functions;
+    const HRESULT hr = m_frame.CallDtm<IDtm>([&](IDtm* dtm) {
+        BSTR answer = nullptr;
+        const HRESULT result = dtm->GetFunctions(
+            _bstr_t(L"<FDT xmlns='x-schema:FDTOperationPhaseSchema.xml' operationPhase='engineering'/>"), &answer);
+        functions = answer ? answer : L"";
+        SysFreeString(answer);
+        return result;
+    });
+    if (FAILED(hr))
+        throw std::runtime_error("IDtm::GetFunctions failed");
+    CComPtr<IXMLDOMDocument2> document = LoadDocument(functions);
+    if (!document)
+        throw std::runtime_error("the DTM's functions document is not well-formed XML");
+    std::vector<std::wstring> names(14);
+    for (int id : {3, 10, 11, 12, 13}) {
+        const std::wstring function = L"//*[@functionId='" + std::to_wstring(id) + L"']";
+        CComPtr<IXMLDOMNode> element;
+        if (document->selectSingleNode(_bstr_t(function.c_str()), &element) != S_OK || !element)
+            throw std::runtime_error("the DTM's functions document has no function " + std::to_string(id));
+        if (Text(element, L"./Status/@enabled") != L"1")
+            throw std::runtime_error("function " + std::to_string(id) +
+                                     " is not enabled in the DTM's functions document");
+        // A function with a window of its own shows its label; a standard function its name.
+        const std::wstring label = Text(element, L"./@label");
+        names[static_cast<std::size_t>(id)] = label.empty() ? Text(element, L"./@fdt:name") : label;
+    }
+    return names;
+}
+
+void CControlPictures::WriteControl(const Function& function, const std::wstring& name)
+{
+    const std::wstring call = FunctionCall(function.id);
+    const std::wstring progId = m_frame.ControlProgId(call);
+    const std::string what = "function " + std::to_string(function.id) + " (" + function.control + ")";
+    if (progId.empty() || progId == CTestFrame::kFakeControlProgId)
+        throw std::runtime_error("the DTM names no control for " + what);
+    std::wstring invokeId;
+    VARIANT_BOOL initialised = VARIANT_FALSE;
+    const HRESULT hr = m_frame.OpenUIControl(progId, call, &invokeId, &initialised);
+    // The frame keeps a control whose Init was refused: it is closed again, whatever happens.
+    struct CloseControl {
+        CTestFrame& frame;
+        std::wstring& invokeId;
+        ~CloseControl()
+        {
+            if (!invokeId.empty())
+                frame.CloseUIControl(invokeId);
+        }
+    } closeControl{m_frame, invokeId};
+    if (FAILED(hr))
+        throw std::runtime_error("opening the control " + Narrow(progId) + " of " + what + " failed");
+    if (initialised != VARIANT_TRUE)
+        throw std::runtime_error("the control " + Narrow(progId) + " of " + what + " refused IDtmActiveXControl::Init");
+    const int before = m_written;
+    WriteScreens(function, invokeId, progId);
+    VARIANT_BOOL released = VARIANT_FALSE;
+    const std::wstring closing = std::exchange(invokeId, std::wstring());
+    if (m_frame.CloseUIControl(closing, &released) == S_OK && released != VARIANT_TRUE)
+        throw std::runtime_error("the control of " + what + " refused IDtmActiveXControl::PrepareToRelease");
+    m_frame.Thread().Drain();
+    std::fprintf(m_out, "function %d \"%s\" (%s, %s): %d pictures\n", function.id, Narrow(name).c_str(),
+                 function.control, Narrow(progId).c_str(), m_written - before);
+    std::fflush(m_out);
+}
+
+std::wstring CControlPictures::ReadLayout(const std::wstring& progId)
+{
+    std::wstring text;
+    const HRESULT hr = m_frame.CallDtm<IZelkParameterAccess>([&](IZelkParameterAccess* access) {
+        BSTR answer = nullptr;
+        const HRESULT result = access->GetLayoutDescription(_bstr_t(progId.c_str()), kOnlineUIKind, &answer);
+        text = answer ? answer : L"";
+        SysFreeString(answer);
+        return result;
+    });
+    // A control that lays itself out has no tabbed views of the DTM.
+    return SUCCEEDED(hr) ? text : std::wstring();
+}
+
+std::vector<long> CControlPictures::PageViewIds(const std::wstring& layout, long tabbedViewId,
+                                                const std::vector<std::wstring>& labels)
+{
+    struct Page {
+        std::wstring label;
+        long viewId;
+        bool used = false;
+    };
+    std::vector<Page> pages;
+    if (CComPtr<IXMLDOMDocument2> document = LoadDocument(layout)) {
+        for (const CComPtr<IXMLDOMNode>& tabbed : Nodes(document, L"//ApplicationArea/TabbedContainer")) {
+            if (ViewId(Text(tabbed, L"./@viewId")) != tabbedViewId)
+                continue;
+            for (const CComPtr<IXMLDOMNode>& page : Nodes(tabbed, L"./GenericView"))
+                pages.push_back(Page{Text(page, L"./@label"), ViewId(Text(page, L"./@viewId"))});
+            break;
+        }
+    }
+    std::vector<long> viewIds;
+    for (std::size_t place = 0; place < labels.size(); ++place) {
+        // The page at the same place when its label is the tab's; else the first unused one of
+        // that label (a page that could not be made has no tab).
+        Page* found =
+            place < pages.size() && !pages[place].used && pages[place].label == labels[place] ? &pages[place] : nullptr;
+        for (std::size_t i = 0; !found && i < pages.size(); ++i)
+            if (!pages[i].used && pages[i].label == labels[place])
+                found = &pages[i];
+        if (found)
+            found->used = true;
+        viewIds.push_back(found ? found->viewId : -1);
+    }
+    return viewIds;
+}
+
+void CControlPictures::WriteScreens(const Function& function, const std::wstring& invokeId, const std::wstring& progId)
+{
+    ControlScreen screen;
+    screen.control = function.control;
+    screen.functionId = function.id;
+    WaitUntilSettled(invokeId, screen, true);
+    const std::wstring layout = ReadLayout(progId);
+
+    struct Item {
+        HTREEITEM item;
+        std::wstring label;
+        long viewId;
+    };
+    std::vector<Item> items;
+    m_frame.Thread().Run([&] {
+        HWND tree = NavigationTree(m_frame.UIControlWindow(invokeId));
+        std::vector<HTREEITEM> found;
+        if (tree)
+            TreeItems(tree, nullptr, found);
+        for (HTREEITEM item : found) {
+            auto [label, viewId] = ItemEntry(tree, item);
+            items.push_back(Item{item, std::move(label), viewId});
+        }
+        return S_OK;
+    });
+    if (items.empty()) {
+        // No navigation entries: the one screen the control shows.
+        Write(invokeId, screen);
+        return;
+    }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        screen.position = static_cast<int>(i) + 1;
+        screen.label = items[i].label;
+        screen.viewId = items[i].viewId;
+        if (screen.viewId < 0)
+            throw std::runtime_error(Describe(screen) + " has no view");
+        bool selected = false;
+        m_frame.Thread().Run([&] {
+            HWND tree = NavigationTree(m_frame.UIControlWindow(invokeId));
+            if (!tree)
+                return S_OK;
+            const auto item = reinterpret_cast<LPARAM>(items[i].item);
+            SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, item);
+            Pump();
+            selected = SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0) == item;
+            return S_OK;
+        });
+        if (!selected) {
+            // The control kept its screen (a view that refuses to be left): nothing to show.
+            std::fprintf(m_out, "  %s could not be selected\n", Describe(screen).c_str());
+            continue;
+        }
+        WaitUntilSettled(invokeId, screen, false);
+        Write(invokeId, screen);
+        WritePages(function, invokeId, screen.position, screen.viewId, layout);
+    }
+}
+
+void CControlPictures::WritePages(const Function& function, const std::wstring& invokeId, int position, long viewId,
+                                  const std::wstring& layout)
+{
+    std::vector<std::wstring> labels;
+    m_frame.Thread().Run([&] {
+        if (HWND tabs = ShownTabs(m_frame.UIControlWindow(invokeId))) {
+            const int count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+            for (int index = 0; index < count; ++index)
+                labels.push_back(TabLabel(tabs, index));
+        }
+        return S_OK;
+    });
+    const std::vector<long> viewIds = PageViewIds(layout, viewId, labels);
+    for (std::size_t index = 0; index < labels.size(); ++index) {
+        ControlScreen screen;
+        screen.control = function.control;
+        screen.functionId = function.id;
+        screen.position = position;
+        screen.page = static_cast<int>(index) + 1;
+        screen.label = labels[index];
+        screen.viewId = viewIds[index];
+        if (screen.viewId < 0)
+            throw std::runtime_error(Describe(screen) + " is no page of the DTM's layout");
+        bool selected = false;
+        m_frame.Thread().Run([&] {
+            HWND tabs = ShownTabs(m_frame.UIControlWindow(invokeId));
+            if (!tabs)
+                return S_OK;
+            // A click on the tab, as a user selects a page.
+            RECT tab{};
+            SendMessageW(tabs, TCM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&tab));
+            platform::ui::Click(tabs, POINT{(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2});
+            Pump();
+            selected = SendMessageW(tabs, TCM_GETCURSEL, 0, 0) == static_cast<LRESULT>(index);
+            return S_OK;
+        });
+        if (!selected) {
+            std::fprintf(m_out, "  %s could not be selected\n", Describe(screen).c_str());
+            continue;
+        }
+        WaitUntilSettled(invokeId, screen, false);
+        Write(invokeId, screen);
+    }
+}
+
+void CControlPictures::WaitUntilSettled(const std::wstring& invokeId, const ControlScreen& screen, bool opened)
+{
+    const auto start = Clock::now();
+    const auto limit = opened ? kOpeningLimit : kScreenLimit;
+    auto lastChange = start;
+    std::size_t lastCalls = m_frame.Recorder().Count();
+    for (;;) {
+        bool busy = true;
+        bool open = false;
+        m_frame.Thread().Run([&] {
+            Pump();
+            HWND control = m_frame.UIControlWindow(invokeId);
+            open = control != nullptr;
+            // The identity check and upload of a control keep its tree out of use while they run.
+            HWND tree = NavigationTree(control);
+            MSG waiting;
+            busy = (tree && !IsWindowEnabled(tree)) || PeekMessageW(&waiting, nullptr, 0, 0, PM_NOREMOVE);
+            return S_OK;
+        });
+        if (!open)
+            throw std::runtime_error("the " + screen.control + " control closed while its pictures were taken");
+        const auto now = Clock::now();
+        const std::size_t calls = m_frame.Recorder().Count();
+        if (busy || calls != lastCalls) {
+            lastChange = now;
+            lastCalls = calls;
+        }
+        const auto quiet = now - start >= kPeriodicAfter ? kQuietBetweenReadings
+                           : opened                      ? kQuietAfterOpening
+                                                         : kQuietAfterSelecting;
+        if (now - lastChange >= quiet)
+            return;
+        if (now - start >= limit)
+            throw std::runtime_error(Describe(screen) + " did not settle within " +
+                                     std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) +
+                                     " s");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+void CControlPictures::Write(const std::wstring& invokeId, const ControlScreen& screen)
+{
+    const std::string file = FileName(screen);
+    const std::filesystem::path path = m_folder / file;
+    std::string error;
+    bool written = false;
+    m_frame.Thread().Run([&] {
+        HWND frameWindow = m_frame.UIControlFrameWindow(invokeId);
+        written = frameWindow && platform::RenderWindowToPng(frameWindow, path.string(), &error);
+        if (written && m_inspect)
+            m_inspect(screen, frameWindow);
+        return S_OK;
+    });
+    if (!written)
+        throw std::runtime_error("writing the picture of " + Describe(screen) + " to " + path.string() + " failed" +
+                                 (error.empty() ? std::string() : ": " + error));
+    std::fprintf(m_index, "%s\t%s\t%ld\n", file.c_str(), IndexLabel(screen.label).c_str(), screen.viewId);
+    ++m_written;
+}
+
+} // namespace testframe
