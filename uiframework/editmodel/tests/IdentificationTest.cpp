@@ -75,7 +75,7 @@ TEST_F(IdentificationTest, AnUnsetPackedAsciiTextShowsAsNotSet)
     EXPECT_TRUE(Logged(L"no text descriptor"));
 }
 
-TEST_F(IdentificationTest, TheLinesFollowTheirParametersAlsoWhileAMethodRuns)
+TEST_F(IdentificationTest, TheLinesAndPanesFollowTheirParametersAlsoWhileAMethodRuns)
 {
     for (const bool inMethod : {false, true}) {
         SCOPED_TRACE(inMethod ? "in a method" : "outside a method");
@@ -90,6 +90,12 @@ TEST_F(IdentificationTest, TheLinesFollowTheirParametersAlsoWhileAMethodRuns)
         EXPECT_EQ(AreaText(CIdentificationArea::kAdditionalTextId), L"[v_serial_number_Label]: 123456");
 
         edit->passIdentificationUpdates = true;
+        // The device state and data source panes follow their parameters too (online).
+        dtm->descriptions[479] = L"<ControlData parameterID='479' value='24'/>";
+        dtm->descriptions[471] = L"<ControlData parameterID='471' value='0'/>";
+        edit->UpdateUI(1, L"<DTMInfo state='Online'/>");
+        Pump();
+        EXPECT_EQ(status.deviceStatus, 1);
         if (inMethod) {
             // The method consumes the notifications: the method view keeps its page.
             ASSERT_TRUE(edit->GetMethodProxy().StartMethod(L"meth_loop_test"));
@@ -99,9 +105,13 @@ TEST_F(IdentificationTest, TheLinesFollowTheirParametersAlsoWhileAMethodRuns)
         SetText(kHartTag, L"????????", 8);
         SetText(4, L"Unit 8");
         dtm->descriptions[417] = L"<ControlData parameterID='417' value='654321'/>";
-        for (const wchar_t* id : {L"501", L"4294967042", L"4", L"417"})
+        dtm->descriptions[479] = L"<ControlData parameterID='479' value='33'/>";
+        dtm->descriptions[471] = L"<ControlData parameterID='471' value='1'/>";
+        status.calls.clear();
+        for (const wchar_t* id : {L"501", L"4294967042", L"4", L"417", L"479", L"471"})
             edit->UpdateUI(100, id);
         Pump();
+        EXPECT_EQ(status.calls, (Calls{L"SetDeviceStatus 2", L"SetDataSource 3"}));
         EXPECT_EQ(Line(CZelkIdentificationView::kLongTagId), L"[long_tag]: A new long tag");
         EXPECT_EQ(Line(CZelkIdentificationView::kHartTagId), L"[STANDARD_HART_TAG_LABEL]: [PACKED_ASCII_NOTSET]");
         EXPECT_EQ(Line(CZelkIdentificationView::kProcessUnitTagId), L"[process_unit_tag_Label]: Unit 8");
