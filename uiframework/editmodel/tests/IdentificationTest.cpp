@@ -75,32 +75,54 @@ TEST_F(IdentificationTest, AnUnsetPackedAsciiTextShowsAsNotSet)
     EXPECT_TRUE(Logged(L"no text descriptor"));
 }
 
-TEST_F(IdentificationTest, TheLinesFollowTheirParameters)
+TEST_F(IdentificationTest, TheLinesAndPanesFollowTheirParametersAlsoWhileAMethodRuns)
 {
-    SetText(501, L"Long tag at start");
-    SetText(kHartTag, L"PT-101", 8);
-    SetText(4, L"Unit 7");
-    dtm->descriptions[417] = L"<ControlData parameterID='417' value='123456'/>";
-    Start();
-    EXPECT_EQ(Line(CZelkIdentificationView::kLongTagId), L"[long_tag]: Long tag at start");
-    EXPECT_EQ(Line(CZelkIdentificationView::kHartTagId), L"[STANDARD_HART_TAG_LABEL]: PT-101");
-    EXPECT_EQ(Line(CZelkIdentificationView::kProcessUnitTagId), L"[process_unit_tag_Label]: Unit 7");
-    EXPECT_EQ(AreaText(CIdentificationArea::kAdditionalTextId), L"[v_serial_number_Label]: 123456");
+    for (const bool inMethod : {false, true}) {
+        SCOPED_TRACE(inMethod ? "in a method" : "outside a method");
+        SetText(501, L"Long tag at start");
+        SetText(kHartTag, L"PT-101", 8);
+        SetText(4, L"Unit 7");
+        dtm->descriptions[417] = L"<ControlData parameterID='417' value='123456'/>";
+        Start();
+        EXPECT_EQ(Line(CZelkIdentificationView::kLongTagId), L"[long_tag]: Long tag at start");
+        EXPECT_EQ(Line(CZelkIdentificationView::kHartTagId), L"[STANDARD_HART_TAG_LABEL]: PT-101");
+        EXPECT_EQ(Line(CZelkIdentificationView::kProcessUnitTagId), L"[process_unit_tag_Label]: Unit 7");
+        EXPECT_EQ(AreaText(CIdentificationArea::kAdditionalTextId), L"[v_serial_number_Label]: 123456");
 
-    edit->passIdentificationUpdates = true;
-    SetText(501, L"A new long tag");
-    SetText(kHartTag, L"????????", 8);
-    SetText(4, L"Unit 8");
-    dtm->descriptions[417] = L"<ControlData parameterID='417' value='654321'/>";
-    for (const wchar_t* id : {L"501", L"4294967042", L"4", L"417"})
-        edit->UpdateUI(100, id);
-    EXPECT_EQ(Line(CZelkIdentificationView::kLongTagId), L"[long_tag]: A new long tag");
-    EXPECT_EQ(Line(CZelkIdentificationView::kHartTagId), L"[STANDARD_HART_TAG_LABEL]: [PACKED_ASCII_NOTSET]");
-    EXPECT_EQ(Line(CZelkIdentificationView::kProcessUnitTagId), L"[process_unit_tag_Label]: Unit 8");
-    EXPECT_EQ(AreaText(CIdentificationArea::kAdditionalTextId), L"[v_serial_number_Label]: 654321");
-    wchar_t shown[128] = {};
-    GetWindowTextW(GetDlgItem(View().m_hWnd, CZelkIdentificationView::kLongTagId), shown, 128);
-    EXPECT_STREQ(shown, L"[long_tag]: A new long tag");
+        edit->passIdentificationUpdates = true;
+        // The device state and data source panes follow their parameters too (online).
+        dtm->descriptions[479] = L"<ControlData parameterID='479' value='24'/>";
+        dtm->descriptions[471] = L"<ControlData parameterID='471' value='0'/>";
+        edit->UpdateUI(1, L"<DTMInfo state='Online'/>");
+        Pump();
+        EXPECT_EQ(status.deviceStatus, 1);
+        if (inMethod) {
+            // The method consumes the notifications: the method view keeps its page.
+            ASSERT_TRUE(edit->GetMethodProxy().StartMethod(L"meth_loop_test"));
+            ASSERT_EQ(edit->GetMethodProxy().GetState(), 1);
+        }
+        SetText(501, L"A new long tag");
+        SetText(kHartTag, L"????????", 8);
+        SetText(4, L"Unit 8");
+        dtm->descriptions[417] = L"<ControlData parameterID='417' value='654321'/>";
+        dtm->descriptions[479] = L"<ControlData parameterID='479' value='33'/>";
+        dtm->descriptions[471] = L"<ControlData parameterID='471' value='1'/>";
+        status.calls.clear();
+        for (const wchar_t* id : {L"501", L"4294967042", L"4", L"417", L"479", L"471"})
+            edit->UpdateUI(100, id);
+        Pump();
+        EXPECT_EQ(status.calls, (Calls{L"SetDeviceStatus 2", L"SetDataSource 3"}));
+        EXPECT_EQ(Line(CZelkIdentificationView::kLongTagId), L"[long_tag]: A new long tag");
+        EXPECT_EQ(Line(CZelkIdentificationView::kHartTagId), L"[STANDARD_HART_TAG_LABEL]: [PACKED_ASCII_NOTSET]");
+        EXPECT_EQ(Line(CZelkIdentificationView::kProcessUnitTagId), L"[process_unit_tag_Label]: Unit 8");
+        EXPECT_EQ(AreaText(CIdentificationArea::kAdditionalTextId), L"[v_serial_number_Label]: 654321");
+        wchar_t shown[128] = {};
+        GetWindowTextW(GetDlgItem(View().m_hWnd, CZelkIdentificationView::kLongTagId), shown, 128);
+        EXPECT_STREQ(shown, L"[long_tag]: A new long tag");
+        EXPECT_EQ(edit->GetMethodProxy().GetState(), inMethod ? 1 : 0);
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(IdentificationTest, TheCompanyAndDeviceItemsReachTheArea)

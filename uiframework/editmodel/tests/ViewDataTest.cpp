@@ -5,6 +5,8 @@
 #include "platform/com/ComError.h"
 
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -204,6 +206,45 @@ TEST_F(CyclicReadingTest, NothingIsReadWhileTheDashboardIsCurrent)
     edit->StartTimer(2000, kRefreshTimerId);
     Advance(4000);
     EXPECT_TRUE(Reads().empty());
+}
+
+TEST_F(CyclicReadingTest, NothingIsReadWhileAnIdentityCheckOrUploadRunsAndTheTicksReadAgainAfterIt)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<long, const wchar_t*>> begin;
+        std::pair<long, const wchar_t*> end;
+    };
+    const Case cases[] = {
+        {"identity check", {{150, L""}}, {151, L"1"}},
+        {"upload", {{141, L""}, {140, L"50"}}, {142, L"success"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StartOnline(2000);
+        // The end of the run reloads the layout, which reads the DTM's state again.
+        dtm->dtmInfo = L"<DTMInfo name='PELTO' state='Online' userLevel='maintenance'/>";
+        // The run starts with the timer half-way to its tick; each phase sees a tick.
+        Advance(1000);
+        for (const auto& [code, text] : c.begin) {
+            edit->UpdateUI(code, text);
+            Pump();
+            ASSERT_NE(edit->GetUploader().GetState(), 0);
+            Advance(2000);
+        }
+        edit->ReadRefreshList();
+        EXPECT_TRUE(Reads().empty());
+        EXPECT_EQ(edit->GetRefreshList(), (std::vector<ULONG>{417, 536})) << "kept for after the run";
+
+        edit->UpdateUI(c.end.first, c.end.second);
+        Pump();
+        ASSERT_EQ(edit->GetUploader().GetState(), 0);
+        dtm->calls.clear();
+        Advance(2000);
+        EXPECT_EQ(Reads(), (Calls{Read(417), Read(536)}));
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(CyclicReadingTest, AFailingReadIsLoggedAndTheTickGoesOn)
