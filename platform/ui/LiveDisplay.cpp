@@ -1,8 +1,7 @@
 // The live back end on Xlib: one X window per visible top-level window of the owning thread, its
-// picture kept in the window system's backing surface and copied to X (by XPutImage where the
-// screen takes cairo's pixels as they are, else through cairo's X surface); a watcher thread waits
-// on the X connection and wakes the owning thread's message waits, which turn the X events into the
-// input path's messages.
+// picture kept in the window system's backing surface and copied to X through cairo's X surface;
+// a watcher thread waits on the X connection and wakes the owning thread's message waits, which
+// turn the X events into the input path's messages.
 #include "platform/ui/LiveDisplay.h"
 
 #include "platform/com/Text.h"
@@ -27,7 +26,6 @@
 // X names a query kind so; the platform's function of that name is meant below.
 #undef CursorShape
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -41,7 +39,7 @@ namespace {
 
 struct LiveWindow {
     Window xwindow = 0;
-    cairo_surface_t* xsurface = nullptr; // only where the pictures cannot be put as they are
+    cairo_surface_t* xsurface = nullptr;
     cairo_surface_t* backing = nullptr;
     int width = 0;
     int height = 0;
@@ -111,12 +109,7 @@ public:
     bool handled = true; // the owner took the last batch of events
     bool stopping = false;
     std::map<int, Cursor> cursors;
-    // The pictures go to X by XPutImage: the screen's visual takes cairo's RGB24 pixels as they are.
-    // Else cairo's X surface converts them; it uploads through its shared-memory pool, whose
-    // records of uploads the X server has not yet finished cairo does not free when the connection
-    // closes.
-    bool putsPictures = false;
-    GC gc = nullptr;
+    cairo_device_t* device = nullptr; // cairo's data of the connection
     // The X CLIPBOARD selection: an unmapped window that holds it, and the text it offers.
     Window clipboardWindow = 0;
     Atom clipboard = 0;
@@ -229,9 +222,8 @@ public:
             if (w.xsurface)
                 cairo_surface_destroy(w.xsurface);
             w.backing = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-            if (!putsPictures)
-                w.xsurface = cairo_xlib_surface_create(display, w.xwindow,
-                                                       DefaultVisual(display, DefaultScreen(display)), width, height);
+            w.xsurface = cairo_xlib_surface_create(display, w.xwindow, DefaultVisual(display, DefaultScreen(display)),
+                                                   width, height);
             w.width = width;
             w.height = height;
             paint::SetBacking(window,
@@ -261,75 +253,20 @@ public:
         return out;
     }
 
-    // Whether the default visual's pixels are cairo's RGB24 pixels: 8 bits per colour in the low 24
-    // bits of 32.
-    static bool TakesCairoPixels(Display* display)
-    {
-        const int screen = DefaultScreen(display);
-        const Visual* visual = DefaultVisual(display, screen);
-        if (DefaultDepth(display, screen) != 24 || visual->c_class != TrueColor || visual->red_mask != 0xFF0000 ||
-            visual->green_mask != 0xFF00 || visual->blue_mask != 0xFF)
-            return false;
-        int count = 0;
-        XPixmapFormatValues* formats = XListPixmapFormats(display, &count);
-        bool fits = false;
-        for (int i = 0; i < count; ++i)
-            if (formats[i].depth == 24)
-                fits = formats[i].bits_per_pixel == 32;
-        if (formats)
-            XFree(formats);
-        return fits;
-    }
-
     // Copies a part of the picture to the X window.
     void Copy(HWND window, const RECT& r)
     {
         auto it = windows.find(window);
-        if (it == windows.end() || !it->second.backing || !it->second.mapped)
+        if (it == windows.end() || !it->second.xsurface || !it->second.mapped)
             return;
-        LiveWindow& w = it->second;
-        cairo_surface_flush(w.backing);
-        if (putsPictures) {
-            const int left = std::max<int>(0, r.left);
-            const int top = std::max<int>(0, r.top);
-            const int right = std::min<int>(w.width, r.right);
-            const int bottom = std::min<int>(w.height, r.bottom);
-            if (left >= right || top >= bottom)
-                return;
-            // The picture's own memory, described for Xlib, which converts the byte order when the
-            // server's differs.
-            XImage image{};
-            image.width = w.width;
-            image.height = w.height;
-            image.format = ZPixmap;
-            image.data = reinterpret_cast<char*>(cairo_image_surface_get_data(w.backing));
-            image.byte_order = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst;
-            image.bitmap_unit = 32;
-            image.bitmap_bit_order = image.byte_order;
-            image.bitmap_pad = 32;
-            image.depth = 24;
-            image.bytes_per_line = cairo_image_surface_get_stride(w.backing);
-            image.bits_per_pixel = 32;
-            image.red_mask = 0xFF0000;
-            image.green_mask = 0xFF00;
-            image.blue_mask = 0xFF;
-            if (!image.data || !XInitImage(&image))
-                return;
-            XPutImage(display, w.xwindow, gc, &image, left, top, left, top, static_cast<unsigned>(right - left),
-                      static_cast<unsigned>(bottom - top));
-            XFlush(display);
-            Rearm();
-            return;
-        }
-        if (!w.xsurface)
-            return;
-        cairo_t* cr = cairo_create(w.xsurface);
-        cairo_set_source_surface(cr, w.backing, 0, 0);
+        cairo_surface_flush(it->second.backing);
+        cairo_t* cr = cairo_create(it->second.xsurface);
+        cairo_set_source_surface(cr, it->second.backing, 0, 0);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
         cairo_fill(cr);
         cairo_destroy(cr);
-        cairo_surface_flush(w.xsurface);
+        cairo_surface_flush(it->second.xsurface);
         XFlush(display);
         Rearm();
     }
@@ -687,9 +624,6 @@ bool LiveDisplay::Open(const char* name, std::string* error)
             *error = "cannot make the watcher's pipe";
         return false;
     }
-    live->putsPictures = Live::TakesCairoPixels(display);
-    if (live->putsPictures)
-        live->gc = XCreateGC(display, RootWindow(display, DefaultScreen(display)), 0, nullptr);
     g_live = live;
     queue::SetInputSource(live->owner, [live] { live->Drain(); });
     live->watcher = std::thread([live] { live->Watch(); });
@@ -722,8 +656,11 @@ void LiveDisplay::Close()
         paint::SetBacking(hwnd, paint::Backing{});
         live->Drop(w);
     }
-    if (live->gc)
-        XFreeGC(live->display, live->gc);
+    // cairo's data of the connection goes with it.
+    if (live->device) {
+        cairo_device_finish(live->device);
+        cairo_device_destroy(live->device);
+    }
     for (auto& [shape, cursor] : live->cursors)
         XFreeCursor(live->display, cursor);
     if (live->clipboardWindow)

@@ -23,6 +23,15 @@
 
 using namespace testframe;
 
+// The live back end's copies of the online control's pictures to its X window leave a few blocks of
+// 32 bytes inside cairo (its X upload bookkeeping, allocated under cairo_fill of the copy and not
+// freed when the connection closes). cairo is built without frame pointers, so the leak's stack ends
+// in cairo and can be told apart by the library only: this binary's leak check leaves cairo's out.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libcairo.so\n";
+}
+
 namespace {
 
 constexpr wchar_t kCall[] = L"<FDT xmlns=\"x-schema:DTMFunctionCallSchema.xml\"><FunctionCall functionId=\"3\"/></FDT>";
