@@ -6,14 +6,9 @@
 #include "platform/ui/Painting.h"
 #include "platform/ui/WindowManager.h"
 #include "uiframework/controls/ControlWindows.h"
-#include "uiframework/controls/EditFormat.h"
 #include "uiframework/editmodel/EnumParameterDescriptor.h"
-#include "uiframework/editmodel/Validator.h"
-#include "uiframework/editmodel/ValidatorFactory.h"
 #include "uiframework/shell/DefaultLabelWidth.h"
 #include "uiframework/shell/IconTable.h"
-#include "uiframework/shell/UIController.h"
-#include "uiframework/shell/UIHelpers.h"
 
 namespace {
 
@@ -48,7 +43,7 @@ RECT PlaceInParent(HWND window)
 
 CFdtAnalogDisplayControl::CFdtAnalogDisplayControl(long controlId, IApplicationView* view, IUIController* controller,
                                                    bool enableIconTooltip, bool showInstanceDatasetIcon)
-    : CFdtControlBase(controlId, view, controller, enableIconTooltip, showInstanceDatasetIcon)
+    : CFdtDisplayControlBase(controlId, view, controller, enableIconTooltip, showInstanceDatasetIcon)
 {
     m_labelWidth = DefaultLabelWidth();
     m_labelHeight = 32;
@@ -63,34 +58,23 @@ CFdtAnalogDisplayControl::CFdtAnalogDisplayControl(long controlId, IApplicationV
 
 CFdtAnalogDisplayControl::~CFdtAnalogDisplayControl()
 {
-    if (IsAttached()) {
-        if (m_hWnd)
-            UnsubclassWindow(TRUE);
-    } else {
-        CFdtAnalogDisplayControl::Destroy();
-    }
+    ReleaseWindows();
     m_host.reset();
 }
 
 void CFdtAnalogDisplayControl::Create()
 {
-    if (IsAttached() || m_hWnd)
+    if (!CanCreate())
         return;
-    HWND parent = ViewWindow();
     m_labelWindow = CreateLabelWindow();
     const int iconX = m_labelWidth + m_iconGap;
-    RECT place{iconX, 0, iconX + 16, 16};
-    ATL::CWindowImpl<CFdtAnalogDisplayControl, ATL::CWindow, ATL::CNullTraits>::Create(
-        parent, place, L"", WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_ICON);
+    CreateOwnWindow(RECT{iconX, 0, iconX + 16, 16}, WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_ICON);
     SetStateIcon(m_hWnd, GetIconById(34));
-    m_host = std::make_unique<CAnalogDisplayHost>(parent);
-    m_host->SetSize(24, 150);
-    m_host->Create();
+    CreateReadout(m_host, 24, 150);
     m_unitWindow = controls::CreateChild(L"Static", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
                                          iconX + 16 + m_controlGap + m_controlWidth + m_unitGap, 4, m_unitWidth,
-                                         m_unitHeight - 4, parent);
-    if (m_hWnd)
-        ::SetWindowContextHelpId(m_hWnd, m_helpContextId);
+                                         m_unitHeight - 4, ViewWindow());
+    ApplyHelpContextId();
     PlaceDisplay();
 }
 
@@ -121,29 +105,9 @@ void CFdtAnalogDisplayControl::SetUnit(const _bstr_t& text)
     FitUnitText();
 }
 
-void CFdtAnalogDisplayControl::SetValidator(IValidator* validator)
-{
-    m_validator.reset(validator);
-}
-
 RECT CFdtAnalogDisplayControl::GetBoundingRect() const
 {
     return BoundingRectOf({m_labelWindow, m_hWnd, m_host ? m_host->GetComponentWindow() : nullptr, m_unitWindow});
-}
-
-SIZE CFdtAnalogDisplayControl::GetSize()
-{
-    const RECT r = GetBoundingRect();
-    return SIZE{r.right - r.left, r.bottom - r.top};
-}
-
-POINT CFdtAnalogDisplayControl::GetPosition()
-{
-    const RECT r = GetBoundingRect();
-    POINT corner{r.left, r.top};
-    if (HWND view = ViewWindow())
-        ::ScreenToClient(view, &corner);
-    return corner;
 }
 
 void CFdtAnalogDisplayControl::SetPosition(int x, int y)
@@ -192,23 +156,6 @@ bool CFdtAnalogDisplayControl::FitUnitText()
     return true;
 }
 
-void CFdtAnalogDisplayControl::ParseEditFormat(const _bstr_t& format)
-{
-    m_precision = PrecisionOfEditFormat(format, m_precision);
-}
-
-bool CFdtAnalogDisplayControl::Validate()
-{
-    if (!m_validator)
-        return true;
-    if (m_validator->Validate(_variant_t(m_valueText))) {
-        m_validationMessage = L"";
-        return true;
-    }
-    m_validationMessage = m_validator->GetMessage();
-    return false;
-}
-
 void CFdtAnalogDisplayControl::UpdateStateIcon()
 {
     int state = kStateNormal;
@@ -237,51 +184,29 @@ bool CFdtAnalogDisplayControl::Update(IXMLDOMNode* controlData)
 {
     bool widened = false;
     try {
-        m_refreshing = false;
-        SetValidator(CValidatorFactory::Instance().CreateValidator(
-            controlData, m_controller ? m_controller->GetTextResource() : nullptr, nullptr));
-        ReadAvailable(controlData);
-        const _bstr_t absent = L"\x1F absent \x1F";
-        const _bstr_t type = GetNodeValueByXPath(controlData, L"./@valueType", absent);
-        if (type != absent)
-            m_valueType = ParseValueTypeText(type);
-        const _bstr_t value = GetNodeValueByXPath(controlData, L"./@value", absent);
-        if (value != absent) {
+        _bstr_t value;
+        if (ReadValue(controlData, value) && m_host) {
             // The validator checks the DTM's value; an enumeration shows the caption of it.
-            m_valueText = value;
-            if (IsEnumeration(m_valueType) && m_host) {
+            if (IsEnumeration(m_valueType)) {
                 _bstr_t xml;
                 controlData->get_xml(xml.GetAddress());
                 const CEnumParameterDescriptor descriptor(2, 0, nullptr, xml);
                 m_host->SetText(descriptor.GetValueCaption());
-            } else if (m_host) {
+            } else {
                 m_host->SetText(value);
             }
         }
-        const _bstr_t format = GetNodeValueByXPath(controlData, L"./@editFormat", L"");
-        if (format.length())
-            ParseEditFormat(format);
-        if (m_host)
-            m_host->SetPrecision(m_precision);
+        ReadPrecision(controlData, m_host.get());
         ReadSemanticError(controlData);
         ReadUnit(controlData, m_unitWindow);
         widened = FitUnitText();
-        ReadLabel(controlData, m_labelWindow);
-        SetLabel(GetWindowTextOf(m_labelWindow));
-        ReadTooltip(controlData, m_labelWindow);
-        ReadRefreshing(controlData);
+        ReadCaption(controlData);
         ReadSimulated(controlData);
         if (m_host) {
             m_host->SetColor(m_simulated ? CAnalogDisplayHost::kYellow : CAnalogDisplayHost::kGreen);
             m_host->ApplyStyle();
         }
-        m_enabled = ReadFlag(controlData, L"./@enabled");
-        UpdateEnableState();
-        SetVisible(ReadFlag(controlData, L"./@visible"));
-        ReadHelpContextId(controlData);
-        if (m_hWnd)
-            ::SetWindowContextHelpId(m_hWnd, m_helpContextId);
-        UpdateStateIcon();
+        ReadInputState(controlData);
     } catch (...) {
         LogCurrentException(FRAMEWORK_LOCATION(L"CFdtAnalogDisplayControl::Update"));
     }

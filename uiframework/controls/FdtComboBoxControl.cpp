@@ -1,62 +1,18 @@
 #include "uiframework/controls/FdtComboBoxControl.h"
 
-#include "platform/controls/StaticControl.h"
-#include "platform/ui/WindowManager.h"
 #include "uiframework/controls/BlockEvents.h"
-#include "uiframework/controls/ControlWindows.h"
-#include "uiframework/shell/DefaultLabelWidth.h"
-#include "uiframework/shell/FdtControlFactory.h"
-#include "uiframework/shell/IconTable.h"
-#include "uiframework/shell/UIController.h"
 #include "uiframework/shell/UIEvents.h"
 #include "uiframework/shell/UIHelpers.h"
 
 CFdtComboBoxControl::CFdtComboBoxControl(long controlId, IApplicationView* view, IUIController* controller,
                                          bool enableIconTooltip, bool showInstanceDatasetIcon)
-    : CFdtControlBase(controlId, view, controller, enableIconTooltip, showInstanceDatasetIcon)
+    : CFdtComboBoxBase(controlId, view, controller, enableIconTooltip, showInstanceDatasetIcon)
 {
-    m_labelWidth = DefaultLabelWidth();
-    m_labelHeight = 32;
-    m_iconGap = 0;
-    m_controlGap = 10;
-    m_controlWidth = 150;
-    m_controlHeight = 24;
-    m_unitGap = 10;
-    m_unitWidth = 30;
-    m_unitHeight = 24;
 }
 
 CFdtComboBoxControl::~CFdtComboBoxControl()
 {
     CFdtComboBoxControl::Destroy();
-}
-
-void CFdtComboBoxControl::Create()
-{
-    if (m_hWnd)
-        return;
-    HWND parent = ViewWindow();
-    m_labelWindow = CreateLabelWindow();
-    const int iconX = m_labelWidth + m_iconGap;
-    m_iconWindow = CreateStateIconWindow();
-    const int boxX = iconX + 16 + m_controlGap;
-    RECT place{boxX, 0, boxX + m_controlWidth, m_controlHeight};
-    ATL::CWindowImpl<CFdtComboBoxControl, ATL::CWindow, ATL::CNullTraits>::Create(
-        parent, place, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST,
-        WS_EX_CLIENTEDGE);
-    if (m_hWnd)
-        ::SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-    m_unitWindow = controls::CreateChild(L"Static", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
-                                         boxX + m_controlWidth + m_unitGap, 0, m_unitWidth, m_unitHeight, parent);
-}
-
-void CFdtComboBoxControl::Destroy()
-{
-    controls::DestroyChild(m_labelWindow);
-    controls::DestroyChild(m_unitWindow);
-    controls::DestroyChild(m_iconWindow);
-    if (m_hWnd && ::IsWindow(m_hWnd))
-        DestroyWindow();
 }
 
 bool CFdtComboBoxControl::Update(IXMLDOMNode* controlData)
@@ -65,16 +21,8 @@ bool CFdtComboBoxControl::Update(IXMLDOMNode* controlData)
     m_hasValue = false;
     m_valueIndex = -1;
     m_refreshing = false;
-    CComPtr<IXMLDOMNode> collection;
-    if (SUCCEEDED(controlData->selectSingleNode(_bstr_t(L".//ChoiceCollection").GetBSTR(), &collection)) &&
-        collection) {
-        CChoiceCollection choices;
-        CFdtControlFactory::ReadChoices(collection, choices);
-        if (choices != m_choices) {
-            m_choices = choices;
-            FillList();
-        }
-    }
+    if (ReadChoiceCollection(controlData))
+        FillList();
     const _bstr_t absent = L"\x1F absent \x1F";
     if (GetNodeValueByXPath(controlData, L"./@available", absent) == L"0") {
         if (m_hWnd)
@@ -123,9 +71,7 @@ void CFdtComboBoxControl::FillList()
     if (!m_hWnd)
         return;
     ++m_fills;
-    ::SendMessageW(m_hWnd, CB_RESETCONTENT, 0, 0);
-    for (long i = 0; i < m_choices.GetCount(); ++i)
-        ::SendMessageW(m_hWnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(m_choices.GetAt(i).GetCaption().c_str()));
+    FillItems();
 }
 
 void CFdtComboBoxControl::SetVisible(bool visible)
@@ -152,36 +98,6 @@ void CFdtComboBoxControl::OnSelChange()
     }
     if (!m_blockEvents)
         UpdateStateIcon();
-}
-
-void CFdtComboBoxControl::OnDropDown()
-{
-    if (!m_hWnd)
-        return;
-    const int fieldHeight = static_cast<int>(::SendMessageW(m_hWnd, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
-    const RECT place = controls::PlaceInParent(m_hWnd);
-    ::SetWindowPos(m_hWnd, nullptr, 0, 0, place.right - place.left, fieldHeight * m_visibleItems,
-                   SWP_NOMOVE | SWP_NOZORDER);
-}
-
-void CFdtComboBoxControl::UpdateStateIcon()
-{
-    int state = kStateNormal;
-    _bstr_t error = L"";
-    const long selection = m_hWnd ? static_cast<long>(::SendMessageW(m_hWnd, CB_GETCURSEL, 0, 0)) : -1;
-    if (!IsAvailable()) {
-        state = kStateNotAvailable;
-    } else if (HasSemanticError()) {
-        state = kStateInvalid;
-        error = GetSemanticErrorText();
-    } else if (m_modified || (m_hasValue && selection != m_valueIndex)) {
-        state = kStateModified;
-    } else if (m_showInstanceDatasetIcon) {
-        state = kStateDataSet;
-    } else if (m_refreshing) {
-        state = kStateRefreshing;
-    }
-    ApplyState(state, error, m_iconWindow, false);
 }
 
 LRESULT CFdtComboBoxControl::OnReflectedCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled)

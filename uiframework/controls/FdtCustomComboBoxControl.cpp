@@ -1,14 +1,7 @@
 #include "uiframework/controls/FdtCustomComboBoxControl.h"
 
-#include "platform/controls/StaticControl.h"
 #include "platform/ui/GdiText.h"
-#include "platform/ui/WindowManager.h"
 #include "uiframework/controls/BlockEvents.h"
-#include "uiframework/controls/ControlWindows.h"
-#include "uiframework/shell/DefaultLabelWidth.h"
-#include "uiframework/shell/FdtControlFactory.h"
-#include "uiframework/shell/IconTable.h"
-#include "uiframework/shell/UIController.h"
 #include "uiframework/shell/UIEvents.h"
 #include "uiframework/shell/UIHelpers.h"
 
@@ -25,17 +18,8 @@ HFONT GuiFont()
 
 CFdtCustomComboBoxControl::CFdtCustomComboBoxControl(long controlId, IApplicationView* view, IUIController* controller,
                                                      bool enableIconTooltip, bool showInstanceDatasetIcon)
-    : CFdtControlBase(controlId, view, controller, enableIconTooltip, showInstanceDatasetIcon)
+    : CFdtComboBoxBase(controlId, view, controller, enableIconTooltip, showInstanceDatasetIcon)
 {
-    m_labelWidth = DefaultLabelWidth();
-    m_labelHeight = 32;
-    m_iconGap = 0;
-    m_controlGap = 10;
-    m_controlWidth = 150;
-    m_controlHeight = 24;
-    m_unitGap = 10;
-    m_unitWidth = 30;
-    m_unitHeight = 24;
 }
 
 CFdtCustomComboBoxControl::~CFdtCustomComboBoxControl()
@@ -43,35 +27,12 @@ CFdtCustomComboBoxControl::~CFdtCustomComboBoxControl()
     CFdtCustomComboBoxControl::Destroy();
 }
 
-void CFdtCustomComboBoxControl::Create()
-{
-    if (m_hWnd)
-        return;
-    HWND parent = ViewWindow();
-    m_labelWindow = CreateLabelWindow();
-    const int iconX = m_labelWidth + m_iconGap;
-    m_iconWindow = CreateStateIconWindow();
-    const int boxX = iconX + 16 + m_controlGap;
-    RECT place{boxX, 0, boxX + m_controlWidth, m_controlHeight};
-    ATL::CWindowImpl<CFdtCustomComboBoxControl, ATL::CWindow, ATL::CNullTraits>::Create(
-        parent, place, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST,
-        WS_EX_CLIENTEDGE);
-    if (m_hWnd)
-        ::SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(GuiFont()), FALSE);
-    m_unitWindow = controls::CreateChild(L"Static", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
-                                         boxX + m_controlWidth + m_unitGap, 0, m_unitWidth, m_unitHeight, parent);
-}
-
 void CFdtCustomComboBoxControl::Destroy()
 {
     // The focus leaving a field that goes sends nothing: a handler that rebuilt the view after a
     // commit would get the same choice again, and rebuild again.
     CBlockEvents block(&m_blockEvents);
-    controls::DestroyChild(m_labelWindow);
-    controls::DestroyChild(m_unitWindow);
-    controls::DestroyChild(m_iconWindow);
-    if (m_hWnd && ::IsWindow(m_hWnd))
-        DestroyWindow();
+    CFdtComboBoxBase::Destroy();
 }
 
 std::vector<HWND> CFdtCustomComboBoxControl::Windows() const
@@ -87,11 +48,6 @@ bool CFdtCustomComboBoxControl::IsEditable()
     return !IsReadOnly() && CFdtControlBase::IsEditable();
 }
 
-long CFdtCustomComboBoxControl::Selection() const
-{
-    return m_hWnd ? static_cast<long>(::SendMessageW(m_hWnd, CB_GETCURSEL, 0, 0)) : -1;
-}
-
 bool CFdtCustomComboBoxControl::Update(IXMLDOMNode* controlData)
 {
     CBlockEvents block(&m_blockEvents);
@@ -99,16 +55,9 @@ bool CFdtCustomComboBoxControl::Update(IXMLDOMNode* controlData)
     m_hasValue = false;
     m_valueIndex = -1;
     m_refreshing = false;
-    CComPtr<IXMLDOMNode> collection;
-    if (SUCCEEDED(controlData->selectSingleNode(_bstr_t(L".//ChoiceCollection").GetBSTR(), &collection)) &&
-        collection) {
-        CChoiceCollection choices;
-        CFdtControlFactory::ReadChoices(collection, choices);
-        if (choices != m_choices) {
-            m_choices.Assign(choices);
-            FillList();
-            layoutChanged = Widen() || layoutChanged;
-        }
+    if (ReadChoiceCollection(controlData)) {
+        FillItems();
+        layoutChanged = Widen() || layoutChanged;
     }
     if (GetNodeValueByXPath(controlData, L"./@available", kAbsent) == L"0") {
         if (m_hWnd)
@@ -180,17 +129,8 @@ void CFdtCustomComboBoxControl::UpdateEnableState()
 void CFdtCustomComboBoxControl::SetChoices(const CChoiceCollection& choices)
 {
     m_choices.Assign(choices);
-    FillList();
+    FillItems();
     Widen();
-}
-
-void CFdtCustomComboBoxControl::FillList()
-{
-    if (!m_hWnd)
-        return;
-    ::SendMessageW(m_hWnd, CB_RESETCONTENT, 0, 0);
-    for (long i = 0; i < m_choices.GetCount(); ++i)
-        ::SendMessageW(m_hWnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(m_choices.GetAt(i).GetCaption().c_str()));
 }
 
 bool CFdtCustomComboBoxControl::Widen()
@@ -267,37 +207,13 @@ void CFdtCustomComboBoxControl::Undo()
         ::SendMessageW(m_hWnd, CB_SETCURSEL, static_cast<WPARAM>(m_lastApplied), 0);
 }
 
-void CFdtCustomComboBoxControl::UpdateStateIcon()
-{
-    int state = kStateNormal;
-    _bstr_t error = L"";
-    const long selection = Selection();
-    if (!IsAvailable()) {
-        state = kStateNotAvailable;
-    } else if (HasSemanticError()) {
-        state = kStateInvalid;
-        error = GetSemanticErrorText();
-    } else if (m_modified || (m_hasValue && selection != m_valueIndex)) {
-        state = kStateModified;
-    } else if (m_showInstanceDatasetIcon) {
-        state = kStateDataSet;
-    } else if (m_refreshing) {
-        state = kStateRefreshing;
-    }
-    ApplyState(state, error, m_iconWindow, false);
-}
-
 LRESULT CFdtCustomComboBoxControl::OnReflectedCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled)
 {
     const bool editable = IsEditable();
     switch (HIWORD(wParam)) {
     case CBN_DROPDOWN:
         if (editable && m_hWnd) {
-            const int fieldHeight =
-                static_cast<int>(::SendMessageW(m_hWnd, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
-            const RECT place = controls::PlaceInParent(m_hWnd);
-            ::SetWindowPos(m_hWnd, nullptr, 0, 0, place.right - place.left, fieldHeight * m_visibleItems,
-                           SWP_NOMOVE | SWP_NOZORDER);
+            SizeDroppedList();
             handled = FALSE;
         }
         return 0;

@@ -5,13 +5,9 @@
 // longest choice, the unit to its text, and the label can grow to its wrapped text.
 #pragma once
 
-#include "platform/controls/ComboBoxControl.h"
-#include "platform/ui/AtlWindow.h"
-#include "uiframework/controls/FdtControlBase.h"
-#include "uiframework/editmodel/ChoiceCollection.h"
+#include "uiframework/controls/FdtComboBoxBase.h"
 
-class CFdtCustomComboBoxControl : public ATL::CWindowImpl<CFdtCustomComboBoxControl, ATL::CWindow, ATL::CNullTraits>,
-                                  public CFdtControlBase {
+class CFdtCustomComboBoxControl : public CFdtComboBoxBase<CFdtCustomComboBoxControl> {
 public:
     DECLARE_WND_SUPERCLASS(L"ZelkFdtCustomComboBoxControl", L"ComboBox")
 
@@ -29,9 +25,7 @@ public:
                               bool showInstanceDatasetIcon);
     ~CFdtCustomComboBoxControl() override;
 
-    void Create() override;
     void Destroy() override;
-    void SetLabel(const _bstr_t& text) override { SetWindowTextOf(m_labelWindow, text); }
     _bstr_t GetTypeName() override { return L"FdtCustomComboBoxControl"; }
     // True when the field widened or the label grew.
     bool Update(IXMLDOMNode* controlData) override;
@@ -50,12 +44,7 @@ public:
     void SetUnit(const _bstr_t& text);
     // Sends the selection when it is confirmed; false when the control was deleted meanwhile.
     bool Commit();
-    void UpdateStateIcon();
 
-    HWND GetLabelWindow() const { return m_labelWindow; }
-    HWND GetIconWindow() const { return m_iconWindow; }
-    HWND GetUnitWindow() const { return m_unitWindow; }
-    const CChoiceCollection& GetChoices() const { return m_choices; }
     long GetValueIndex() const { return m_valueIndex; }
     bool HasValueIndex() const { return m_hasValue; }
     long GetLastAppliedIndex() const { return m_lastApplied; }
@@ -64,30 +53,19 @@ public:
 private:
     // The windows that count for the size: the unit only while it has a text.
     std::vector<HWND> Windows() const;
-    std::vector<HWND> AllWindows() const { return {m_labelWindow, m_unitWindow, m_hWnd, m_iconWindow}; }
-    void FillList();
     // True when the field grew.
     bool Widen();
     void FitUnit();
     bool GrowLabel();
-    long Selection() const;
     void Undo();
     LRESULT OnReflectedCommand(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnKeyDown(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnKeyUp(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnControlColor(UINT, WPARAM, LPARAM, BOOL& handled);
 
-    HWND m_labelWindow = nullptr;
-    HWND m_unitWindow = nullptr;
-    HWND m_iconWindow = nullptr;
-    bool m_blockEvents = false;
     // Set while the edit model handles this control's event.
     bool m_committing = false;
-    bool m_hasValue = false;
-    long m_valueIndex = -1;
     long m_lastApplied = -1;
-    CChoiceCollection m_choices;
-    int m_visibleItems = 7;
     // Set by a Return pressed on the closed field: only its own key-up commits.
     bool m_returnDown = false;
 };

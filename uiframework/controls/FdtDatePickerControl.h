@@ -7,10 +7,6 @@
 
 #include "uiframework/controls/FdtPickerControlBase.h"
 
-#include <memory>
-
-class IValidator;
-
 class CFdtDatePickerControl : public CFdtPickerControlBase<CFdtDatePickerControl> {
 public:
     DECLARE_WND_SUPERCLASS(L"ZelkFdtDatePickerControl", L"SysDateTimePick32")
@@ -25,6 +21,13 @@ public:
     DEFAULT_REFLECTION_HANDLER()
     END_MSG_MAP()
 
+    // No refreshing state; an update is applied also while the user edits; a calendar choice while
+    // editing is not allowed is undone when the calendar closes.
+    static constexpr bool kReadsRefreshing = false;
+    static constexpr bool kKeepsFocusedEdit = false;
+    static constexpr bool kRestoresSpinChange = false;
+    static constexpr bool kRepaintsStateIcon = false;
+
     CFdtDatePickerControl(long controlId, IApplicationView* view, IUIController* controller, bool enableIconTooltip,
                           bool showInstanceDatasetIcon);
     ~CFdtDatePickerControl() override;
@@ -32,7 +35,6 @@ public:
 
     void Create() override;
     _bstr_t GetTypeName() override { return L"FdtDatePickerControl"; }
-    bool Update(IXMLDOMNode* controlData) override;
     void UpdateEnableState() override {}
 
     // "yyyy-mm-dd" of a date.
@@ -41,29 +43,17 @@ public:
     // date and time: today when the text has no three fields, 1 January 1900 for a day that does
     // not exist or a year outside 1601 to 9999, which the picker cannot show.
     static SYSTEMTIME ParseDate(const _bstr_t& text);
+    static _bstr_t ValueText(const SYSTEMTIME& date) { return DateText(date); }
+    static SYSTEMTIME ParseValue(const _bstr_t& text) { return ParseDate(text); }
+    static bool SameValue(const SYSTEMTIME& a, const SYSTEMTIME& b);
 
-    bool Validate();
-    void UpdateStateIcon();
+    void UpdateStateIcon() { UpdateState(); }
     // Fires the picker's date; false when the control was deleted meanwhile.
     bool Commit();
-    SYSTEMTIME GetPickerDate() const;
-    bool IsEdited() const { return m_edited; }
-    _bstr_t GetValidationMessage() const { return m_validationMessage; }
+    SYSTEMTIME GetPickerDate() const { return GetPickerTime(); }
+    bool IsEdited() const { return m_changed; }
 
 private:
-    // State icon, then the commit when the date is valid; false when the control was deleted.
-    bool CommitIfValid();
-    LRESULT OnReflectedNotify(UINT, WPARAM, LPARAM, BOOL& handled);
-    LRESULT OnChar(UINT, WPARAM, LPARAM, BOOL& handled);
-    LRESULT OnKeyUp(UINT, WPARAM, LPARAM, BOOL& handled);
-    LRESULT OnKillFocus(UINT, WPARAM, LPARAM, BOOL& handled);
-
-    std::unique_ptr<IValidator> m_validator;
-    _bstr_t m_validationMessage = L"";
-    bool m_blockEvents = false;
-    bool m_edited = false;
-    SYSTEMTIME m_shownDate{};
-    SYSTEMTIME m_appliedDate{};
     // Set while the edit model handles this control's event.
     bool m_committing = false;
 };

@@ -5,12 +5,7 @@
 #include "platform/controls/StaticControl.h"
 #include "platform/ui/Painting.h"
 #include "platform/ui/WindowManager.h"
-#include "uiframework/controls/EditFormat.h"
-#include "uiframework/editmodel/Validator.h"
-#include "uiframework/editmodel/ValidatorFactory.h"
 #include "uiframework/shell/ApplicationView.h"
-#include "uiframework/shell/UIController.h"
-#include "uiframework/shell/UIHelpers.h"
 
 namespace {
 
@@ -30,7 +25,7 @@ RECT PlaceIn(HWND view, HWND window)
 
 CFdtGaugeDisplayControl::CFdtGaugeDisplayControl(long controlId, IApplicationView* view, IUIController* controller,
                                                  bool enableIconTooltip, bool showInstanceDatasetIcon)
-    : CFdtControlBase(controlId, view, controller, enableIconTooltip, showInstanceDatasetIcon)
+    : CFdtDisplayControlBase(controlId, view, controller, enableIconTooltip, showInstanceDatasetIcon)
 {
     m_labelWidth = 280;
     m_labelHeight = 24;
@@ -45,19 +40,14 @@ CFdtGaugeDisplayControl::CFdtGaugeDisplayControl(long controlId, IApplicationVie
 
 CFdtGaugeDisplayControl::~CFdtGaugeDisplayControl()
 {
-    if (IsAttached()) {
-        if (m_hWnd)
-            UnsubclassWindow(TRUE);
-    } else {
-        CFdtGaugeDisplayControl::Destroy();
-    }
+    ReleaseWindows();
     m_readout.reset();
     m_gauge.reset();
 }
 
 void CFdtGaugeDisplayControl::Create()
 {
-    if (IsAttached() || m_hWnd)
+    if (!CanCreate())
         return;
     HWND parent = ViewWindow();
     m_labelWindow =
@@ -65,15 +55,10 @@ void CFdtGaugeDisplayControl::Create()
                           m_labelWidth, m_labelHeight, parent, nullptr, nullptr, nullptr);
     if (m_labelWindow)
         ::SendMessageW(m_labelWindow, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-    RECT anchor{0, 0, 1, 1};
-    ATL::CWindowImpl<CFdtGaugeDisplayControl, ATL::CWindow, ATL::CNullTraits>::Create(
-        parent, anchor, L"", WS_CHILD | WS_VISIBLE | SS_NOTIFY, WS_EX_TRANSPARENT);
+    CreateOwnWindow(RECT{0, 0, 1, 1}, WS_CHILD | WS_VISIBLE | SS_NOTIFY, WS_EX_TRANSPARENT);
     m_gauge = std::make_unique<CAngularGaugeHost>(parent);
-    if (m_hWnd)
-        ::SetWindowContextHelpId(m_hWnd, m_helpContextId);
-    m_readout = std::make_unique<CAnalogDisplayHost>(parent);
-    m_readout->SetSize(kReadoutHeight, kReadoutWidth);
-    m_readout->Create();
+    ApplyHelpContextId();
+    CreateReadout(m_readout, kReadoutHeight, kReadoutWidth);
     PlaceGauge();
     PlaceReadout();
 }
@@ -107,29 +92,9 @@ void CFdtGaugeDisplayControl::SetUnit(const _bstr_t& text)
     m_gauge->SetUnit(text);
 }
 
-void CFdtGaugeDisplayControl::SetValidator(IValidator* validator)
-{
-    m_validator.reset(validator);
-}
-
 RECT CFdtGaugeDisplayControl::GetBoundingRect() const
 {
     return BoundingRectOf({m_labelWindow, m_gauge ? m_gauge->GetComponentWindow() : nullptr});
-}
-
-SIZE CFdtGaugeDisplayControl::GetSize()
-{
-    const RECT r = GetBoundingRect();
-    return SIZE{r.right - r.left, r.bottom - r.top};
-}
-
-POINT CFdtGaugeDisplayControl::GetPosition()
-{
-    const RECT r = GetBoundingRect();
-    POINT corner{r.left, r.top};
-    if (HWND view = ViewWindow())
-        ::ScreenToClient(view, &corner);
-    return corner;
 }
 
 void CFdtGaugeDisplayControl::SetPosition(int x, int y)
@@ -184,23 +149,6 @@ void CFdtGaugeDisplayControl::SetVisible(bool visible)
         m_gauge->SetVisible(visible);
 }
 
-void CFdtGaugeDisplayControl::ParseEditFormat(const _bstr_t& format)
-{
-    m_precision = PrecisionOfEditFormat(format, m_precision);
-}
-
-bool CFdtGaugeDisplayControl::Validate()
-{
-    if (!m_validator)
-        return true;
-    if (m_validator->Validate(_variant_t(m_valueText))) {
-        m_validationMessage = L"";
-        return true;
-    }
-    m_validationMessage = m_validator->GetMessage();
-    return false;
-}
-
 void CFdtGaugeDisplayControl::UpdateStateIcon()
 {
     RemoveTooltip(m_hWnd);
@@ -214,43 +162,21 @@ void CFdtGaugeDisplayControl::UpdateStateIcon()
 bool CFdtGaugeDisplayControl::Update(IXMLDOMNode* controlData)
 {
     try {
-        m_refreshing = false;
-        SetValidator(CValidatorFactory::Instance().CreateValidator(
-            controlData, m_controller ? m_controller->GetTextResource() : nullptr, nullptr));
-        ReadAvailable(controlData);
-        const _bstr_t absent = L"\x1F absent \x1F";
-        const _bstr_t type = GetNodeValueByXPath(controlData, L"./@valueType", absent);
-        if (type != absent)
-            m_valueType = ParseValueTypeText(type);
-        const _bstr_t value = GetNodeValueByXPath(controlData, L"./@value", absent);
-        if (value != absent) {
-            m_valueText = value;
+        _bstr_t value;
+        if (ReadValue(controlData, value)) {
             if (m_gauge)
                 m_gauge->SetValue(value);
             if (m_readout)
                 m_readout->SetText(value);
         }
-        const _bstr_t format = GetNodeValueByXPath(controlData, L"./@editFormat", L"");
-        if (format.length())
-            ParseEditFormat(format);
-        if (m_readout)
-            m_readout->SetPrecision(m_precision);
+        ReadPrecision(controlData, m_readout.get());
         const _bstr_t maximum = GetNodeValueByXPath(controlData, L"./@max", L"");
         if (maximum.length() && m_gauge)
             m_gauge->SetRangeEnds(CConversions::to_double(maximum.c_str()));
         ReadSemanticError(controlData);
         SetUnit(GetNodeValueByXPath(controlData, L"./@unit", L""));
-        ReadLabel(controlData, m_labelWindow);
-        SetLabel(GetWindowTextOf(m_labelWindow));
-        ReadTooltip(controlData, m_labelWindow);
-        ReadRefreshing(controlData);
-        m_enabled = ReadFlag(controlData, L"./@enabled");
-        UpdateEnableState();
-        SetVisible(ReadFlag(controlData, L"./@visible"));
-        ReadHelpContextId(controlData);
-        if (m_hWnd)
-            ::SetWindowContextHelpId(m_hWnd, m_helpContextId);
-        UpdateStateIcon();
+        ReadCaption(controlData);
+        ReadInputState(controlData);
     } catch (...) {
         LogCurrentException(FRAMEWORK_LOCATION(L"CFdtGaugeDisplayControl::Update"));
     }

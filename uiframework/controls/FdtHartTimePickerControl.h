@@ -7,10 +7,6 @@
 
 #include "uiframework/controls/FdtPickerControlBase.h"
 
-#include <memory>
-
-class IValidator;
-
 class CFdtHartTimePickerControl : public CFdtPickerControlBase<CFdtHartTimePickerControl> {
 public:
     DECLARE_WND_SUPERCLASS(L"ZelkFdtHartTimePickerControl", L"SysDateTimePick32")
@@ -26,14 +22,17 @@ public:
     DEFAULT_REFLECTION_HANDLER()
     END_MSG_MAP()
 
+    static constexpr bool kReadsRefreshing = true;
+    static constexpr bool kKeepsFocusedEdit = true;
+    static constexpr bool kRestoresSpinChange = true;
+    static constexpr bool kRepaintsStateIcon = true;
+
     CFdtHartTimePickerControl(long controlId, IApplicationView* view, IUIController* controller, bool enableIconTooltip,
                               bool showInstanceDatasetIcon);
     ~CFdtHartTimePickerControl() override;
 
     void Create() override;
     _bstr_t GetTypeName() override { return L"FdtHartTimePickerControl"; }
-    // Applies the ControlData unless the user is editing the focused field; answers false.
-    bool Update(IXMLDOMNode* controlData) override;
     void UpdateEnableState() override {}
 
     // "hh:mm:ss" of a time.
@@ -41,31 +40,11 @@ public:
     // The time of an "h:m:s" text over the current UTC date and time: the current time when the
     // text has no three numbers, 00:00:00 for numbers that are no time of day.
     static SYSTEMTIME ParseTime(const _bstr_t& text);
+    static _bstr_t ValueText(const SYSTEMTIME& time) { return TimeText(time); }
+    static SYSTEMTIME ParseValue(const _bstr_t& text) { return ParseTime(text); }
+    static bool SameValue(const SYSTEMTIME& a, const SYSTEMTIME& b);
 
-    bool Validate();
-    void UpdateState();
     SYSTEMTIME GetShownTime() const { return GetPickerTime(); }
     bool IsChanged() const { return m_changed; }
     bool HasFocus() const { return m_hasFocus; }
-    _bstr_t GetValidationMessage() const { return m_validationMessage; }
-
-private:
-    // State, then the send when the time is valid; false when the control was deleted meanwhile.
-    bool SendIfValid();
-    bool Send();
-    LRESULT OnReflectedNotify(UINT, WPARAM, LPARAM, BOOL& handled);
-    LRESULT OnChar(UINT, WPARAM, LPARAM, BOOL& handled);
-    LRESULT OnKeyUp(UINT, WPARAM, LPARAM, BOOL& handled);
-    LRESULT OnSetFocus(UINT, WPARAM, LPARAM, BOOL& handled);
-    LRESULT OnKillFocus(UINT, WPARAM, LPARAM, BOOL& handled);
-
-    std::unique_ptr<IValidator> m_validator;
-    _bstr_t m_validationMessage = L"";
-    bool m_blockEvents = false;
-    bool m_changed = false;
-    // The picker's time at the end of the last Update, and the time last taken from the value.
-    SYSTEMTIME m_shownTime{};
-    SYSTEMTIME m_valueTime{};
-    bool m_hasFocus = false;
-    bool m_sendingByEnter = false;
 };

@@ -54,184 +54,170 @@ private:
 
 // --- value events: view id, control id and the control's tag (the parameter id as decimal text) ---
 
-// A text entered in a text, numeric or IP address control; also the shape of a generic value.
-class CTextDataSetEvent : public CUIEventBase {
+// What every value event names: the view, the control, its tag, and whether the value goes into the
+// instance data set instead of the device.
+class CValueEvent : public CUIEventBase {
 public:
     virtual long GetViewId() const = 0;
     virtual long GetControlId() const = 0;
     virtual _bstr_t GetTag() const = 0;
-    virtual _bstr_t GetValue() const = 0;
-    // The sending control's own check of the text; the edit model ignores an invalid value.
-    virtual bool IsValueValid() const = 0;
-    // The value goes into the instance data set instead of the device.
     virtual bool IsInstanceDataSetValue() const = 0;
 
 protected:
     using CUIEventBase::CUIEventBase;
 };
 
-// The fields shared by the two text-valued events.
-template <class Interface, UIEventKind Kind> class CTextValueEventImpl : public Interface {
+// A value event whose value a control checked itself; the edit model ignores an invalid value.
+class CCheckedValueEvent : public CValueEvent {
 public:
-    CTextValueEventImpl(long viewId, long controlId, const _bstr_t& tag, const _bstr_t& value, bool valueValid,
-                        bool instanceDataSet)
-        : Interface(Kind), m_viewId(viewId), m_controlId(controlId), m_tag(tag), m_value(value),
-          m_valueValid(valueValid), m_instanceDataSet(instanceDataSet)
-    {
-    }
-    long GetViewId() const override { return m_viewId; }
-    long GetControlId() const override { return m_controlId; }
-    _bstr_t GetTag() const override { return m_tag; }
-    _bstr_t GetValue() const override { return m_value; }
-    bool IsValueValid() const override { return m_valueValid; }
-    bool IsInstanceDataSetValue() const override { return m_instanceDataSet; }
+    virtual bool IsValueValid() const = 0;
 
-private:
-    long m_viewId;
-    long m_controlId;
-    _bstr_t m_tag;
-    _bstr_t m_value;
-    bool m_valueValid;
-    bool m_instanceDataSet;
+protected:
+    using CValueEvent::CValueEvent;
 };
 
-class CTextDataSetEventImpl : public CTextValueEventImpl<CTextDataSetEvent, kTextDataSetEventKind> {
+// A text entered in a text, numeric or IP address control; also the shape of a generic value.
+class CTextDataSetEvent : public CCheckedValueEvent {
 public:
-    using CTextValueEventImpl::CTextValueEventImpl;
-    bool Dispatch(IUIEventCallback* callback) override { return callback && callback->OnTextDataSet(this); }
+    virtual _bstr_t GetValue() const = 0;
+
+protected:
+    using CCheckedValueEvent::CCheckedValueEvent;
 };
 
 // A value of a date picker or time control, as text.
-class CGenericSetEvent : public CUIEventBase {
+class CGenericSetEvent : public CCheckedValueEvent {
 public:
-    virtual long GetViewId() const = 0;
-    virtual long GetControlId() const = 0;
-    virtual _bstr_t GetTag() const = 0;
     virtual _bstr_t GetValue() const = 0;
-    virtual bool IsValueValid() const = 0;
-    virtual bool IsInstanceDataSetValue() const = 0;
 
 protected:
-    using CUIEventBase::CUIEventBase;
-};
-
-class CGenericSetEventImpl : public CTextValueEventImpl<CGenericSetEvent, kGenericSetEventKind> {
-public:
-    using CTextValueEventImpl::CTextValueEventImpl;
-    bool Dispatch(IUIEventCallback* callback) override { return callback && callback->OnGenericSet(this); }
+    using CCheckedValueEvent::CCheckedValueEvent;
 };
 
 // The new bit value of a bit-enumeration control.
-class CBitEnumSetEvent : public CUIEventBase {
+class CBitEnumSetEvent : public CCheckedValueEvent {
 public:
-    virtual long GetViewId() const = 0;
-    virtual long GetControlId() const = 0;
-    virtual _bstr_t GetTag() const = 0;
     virtual ULONG GetBitValue() const = 0;
-    virtual bool IsValueValid() const = 0;
-    virtual bool IsInstanceDataSetValue() const = 0;
 
 protected:
-    using CUIEventBase::CUIEventBase;
-};
-
-class CBitEnumSetEventImpl : public CBitEnumSetEvent {
-public:
-    CBitEnumSetEventImpl(long viewId, long controlId, const _bstr_t& tag, ULONG bitValue, bool valueValid,
-                         bool instanceDataSet)
-        : CBitEnumSetEvent(kBitEnumSetEventKind), m_viewId(viewId), m_controlId(controlId), m_tag(tag),
-          m_bitValue(bitValue), m_valueValid(valueValid), m_instanceDataSet(instanceDataSet)
-    {
-    }
-    bool Dispatch(IUIEventCallback* callback) override { return callback && callback->OnBitEnumSet(this); }
-    long GetViewId() const override { return m_viewId; }
-    long GetControlId() const override { return m_controlId; }
-    _bstr_t GetTag() const override { return m_tag; }
-    ULONG GetBitValue() const override { return m_bitValue; }
-    bool IsValueValid() const override { return m_valueValid; }
-    bool IsInstanceDataSetValue() const override { return m_instanceDataSet; }
-
-private:
-    long m_viewId;
-    long m_controlId;
-    _bstr_t m_tag;
-    ULONG m_bitValue;
-    bool m_valueValid;
-    bool m_instanceDataSet;
+    using CCheckedValueEvent::CCheckedValueEvent;
 };
 
 // The choice picked in a combo box with its index; the empty choice means nothing was picked.
-class CComboBoxSetEvent : public CUIEventBase {
+class CComboBoxSetEvent : public CValueEvent {
 public:
-    virtual long GetViewId() const = 0;
-    virtual long GetControlId() const = 0;
-    virtual _bstr_t GetTag() const = 0;
     virtual CChoice GetChoice() const = 0;
     virtual long GetSelectedIndex() const = 0;
-    virtual bool IsInstanceDataSetValue() const = 0;
 
 protected:
-    using CUIEventBase::CUIEventBase;
-};
-
-class CComboBoxSetEventImpl : public CComboBoxSetEvent {
-public:
-    CComboBoxSetEventImpl(long viewId, long controlId, const _bstr_t& tag, const CChoice& choice, long selectedIndex,
-                          bool instanceDataSet)
-        : CComboBoxSetEvent(kComboBoxSetEventKind), m_viewId(viewId), m_controlId(controlId),
-          m_selectedIndex(selectedIndex), m_tag(tag), m_choice(choice), m_instanceDataSet(instanceDataSet)
-    {
-    }
-    bool Dispatch(IUIEventCallback* callback) override { return callback && callback->OnComboBoxSet(this); }
-    long GetViewId() const override { return m_viewId; }
-    long GetControlId() const override { return m_controlId; }
-    _bstr_t GetTag() const override { return m_tag; }
-    CChoice GetChoice() const override { return m_choice; }
-    long GetSelectedIndex() const override { return m_selectedIndex; }
-    bool IsInstanceDataSetValue() const override { return m_instanceDataSet; }
-
-private:
-    long m_viewId;
-    long m_controlId;
-    long m_selectedIndex;
-    _bstr_t m_tag;
-    CChoice m_choice;
-    bool m_instanceDataSet;
+    using CValueEvent::CValueEvent;
 };
 
 // The choice of the option button that the user pressed.
-class COptionSetEvent : public CUIEventBase {
+class COptionSetEvent : public CValueEvent {
 public:
-    virtual long GetViewId() const = 0;
-    virtual long GetControlId() const = 0;
-    virtual _bstr_t GetTag() const = 0;
     virtual CChoice GetChoice() const = 0;
-    virtual bool IsInstanceDataSetValue() const = 0;
 
 protected:
-    using CUIEventBase::CUIEventBase;
+    using CValueEvent::CValueEvent;
 };
 
-class COptionSetEventImpl : public COptionSetEvent {
+// The fields of a value event of the interface's kind, handed to the callback's handler of it.
+template <class Interface, UIEventKind Kind, bool (IUIEventCallback::*Handler)(Interface*)>
+class CValueEventImpl : public Interface {
 public:
-    COptionSetEventImpl(long viewId, long controlId, const _bstr_t& tag, const CChoice& choice, bool instanceDataSet)
-        : COptionSetEvent(kOptionSetEventKind), m_viewId(viewId), m_controlId(controlId), m_tag(tag), m_choice(choice),
-          m_instanceDataSet(instanceDataSet)
+    CValueEventImpl(long viewId, long controlId, const _bstr_t& tag, bool instanceDataSet)
+        : Interface(Kind), m_viewId(viewId), m_controlId(controlId), m_tag(tag), m_instanceDataSet(instanceDataSet)
     {
     }
-    bool Dispatch(IUIEventCallback* callback) override { return callback && callback->OnOptionSet(this); }
+    bool Dispatch(IUIEventCallback* callback) override { return callback && (callback->*Handler)(this); }
     long GetViewId() const override { return m_viewId; }
     long GetControlId() const override { return m_controlId; }
     _bstr_t GetTag() const override { return m_tag; }
-    CChoice GetChoice() const override { return m_choice; }
     bool IsInstanceDataSetValue() const override { return m_instanceDataSet; }
 
 private:
     long m_viewId;
     long m_controlId;
     _bstr_t m_tag;
-    CChoice m_choice;
     bool m_instanceDataSet;
+};
+
+// A value event with a checked value of type Value, which the interface reads as GetValue or
+// GetBitValue.
+template <class Interface, class Value, UIEventKind Kind, bool (IUIEventCallback::*Handler)(Interface*)>
+class CCheckedValueEventImpl : public CValueEventImpl<Interface, Kind, Handler> {
+public:
+    CCheckedValueEventImpl(long viewId, long controlId, const _bstr_t& tag, const Value& value, bool valueValid,
+                           bool instanceDataSet)
+        : CValueEventImpl<Interface, Kind, Handler>(viewId, controlId, tag, instanceDataSet), m_value(value),
+          m_valueValid(valueValid)
+    {
+    }
+    bool IsValueValid() const override { return m_valueValid; }
+
+protected:
+    const Value& CheckedValue() const { return m_value; }
+
+private:
+    Value m_value;
+    bool m_valueValid;
+};
+
+// The fields shared by the two text-valued events.
+template <class Interface, UIEventKind Kind, bool (IUIEventCallback::*Handler)(Interface*)>
+class CTextValueEventImpl : public CCheckedValueEventImpl<Interface, _bstr_t, Kind, Handler> {
+public:
+    using CCheckedValueEventImpl<Interface, _bstr_t, Kind, Handler>::CCheckedValueEventImpl;
+    _bstr_t GetValue() const override { return this->CheckedValue(); }
+};
+
+class CTextDataSetEventImpl
+    : public CTextValueEventImpl<CTextDataSetEvent, kTextDataSetEventKind, &IUIEventCallback::OnTextDataSet> {
+public:
+    using CTextValueEventImpl::CTextValueEventImpl;
+};
+
+class CGenericSetEventImpl
+    : public CTextValueEventImpl<CGenericSetEvent, kGenericSetEventKind, &IUIEventCallback::OnGenericSet> {
+public:
+    using CTextValueEventImpl::CTextValueEventImpl;
+};
+
+class CBitEnumSetEventImpl
+    : public CCheckedValueEventImpl<CBitEnumSetEvent, ULONG, kBitEnumSetEventKind, &IUIEventCallback::OnBitEnumSet> {
+public:
+    using CCheckedValueEventImpl::CCheckedValueEventImpl;
+    ULONG GetBitValue() const override { return CheckedValue(); }
+};
+
+class CComboBoxSetEventImpl
+    : public CValueEventImpl<CComboBoxSetEvent, kComboBoxSetEventKind, &IUIEventCallback::OnComboBoxSet> {
+public:
+    CComboBoxSetEventImpl(long viewId, long controlId, const _bstr_t& tag, const CChoice& choice, long selectedIndex,
+                          bool instanceDataSet)
+        : CValueEventImpl(viewId, controlId, tag, instanceDataSet), m_choice(choice), m_selectedIndex(selectedIndex)
+    {
+    }
+    CChoice GetChoice() const override { return m_choice; }
+    long GetSelectedIndex() const override { return m_selectedIndex; }
+
+private:
+    CChoice m_choice;
+    long m_selectedIndex;
+};
+
+class COptionSetEventImpl
+    : public CValueEventImpl<COptionSetEvent, kOptionSetEventKind, &IUIEventCallback::OnOptionSet> {
+public:
+    COptionSetEventImpl(long viewId, long controlId, const _bstr_t& tag, const CChoice& choice, bool instanceDataSet)
+        : CValueEventImpl(viewId, controlId, tag, instanceDataSet), m_choice(choice)
+    {
+    }
+    CChoice GetChoice() const override { return m_choice; }
+
+private:
+    CChoice m_choice;
 };
 
 // --- commands and view events ---

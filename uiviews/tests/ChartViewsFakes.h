@@ -287,22 +287,7 @@ protected:
                                                   ZELK_VIEWS_RESOURCES, &error))
             << error;
         AcquireIconTable();
-        const std::filesystem::path folder =
-            std::filesystem::temp_directory_path() / ("zelk-view-icons-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        for (const auto& [id, rgb] : IconColours()) {
-            if (GetIconById(id))
-                continue;
-            const std::string path = (folder / ("icon" + std::to_string(id) + ".ico")).string();
-            ASSERT_TRUE(shelltest::WriteIcon(path, 16, rgb));
-            HICON icon = static_cast<HICON>(
-                LoadImageW(nullptr, _bstr_t(path.c_str()).c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE));
-            ASSERT_TRUE(icon);
-            if (AddIconToTable(icon, id) == 0)
-                DestroyIcon(icon);
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
+        ASSERT_TRUE(controltest::AddColouredIcons("zelk-view-icons", IconColours()));
         dtm = new ChartDtm;
         controller.SetStatusArea(&status);
         controller.SetUserLevel(L"maintenance");

@@ -140,25 +140,41 @@ inline const std::map<int, std::uint32_t>& StateIconColours()
     return colours;
 }
 
+// Each id that the icon table does not hold yet gets a 16 x 16 icon of its colour, written into a
+// process folder of the name and loaded from there; the folder is removed again.
+inline ::testing::AssertionResult AddColouredIcons(const std::string& folderName,
+                                                   const std::map<int, std::uint32_t>& colours)
+{
+    const std::filesystem::path folder = ProcessFolder(folderName);
+    ::testing::AssertionResult result = ::testing::AssertionSuccess();
+    for (const auto& [id, rgb] : colours) {
+        if (GetIconById(id))
+            continue;
+        const std::string path = (folder / ("icon" + std::to_string(id) + ".ico")).string();
+        if (!shelltest::WriteIcon(path, 16, rgb)) {
+            result = ::testing::AssertionFailure() << "cannot write " << path;
+            break;
+        }
+        HICON icon =
+            static_cast<HICON>(LoadImageW(nullptr, _bstr_t(path.c_str()).c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE));
+        if (!icon) {
+            result = ::testing::AssertionFailure() << "cannot load " << path;
+            break;
+        }
+        if (AddIconToTable(icon, id) == 0)
+            DestroyIcon(icon);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return result;
+}
+
 class ControlFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
         AcquireIconTable();
-        const std::filesystem::path folder = ProcessFolder("zelk-control-icons");
-        for (const auto& [id, rgb] : StateIconColours()) {
-            if (GetIconById(id))
-                continue;
-            const std::string path = (folder / ("icon" + std::to_string(id) + ".ico")).string();
-            ASSERT_TRUE(shelltest::WriteIcon(path, 16, rgb));
-            HICON icon = static_cast<HICON>(
-                LoadImageW(nullptr, _bstr_t(path.c_str()).c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE));
-            ASSERT_TRUE(icon);
-            if (AddIconToTable(icon, id) == 0)
-                DestroyIcon(icon);
-        }
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
+        ASSERT_TRUE(AddColouredIcons("zelk-control-icons", StateIconColours()));
         RECT place{0, 0, 640, 480};
         ASSERT_TRUE(window.Create(nullptr, place, L"", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN));
         view = std::make_unique<RecordingView>(window.m_hWnd);
