@@ -283,6 +283,9 @@ TEST_F(DeviceDataOverFrameTest, TheExportWritesTheDevicesValuesWhileTheProgressB
     EXPECT_EQ(full.position, 100);
     EXPECT_GT(full.filled, early.filled * 3) << "the filled part grew";
     Picture("export-summary.png");
+    const std::wstring summary = State(L"pageTexts");
+    EXPECT_NE(summary.find(L"\nOK\n"), std::wstring::npos) << "the button's label";
+    EXPECT_EQ(summary.find(L"BUTTON_LABEL_"), std::wstring::npos) << _bstr_t(summary.c_str()).utf8();
     ASSERT_TRUE(ClickPageButton(L"OK"));
 
     // The result (148) hides the bar, shows the text and ends the export.
