@@ -202,10 +202,9 @@ TEST_F(ChartViewsOverFrameTest, TheDashboardReadsTheDeviceAndShowsItsValues)
     EXPECT_EQ(State(L"currentView"), std::to_wstring(kDashboardViewId));
     // The refresh's commands, then the displays filled from the DTM's answer.
     EXPECT_TRUE(WaitFor([&] { return DeviceGot(50) && DeviceGot(150) && DeviceGot(15) && DeviceGot(9); }));
+    // The device's values as the DTM formats them: 2.5 bar, drag pointers 7.5 and -0.5, 12 mA.
     EXPECT_TRUE(WaitFor([&] {
-        const std::vector<std::wstring> texts = DisplayTexts(dashboard);
-        return texts.size() == 4 &&
-               std::all_of(texts.begin(), texts.end(), [](const std::wstring& t) { return !t.empty(); });
+        return DisplayTexts(dashboard) == std::vector<std::wstring>{L"2.500", L"7.500", L"-0.500", L"12.000"};
     }));
     OnFrameThread([&] {
         for (HWND host : Hosts(dashboard)) {
