@@ -8,6 +8,7 @@
 #include "platform/components/AngularGaugeX.h"
 #include "platform/components/PlotX.h"
 #include "platform/ui/AxHost.h"
+#include "platform/ui/Input.h"
 #include "platform/win32/FilePaths.h"
 #include "uiframework/editmodel/BuiltInViews.h"
 
@@ -21,6 +22,8 @@ namespace viewstest {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr wchar_t kFrameOk[] = L"<FDT><FDTUserMessageAnswer resultMessage=\"buttonOk\"/></FDT>";
 
 // The component hosts among the window's children, in their order.
 std::vector<HWND> Hosts(HWND window)
@@ -94,6 +97,71 @@ protected:
         });
         return count;
     }
+    // Activates the dashboard once the control is online; its window.
+    HWND ShowDashboardOnline()
+    {
+        if (!GoOnline())
+            return nullptr;
+        HWND dashboard = ViewWindow(kDashboardViewId);
+        if (OnControl([](IViewsTestControl* c) { return c->ActivateView(kDashboardViewId); }) != S_OK)
+            return nullptr;
+        return dashboard;
+    }
+    bool ResetEnabled(HWND dashboard)
+    {
+        bool enabled = false;
+        OnFrameThread([&] { enabled = ::IsWindowEnabled(::GetDlgItem(dashboard, 235)) != FALSE; });
+        return enabled;
+    }
+    // A left click in the middle of the view's item, through the platform's input path.
+    void ClickThroughInput(HWND view, int id)
+    {
+        OnFrameThread([&] {
+            HWND item = ::GetDlgItem(view, id);
+            RECT area{};
+            ::GetClientRect(item, &area);
+            EXPECT_TRUE(platform::ui::Click(item, POINT{area.right / 2, area.bottom / 2}));
+        });
+        // The click's messages are handled on the frame thread's next turn.
+        OnFrameThread([] {});
+    }
+    // How often the DTM asked the frame's user whether to reset the drag pointers.
+    std::size_t DragPointerQuestions()
+    {
+        std::size_t count = 0;
+        for (const auto& call : m_frame.Recorder().CallsOf(L"IFdtDialog::UserDialog"))
+            count += call.arguments.size() > 1 && call.arguments[1].find(L"drag pointers") != std::wstring::npos;
+        return count;
+    }
+    // A click on the enabled reset button, confirmed by the frame's user, resets the primary
+    // variable's drag pointers in the device (command 153, index 1) and ends the method.
+    void ExpectResetFromAClick(HWND dashboard)
+    {
+        ASSERT_TRUE(WaitFor([&] { return ResetEnabled(dashboard); }));
+        m_frame.Container().AddDialogAnswer(kFrameOk);
+        m_frame.Device().ClearRequests();
+        ClickThroughInput(dashboard, 235);
+        EXPECT_TRUE(WaitFor([&] { return DeviceGot(153); }, std::chrono::seconds(30)));
+        EXPECT_TRUE(WaitFor([&] { return State(L"methodState") == L"0"; })) << "the method ended";
+        EXPECT_EQ(DragPointerQuestions(), 1u);
+        for (const simhart::SimRequest& request : m_frame.Device().Requests()) {
+            if (request.command == 153) {
+                EXPECT_EQ(request.requestHex, L"01") << "the primary variable's drag pointers";
+            }
+        }
+    }
+    // A click on the reset button asks nothing and sends no 153, while the refresh goes on.
+    void ExpectNoResetFromAClick(HWND dashboard)
+    {
+        m_frame.Container().AddDialogAnswer(kFrameOk);
+        m_frame.Device().ClearRequests();
+        ClickThroughInput(dashboard, 235);
+        EXPECT_EQ(State(L"methodState"), L"0");
+        EXPECT_TRUE(WaitFor([&] { return DeviceGot(9); }, std::chrono::seconds(30)));
+        EXPECT_FALSE(DeviceGot(153));
+        EXPECT_EQ(DragPointerQuestions(), 0u);
+        EXPECT_EQ(State(L"methodState"), L"0");
+    }
     void Click(HWND view, int id)
     {
         OnFrameThread([&] {
@@ -134,10 +202,9 @@ TEST_F(ChartViewsOverFrameTest, TheDashboardReadsTheDeviceAndShowsItsValues)
     EXPECT_EQ(State(L"currentView"), std::to_wstring(kDashboardViewId));
     // The refresh's commands, then the displays filled from the DTM's answer.
     EXPECT_TRUE(WaitFor([&] { return DeviceGot(50) && DeviceGot(150) && DeviceGot(15) && DeviceGot(9); }));
+    // The device's values as the DTM formats them: 2.5 bar, drag pointers 7.5 and -0.5, 12 mA.
     EXPECT_TRUE(WaitFor([&] {
-        const std::vector<std::wstring> texts = DisplayTexts(dashboard);
-        return texts.size() == 4 &&
-               std::all_of(texts.begin(), texts.end(), [](const std::wstring& t) { return !t.empty(); });
+        return DisplayTexts(dashboard) == std::vector<std::wstring>{L"2.500", L"7.500", L"-0.500", L"12.000"};
     }));
     OnFrameThread([&] {
         for (HWND host : Hosts(dashboard)) {
@@ -158,6 +225,63 @@ TEST_F(ChartViewsOverFrameTest, TheDashboardReadsTheDeviceAndShowsItsValues)
         EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(dashboard, 235)));
     });
     Picture(dashboard, "dashboard-frame.png");
+}
+
+TEST_F(ChartViewsOverFrameTest, TheOnlineDashboardsResetButtonResetsTheDevicesDragPointers)
+{
+    ASSERT_TRUE(Connect());
+    Open(kViewsOnlineProgId);
+    HWND dashboard = ShowDashboardOnline();
+    ASSERT_NE(dashboard, nullptr);
+    ExpectResetFromAClick(dashboard);
+}
+
+TEST_F(ChartViewsOverFrameTest, TheObserveDashboardsResetButtonResetsTheDevicesDragPointers)
+{
+    ASSERT_TRUE(Connect());
+    Open(kViewsObserveProgId);
+    HWND dashboard = ViewWindow(kDashboardViewId);
+    ASSERT_NE(dashboard, nullptr);
+    ASSERT_EQ(OnControl([](IViewsTestControl* c) { return c->ActivateView(kDashboardViewId); }), S_OK);
+    ASSERT_EQ(Notify(1, L"<DTMInfo state='Online'/>"), S_OK);
+    ExpectResetFromAClick(dashboard);
+}
+
+// A level turning observer while the dashboard shows, as the DTM reports it, disables the reset
+// button at once: a click through the input starts nothing.
+TEST_F(ChartViewsOverFrameTest, ALevelTurningObserverDisablesTheReset)
+{
+    ASSERT_TRUE(Connect());
+    Open(kViewsOnlineProgId);
+    HWND dashboard = ShowDashboardOnline();
+    ASSERT_NE(dashboard, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return ResetEnabled(dashboard); }));
+    ASSERT_EQ(Notify(1, L"<DTMInfo state='Online' userLevel='observer'/>"), S_OK);
+    ASSERT_TRUE(WaitFor([&] { return State(L"userLevel") == L"observer"; }));
+    EXPECT_FALSE(ResetEnabled(dashboard));
+    ExpectNoResetFromAClick(dashboard);
+}
+
+class ObserverChartViewsOverFrameTest : public ChartViewsOverFrameTest {
+protected:
+    void SetUp() override
+    {
+        m_userLevel = L"observer";
+        ChartViewsOverFrameTest::SetUp();
+    }
+};
+
+TEST_F(ObserverChartViewsOverFrameTest, AnObserverNeverGetsTheReset)
+{
+    ASSERT_TRUE(Connect());
+    Open(kViewsOnlineProgId);
+    HWND dashboard = ShowDashboardOnline();
+    ASSERT_NE(dashboard, nullptr);
+    EXPECT_EQ(State(L"userLevel"), L"observer");
+    // The view goes online and refreshes, its button stays disabled.
+    EXPECT_TRUE(WaitFor([&] { return DeviceGot(9); }));
+    EXPECT_FALSE(ResetEnabled(dashboard));
+    ExpectNoResetFromAClick(dashboard);
 }
 
 TEST_F(ChartViewsOverFrameTest, TheOnlineChartSamplesAndExportsThroughItsOwnOperations)

@@ -68,9 +68,8 @@ protected:
         VARIANT_BOOL result = VARIANT_FALSE;
         ASSERT_EQ(m_frame.Environment(&result), S_OK);
         ASSERT_EQ(m_frame.CallDtm<IDtm>([&](IDtm* dtm) { return dtm->InitNew(_bstr_t(kDeviceType), &result); }), S_OK);
-        ASSERT_EQ(m_frame.CallDtm<IDtm>([&](IDtm* dtm) {
-            return dtm->Config(_bstr_t(UserInformation(L"maintenance").c_str()), &result);
-        }),
+        ASSERT_EQ(m_frame.CallDtm<IDtm>(
+                      [&](IDtm* dtm) { return dtm->Config(_bstr_t(UserInformation(m_userLevel).c_str()), &result); }),
                   S_OK);
     }
     void TearDown() override
@@ -178,6 +177,8 @@ protected:
 
     simhart::CPeltoDeviceImage m_image;
     testframe::CTestFrame m_frame{WithViewsLibrary()};
+    // The user level the frame configures the DTM with; a derived fixture may change it before SetUp.
+    std::wstring m_userLevel = L"maintenance";
     std::wstring m_control;
     bool m_connected = false;
 };

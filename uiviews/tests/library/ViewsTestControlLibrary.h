@@ -18,7 +18,9 @@ struct IViewsTestControl : IUnknown {
     // "currentView", "methodState" (1 while a device method runs), "uploadState"
     // (0 once the identity check and upload at start have ended), "exportRunning", "privateDialogs",
     // "userLevel", "statusMessage" (the status bar's message pane), "linTableIcon" (the id of the
-    // linearisation table's state icon); E_INVALIDARG for another name.
+    // linearisation table's state icon), "pageButtons" (the tags of the buttons on the method page
+    // that shows, comma-separated; empty when none shows), "pageTexts" (the texts of that page's
+    // windows, one a line); E_INVALIDARG for another name.
     virtual HRESULT GetState(BSTR name, BSTR* value) = 0;
     // The window of a registered view, or of custom dialog 700 or 800 (asked of the controller, which
     // lets the edit model make it); null when there is none.
@@ -26,5 +28,7 @@ struct IViewsTestControl : IUnknown {
     virtual HRESULT ActivateView(LONG viewId) = 0;
     // Fires an action as a menu entry or a button does; handled: what the edit model answered.
     virtual HRESULT FireAction(LONG actionId, BSTR text, VARIANT_BOOL* handled) = 0;
+    // The window of the button with the tag on the method page that shows; E_INVALIDARG for none.
+    virtual HRESULT GetPageButton(BSTR tag, HWND* window) = 0;
 };
 inline constexpr IID IID_IViewsTestControl = IViewsTestControl::iid_;

@@ -1,6 +1,9 @@
 #include "uiviews/tests/library/ViewsTestUICtrl.h"
 
 #include "platform/controls/StatusBar.h"
+#include "uiframework/controls/FdtButtonControl.h"
+#include "uiframework/editmodel/MethodProxy.h"
+#include "uiframework/shell/MethodApplicationView.h"
 #include "uiframework/shell/StatusArea.h"
 #include "uiframework/shell/UIEvents.h"
 #include "uiviews/LinTableDlg.h"
@@ -35,6 +38,14 @@ std::wstring StatusMessage(HWND control)
     std::vector<wchar_t> text(static_cast<std::size_t>(length) + 1, L'\0');
     ::SendMessageW(bar, SB_GETTEXTW, CStatusArea::kMessagePane, reinterpret_cast<LPARAM>(text.data()));
     return std::wstring(text.data());
+}
+
+// The method page while it is the current view; null otherwise.
+CMethodApplicationView* ShownPage(CUIController& controller)
+{
+    if (controller.GetCurrentViewId() != CMethodProxy::kMethodViewId)
+        return nullptr;
+    return dynamic_cast<CMethodApplicationView*>(controller.GetView(CMethodProxy::kMethodViewId));
 }
 
 } // namespace
@@ -78,6 +89,29 @@ template <const EditModelFeatures& Variant> HRESULT CViewsTestUICtrl<Variant>::G
         auto* table = dynamic_cast<CLinTableDlg*>(controller.GetView(kLinTableViewId));
         return Give(table ? std::to_wstring(table->GetTableIcon()) : std::wstring(), value);
     }
+    if (key == L"pageButtons") {
+        std::wstring tags;
+        if (CMethodApplicationView* page = ShownPage(controller))
+            for (const auto& [id, control] : page->GetControls())
+                if (dynamic_cast<CFdtButtonControl*>(control))
+                    tags += (tags.empty() ? L"" : L",") + control->GetTag().wstr();
+        return Give(tags, value);
+    }
+    if (key == L"pageTexts") {
+        std::wstring texts;
+        if (CMethodApplicationView* page = ShownPage(controller))
+            ::EnumChildWindows(
+                page->GetHwnd(),
+                [](HWND child, LPARAM collected) -> BOOL {
+                    wchar_t text[512] = {};
+                    ::GetWindowTextW(child, text, 512);
+                    if (text[0])
+                        *reinterpret_cast<std::wstring*>(collected) += std::wstring(text) + L"\n";
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&texts));
+        return Give(texts, value);
+    }
     if (key == L"views") {
         std::wstring ids;
         for (const auto& [id, view] : controller.GetViews())
@@ -120,6 +154,19 @@ HRESULT CViewsTestUICtrl<Variant>::FireAction(LONG actionId, BSTR text, VARIANT_
     event.SetText(_bstr_t(text, true));
     *handled = this->Controller().FireEvent(&event) ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
+}
+
+template <const EditModelFeatures& Variant> HRESULT CViewsTestUICtrl<Variant>::GetPageButton(BSTR tag, HWND* window)
+{
+    if (!window)
+        return E_POINTER;
+    *window = nullptr;
+    const _bstr_t wanted(tag, true);
+    if (CMethodApplicationView* page = ShownPage(this->Controller()))
+        for (const auto& [id, control] : page->GetControls())
+            if (auto* button = dynamic_cast<CFdtButtonControl*>(control); button && control->GetTag() == wanted)
+                *window = button->m_hWnd;
+    return *window ? S_OK : E_INVALIDARG;
 }
 
 template class CViewsTestUICtrl<kOnlineFeatures>;

@@ -34,6 +34,7 @@ public:
     HRESULT GetViewWindow(LONG id, HWND* window) override;
     HRESULT ActivateView(LONG viewId) override;
     HRESULT FireAction(LONG actionId, BSTR text, VARIANT_BOOL* handled) override;
+    HRESULT GetPageButton(BSTR tag, HWND* window) override;
 
 protected:
     void* FindBaseInterface(REFIID iid) override
