@@ -101,6 +101,20 @@ HWND FindBoxShowing(HWND root, const std::wstring& text)
     return nullptr;
 }
 
+// The visible push button of the text.
+HWND FindButton(HWND root, const std::wstring& text)
+{
+    for (HWND child = root ? GetWindow(root, GW_CHILD) : nullptr; child; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t name[128] = {};
+        GetClassNameW(child, name, 128);
+        if (IsWindowVisible(child) && wcscasecmp(name, L"BUTTON") == 0 && TextOf(child) == text)
+            return child;
+        if (HWND found = FindButton(child, text))
+            return found;
+    }
+    return nullptr;
+}
+
 class ShowLiveTest : public livetest::LiveTest<> {
 protected:
     void SetUp() override
@@ -366,4 +380,37 @@ TEST_F(ShowLiveTest, TheOnlineControlShowsLiveSendsATypedDescriptorToTheDeviceAn
     EXPECT_NE(out.find("both DTMs released, the DTM library unloaded"), std::string::npos) << out;
     std::fclose(m_out);
     std::fclose(m_err);
+}
+
+TEST_F(ShowLiveTest, TheAboutControlsCloseButtonClickedThroughXClosesItAndTheJobGoesOn)
+{
+    StartJob(CLiveControlWindow::ParseFunction("about"));
+    ASSERT_TRUE(WaitForShown()) << Output(m_err);
+    const HWND window = FrameWindow();
+    ASSERT_NE(window, nullptr);
+    HWND close = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        OnFrame([&] {
+            close = FindButton(window, L"Close");
+            return S_OK;
+        });
+        return close != nullptr;
+    }));
+    POINT middle{};
+    OnFrame([&] {
+        platform::ui::LiveDisplay::Sync();
+        RECT r{};
+        GetClientRect(close, &r);
+        middle = POINT{r.right / 2, r.bottom / 2};
+        return ClientToScreen(close, &middle) ? S_OK : E_FAIL;
+    });
+    // The control asks the frame to close it; the frame closes it and the job goes on.
+    m_closeSent = true;
+    ClickAt(middle.x, middle.y);
+    m_job.join();
+    m_frame = nullptr;
+    const std::string out = Output(m_out);
+    EXPECT_EQ(m_status, 0) << out << Output(m_err);
+    EXPECT_NE(out.find("the control of function 10 was closed"), std::string::npos) << out;
+    EXPECT_NE(out.find("both DTMs released, the DTM library unloaded"), std::string::npos) << out;
 }
