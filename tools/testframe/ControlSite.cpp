@@ -76,8 +76,8 @@ HRESULT CControlSite::Create(const std::wstring& progId, const Placement& placem
     if (!AtlAxWinInit())
         return E_FAIL;
     RegisterFrameClass();
-    m_frame = CreateWindowExW(0, kFrameClass, progId.c_str(), WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, placement.x,
-                              placement.y, size.cx, size.cy, nullptr, nullptr, nullptr, nullptr);
+    m_frame = CreateWindowExW(0, kFrameClass, progId.c_str(), placement.style | WS_VISIBLE | WS_CLIPCHILDREN,
+                              placement.x, placement.y, size.cx, size.cy, nullptr, nullptr, nullptr, nullptr);
     if (m_frame)
         m_host = CreateWindowExW(0, CAXWIN_CLASS, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, size.cx,
                                  size.cy, m_frame, nullptr, nullptr, nullptr);

@@ -13,11 +13,14 @@ namespace testframe {
 class CControlSite {
 public:
     // The frame window at (x, y) with a client area of size; a size of 0 x 0 takes the control's
-    // natural extent.
+    // natural extent. style: the frame window's style without a caption or frame (WS_POPUP: placed
+    // by the window system alone; WS_OVERLAPPED: live, a window that the X window manager frames and
+    // the user closes).
     struct Placement {
         int x = 0;
         int y = 0;
         SIZE size{0, 0};
+        DWORD style = WS_POPUP;
     };
 
     CControlSite() = default;

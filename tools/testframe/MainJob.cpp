@@ -6,6 +6,7 @@
 #include "platform/win32/FilePaths.h"
 #include "platform/xml/XmlDom.h"
 #include "tools/simhart/PeltoDeviceImage.h"
+#include "tools/testframe/LiveControlWindow.h"
 #include "tools/testframe/TestFrame.h"
 
 #include <algorithm>
@@ -196,6 +197,7 @@ private:
     static std::wstring InstalledPath(CTestFrame& frame);
     static std::wstring Comparable(const std::wstring& document);
     void Upload(CTestFrame& frame);
+    void ShowLive(CTestFrame& frame);
     void Release(CTestFrame& frame, bool online);
 
     const MainJobOptions& m_options;
@@ -264,6 +266,9 @@ void Job::Start(CTestFrame& frame, bool load)
 
 void Job::Run()
 {
+    if (m_options.show != 0)
+        if (const std::string problem = CLiveControlWindow::DisplayProblem(); !problem.empty())
+            throw StepFailure(problem);
     CTestFrame frame(Installation());
     std::fprintf(m_out, "installed into %s\n", frame.Installation().Folder().string().c_str());
     PrepareDevice(frame);
@@ -289,6 +294,8 @@ void Job::Run()
     Upload(frame);
     if (!m_options.picturesFolder.empty())
         CControlPictures(frame, m_options.picturesFolder, m_out, m_options.inspectPicture).WriteAll();
+    if (m_options.show != 0)
+        ShowLive(frame);
     const std::wstring parameters = Parameters(frame);
     if (!m_options.parameterFile.empty())
         WriteFile(m_options.parameterFile, Narrow(parameters), "parameter document");
@@ -482,6 +489,14 @@ void Job::Upload(CTestFrame& frame)
     const std::size_t commands = frame.Recorder().CallsOf(L"IFdtCommunication::TransactionRequest").size();
     std::fprintf(m_out, "connected, identity checked (command 0), configuration uploaded with %zu HART commands\n",
                  commands);
+}
+
+void Job::ShowLive(CTestFrame& frame)
+{
+    std::fprintf(m_out, "showing the control of function %d live until its window is closed\n", m_options.show);
+    std::fflush(m_out);
+    CLiveControlWindow::Show(frame, m_options.show, m_options.shown);
+    std::fprintf(m_out, "the control of function %d was closed\n", m_options.show);
 }
 
 void Job::Release(CTestFrame& frame, bool online)

@@ -10,9 +10,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace testframe {
+
+class CTestFrame;
 
 struct MainJobOptions {
     // Empty: a fresh temporary folder, removed at the end; else installed there and kept.
@@ -33,6 +36,10 @@ struct MainJobOptions {
     // ControlPictures.h); empty: none. inspectPicture, when set, sees each written screen's window.
     std::filesystem::path picturesFolder;
     PictureInspector inspectPicture;
+    // The DTM function whose control is shown live after the upload (3, 10, 11, 12, 13; see
+    // LiveControlWindow.h); 0: none. shown is called on the frame thread once it shows.
+    int show = 0;
+    std::function<void(CTestFrame& frame, const std::wstring& invokeId)> shown;
 };
 
 // Runs the job, printing its steps and the device's values to out and each failure to err.

@@ -4,6 +4,7 @@
 // call it made into the frame.
 #include "platform/com/Activation.h"
 #include "platform/win32/FilePaths.h"
+#include "tools/testframe/LiveControlWindow.h"
 #include "tools/testframe/MainJob.h"
 #include "tools/testframe/TerminationCleanup.h"
 #include "tools/testframe/TestFrame.h"
@@ -21,7 +22,7 @@ namespace {
 const char* const kUsage =
     "Usage: zelk-testframe [--folder FOLDER] [--manufacturer ID] [--device-type ID] [--revision N]\n"
     "                      [--serial N] [--silent | --busy] [--parameters FILE] [--instance FILE]\n"
-    "                      [--pictures FOLDER]\n"
+    "                      [--pictures FOLDER] [--show FUNCTION]\n"
     "       zelk-testframe --method NAME --answers FILE [--language FILE]   (--method --help)\n"
     "       zelk-testframe --walk [--pelto | --dtm LIBRARY [--progid PROGID]] [--library LIBRARY]... [--keep]\n"
     "\n"
@@ -49,6 +50,10 @@ const char* const kUsage =
     "  --pictures FOLDER     after the upload, open the five controls in turn for their DTM functions\n"
     "                        (3, 10, 11, 12, 13) and write a PNG of every navigation entry and tab page\n"
     "                        into FOLDER, with index.txt listing file, label and view id per line\n"
+    "  --show FUNCTION       after the upload, show the control of a DTM function in an X11 window of\n"
+    "                        $DISPLAY and go on once the window is closed or the control closes itself;\n"
+    "                        FUNCTION: online or 3, observe or 11, simulation or 13, diagnosis or 12,\n"
+    "                        about or 10 (without a display it fails before installing anything)\n"
     "\n"
     "With --walk, plays an FDT frame for a DTM: installs into a fresh temporary folder (a registry file of its\n"
     "own, the DTM's folder with settings, branding and language files, the XDR schema folder),\n"
@@ -105,7 +110,7 @@ int Wrong(const std::string& message)
 bool MainJobOption(const std::string& argument)
 {
     for (const char* option : {"--folder", "--manufacturer", "--device-type", "--revision", "--serial", "--silent",
-                               "--busy", "--parameters", "--instance", "--pictures"})
+                               "--busy", "--parameters", "--instance", "--pictures", "--show"})
         if (argument == option)
             return true;
     return false;
@@ -207,6 +212,13 @@ int MainJob(int argc, char** argv)
             if (!(value = Value(argc, argv, i, &status)))
                 return status;
             options.picturesFolder = value;
+        } else if (argument == "--show") {
+            if (!(value = Value(argc, argv, i, &status)))
+                return status;
+            if (!(options.show = testframe::CLiveControlWindow::ParseFunction(value)))
+                return Wrong(std::string("--show takes online, observe, simulation, diagnosis, about or the id 3, 10, "
+                                         "11, 12 or 13, not '") +
+                             value + "'");
         } else {
             return Unknown(argument, false);
         }
