@@ -37,6 +37,9 @@ struct EditState {
     wchar_t password = 0;
     bool focused = false;
     bool capturing = false;
+    // The scroll bars the box was made with (WS_HSCROLL, WS_VSCROLL); the style shows a bar only
+    // while it is needed.
+    DWORD bars = 0;
     int xOffset = 0; // pixels scrolled out on the left
     int topLine = 0; // the first line shown (multi-line)
     // One undo step: the text and selection before the last change.
@@ -69,7 +72,7 @@ public:
     DWORD Style() const { return StyleOf(m_window); }
     bool Multi() const { return (Style() & ES_MULTILINE) != 0; }
     bool ReadOnly() const { return (Style() & ES_READONLY) != 0; }
-    bool Wraps() const { return Multi() && !(Style() & (ES_AUTOHSCROLL | WS_HSCROLL)); }
+    bool Wraps() const { return Multi() && !(Style() & ES_AUTOHSCROLL) && !(s.bars & WS_HSCROLL); }
     bool ScrollsSideways() const { return Multi() ? !Wraps() : (Style() & ES_AUTOHSCROLL) != 0; }
     int LineHeight() const { return std::max(1, Measure().Height()); }
     std::size_t SelStart() const { return std::min(s.anchor, s.caret); }
@@ -204,28 +207,40 @@ public:
         return line.start + line.length;
     }
 
+    // A bar the box was made with is shown while the text does not fit and hidden while it does, as
+    // the standard edit does; showing one bar narrows the room of the other, so the bars are set
+    // again until neither changes.
     void UpdateScrollBars() const
     {
-        if (!Multi())
+        if (!Multi() || !s.bars)
             return;
+        for (int round = 0; round < 3; ++round) {
+            const DWORD before = Style() & (WS_HSCROLL | WS_VSCROLL);
+            SetScrollBars();
+            if ((Style() & (WS_HSCROLL | WS_VSCROLL)) == before)
+                break;
+        }
+    }
+
+    void SetScrollBars() const
+    {
         const std::wstring display = Display();
         const std::vector<Line> lines = Lines(display);
-        const DWORD style = Style();
-        if (style & WS_VSCROLL) {
+        if (s.bars & WS_VSCROLL) {
             SCROLLINFO info;
-            info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+            info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
             info.nMin = 0;
             info.nMax = static_cast<int>(lines.size()) - 1;
             info.nPage = static_cast<UINT>(VisibleLines());
             info.nPos = s.topLine;
             SetScrollInfo(m_window, SB_VERT, &info, TRUE);
         }
-        if (style & WS_HSCROLL) {
+        if (s.bars & WS_HSCROLL) {
             int widest = 0;
             for (const Line& line : lines)
                 widest = std::max(widest, Width(display, line.start, line.length));
             SCROLLINFO info;
-            info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+            info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
             info.nMin = 0;
             info.nMax = widest + 2 * kMargin;
             info.nPage = static_cast<UINT>(Available() + 2 * kMargin);
@@ -746,6 +761,8 @@ LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             created->text = create->lpszName;
         if (create && (create->style & ES_PASSWORD))
             created->password = L'*';
+        if (create)
+            created->bars = create->style & (WS_HSCROLL | WS_VSCROLL);
         SetState(window, created);
         return DefWindowProcW(window, message, wParam, lParam);
     }

@@ -775,12 +775,14 @@ private:
     {
         RECT client;
         GetClientRect(Window(), &client);
-        paint::Fill(dc, client, COLOR_WINDOW);
+        const bool enabled = Enabled();
+        // Disabled, the tree is drawn on the face colour with grey text, as a disabled edit is.
+        const int background = enabled ? COLOR_WINDOW : COLOR_BTNFACE;
+        paint::Fill(dc, client, background);
         const DWORD style = Style();
         const bool lines = (style & TVS_HASLINES) != 0;
         const bool rootLines = (style & TVS_LINESATROOT) != 0;
         const bool focused = GetFocus() == Window();
-        const bool enabled = Enabled();
         const int height = RowHeight();
         HBRUSH dots = CreateSolidBrush(GetSysColor(COLOR_GRAYTEXT));
         HGDIOBJ old = SelectObject(dc, Font());
@@ -807,13 +809,14 @@ private:
             }
             if (HasButton(node)) {
                 const RECT box = ButtonRect(node, top);
-                paint::Fill(dc, box, COLOR_WINDOW);
+                paint::Fill(dc, box, background);
                 FrameRect(dc, &box, GetSysColorBrush(COLOR_GRAYTEXT));
                 const int bx = (box.left + box.right) / 2;
                 const int by = (box.top + box.bottom) / 2;
-                paint::Fill(dc, RECT{box.left + 2, by, box.right - 2, by + 1}, COLOR_WINDOWTEXT);
+                const int sign = enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT;
+                paint::Fill(dc, RECT{box.left + 2, by, box.right - 2, by + 1}, sign);
                 if (!Expanded(node))
-                    paint::Fill(dc, RECT{bx, box.top + 2, bx + 1, box.bottom - 2}, COLOR_WINDOWTEXT);
+                    paint::Fill(dc, RECT{bx, box.top + 2, bx + 1, box.bottom - 2}, sign);
             }
             const bool selected = node == m_caret;
             if (m_images) {

@@ -5,6 +5,7 @@
 
 #include "platform/ui/GdiInternals.h"
 #include "platform/ui/GdiText.h"
+#include "platform/ui/Rectangles.h"
 #include "platform/ui/ScrollBars.h"
 #include "platform/ui/UiInternals.h"
 #include "platform/win32/ErrorMessages.h"
@@ -126,10 +127,18 @@ cairo_region_t* VisibleRegionLocked(HWND window, bool wholeWindow, HWND stop)
     const RECT own = wholeWindow ? ScreenWindowRectLocked(*record) : ScreenClientRectLocked(*record);
     const cairo_rectangle_int_t start = ToCairo(own);
     cairo_region_t* region = cairo_region_create_rectangle(&start);
-    if (record->style & WS_CLIPCHILDREN)
+    if (record->style & WS_CLIPCHILDREN) {
+        // A child shows only inside the client area: the part of it that lies under the frame or the
+        // scroll bars is the window's own to paint.
+        const RECT client = ScreenClientRectLocked(*record);
         for (HWND child : record->children)
-            if (const WindowRecord* c = Find(child); c && (c->style & WS_VISIBLE))
-                Subtract(region, ScreenWindowRectLocked(*c));
+            if (const WindowRecord* c = Find(child); c && (c->style & WS_VISIBLE)) {
+                RECT shown{};
+                const RECT r = ScreenWindowRectLocked(*c);
+                if (IntersectRect(&shown, &r, &client))
+                    Subtract(region, shown);
+            }
+    }
     HWND w = window;
     while (w != stop) {
         const WindowRecord* r = Find(w);

@@ -93,7 +93,8 @@ bool CTextProvider::LookupText(const _bstr_t& key, _bstr_t& out)
         else if (text)
             SysFreeString(text);
     }
-    return out != notFound;
+    // A DTM whose language has dropped the "##" marker answers a key it lacks with the key itself.
+    return out != notFound && out != key;
 }
 
 _bstr_t CTextProvider::GetText(const _bstr_t& key)

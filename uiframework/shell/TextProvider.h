@@ -25,7 +25,7 @@ public:
     static const wchar_t* BuiltInText(int number);
 
 private:
-    // out starts as "##" and the key; true when the DTM answered another text.
+    // out starts as "##" and the key; true when the DTM answered a text other than that or the key.
     bool LookupText(const _bstr_t& key, _bstr_t& out);
 
     CComPtr<IDTMBaseServices> m_services;

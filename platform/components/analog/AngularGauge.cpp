@@ -575,8 +575,18 @@ void CAngularGauge::Paint(HDC dc, const RECT& client)
                 const double s = std::sin(Radians(angle));
                 const double inset = static_cast<double>(m_majorLength) + static_cast<double>(m_labelMargin) +
                                      0.5 * (std::fabs(c) * extent.cx + std::fabs(s) * extent.cy);
-                const double x = dial.cx + (R - inset) * c - extent.cx / 2.0;
-                const double y = dial.cy - (R - inset) * s - extent.cy / 2.0;
+                double x = dial.cx + (R - inset) * c - extent.cx / 2.0;
+                double y = dial.cy - (R - inset) * s - extent.cy / 2.0;
+                // The labels at the ends of an open arc are moved along the arc until they no longer
+                // reach across their end tick into the opening, where the value is shown: a label
+                // centred on the tick would half lie there.
+                if (m_arcRange < 360 && (major == 0 || major == kMajorIntervals)) {
+                    const double tx = major == 0 ? s : -s; // towards the scale, y upwards
+                    const double ty = major == 0 ? -c : c;
+                    const double reach = 0.5 * (std::fabs(tx) * extent.cx + std::fabs(ty) * extent.cy);
+                    x += reach * tx;
+                    y -= reach * ty;
+                }
                 platform::ui::DrawFontText(cr, labelFont, std::round(x), std::round(y), text);
             }
         }

@@ -304,6 +304,43 @@ TEST_F(AnalogTest, TheGaugeShowsItsRangeColoursAtTheirAngles)
     EXPECT_EQ(picture.Pixel(1, 80), GetSysColor(COLOR_BTNSHADOW));
 }
 
+TEST_F(AnalogTest, TheScaleLabelsAtTheEndsKeepTheirMarginFromTheValueBoxUnderTheNeedle)
+{
+    // The gauge display control shows its 50 x 24 readout at (115, 127) of the 280 x 175 gauge, in the
+    // opening of the arc; with the labels' margin of 6 pixels around it no label may be drawn.
+    const RECT zone{115 - 6, 127, 165 + 6, 151};
+    struct Case {
+        double max;
+        LONG decimals; // the end label: "0.0" and "100.0", "1000.0", "10"
+    };
+    for (const Case& c : {Case{100, 1}, Case{1000, 1}, Case{10, 0}}) {
+        SCOPED_TRACE(c.max);
+        HWND host = Host(kAngularGaugeProgId, 0, 0, 280, 175);
+        CComPtr<IiAngularGaugeX> gauge = Control<IiAngularGaugeX>(host);
+        ASSERT_TRUE(gauge);
+        Configure(gauge);
+        ASSERT_EQ(gauge->put_ScaleLabelDecimals(c.decimals), S_OK);
+        ASSERT_EQ(gauge->put_PositionMax(c.max), S_OK);
+        SetValue(gauge, c.max / 2, c.max); // the needle points upwards, away from the zone
+        const platform::RenderedImage picture = Picture(host);
+        int ink = 0;
+        for (int y = zone.top; y < zone.bottom; ++y)
+            for (int x = zone.left; x < zone.right; ++x)
+                ink += Darkness(picture, POINT{x, y}) < 160 ? 1 : 0;
+        EXPECT_EQ(ink, 0);
+        // The end labels are drawn: ink left and right of the zone, above the end ticks.
+        int left = 0;
+        int right = 0;
+        for (int y = zone.top - 15; y < zone.top + 12; ++y)
+            for (int x = 60; x < 280 - 60; ++x)
+                if (GetRValue(picture.Pixel(x, y)) < 60 && GetGValue(picture.Pixel(x, y)) < 60)
+                    (x < 140 ? left : right) += 1;
+        EXPECT_GT(left, 10);
+        EXPECT_GT(right, 10);
+        DestroyWindow(host);
+    }
+}
+
 TEST_F(AnalogTest, ThePointerPointsAtTheValue)
 {
     HWND host = Host(kAngularGaugeProgId, 0, 0, 280, 175);

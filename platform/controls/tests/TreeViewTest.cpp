@@ -419,4 +419,36 @@ TEST_F(TreeViewTest, ButtonsLinesPicturesAndTheSelectionAreDrawn)
     ImageList_Destroy(images);
 }
 
+TEST_F(TreeViewTest, ADisabledTreeIsDrawnOnTheFaceColourWithGreyTextAndSigns)
+{
+    Views();
+    SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(device));
+    Select(setup);
+    const RECT deviceText = Rect(device);
+    const RECT setupText = Rect(setup);
+    RECT client{};
+    GetClientRect(tree, &client);
+    struct Case {
+        BOOL enabled;
+        COLORREF background;
+        COLORREF ink; // of the texts and the buttons' signs
+    };
+    const Case cases[] = {
+        {TRUE, GetSysColor(COLOR_WINDOW), GetSysColor(COLOR_WINDOWTEXT)},
+        {FALSE, GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_GRAYTEXT)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.enabled ? "enabled" : "disabled");
+        EnableWindow(tree, c.enabled);
+        const platform::RenderedImage image = platform::RenderWindow(tree);
+        EXPECT_EQ(image.Pixel(client.right - 5, client.bottom - 5), c.background) << "below the items";
+        EXPECT_EQ(image.Pixel(deviceText.right + 10, deviceText.top + 2), c.background) << "beside an item";
+        EXPECT_EQ(image.Pixel(9, 6), c.background) << "inside the root's button";
+        EXPECT_EQ(image.Pixel(9, 8), c.ink) << "the button's minus";
+        EXPECT_GT(Count(image, deviceText, c.ink), 10) << "an item's text";
+        EXPECT_EQ(CountDark(image, deviceText) > 0, c.enabled != FALSE);
+        EXPECT_EQ(Count(image, setupText, GetSysColor(COLOR_HIGHLIGHT)), 0) << "not focused: no highlight";
+    }
+}
+
 } // namespace

@@ -117,7 +117,8 @@ TEST_F(StaticControlsTest, TheTextBoxIsAReadOnlyMultiLineEditOf350By160)
     EXPECT_EQ(box.GetSize().cy, 160);
     EXPECT_EQ(box.GetTypeName(), _bstr_t(L"FdtStaticTextControl"));
     const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(box.m_hWnd, GWL_STYLE));
-    for (DWORD flag : {ES_READONLY, ES_MULTILINE, ES_AUTOVSCROLL, ES_AUTOHSCROLL, WS_HSCROLL, WS_VSCROLL, WS_TABSTOP})
+    // The scroll bars show only while the text needs them (the next test).
+    for (DWORD flag : {ES_READONLY, ES_MULTILINE, ES_AUTOVSCROLL, ES_AUTOHSCROLL, WS_TABSTOP})
         EXPECT_TRUE(style & flag) << std::hex << flag;
     EXPECT_TRUE(GetWindowLongPtrW(box.m_hWnd, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
 
@@ -127,6 +128,47 @@ TEST_F(StaticControlsTest, TheTextBoxIsAReadOnlyMultiLineEditOf350By160)
     other.Create();
     EXPECT_EQ(other.GetSize().cx, 200);
     EXPECT_EQ(other.GetSize().cy, 60);
+}
+
+TEST_F(StaticControlsTest, TheTextBoxShowsEachScrollBarOnlyWhileItsTextNeedsIt)
+{
+    std::wstring longLine = L"A note";
+    while (longLine.size() < 160)
+        longLine += L" that goes on";
+    std::wstring manyLines;
+    for (int i = 0; i < 20; ++i)
+        manyLines += L"Line " + std::to_wstring(i) + L"\n";
+    struct Case {
+        const char* what;
+        std::wstring text;
+        bool horizontal;
+        bool vertical;
+    };
+    const Case cases[] = {
+        {"a short note", L"Measured values refresh every second.", false, false},
+        {"a long line", longLine, true, false},
+        {"many lines", manyLines, false, true},
+        {"both", manyLines + longLine, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFdtStaticEditControl box(2, view.get(), &controller, false, false);
+        box.Create();
+        box.SetPosition(0, 0);
+        box.SetLabel(c.text.c_str());
+        const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(box.m_hWnd, GWL_STYLE));
+        EXPECT_EQ((style & WS_HSCROLL) != 0, c.horizontal);
+        EXPECT_EQ((style & WS_VSCROLL) != 0, c.vertical);
+        // The read-only text lies on the face colour, as the bars do: the white inner edge of a raised
+        // arrow button tells a bar, the left arrow of the horizontal one at the bottom left inside the
+        // client edge, the up arrow of the vertical one at the top right.
+        const platform::RenderedImage picture = platform::RenderWindow(box.m_hWnd);
+        if (const char* folder = std::getenv("ZELK_PICTURE_DIR"))
+            picture.WritePng(std::string(folder) + "/static-edit-" + std::to_string(&c - cases) + ".png");
+        const COLORREF edge = GetSysColor(COLOR_BTNHIGHLIGHT);
+        EXPECT_EQ(picture.Pixel(2 + 1, 160 - 2 - 17 + 1) == edge, c.horizontal) << "bottom left";
+        EXPECT_EQ(picture.Pixel(350 - 2 - 17 + 1, 2 + 1) == edge, c.vertical) << "top right";
+    }
 }
 
 TEST_F(StaticControlsTest, OnlyALoneLineFeedBecomesCarriageReturnAndLineFeed)

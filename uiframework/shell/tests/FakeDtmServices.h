@@ -15,6 +15,9 @@ class FakeDtmServices : public platform::ComObject<IDTMBaseServices> {
 public:
     std::map<std::wstring, std::wstring> texts;
     HRESULT languageResult = S_OK;
+    // What the DTM puts before a key it has no text for; the DTM core makes it empty once the frame
+    // has set the language.
+    std::wstring missingPrefix = L"##";
     std::wstring dtmInfo;
     HRESULT dtmInfoResult = S_OK;
     VARIANT_BOOL registrationAnswer = VARIANT_TRUE;
@@ -30,7 +33,7 @@ public:
         if (FAILED(languageResult))
             return languageResult;
         const auto found = texts.find(k);
-        *text = SysAllocString((found == texts.end() ? L"##" + k : found->second).c_str());
+        *text = SysAllocString((found == texts.end() ? missingPrefix + k : found->second).c_str());
         return S_OK;
     }
     HRESULT LockDataSet(VARIANT_BOOL*) override { return Record(L"LockDataSet", E_NOTIMPL); }

@@ -39,6 +39,29 @@ TEST(TextProvider, NumberedTextsFromTheDtmOrBuiltIn)
     }
 }
 
+TEST(TextProvider, ADtmThatAnswersAMissingKeyWithTheKeyItselfGetsTheBuiltInTexts)
+{
+    CComPtr<FakeDtmServices> dtm(new FakeDtmServices);
+    dtm->missingPrefix = L"";
+    dtm->texts[L"UI_TEXT_17"] = L"In Ordnung";
+    dtm->texts[L"IDS_TITLE"] = L"Title";
+    CTextProvider provider;
+    provider.SetDtmBaseServices(dtm);
+    struct Case {
+        int number;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {0, L"Connected"},   {47, L"Maintenance personnel"}, {10, L"Device"}, {17, L"In Ordnung"},
+        {2, L"##UI_TEXT_2"}, {-1, L"##UI_TEXT_-1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(provider.GetText(c.number), _bstr_t(c.text)) << c.number;
+    EXPECT_EQ(provider.GetText(_bstr_t(L"IDS_TITLE")), _bstr_t(L"Title"));
+    EXPECT_EQ(provider.GetText(_bstr_t(L"IDS_OTHER")), _bstr_t(L"IDS_OTHER")) << "a key is given as the DTM answers";
+    EXPECT_EQ(provider.TranslateText(L"PELTO 3051"), _bstr_t(L"PELTO 3051"));
+}
+
 TEST(TextProvider, WithoutADtmOrWhenItFailsKeysAreMarkedAndNumbersBuiltIn)
 {
     CTextProvider provider;

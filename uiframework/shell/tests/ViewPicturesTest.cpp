@@ -112,4 +112,46 @@ TEST_F(ViewPicturesTest, ATabbedViewShowsThePageOfTheSelectedTab)
         << "the second page's second row was not shown before";
 }
 
+TEST_F(ViewPicturesTest, ChildrenReachingUnderTheScrollBarsLeaveTheBarsAndTheirCornerWhole)
+{
+    // Rows wider and longer than the view: the boxes reach under the vertical bar, the last rows under
+    // the horizontal one.
+    std::wstring items;
+    for (int id = 1; id <= 14; ++id)
+        items += L"<FakeTextControl controlId=\"" + std::to_wstring(id) + L"\" label=\"Value " + std::to_wstring(id) +
+                 L"\" value=\"" + std::to_wstring(id) + L".0\" width=\"420\"/>";
+    LoadViews(L"<GenericView viewId=\"1\" layoutManager=\"SingleColumnLayout\">" + items + L"</GenericView>");
+    auto* view = ViewOf<CGenericApplicationView>(1);
+    ASSERT_NE(view, nullptr);
+    controller.ActivateView(1);
+    SetWindowPos(splitter, nullptr, 0, 0, 520, 260, SWP_NOZORDER | SWP_NOACTIVATE);
+    Pump();
+    RECT client{};
+    GetClientRect(view->m_hWnd, &client);
+    RECT outer{};
+    GetWindowRect(view->m_hWnd, &outer);
+    const int bar = outer.right - outer.left - client.right; // the view has no border
+    const RECT box = PlacedIn(FindMade(factory, 1)->boxWindow, view->m_hWnd);
+    const RECT lastShown = PlacedIn(FindMade(factory, 8)->labelWindow, view->m_hWnd);
+    ASSERT_GT(box.right, client.right + bar) << "a box reaches under the vertical bar";
+    ASSERT_LT(lastShown.top, client.bottom + bar / 2) << "a label lies under the horizontal bar";
+    const platform::RenderedImage picture = platform::RenderWindow(view->m_hWnd);
+    Keep(picture, "view-scrolled.png");
+    struct Probe {
+        const char* what;
+        int x;
+        int y;
+    };
+    const int v = client.right + bar / 2;
+    const int h = client.bottom + bar / 2;
+    const Probe probes[] = {
+        {"the vertical thumb beside the first box", v, (box.top + box.bottom) / 2},
+        {"the down button beside the seventh box", client.right + 4, client.bottom - 5},
+        {"the horizontal thumb under the eighth label", bar + 20, h},
+        {"the corner between the bars", v, h},
+    };
+    for (const Probe& p : probes)
+        EXPECT_EQ(picture.Pixel(p.x, p.y), GetSysColor(COLOR_BTNFACE)) << p.what;
+}
+
 } // namespace
