@@ -7,6 +7,7 @@
 #include "platform/win32/FilePaths.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/Threads.h"
+#include "platform/win32/WindowInternals.h"
 
 #include <dlfcn.h>
 
@@ -217,7 +218,7 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
 
 void CoFreeUnusedLibraries()
 {
-    std::vector<void*> unload;
+    std::vector<std::pair<void*, HMODULE>> unload;
     {
         std::lock_guard<std::mutex> lock(LibraryMutex());
         for (auto it = Libraries().begin(); it != Libraries().end();) {
@@ -225,15 +226,15 @@ void CoFreeUnusedLibraries()
             // A library without DllCanUnloadNow stays loaded.
             if (library.busy == 0 && library.canUnloadNow && library.canUnloadNow() == S_OK &&
                 ThreadsRunningIn(library.module) == 0) {
-                unload.push_back(library.handle);
+                unload.emplace_back(library.handle, library.module);
                 it = Libraries().erase(it);
             } else {
                 ++it;
             }
         }
     }
-    for (void* handle : unload)
-        dlclose(handle);
+    for (const auto& [handle, module] : unload)
+        platform::window::CloseModuleHandle(handle, module);
 }
 
 HRESULT OleRun(IUnknown* object)
