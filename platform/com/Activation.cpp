@@ -261,4 +261,46 @@ bool IsLibraryLoaded(const std::wstring& path)
     return Libraries().count(ToSystemPath(path)) != 0;
 }
 
+namespace {
+
+std::map<void*, long>& Holds()
+{
+    static auto* holds = new std::map<void*, long>;
+    return *holds;
+}
+
+// Apart from the libraries' lock: CoFreeUnusedLibraries asks DllCanUnloadNow while it holds that one.
+std::mutex& HoldMutex()
+{
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+
+} // namespace
+
+void HoldModule(void* module)
+{
+    if (!module)
+        return;
+    std::lock_guard<std::mutex> lock(HoldMutex());
+    ++Holds()[module];
+}
+
+void ReleaseModuleHold(void* module)
+{
+    if (!module)
+        return;
+    std::lock_guard<std::mutex> lock(HoldMutex());
+    auto found = Holds().find(module);
+    if (found != Holds().end() && --found->second <= 0)
+        Holds().erase(found);
+}
+
+long ModuleHolds(void* module)
+{
+    std::lock_guard<std::mutex> lock(HoldMutex());
+    auto found = Holds().find(module);
+    return found == Holds().end() ? 0 : found->second;
+}
+
 } // namespace platform
