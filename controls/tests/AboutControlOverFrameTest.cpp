@@ -8,6 +8,8 @@
 #include "platform/controls/Shell.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Render.h"
+#include "platform/win32/FilePaths.h"
+#include "platform/win32/Module.h"
 
 #include <gtest/gtest.h>
 
@@ -328,4 +330,31 @@ TEST_F(AboutLinkOverFrameTest, ALinkAwayOrToANewWindowIsCancelledAndReachesTheSh
         VARIANT_BOOL released = VARIANT_FALSE;
         EXPECT_EQ(Frame().CloseUIControl(m_id, &released), S_OK);
     }
+}
+
+TEST_F(AboutControlOverFrameTest, ThePagesHandlerKeepsTheLibraryLoadedAfterTheControlHasGone)
+{
+    Open(false);
+    HMODULE module = LoadLibraryW(platform::FromSystemPath(ControlLibraryFile(L"About").string()).c_str());
+    ASSERT_TRUE(module);
+    auto canUnload = reinterpret_cast<LPFNCANUNLOADNOW>(GetProcAddress(module, "DllCanUnloadNow"));
+    ASSERT_TRUE(canUnload);
+    // The page's document, which holds the handler the view installed, outlives the control.
+    CComPtr<IDispatch> document;
+    Frame().Thread().Run([&] {
+        CComPtr<IWebBrowser2> browser;
+        ATL::CAxWindow(WindowsOnThread().browserHost).QueryControl(&browser);
+        return browser ? browser->get_Document(&document) : E_FAIL;
+    });
+    ASSERT_TRUE(document);
+    VARIANT_BOOL released = VARIANT_FALSE;
+    ASSERT_EQ(Frame().CloseUIControl(m_id, &released), S_OK);
+    ASSERT_EQ(released, VARIANT_TRUE);
+    Frame().Thread().Run([&] {
+        EXPECT_EQ(canUnload(), S_FALSE) << "the handler lives";
+        document.Release();
+        EXPECT_EQ(canUnload(), S_OK);
+        return S_OK;
+    });
+    FreeLibrary(module);
 }

@@ -186,3 +186,38 @@ TEST_F(RegistrationTest, EachControlIsMadeByBothProgIdsAndItsLibraryUnloadsOnlyW
     }
     CoUninitialize();
 }
+
+TEST_F(RegistrationTest, AClassObjectAndAServerLockEachKeepTheLibraryLoaded)
+{
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    for (const wchar_t* name : kLibraries) {
+        SCOPED_TRACE(_bstr_t(name).utf8());
+        ASSERT_EQ(Call(ControlLibraryFile(name), "DllRegisterServer"), S_OK);
+        CLSID clsid{};
+        ASSERT_EQ(CLSIDFromProgID((std::wstring(L"ZELK_HART_PELTO_") + name + L".UICtrl").c_str(), &clsid), S_OK);
+        HMODULE module = LoadLibraryW(platform::FromSystemPath(ControlLibraryFile(name).string()).c_str());
+        ASSERT_TRUE(module);
+        auto canUnload = reinterpret_cast<LPFNCANUNLOADNOW>(GetProcAddress(module, "DllCanUnloadNow"));
+        ASSERT_TRUE(canUnload);
+        EXPECT_EQ(canUnload(), S_OK);
+        CComPtr<IClassFactory> factory;
+        ASSERT_EQ(CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                                   reinterpret_cast<void**>(&factory)),
+                  S_OK);
+        EXPECT_EQ(canUnload(), S_FALSE) << "a class object lives";
+        EXPECT_EQ(factory->LockServer(TRUE), S_OK);
+        factory.Release();
+        EXPECT_EQ(canUnload(), S_FALSE) << "the server is locked";
+        ASSERT_EQ(CoGetClassObject(clsid, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                                   reinterpret_cast<void**>(&factory)),
+                  S_OK);
+        EXPECT_EQ(factory->LockServer(FALSE), S_OK);
+        EXPECT_EQ(canUnload(), S_FALSE) << "the class object still lives";
+        factory.Release();
+        EXPECT_EQ(canUnload(), S_OK);
+        FreeLibrary(module);
+        CoFreeUnusedLibraries();
+        EXPECT_EQ(dlopen(ControlLibraryFile(name).c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "unloaded";
+    }
+    CoUninitialize();
+}

@@ -24,13 +24,14 @@ public:
     HWND m_hWnd = nullptr;
 
 protected:
-    // The class of these windows, registered on first use.
+    // The class of these windows, registered on first use for the library that holds this code.
     static LPCWSTR ClassName()
     {
         static const ATOM atom = [] {
             WNDCLASSEXW windowClass;
             windowClass.style = 0x0001 | 0x0002 | 0x0008; // CS_VREDRAW, CS_HREDRAW, CS_DBLCLKS
             windowClass.lpfnWndProc = &CWindowImplSafe::StartWindowProc;
+            windowClass.hInstance = platform::ThisModule();
             windowClass.lpszClassName = Name();
             return RegisterClassExW(&windowClass);
         }();
@@ -41,7 +42,7 @@ protected:
     // Creates the hidden window on the calling thread.
     HWND CreateHidden()
     {
-        return CreateWindowExW(0, ClassName(), nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr,
+        return CreateWindowExW(0, ClassName(), nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, platform::ThisModule(),
                                static_cast<CWindowImplSafe*>(this));
     }
 

@@ -7,6 +7,7 @@
 #include "platform/win32/FilePaths.h"
 #include "platform/win32/Registry.h"
 #include "platform/win32/Threads.h"
+#include "platform/win32/WindowInternals.h"
 
 #include <dlfcn.h>
 
@@ -217,7 +218,7 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
 
 void CoFreeUnusedLibraries()
 {
-    std::vector<void*> unload;
+    std::vector<std::pair<void*, HMODULE>> unload;
     {
         std::lock_guard<std::mutex> lock(LibraryMutex());
         for (auto it = Libraries().begin(); it != Libraries().end();) {
@@ -225,15 +226,15 @@ void CoFreeUnusedLibraries()
             // A library without DllCanUnloadNow stays loaded.
             if (library.busy == 0 && library.canUnloadNow && library.canUnloadNow() == S_OK &&
                 ThreadsRunningIn(library.module) == 0) {
-                unload.push_back(library.handle);
+                unload.emplace_back(library.handle, library.module);
                 it = Libraries().erase(it);
             } else {
                 ++it;
             }
         }
     }
-    for (void* handle : unload)
-        dlclose(handle);
+    for (const auto& [handle, module] : unload)
+        platform::window::CloseModuleHandle(handle, module);
 }
 
 HRESULT OleRun(IUnknown* object)
@@ -258,6 +259,48 @@ bool IsLibraryLoaded(const std::wstring& path)
 {
     std::lock_guard<std::mutex> lock(LibraryMutex());
     return Libraries().count(ToSystemPath(path)) != 0;
+}
+
+namespace {
+
+std::map<void*, long>& Holds()
+{
+    static auto* holds = new std::map<void*, long>;
+    return *holds;
+}
+
+// Apart from the libraries' lock: CoFreeUnusedLibraries asks DllCanUnloadNow while it holds that one.
+std::mutex& HoldMutex()
+{
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+
+} // namespace
+
+void HoldModule(void* module)
+{
+    if (!module)
+        return;
+    std::lock_guard<std::mutex> lock(HoldMutex());
+    ++Holds()[module];
+}
+
+void ReleaseModuleHold(void* module)
+{
+    if (!module)
+        return;
+    std::lock_guard<std::mutex> lock(HoldMutex());
+    auto found = Holds().find(module);
+    if (found != Holds().end() && --found->second <= 0)
+        Holds().erase(found);
+}
+
+long ModuleHolds(void* module)
+{
+    std::lock_guard<std::mutex> lock(HoldMutex());
+    auto found = Holds().find(module);
+    return found == Holds().end() ? 0 : found->second;
 }
 
 } // namespace platform

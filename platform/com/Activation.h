@@ -66,4 +66,11 @@ std::size_t LoadedLibraryCount();
 // Whether activation holds the library of this path loaded.
 bool IsLibraryLoaded(const std::wstring& path);
 
+// What the platform holds on a library for the library's own use: a component hosted in a window of
+// the library (see AxHost.h). Its DllCanUnloadNow (ModuleCanUnloadNow) answers S_FALSE while any
+// hold lives. A null module is not held.
+void HoldModule(void* module);
+void ReleaseModuleHold(void* module);
+long ModuleHolds(void* module);
+
 } // namespace platform

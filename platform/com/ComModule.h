@@ -230,9 +230,13 @@ inline HRESULT ModuleGetClassObject(std::span<const ComClassEntry> classes, REFC
     return CLASS_E_CLASSNOTAVAILABLE;
 }
 
+// S_OK when no object, no server lock and no hold of the platform (a hosted component in one of
+// the library's windows) keeps the library, else S_FALSE.
 inline HRESULT ModuleCanUnloadNow()
 {
-    return ComModule::Instance().CanUnloadNow();
+    if (ComModule::Instance().CanUnloadNow() != S_OK)
+        return S_FALSE;
+    return ModuleHolds(ThisModule()) == 0 ? S_OK : S_FALSE;
 }
 
 // Registers the scripts in order (doRegister true) or removes them in reverse order, with

@@ -9,6 +9,7 @@
 #include "platform/ui/Painting.h"
 #include "platform/ui/WindowBindings.h"
 #include "platform/ui/WindowManager.h"
+#include "platform/win32/Module.h"
 #include "platform/win32/Timers.h"
 
 #include <memory>
@@ -205,8 +206,19 @@ public:
 using CControlWinTraits = CWinTraits<WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0>;
 using CNullTraits = CWinTraits<0, 0>;
 
-// The window class of an object type: registered on first use; a superclass copies the class
-// origName and keeps its procedure as the one that messages go on to.
+// The module whose code includes this header (each library has its own copy): its window classes
+// are registered for it and its windows made of them.
+inline HINSTANCE AtlWindowModule()
+{
+    static const char marker = 0;
+    HMODULE module = nullptr;
+    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                         reinterpret_cast<LPCWSTR>(&marker), &module);
+    return module;
+}
+
+// The window class of an object type: registered on first use for the module; a superclass copies
+// the class origName and keeps its procedure as the one that messages go on to.
 struct CWndClassInfo {
     WNDCLASSEXW m_wc;
     LPCWSTR m_lpszOrigName;
@@ -217,9 +229,10 @@ struct CWndClassInfo {
     ATOM Register(WNDPROC* superProc)
     {
         if (!m_atom) {
+            const HINSTANCE module = AtlWindowModule();
             if (m_lpszOrigName) {
                 WNDCLASSEXW original;
-                if (!::GetClassInfoExW(nullptr, m_lpszOrigName, &original))
+                if (!::GetClassInfoExW(module, m_lpszOrigName, &original))
                     return 0;
                 pWndProc = original.lpfnWndProc;
                 const WNDCLASSEXW own = m_wc;
@@ -235,10 +248,12 @@ struct CWndClassInfo {
                 m_wc.lpszClassName = m_name.c_str();
             }
             m_wc.lpfnWndProc = &platform::ui::atl::StartWindowProc;
+            m_wc.hInstance = module;
+            m_wc.style &= ~CS_GLOBALCLASS;
             m_atom = ::RegisterClassExW(&m_wc);
             if (!m_atom) {
                 WNDCLASSEXW existing;
-                if (::GetClassInfoExW(nullptr, m_wc.lpszClassName, &existing))
+                if (::GetClassInfoExW(module, m_wc.lpszClassName, &existing))
                     m_atom = 1;
             }
         }
@@ -630,8 +645,9 @@ public:
         if (rect.m_lpRect)
             r = *rect.m_lpRect;
         platform::ui::atl::SetCreating(this, false);
-        HWND window = ::CreateWindowExW(exStyle, T::GetWndClassInfo().m_wc.lpszClassName, name, style, r.left, r.top,
-                                        r.right - r.left, r.bottom - r.top, parent, id.m_hMenu, nullptr, param);
+        HWND window =
+            ::CreateWindowExW(exStyle, T::GetWndClassInfo().m_wc.lpszClassName, name, style, r.left, r.top,
+                              r.right - r.left, r.bottom - r.top, parent, id.m_hMenu, AtlWindowModule(), param);
         platform::ui::atl::SetCreating(nullptr, false);
         return window;
     }
@@ -657,14 +673,17 @@ public:
             return nullptr;
         // A superclass of className, one per class name.
         const std::wstring own = std::wstring(L"ZelkContained:") + m_lpszClassName;
+        const HINSTANCE module = AtlWindowModule();
         WNDCLASSEXW original;
-        if (!::GetClassInfoExW(nullptr, m_lpszClassName, &original))
+        if (!::GetClassInfoExW(module, m_lpszClassName, &original))
             return nullptr;
         this->m_pfnSuperWindowProc = original.lpfnWndProc;
         WNDCLASSEXW existing;
-        if (!::GetClassInfoExW(nullptr, own.c_str(), &existing)) {
+        if (!::GetClassInfoExW(module, own.c_str(), &existing) || existing.hInstance != module) {
             original.lpszClassName = own.c_str();
             original.lpfnWndProc = &platform::ui::atl::StartWindowProc;
+            original.hInstance = module;
+            original.style &= ~CS_GLOBALCLASS;
             if (!::RegisterClassExW(&original))
                 return nullptr;
         }
@@ -673,7 +692,7 @@ public:
             r = *rect.m_lpRect;
         platform::ui::atl::SetCreating(this, false);
         HWND window = ::CreateWindowExW(exStyle, own.c_str(), name, TWinTraits::GetWndStyle(style), r.left, r.top,
-                                        r.right - r.left, r.bottom - r.top, parent, id.m_hMenu, nullptr, param);
+                                        r.right - r.left, r.bottom - r.top, parent, id.m_hMenu, module, param);
         platform::ui::atl::SetCreating(nullptr, false);
         return window;
     }

@@ -14,7 +14,30 @@ namespace {
 struct HostState {
     CComPtr<IUnknown> control;
     CComPtr<IHostedComponent> hosted;
+    // The library whose window the host is in, held while the component is hosted.
+    HMODULE holder = nullptr;
 };
+
+// The library of the nearest window, the host's own first, that a library made (not the program):
+// its code sees the component (sinks, handlers) while it is hosted.
+HMODULE LibraryAround(HWND host)
+{
+    const HMODULE program = GetModuleHandleW(nullptr);
+    for (HWND window = host; window; window = GetParent(window)) {
+        const auto module = reinterpret_cast<HMODULE>(GetWindowLongPtrW(window, GWLP_HINSTANCE));
+        if (module && module != program)
+            return module;
+    }
+    return nullptr;
+}
+
+// Ends the hold of a state taken out of the table.
+void EndHold(HostState& state)
+{
+    if (state.holder)
+        platform::ReleaseModuleHold(state.holder);
+    state.holder = nullptr;
+}
 
 std::mutex& StateLock()
 {
@@ -79,11 +102,14 @@ HRESULT Host(HWND host, IUnknown* control, IStream* stream, IPropertyBag* bag)
     hr = hosted->CreateComponentWindow(host, &window);
     if (FAILED(hr))
         return hr;
+    const HMODULE holder = LibraryAround(host);
+    platform::HoldModule(holder);
     {
         std::lock_guard<std::mutex> lock(StateLock());
         HostState& state = States()[host];
         state.control = control;
         state.hosted = hosted;
+        state.holder = holder;
     }
     return S_OK;
 }
@@ -123,6 +149,9 @@ void Close(HWND host)
     }
     if (state.hosted)
         state.hosted->CloseComponent();
+    state.control.Release();
+    state.hosted.Release();
+    EndHold(state);
 }
 
 LRESULT HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -174,6 +203,9 @@ LRESULT HostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         }
         if (state.hosted)
             state.hosted->CloseComponent();
+        state.control.Release();
+        state.hosted.Release();
+        EndHold(state);
         break;
     }
     default:

@@ -1,6 +1,7 @@
 #include "platform/win32/Module.h"
 
 #include "platform/win32/FilePaths.h"
+#include "platform/win32/WindowInternals.h"
 
 #include <dlfcn.h>
 #include <limits.h>
@@ -11,6 +12,7 @@
 #include <cwchar>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -223,7 +225,7 @@ BOOL FreeLibrary(HMODULE module)
         if (found->second.empty())
             References().erase(found);
     }
-    return dlclose(handle) == 0 ? TRUE : FALSE;
+    return platform::window::CloseModuleHandle(handle, module) == 0 ? TRUE : FALSE;
 }
 
 HMODULE LoadLibraryW(LPCWSTR path)
@@ -290,3 +292,22 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name)
     }
     return reinterpret_cast<FARPROC>(symbol);
 }
+
+namespace platform::window {
+
+int CloseModuleHandle(void* handle, HINSTANCE module)
+{
+    // The file that is mapped at the module's address, to tell it from a library loaded there later.
+    auto fileAt = [](HMODULE at) {
+        ModuleSearch search{at, std::string()};
+        dl_iterate_phdr(FindModule, &search);
+        return search.found ? std::optional<std::string>(search.name) : std::nullopt;
+    };
+    const std::optional<std::string> before = module ? fileAt(module) : std::nullopt;
+    const int closed = dlclose(handle);
+    if (closed == 0 && before && fileAt(module) != before)
+        UnregisterModuleClasses(module);
+    return closed;
+}
+
+} // namespace platform::window

@@ -4,6 +4,7 @@
 
 #include "platform/win32/ErrorMessages.h"
 #include "platform/win32/KernelInternals.h"
+#include "platform/win32/Module.h"
 #include "platform/win32/QueueInternals.h"
 #include "platform/win32/Synchronization.h"
 #include "platform/win32/Threads.h"
@@ -22,9 +23,13 @@ using platform::window::WindowRecord;
 
 namespace {
 
-std::map<std::wstring, std::shared_ptr<ClassRecord>>& Classes()
+// A class is keyed by the module that registered it and its name, as each library's classes are its
+// own: two libraries may register the same name, each with its own procedure.
+using ClassKey = std::pair<HINSTANCE, std::wstring>;
+
+std::map<ClassKey, std::shared_ptr<ClassRecord>>& Classes()
 {
-    static auto* classes = new std::map<std::wstring, std::shared_ptr<ClassRecord>>;
+    static auto* classes = new std::map<ClassKey, std::shared_ptr<ClassRecord>>;
     return *classes;
 }
 
@@ -38,6 +43,29 @@ std::wstring Key(LPCWSTR name)
     for (auto& c : key)
         c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
     return key;
+}
+
+// The null instance names the program, as GetModuleHandleW(nullptr) does.
+HINSTANCE Owner(HINSTANCE instance)
+{
+    static const HINSTANCE program = GetModuleHandleW(nullptr);
+    return instance == program ? nullptr : instance;
+}
+
+// The class a module finds by name: its own, else a global class (CS_GLOBALCLASS) of any module,
+// else the program's, which also holds the platform's own classes and serves every module as the
+// system's classes do. Kernel lock held.
+std::map<ClassKey, std::shared_ptr<ClassRecord>>::iterator FindClassLocked(LPCWSTR name, HINSTANCE instance)
+{
+    auto& classes = Classes();
+    const std::wstring key = Key(name);
+    auto found = classes.find(ClassKey{Owner(instance), key});
+    if (found != classes.end())
+        return found;
+    for (auto it = classes.begin(); it != classes.end(); ++it)
+        if (it->first.second == key && (it->second->info.style & CS_GLOBALCLASS))
+            return it;
+    return classes.find(ClassKey{nullptr, key});
 }
 
 WindowRecord* Find(HWND window)
@@ -319,8 +347,13 @@ ATOM RegisterClassExW(const WNDCLASSEXW* windowClass)
         return 0;
     }
     std::lock_guard<std::mutex> lock(Lock());
-    std::wstring key = Key(windowClass->lpszClassName);
-    if (Classes().count(key)) {
+    const ClassKey key{Owner(windowClass->hInstance), Key(windowClass->lpszClassName)};
+    bool taken = Classes().count(key) != 0;
+    // A global class's name is one for all modules.
+    if (windowClass->style & CS_GLOBALCLASS)
+        for (const auto& [other, record] : Classes())
+            taken = taken || (other.second == key.second && (record->info.style & CS_GLOBALCLASS));
+    if (taken) {
         SetLastError(ERROR_CLASS_ALREADY_EXISTS);
         return 0;
     }
@@ -334,32 +367,67 @@ ATOM RegisterClassExW(const WNDCLASSEXW* windowClass)
     return record->atom;
 }
 
-BOOL UnregisterClassW(LPCWSTR className, HINSTANCE)
+namespace {
+
+// Whether a window of the class lives (kernel lock held).
+bool HasWindowsLocked(const std::shared_ptr<ClassRecord>& cls)
+{
+    for (const auto& [window, record] : window::WindowsLocked())
+        if (record.cls == cls && !record.destroying)
+            return true;
+    return false;
+}
+
+} // namespace
+
+BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance)
 {
     std::lock_guard<std::mutex> lock(Lock());
-    auto it = Classes().find(Key(className));
+    auto it = Classes().find(ClassKey{Owner(instance), Key(className)});
     if (it == Classes().end()) {
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return FALSE;
     }
     // A class stays while windows of it live, so that other owners of such windows keep making them.
-    for (const auto& [window, record] : window::WindowsLocked())
-        if (record.cls == it->second && !record.destroying) {
-            SetLastError(ERROR_CLASS_HAS_WINDOWS);
-            return FALSE;
-        }
+    if (HasWindowsLocked(it->second)) {
+        SetLastError(ERROR_CLASS_HAS_WINDOWS);
+        return FALSE;
+    }
     Classes().erase(it);
     return TRUE;
 }
 
-BOOL GetClassInfoExW(HINSTANCE, LPCWSTR className, WNDCLASSEXW* windowClass)
+namespace platform::window {
+
+std::size_t UnregisterModuleClasses(HINSTANCE module)
+{
+    if (!Owner(module))
+        return 0;
+    std::lock_guard<std::mutex> lock(Lock());
+    std::size_t kept = 0;
+    for (auto it = Classes().begin(); it != Classes().end();) {
+        if (it->first.first != module) {
+            ++it;
+        } else if (HasWindowsLocked(it->second)) {
+            ++kept;
+            ++it;
+        } else {
+            it = Classes().erase(it);
+        }
+    }
+    return kept;
+}
+
+} // namespace platform::window
+
+BOOL GetClassInfoExW(HINSTANCE instance, LPCWSTR className, WNDCLASSEXW* windowClass)
 {
     if (!windowClass) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     std::lock_guard<std::mutex> lock(Lock());
-    auto it = Classes().find(Key(className));
+    auto it = FindClassLocked(className, instance);
     if (it == Classes().end()) {
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return FALSE;
@@ -448,7 +516,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     const bool visible = (style & WS_VISIBLE) != 0;
     {
         std::lock_guard<std::mutex> lock(Lock());
-        auto cls = Classes().find(Key(className));
+        auto cls = FindClassLocked(className, instance);
         if (cls == Classes().end()) {
             SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
             return nullptr;

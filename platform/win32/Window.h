@@ -185,14 +185,20 @@ struct STYLESTRUCT {
     DWORD styleNew = 0;
 };
 
-// Class names are compared without case. 0 with ERROR_CLASS_ALREADY_EXISTS for a taken name.
-// The class keeps its style, procedure, extra window bytes, cursor and background brush.
+// A class belongs to the module of its hInstance (null: the program) and is keyed by that module
+// and its name, compared without case, so that two libraries each have their own class of one name.
+// 0 with ERROR_CLASS_ALREADY_EXISTS for a name the module has taken, or for a global class
+// (CS_GLOBALCLASS) whose name another global class has. The class keeps its style, procedure,
+// extra window bytes, cursor and background brush.
 ATOM RegisterClassExW(const WNDCLASSEXW* windowClass);
-// FALSE with ERROR_CLASS_HAS_WINDOWS while windows of the class exist (the class stays).
+// The class of the module and name only. FALSE with ERROR_CLASS_HAS_WINDOWS while windows of the
+// class exist (the class stays).
 BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);
-// The registration of a class (for superclassing: copy it, give it another name and procedure and
-// register that); lpszClassName points at the class's own name. FALSE with
-// ERROR_CLASS_DOES_NOT_EXIST for an unknown class.
+// The registration of the class that a window of the module would be made of (for superclassing:
+// copy it, give it another name and procedure and register that): the module's own class of the
+// name, else a global class, else the program's (which holds the platform's classes);
+// lpszClassName points at the class's own name. FALSE with ERROR_CLASS_DOES_NOT_EXIST for an
+// unknown class. CreateWindowExW finds its class by name and instance the same way.
 BOOL GetClassInfoExW(HINSTANCE instance, LPCWSTR className, WNDCLASSEXW* windowClass);
 // The class name as registered; returns its length, 0 for an unknown window.
 int GetClassNameW(HWND window, LPWSTR name, int size);

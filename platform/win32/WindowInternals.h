@@ -38,6 +38,15 @@ struct WindowRecord {
     bool paintPending = false; // a WM_PAINT is due (set by the painting code)
 };
 
+// Unregisters every class of the module (not the program's) that no window is made of; returns how
+// many stay because windows of them live.
+std::size_t UnregisterModuleClasses(HINSTANCE module);
+
+// Gives back a dlopen handle of the module; when the module is unloaded with it, its window classes
+// are unregistered, so that a class never keeps a procedure of a library that is gone and the
+// library, loaded again, registers its classes afresh. Returns dlclose's answer.
+int CloseModuleHandle(void* handle, HINSTANCE module);
+
 std::map<HWND, WindowRecord>& WindowsLocked();
 // Top-level (non message-only) windows in Z order, top first.
 std::vector<HWND>& TopLevelWindowsLocked();
