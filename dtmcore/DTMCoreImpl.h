@@ -30,7 +30,7 @@ public:
     // data are made consistent before online work.
     static constexpr DWORD kValueAgeLimitSeconds = 10;
     static constexpr DWORD kPreparationValueAgeLimitSeconds = 240;
-    // How often a release that waits for the worker aborts what the worker runs (milliseconds).
+    // How often a release that waits for the worker aborts a consistency upload (milliseconds).
     static constexpr DWORD kReleaseAbortInterval = 100;
 
     // Builds the members only: neither files nor the frame are touched.
@@ -133,8 +133,8 @@ public:
     // exchange.
     void AbortConsistencyUpload();
     // The release's end of the worker: the queued requests the predicate matches are dropped, a
-    // running method and a running consistency upload are aborted (again while the worker is
-    // awaited, and no new consistency upload starts) and the worker is joined within the release's
+    // running method and a running consistency upload are aborted (the upload again while the
+    // worker is awaited, and no new upload starts) and the worker is joined within the release's
     // time limit. False, logged, when the worker still runs after it: the worker keeps the core
     // (see WorkerOutlivedRelease).
     bool StopWorkerForRelease(const Threading::CPredicateBase<CommandRequest>& flush);

@@ -64,11 +64,12 @@ bool CDTMCoreImpl::StopWorkerForRelease(const Threading::CPredicateBase<CommandR
     // rest of a consistency upload under way.
     m_releasing = true;
     m_workerQueue.RemoveIf(flush);
-    // The worker is awaited in slices: a method or an upload that the request under way starts
-    // after an abort is aborted with the next slice.
+    // Once only: the method's own abort steps (a restore of what it changed) still run.
+    AbortRunningMethod();
+    // The worker is awaited in slices, each after an abort of a consistency upload: an upload that
+    // the request under way started just before the release forgets an abort made before its start.
     const DWORD begin = GetTickCount();
     for (;;) {
-        AbortRunningMethod();
         AbortConsistencyUpload();
         const DWORD waited = GetTickCount() - begin;
         const DWORD left = waited < m_releaseWorkerWait ? m_releaseWorkerWait - waited : 0;
