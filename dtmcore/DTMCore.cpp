@@ -1,8 +1,23 @@
 #include "dtmcore/DTMCore.h"
 
+#include "dtmframework/foundation/BaseException.h"
+#include "dtmframework/foundation/Logger.h"
 #include "platform/com/Apartment.h"
+#include "platform/win32/Module.h"
+#include "platform/win32/Threads.h"
 
-#include <thread>
+#include <memory>
+
+namespace {
+
+// What the end thread gets: the object and the reference on this library that keeps the library
+// loaded until the thread has left its code, after the object is gone.
+struct EndThreadStart {
+    CDTMCore* dtm;
+    HMODULE module;
+};
+
+} // namespace
 
 void* CDTMCore::FindBaseInterface(REFIID iid)
 {
@@ -31,11 +46,46 @@ void CDTMCore::DestroyObject()
     platform::RunAfterIncomingCalls([this] {
         // On a thread of this DTM (a notification to a control that let go of the DTM) the end,
         // which joins that thread, runs on a thread of its own.
-        if (m_core.IsOwnThread())
-            std::thread([this] { End(); }).detach();
-        else
+        if (!m_core.IsOwnThread()) {
             End();
+        } else if (!StartEndThread()) {
+            // Ending here would free the object under the thread that runs in it: it stays.
+            GetLogger().Log(LOG_LEVEL_WARNING, m_core.GetTag(), FRAMEWORK_LOCATION(L"CDTMCore::DestroyObject"),
+                            L"The thread that ends the DTM did not start; the DTM object is kept", L"");
+        }
     });
+}
+
+bool CDTMCore::StartEndThread()
+{
+    // A thread of the platform, which counts it as running in this library, holding a reference on
+    // the library that it gives back only once it has left the library's code: the library is not
+    // unloaded under it.
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&CDTMCore::EndThread),
+                            &module))
+        return false;
+    auto start = std::make_unique<EndThreadStart>(EndThreadStart{this, module});
+    const std::uintptr_t thread = _beginthreadex(nullptr, 0, &CDTMCore::EndThread, start.get(), 0, nullptr);
+    if (!thread) {
+        FreeLibrary(module);
+        return false;
+    }
+    start.release(); // the thread's now
+    CloseHandle(reinterpret_cast<HANDLE>(thread));
+    return true;
+}
+
+unsigned CDTMCore::EndThread(void* argument)
+{
+    std::unique_ptr<EndThreadStart> start(static_cast<EndThreadStart*>(argument));
+    const HMODULE module = start->module;
+    try {
+        start->dtm->End();
+    }
+    FRAMEWORK_CATCH_LOG(L"CDTMCore::EndThread")
+    start.reset();
+    FreeLibraryAndExitThread(module, 0);
 }
 
 void CDTMCore::End()

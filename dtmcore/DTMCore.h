@@ -134,6 +134,10 @@ public:
 protected:
     // FinalRelease and the deletion.
     void End();
+    // Starts the thread that ends the object when the last release came on a thread of the DTM;
+    // false when it did not start.
+    bool StartEndThread();
+    static unsigned EndThread(void* argument);
 
     // IDispatch is answered with IDtm.
     void* FindBaseInterface(REFIID iid) override;

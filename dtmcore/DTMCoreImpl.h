@@ -30,6 +30,8 @@ public:
     // data are made consistent before online work.
     static constexpr DWORD kValueAgeLimitSeconds = 10;
     static constexpr DWORD kPreparationValueAgeLimitSeconds = 240;
+    // How often a release that waits for the worker aborts a consistency upload (milliseconds).
+    static constexpr DWORD kReleaseAbortInterval = 100;
 
     // Builds the members only: neither files nor the frame are touched.
     CDTMCoreImpl();
@@ -127,10 +129,14 @@ public:
     void EndMethodWaits();
     // Aborts a running device method as the controls' abort does and ends its waits.
     void AbortRunningMethod();
+    // Aborts a running consistency upload of the online data set: it stops after its current
+    // exchange.
+    void AbortConsistencyUpload();
     // The release's end of the worker: the queued requests the predicate matches are dropped, a
-    // running method is aborted and the worker is joined within the release's time limit. False,
-    // logged, when the worker still runs after it: the worker keeps the core (see
-    // WorkerOutlivedRelease).
+    // running method and a running consistency upload are aborted (the upload again while the
+    // worker is awaited, and no new upload starts) and the worker is joined within the release's
+    // time limit. False, logged, when the worker still runs after it: the worker keeps the core
+    // (see WorkerOutlivedRelease).
     bool StopWorkerForRelease(const Threading::CPredicateBase<CommandRequest>& flush);
     // Whether a release gave up waiting for the worker: the core must then stay.
     bool WorkerOutlivedRelease() const { return m_workerOutlivedRelease.load(); }
@@ -333,6 +339,8 @@ protected:
     // How long a release waits for the worker to end its request (milliseconds).
     DWORD m_releaseWorkerWait = 20000;
     std::atomic<bool> m_workerOutlivedRelease{false};
+    // Set when a release stops the worker: the online preparation then reads nothing more.
+    std::atomic<bool> m_releasing{false};
     // The one upload or download accepted and not finished yet (type -1: none); whether it was
     // cancelled before its handler started the service (the handler then does not start it);
     // whether the service was started, and whether it runs, during which a cancel reaches it.

@@ -420,7 +420,8 @@ void CDTMCoreImpl::PrepareOnlineAccess()
                                      static_cast<LONG>(kPreparationValueAgeLimitSeconds));
         IOnlineConsistencyService* consistency =
             m_pDeviceModel ? m_pDeviceModel->GetOnlineConsistencyService() : nullptr;
-        if (consistency && m_identityCheckState == 1 && !consistency->IsConsistent()) {
+        // A released DTM reads nothing more from the device.
+        if (consistency && m_identityCheckState == 1 && !m_releasing && !consistency->IsConsistent()) {
             if (!consistency->CreateConsistentOnlineDataSet())
                 m_identityCheckState = 0;
         }

@@ -3,12 +3,14 @@
 #include "DeviceModel/commands/CommandIdentifier.h"
 #include "DeviceModel/commands/HARTCommunicationService.h"
 #include "DeviceModel/parameters/Operations.h"
+#include "DeviceModel/services/OnlineConsistencyService.h"
 #include "dtmcore/DTMCoreImpl.h"
 #include "dtmcore/HartServiceLock.h"
 #include "dtmframework/foundation/AutoLock.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Logger.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -44,13 +46,38 @@ void CDTMCoreImpl::AbortRunningMethod()
     EndMethodWaits();
 }
 
+void CDTMCoreImpl::AbortConsistencyUpload()
+{
+    try {
+        if (IOnlineConsistencyService* consistency =
+                m_pDeviceModel ? m_pDeviceModel->GetOnlineConsistencyService() : nullptr) {
+            CAutoLock lock(m_editLock.Get());
+            consistency->Abort();
+        }
+    }
+    FRAMEWORK_CATCH_LOG_SOURCE(L"CDTMCoreImpl::AbortConsistencyUpload", GetTag())
+}
+
 bool CDTMCoreImpl::StopWorkerForRelease(const Threading::CPredicateBase<CommandRequest>& flush)
 {
-    // Queued work would still run on the way out, against a device that may be gone.
+    // Queued work would still run on the way out, against a device that may be gone; so would the
+    // rest of a consistency upload under way.
+    m_releasing = true;
     m_workerQueue.RemoveIf(flush);
+    // Once only: the method's own abort steps (a restore of what it changed) still run.
     AbortRunningMethod();
-    if (m_workerQueue.Stop(true, m_releaseWorkerWait))
-        return true;
+    // The worker is awaited in slices, each after an abort of a consistency upload: an upload that
+    // the request under way started just before the release forgets an abort made before its start.
+    const DWORD begin = GetTickCount();
+    for (;;) {
+        AbortConsistencyUpload();
+        const DWORD waited = GetTickCount() - begin;
+        const DWORD left = waited < m_releaseWorkerWait ? m_releaseWorkerWait - waited : 0;
+        if (m_workerQueue.Stop(true, std::min(left, kReleaseAbortInterval)))
+            return true;
+        if (left <= kReleaseAbortInterval)
+            break;
+    }
     m_workerOutlivedRelease = true;
     GetLogger().Log(LOG_LEVEL_WARNING, GetTag(), FRAMEWORK_LOCATION(L"CDTMCoreImpl::StopWorkerForRelease"),
                     L"The worker did not end within the release's time limit; the DTM object is kept for it",
