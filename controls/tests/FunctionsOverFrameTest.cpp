@@ -155,11 +155,12 @@ TEST_F(FunctionsOverFrameTest, EachFunctionOpensItsControlWhichRegistersAtTheDtm
             HWND tree = FindDescendantOfClass(control, L"ZelkNavigationArea");
             HWND splitter = tree ? GetParent(tree) : nullptr;
             if (f.id == 3) {
-                // The tree's entries: letters (black, or grey while the tree waits for the identity
-                // check) on the white of the navigation area.
+                // The tree's entries: letters on the navigation area, black on white, or grey on the
+                // face colour while the tree is disabled for the identity check.
                 const RECT area = RectIn(frame, tree);
                 EXPECT_GT(CountPixels(picture, area, [](COLORREF c) { return IsLetter(c); }), 300);
-                EXPECT_EQ(picture.Pixel(area.right - 10, area.bottom - 10), RGB(255, 255, 255));
+                const COLORREF background = IsWindowEnabled(tree) ? RGB(255, 255, 255) : GetSysColor(COLOR_BTNFACE);
+                EXPECT_EQ(picture.Pixel(area.right - 10, area.bottom - 10), background);
             }
             if (f.id == 13 && splitter) {
                 // No navigation area: the pane's left edge shows the view area, not the tree's white.
