@@ -354,6 +354,10 @@ TEST_F(ShowLiveTest, TheOnlineControlShowsLiveSendsATypedDescriptorToTheDeviceAn
         },
         std::chrono::seconds(30)))
         << "no write of the descriptor reached the device";
+    std::wstring device;
+    EXPECT_TRUE(WaitUntil([&] { return (device = DeviceDescriptor()) == L"TANK 12"; }, std::chrono::seconds(10)))
+        << "the device holds " << _bstr_t(device.c_str()).utf8() << " after the write "
+        << _bstr_t(written.c_str()).utf8();
 
     // The window manager's close ends the live window; the job goes on and ends well.
     SendDelete(xwindow);
