@@ -93,6 +93,13 @@ protected:
         m_device.ClearRequests();
         m_log.Clear();
     }
+    // Sets a value as the online control does before it orders the write; the DTM's answer.
+    std::wstring SetValue(LONG id, const wchar_t* text)
+    {
+        _bstr_t answer;
+        EXPECT_EQ(m_core.SetEngineeringValue(2, id, _bstr_t(text), answer.GetAddress()), S_OK);
+        return answer.length() ? std::wstring(static_cast<const wchar_t*>(answer)) : std::wstring();
+    }
     // The request data of the last exchange of a command.
     std::vector<BYTE> LastRequestOf(int command)
     {
@@ -150,10 +157,9 @@ TEST_F(CoreEditSessionTest, AnAppliedValueIsStoredOnlineAndWrittenToTheDevice)
 TEST_F(CoreEditSessionTest, TheDeviceReceivesTheEditedTextAfterAnUpload)
 {
     UploadFirst();
-    // The online control first sets the value, then orders its write.
-    _bstr_t answer;
-    ASSERT_EQ(m_core.SetEngineeringValue(2, kDescriptor, _bstr_t(L"TANK 12"), answer.GetAddress()), S_OK);
-    ASSERT_EQ(std::wstring(answer.length() ? static_cast<const wchar_t*>(answer) : L""), L"");
+    // An edit not yet ordered to the device stays an edit.
+    ASSERT_EQ(SetValue(kUpperRange, L"7.5"), L"");
+    ASSERT_EQ(SetValue(kDescriptor, L"TANK 12"), L"");
     ASSERT_TRUE(Apply(2, kDescriptor, L"TANK 12"));
     Drain(L"apply");
 
@@ -164,16 +170,15 @@ TEST_F(CoreEditSessionTest, TheDeviceReceivesTheEditedTextAfterAnUpload)
     ASSERT_GE(held.data.size(), 18u);
     EXPECT_EQ(simhart::UnpackAscii(std::vector<BYTE>(held.data.begin() + 6, held.data.begin() + 18)), L"TANK 12");
     EXPECT_EQ(Value(2, kDescriptor), L"TANK 12");
-    EXPECT_TRUE(m_core.Model().GetParameters()->GetDataSet(2)->GetModifiedParameters().empty())
-        << "the written value is no pending edit";
+    EXPECT_EQ(m_core.Model().GetParameters()->GetDataSet(2)->GetModifiedParameters(), std::vector<LONG>{kUpperRange})
+        << "the written value is no pending edit, the other one still is";
+    EXPECT_EQ(m_device.Commands(), (std::vector<int>{18, 13})) << "only the ordered write";
 }
 
 TEST_F(CoreEditSessionTest, TheDeviceReceivesTheEditedNumberAfterAnUpload)
 {
     UploadFirst();
-    _bstr_t answer;
-    ASSERT_EQ(m_core.SetEngineeringValue(2, kUpperRange, _bstr_t(L"7.5"), answer.GetAddress()), S_OK);
-    ASSERT_EQ(std::wstring(answer.length() ? static_cast<const wchar_t*>(answer) : L""), L"");
+    ASSERT_EQ(SetValue(kUpperRange, L"7.5"), L"");
     ASSERT_TRUE(Apply(2, kUpperRange, L"7.5"));
     Drain(L"apply");
 
