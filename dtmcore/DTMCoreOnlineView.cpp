@@ -182,6 +182,12 @@ void CDTMCoreImpl::WriteAppliedValue(CommandRequest& request)
             previous.assign(bytes, bytes + parameter->GetSize());
         }
         UIService().SetEngineeringValue(kOnlineDataSet, parameterId, request.m_text);
+        // The value lands in the edit buffer, while the write command is assembled from the data
+        // set's values: the applied value is taken over first, the other edits stay pending.
+        {
+            CAutoLock lock(online->GetLock());
+            parameter->GetValueWrapper()->CommitValue();
+        }
         const CommunicationRequest write(CommunicationRequest::Write, parameterId, _bstr_t(L""));
         if (ICommunication* communication = m_pDeviceModel->GetCommunicationService())
             communication->HandleCommunicationRequest(&write);

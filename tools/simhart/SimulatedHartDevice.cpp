@@ -60,6 +60,22 @@ std::vector<BYTE> FromHex(const std::wstring& text)
     return bytes;
 }
 
+std::wstring UnpackAscii(const std::vector<BYTE>& bytes)
+{
+    std::wstring text;
+    for (std::size_t i = 0; i + 2 < bytes.size(); i += 3) {
+        const unsigned group = (unsigned{bytes[i]} << 16) | (unsigned{bytes[i + 1]} << 8) | bytes[i + 2];
+        for (int shift = 18; shift >= 0; shift -= 6) {
+            const unsigned c = (group >> shift) & 0x3F;
+            text += static_cast<wchar_t>(c < 0x20 ? c + 0x40 : c);
+        }
+    }
+    while (!text.empty() && text.back() == L' ') {
+        text.pop_back();
+    }
+    return text;
+}
+
 SimAnswer SimAnswer::Hex(const std::wstring& dataHex, BYTE responseCode, BYTE deviceStatus)
 {
     SimAnswer answer;

@@ -20,6 +20,9 @@ namespace simhart {
 std::wstring ToHex(const std::vector<BYTE>& bytes);
 // Throws std::invalid_argument for an odd length or a character that is not hexadecimal.
 std::vector<BYTE> FromHex(const std::wstring& text);
+// The text of HART packed ASCII bytes (four 6-bit characters in three bytes), trailing blanks
+// dropped; a last incomplete group of bytes is ignored.
+std::wstring UnpackAscii(const std::vector<BYTE>& bytes);
 
 // One answer of the device's table.
 struct SimAnswer {

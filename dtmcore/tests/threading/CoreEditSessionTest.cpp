@@ -3,7 +3,9 @@
 // that brings no reply can be ordered again.
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "dtmcore/tests/CoreWorkerTestSupport.h"
+#include "tools/simhart/SimulatedHartDevice.h"
 
+#include <cstring>
 #include <future>
 #include <string>
 #include <vector>
@@ -15,6 +17,17 @@ using core_test::CoreFixture;
 constexpr LONG kLoopCurrent = 531;
 constexpr LONG kPercentRange = 534;
 constexpr LONG kDescriptor = 511;
+constexpr LONG kUpperRange = 536;
+
+// A big-endian float of a reply.
+float FloatAt(const std::vector<BYTE>& bytes, std::size_t at)
+{
+    const uint32_t bits = (uint32_t{bytes.at(at)} << 24) | (uint32_t{bytes.at(at + 1)} << 16) |
+                          (uint32_t{bytes.at(at + 2)} << 8) | bytes.at(at + 3);
+    float value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
 
 class CoreEditSessionTest : public CoreFixture {
 protected:
@@ -68,6 +81,34 @@ protected:
             S_OK);
         return posted == VARIANT_TRUE;
     }
+    // An upload leaves the online data set with an edit buffer beside its values, as the online
+    // control finds it.
+    void UploadFirst()
+    {
+        VARIANT_BOOL result = VARIANT_FALSE;
+        ASSERT_EQ(m_core.UploadRequest(_bstr_t(L"up"), _bstr_t(L""), &result), S_OK);
+        ASSERT_EQ(result, VARIANT_TRUE);
+        ASSERT_TRUE(m_log.WaitFor(L"unlock"));
+        Drain(L"uploaded");
+        m_device.ClearRequests();
+        m_log.Clear();
+    }
+    // Sets a value as the online control does before it orders the write; the DTM's answer.
+    std::wstring SetValue(LONG id, const wchar_t* text)
+    {
+        _bstr_t answer;
+        EXPECT_EQ(m_core.SetEngineeringValue(2, id, _bstr_t(text), answer.GetAddress()), S_OK);
+        return answer.length() ? std::wstring(static_cast<const wchar_t*>(answer)) : std::wstring();
+    }
+    // The request data of the last exchange of a command.
+    std::vector<BYTE> LastRequestOf(int command)
+    {
+        std::vector<BYTE> data;
+        for (const simhart::SimRequest& request : m_device.Requests())
+            if (request.command == command)
+                data = simhart::FromHex(request.requestHex);
+        return data;
+    }
     void SetOnline(LONG id, const wchar_t* text)
     {
         _bstr_t message;
@@ -111,6 +152,42 @@ TEST_F(CoreEditSessionTest, AnAppliedValueIsStoredOnlineAndWrittenToTheDevice)
     ASSERT_FALSE(commands.empty());
     EXPECT_EQ(commands.front(), 18) << "the descriptor's write command";
     EXPECT_NE(m_log.IndexOf(L"dataSetState 1"), -1);
+}
+
+TEST_F(CoreEditSessionTest, TheDeviceReceivesTheEditedTextAfterAnUpload)
+{
+    UploadFirst();
+    // An edit not yet ordered to the device stays an edit.
+    ASSERT_EQ(SetValue(kUpperRange, L"7.5"), L"");
+    ASSERT_EQ(SetValue(kDescriptor, L"TANK 12"), L"");
+    ASSERT_TRUE(Apply(2, kDescriptor, L"TANK 12"));
+    Drain(L"apply");
+
+    const std::vector<BYTE> written = LastRequestOf(18);
+    ASSERT_GE(written.size(), 18u) << "no write of tag, descriptor and date";
+    EXPECT_EQ(simhart::UnpackAscii(std::vector<BYTE>(written.begin() + 6, written.begin() + 18)), L"TANK 12");
+    const simhart::SimReply held = m_device.Exchange(13, {});
+    ASSERT_GE(held.data.size(), 18u);
+    EXPECT_EQ(simhart::UnpackAscii(std::vector<BYTE>(held.data.begin() + 6, held.data.begin() + 18)), L"TANK 12");
+    EXPECT_EQ(Value(2, kDescriptor), L"TANK 12");
+    EXPECT_EQ(m_core.Model().GetParameters()->GetDataSet(2)->GetModifiedParameters(), std::vector<LONG>{kUpperRange})
+        << "the written value is no pending edit, the other one still is";
+    EXPECT_EQ(m_device.Commands(), (std::vector<int>{18, 13})) << "only the ordered write";
+}
+
+TEST_F(CoreEditSessionTest, TheDeviceReceivesTheEditedNumberAfterAnUpload)
+{
+    UploadFirst();
+    ASSERT_EQ(SetValue(kUpperRange, L"7.5"), L"");
+    ASSERT_TRUE(Apply(2, kUpperRange, L"7.5"));
+    Drain(L"apply");
+
+    const std::vector<BYTE> written = LastRequestOf(35);
+    ASSERT_GE(written.size(), 9u) << "no write of the range values";
+    EXPECT_FLOAT_EQ(FloatAt(written, 1), 7.5f);
+    const simhart::SimReply held = m_device.Exchange(15, {});
+    ASSERT_GE(held.data.size(), 7u);
+    EXPECT_FLOAT_EQ(FloatAt(held.data, 3), 7.5f);
 }
 
 TEST_F(CoreEditSessionTest, OtherUserInterfacesAndAnotherDeviceSendNothingAndTheReadCanBeOrderedAgain)

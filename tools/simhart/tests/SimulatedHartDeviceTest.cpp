@@ -231,4 +231,20 @@ TEST(SimulatedHartDeviceHex, ConvertsBothWaysAndRefusesBadText)
     EXPECT_THROW(simhart::FromHex(L"0G"), std::invalid_argument);
 }
 
+TEST(SimulatedHartDevicePackedAscii, UnpacksFourCharactersPerThreeBytesWithoutTrailingBlanks)
+{
+    struct Case {
+        const wchar_t* hex;
+        const wchar_t* text;
+    } const cases[] = {
+        {L"50138B83380C15614C820820", L"TANK 3 LEVEL"},
+        {L"820820820820", L""},
+        {L"50138B", L"TANK"},
+        {L"50138B8338", L"TANK"}, // an incomplete last group is ignored
+        {L"", L""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(simhart::UnpackAscii(simhart::FromHex(c.hex)), c.text) << "case " << (&c - cases);
+}
+
 } // namespace

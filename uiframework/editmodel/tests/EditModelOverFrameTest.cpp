@@ -3,12 +3,14 @@
 // one comes back with the DTM's text.
 #include "dtmcore/DTMCoreIdentifiers.h"
 #include "tools/simhart/PeltoDeviceImage.h"
+#include "tools/simhart/SimulatedHartDevice.h"
 #include "tools/testframe/TestFrame.h"
 #include "uiframework/editmodel/tests/EditModelTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -111,6 +113,14 @@ protected:
         ASSERT_EQ(m_frame.SetCommunication(&result), S_OK);
         ASSERT_EQ(result, VARIANT_TRUE);
         ASSERT_TRUE(WaitFor(142, L"success"));
+        // As the frame does before it opens the online control: the upload leaves the online data
+        // set with an edit buffer beside its values.
+        ASSERT_EQ(m_frame.CallDtm<IDtmOnlineParameter>([&](IDtmOnlineParameter* dtm) {
+            return dtm->UploadRequest(_bstr_t(L"upload-1"), _bstr_t(L""), &result);
+        }),
+                  S_OK);
+        ASSERT_EQ(result, VARIANT_TRUE);
+        ASSERT_TRUE(m_frame.Recorder().WaitFor(L"IDtmEvents::OnUploadFinished", 1, 60000));
         m_frame.Thread().Run([this] {
             HWND window = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 100, 100,
                                           m_control->Controller().GetMainWindow(), nullptr, nullptr, nullptr);
@@ -168,6 +178,17 @@ protected:
         });
         return answer;
     }
+    // Waits until the device's field no longer holds what it held before.
+    bool FieldChanges(const std::string& field, const std::vector<BYTE>& before)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (m_image.Field(field) == before) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
     std::wstring Value(LONG id)
     {
         std::wstring data;
@@ -201,10 +222,8 @@ TEST_F(EditModelOverFrameTest, AnEnteredValueReachesTheDataSetAndTheDevice)
     EXPECT_EQ(error, L"");
     EXPECT_NE(Value(511).find(L"value=\"TANK 9\""), std::wstring::npos) << _bstr_t(Value(511).c_str()).utf8();
     ASSERT_TRUE(WaitFor(100, L"511"));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (m_image.Field("descriptor") == before && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_NE(m_image.Field("descriptor"), before) << "the device got the new descriptor";
+    EXPECT_TRUE(FieldChanges("descriptor", before));
+    EXPECT_EQ(simhart::UnpackAscii(m_image.Field("descriptor")), L"TANK 9") << "the device got the entered text";
     // The view shows what the DTM holds now.
     bool updated = false;
     m_frame.Thread().Run([&] {
@@ -213,6 +232,16 @@ TEST_F(EditModelOverFrameTest, AnEnteredValueReachesTheDataSetAndTheDevice)
         return S_OK;
     });
     EXPECT_TRUE(updated);
+}
+
+TEST_F(EditModelOverFrameTest, AnEnteredNumberReachesTheDevice)
+{
+    const std::vector<BYTE> before = m_image.Field("urv");
+    const auto [handled, error] = Enter(L"536", L"7.5");
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(error, L"");
+    EXPECT_TRUE(FieldChanges("urv", before));
+    EXPECT_EQ(m_image.Field("urv"), simhart::FromHex(L"40F00000")) << "the device got 7.5 as its upper range value";
 }
 
 TEST_F(EditModelOverFrameTest, ARefusedValueComesBackWithTheDtmsText)

@@ -9,6 +9,7 @@
 #include "platform/ui/LiveDisplay.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/WindowManager.h"
+#include "tools/simhart/SimulatedHartDevice.h"
 #include "tools/testframe/LiveControlWindow.h"
 #include "tools/testframe/MainJob.h"
 #include "tools/testframe/TestFrame.h"
@@ -45,22 +46,6 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit = s
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return done();
-}
-
-// Packed ASCII (HART): four 6-bit characters in three bytes.
-std::wstring UnpackAscii(const std::vector<BYTE>& bytes)
-{
-    std::wstring text;
-    for (std::size_t i = 0; i + 2 < bytes.size(); i += 3) {
-        const unsigned group = (unsigned{bytes[i]} << 16) | (unsigned{bytes[i + 1]} << 8) | bytes[i + 2];
-        for (int shift = 18; shift >= 0; shift -= 6) {
-            const unsigned c = (group >> shift) & 0x3F;
-            text += static_cast<wchar_t>(c < 0x20 ? c + 0x40 : c);
-        }
-    }
-    while (!text.empty() && text.back() == L' ')
-        text.pop_back();
-    return text;
 }
 
 std::wstring TextOf(HWND window)
@@ -217,7 +202,7 @@ protected:
         const simhart::SimReply reply = m_frame->Device().Exchange(13, {});
         if (!reply.answered || reply.data.size() < 18)
             return L"(no answer)";
-        return UnpackAscii(std::vector<BYTE>(reply.data.begin() + 6, reply.data.begin() + 18));
+        return simhart::UnpackAscii(std::vector<BYTE>(reply.data.begin() + 6, reply.data.begin() + 18));
     }
 
     MainJobOptions m_options;
@@ -369,6 +354,10 @@ TEST_F(ShowLiveTest, TheOnlineControlShowsLiveSendsATypedDescriptorToTheDeviceAn
         },
         std::chrono::seconds(30)))
         << "no write of the descriptor reached the device";
+    std::wstring device;
+    EXPECT_TRUE(WaitUntil([&] { return (device = DeviceDescriptor()) == L"TANK 12"; }, std::chrono::seconds(10)))
+        << "the device holds " << _bstr_t(device.c_str()).utf8() << " after the write "
+        << _bstr_t(written.c_str()).utf8();
 
     // The window manager's close ends the live window; the job goes on and ends well.
     SendDelete(xwindow);
