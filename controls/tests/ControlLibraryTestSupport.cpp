@@ -56,6 +56,17 @@ InstallOptions WithLibraries(std::initializer_list<const wchar_t*> names)
     return options;
 }
 
+InstallOptions WithComponents(InstallOptions options)
+{
+    const std::string list = ZELK_COMPONENT_LIBRARIES;
+    for (std::size_t start = 0; start < list.size();) {
+        const std::size_t end = std::min(list.find('|', start), list.size());
+        options.libraries.push_back(list.substr(start, end - start));
+        start = end + 1;
+    }
+    return options;
+}
+
 DtmOnFrame::DtmOnFrame(const InstallOptions& options, bool browserRoot) : m_frame(options), m_browserRoot(browserRoot)
 {
     if (m_browserRoot)

@@ -33,6 +33,9 @@ std::string SourceLanguageFile();
 
 // The real DTM with the libraries registered (and the browser, whose pages the DTM's folder roots).
 testframe::InstallOptions WithLibraries(std::initializer_list<const wchar_t*> names);
+// The options with the outside components that the built-in views host (gauge, displays, plot,
+// grid) registered where they are: without them those views have no window.
+testframe::InstallOptions WithComponents(testframe::InstallOptions options);
 
 // The frame's DTM created, given its environment, device type and user level, with the simulated
 // transmitter answering; the browser's root is the DTM's folder while it lives.

@@ -1,20 +1,27 @@
 // The five DTM functions of the controls opened as a frame opens them: the ProgID from the DTM, the
 // control made by it in a window of the frame and initialised with the function call; the DTM's
-// function list marks a function disabled while its control is registered.
+// function list marks a function disabled while its control is registered; the online and the observe
+// control open at once each get the PV chart samples addressed to their own ProgID.
 #include "controls/module/ControlLibrary.h"
 #include "controls/tests/ControlLibraryTestSupport.h"
+#include "platform/components/PlotX.h"
 #include "platform/components/WebBrowser.h"
+#include "platform/controls/ComboBoxControl.h"
 #include "platform/controls/TreeView.h"
 #include "platform/ui/AxHost.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/RenderedImage.h"
 #include "platform/win32/FilePaths.h"
 #include "platform/win32/Module.h"
+#include "tools/testframe/ControlSettling.h"
+#include "uiframework/editmodel/BuiltInViews.h"
+#include "uiframework/shell/TreeItemInfo.h"
 #include "uiframework/shell/UIHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -101,13 +108,96 @@ template <class Test> int CountPixels(const platform::RenderedImage& picture, co
     return count;
 }
 
+// On the frame thread: the shown plot of the control's PV chart; none while no chart is shown.
+CComPtr<IiPlotX> ShownPlot(HWND root, HWND* host = nullptr)
+{
+    for (HWND child = root ? GetWindow(root, GW_CHILD) : nullptr; child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(child))
+            continue;
+        wchar_t name[64] = {};
+        GetClassNameW(child, name, 64);
+        CComPtr<IUnknown> component;
+        CComPtr<IiPlotX> plot;
+        if (std::wstring(name) == CAXWINLIC_CLASS && SUCCEEDED(AtlAxGetControl(child, &component)) && component &&
+            SUCCEEDED(component->QueryInterface(IID_IiPlotX, reinterpret_cast<void**>(&plot))) && plot) {
+            if (host)
+                *host = child;
+            return plot;
+        }
+        if (CComPtr<IiPlotX> found = ShownPlot(child, host))
+            return found;
+    }
+    return nullptr;
+}
+
+// On the frame thread: the samples of the channel in the plot; -1 without that channel.
+LONG Samples(IiPlotX* plot, const wchar_t* channelName)
+{
+    CComPtr<IiPlotChannelX> channel;
+    LONG count = -1;
+    if (plot && SUCCEEDED(plot->get_ChannelByName(_bstr_t(channelName).GetBSTR(), &channel)) && channel)
+        channel->get_Count(&count);
+    return count;
+}
+
+// On the frame thread: selects the navigation entry that opens the view, as a click in the tree
+// does; whether the tree took it.
+bool SelectView(HWND control, long viewId)
+{
+    HWND tree = NavigationTree(control);
+    std::function<HTREEITEM(HTREEITEM)> find = [&](HTREEITEM parent) -> HTREEITEM {
+        auto item = reinterpret_cast<HTREEITEM>(
+            SendMessageW(tree, TVM_GETNEXTITEM, parent ? TVGN_CHILD : TVGN_ROOT, reinterpret_cast<LPARAM>(parent)));
+        for (; item; item = reinterpret_cast<HTREEITEM>(
+                         SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
+            TVITEMW read{};
+            read.mask = TVIF_HANDLE | TVIF_PARAM;
+            read.hItem = item;
+            SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&read));
+            if (const auto* entry = reinterpret_cast<const TreeItemInfo*>(read.lParam);
+                entry && entry->viewId == viewId)
+                return item;
+            SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
+            if (HTREEITEM found = find(item))
+                return found;
+        }
+        return nullptr;
+    };
+    HTREEITEM item = tree ? find(nullptr) : nullptr;
+    if (!item)
+        return false;
+    SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
+    Pump();
+    return SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0) == reinterpret_cast<LRESULT>(item);
+}
+
+// Waits (real time) until ready answers true; its last answer.
+bool WaitUntil(const std::function<bool()>& ready, std::chrono::seconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!ready() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return ready();
+}
+
+InstallOptions AllLibraries()
+{
+    return WithLibraries({L"About", L"Online", L"Observe", L"Simulation", L"Diagnosis"});
+}
+
 class FunctionsOverFrameTest : public ::testing::Test {
 protected:
-    FunctionsOverFrameTest() : m_dtm(WithLibraries({L"About", L"Online", L"Observe", L"Simulation", L"Diagnosis"})) {}
+    explicit FunctionsOverFrameTest(const InstallOptions& options = AllLibraries()) : m_dtm(options) {}
     void SetUp() override { ASSERT_TRUE(m_dtm.Ready()); }
     CTestFrame& Frame() { return m_dtm.Frame(); }
 
     DtmOnFrame m_dtm;
+};
+
+// With the components that the built-in views host, so that the charts have their plots.
+class ChartsOverFrameTest : public FunctionsOverFrameTest {
+protected:
+    ChartsOverFrameTest() : FunctionsOverFrameTest(WithComponents(AllLibraries())) {}
 };
 
 } // namespace
@@ -146,7 +236,9 @@ TEST_F(FunctionsOverFrameTest, EachFunctionOpensItsControlWhichRegistersAtTheDtm
             }
             return S_OK;
         });
-        // The pictures, probed where the layout puts what each control shows.
+        // The pictures, probed where the layout puts what each control shows, once the control has
+        // settled: while the identity check runs its tree is disabled and drawn on the face colour.
+        EXPECT_EQ(WaitUntilSettled(Frame(), id, kSettleAfterOpening), Settling::Settled);
         Frame().Thread().Run([&] {
             Pump();
             HWND frame = Frame().UIControlFrameWindow(id);
@@ -155,12 +247,10 @@ TEST_F(FunctionsOverFrameTest, EachFunctionOpensItsControlWhichRegistersAtTheDtm
             HWND tree = FindDescendantOfClass(control, L"ZelkNavigationArea");
             HWND splitter = tree ? GetParent(tree) : nullptr;
             if (f.id == 3) {
-                // The tree's entries: letters on the navigation area, black on white, or grey on the
-                // face colour while the tree is disabled for the identity check.
+                // The tree's entries: letters on the white of the navigation area.
                 const RECT area = RectIn(frame, tree);
                 EXPECT_GT(CountPixels(picture, area, [](COLORREF c) { return IsLetter(c); }), 300);
-                const COLORREF background = IsWindowEnabled(tree) ? RGB(255, 255, 255) : GetSysColor(COLOR_BTNFACE);
-                EXPECT_EQ(picture.Pixel(area.right - 10, area.bottom - 10), background);
+                EXPECT_EQ(picture.Pixel(area.right - 10, area.bottom - 10), RGB(255, 255, 255));
             }
             if (f.id == 13 && splitter) {
                 // No navigation area: the pane's left edge shows the view area, not the tree's white.
@@ -266,4 +356,86 @@ TEST_F(FunctionsOverFrameTest, OnlineAndObserveOpenAtOnceAreBothRegisteredWithCl
         EXPECT_TRUE(Frame().UIControlWindow(observe));
         return S_OK;
     });
+}
+
+TEST_F(ChartsOverFrameTest, OnlineAndObserveOpenAtOnceEachGetThePVChartSamplesAddressedToTheirOwnProgId)
+{
+    VARIANT_BOOL result = VARIANT_FALSE;
+    ASSERT_EQ(Frame().SetCommunication(&result), S_OK);
+    std::wstring online, observe;
+    ASSERT_EQ(Frame().OpenUIControl(kOnlineUICtrlProgId, FunctionCall(3), &online, &result), S_OK);
+    ASSERT_EQ(result, VARIANT_TRUE);
+    ASSERT_EQ(Frame().OpenUIControl(kObserveUICtrlProgId, FunctionCall(11), &observe, &result), S_OK);
+    ASSERT_EQ(result, VARIANT_TRUE);
+    // Going online runs the identity check and upload with the tree out of use, and the start view
+    // then replaces what was selected: each chart is selected once its control has settled.
+    for (const std::wstring& control : {online, observe}) {
+        ASSERT_EQ(WaitUntilSettled(Frame(), control, kSettleAfterOpening), Settling::Settled);
+        bool selected = false;
+        Frame().Thread().Run([&] {
+            selected = SelectView(Frame().UIControlWindow(control), kPVChartViewId);
+            return S_OK;
+        });
+        ASSERT_TRUE(selected);
+    }
+    struct Chart {
+        std::wstring control;
+        HWND view = nullptr;
+    };
+    Chart charts[] = {{online}, {observe}};
+    for (Chart& chart : charts)
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                Frame().Thread().Run([&] {
+                    Pump();
+                    HWND host = nullptr;
+                    if (ShownPlot(Frame().UIControlWindow(chart.control), &host))
+                        chart.view = GetParent(host);
+                    return S_OK;
+                });
+                return chart.view != nullptr;
+            },
+            std::chrono::seconds(30)));
+    auto samples = [&](const Chart& chart) {
+        LONG count = -1;
+        Frame().Thread().Run([&] {
+            Pump();
+            count = Samples(ShownPlot(chart.view), L"531");
+            return S_OK;
+        });
+        return count;
+    };
+    auto click = [&](const Chart& chart, int button) {
+        Frame().Thread().Run([&] {
+            SendMessageW(chart.view, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+            return S_OK;
+        });
+    };
+    Frame().Thread().Run([&] {
+        // The shortest update rate, one sample a second.
+        for (const Chart& chart : charts) {
+            HWND rate = GetDlgItem(chart.view, 603);
+            SendMessageW(rate, CB_SETCURSEL, 0, 0);
+            SendMessageW(chart.view, WM_COMMAND, MAKEWPARAM(603, CBN_SELCHANGE), reinterpret_cast<LPARAM>(rate));
+        }
+        return S_OK;
+    });
+    for (const Chart& chart : charts)
+        ASSERT_TRUE(WaitUntil([&] { return samples(chart) >= 2; }, std::chrono::seconds(60)));
+
+    // One chart stopped asks for no samples; the DTM's samples for the other chart, addressed to
+    // the other control's ProgID, keep coming and never reach it.
+    for (std::size_t stopped = 0; stopped < 2; ++stopped) {
+        const Chart& quiet = charts[stopped];
+        const Chart& running = charts[1 - stopped];
+        SCOPED_TRACE(stopped == 0 ? "online stopped" : "observe stopped");
+        click(running, 251);
+        click(quiet, 252);
+        // A sample asked for before the stop may still come.
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        const LONG before = samples(quiet);
+        const LONG from = samples(running);
+        EXPECT_TRUE(WaitUntil([&] { return samples(running) >= from + 3; }, std::chrono::seconds(30)));
+        EXPECT_EQ(samples(quiet), before);
+    }
 }

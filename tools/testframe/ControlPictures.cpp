@@ -8,36 +8,22 @@
 #include "platform/win32/FilePaths.h"
 #include "platform/win32/Messages.h"
 #include "platform/xml/XmlDom.h"
+#include "tools/testframe/ControlSettling.h"
 #include "tools/testframe/TestFrame.h"
 #include "uiframework/shell/TreeItemInfo.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <cwchar>
 #include <stdexcept>
-#include <thread>
 #include <utility>
 
 namespace testframe {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // The UI kind of the data set that the controls show: the online parameterization.
 constexpr LONG kOnlineUIKind = 2;
-// A control is settled once nothing happened for this long: after it was opened (its start may wait
-// for the DTM before the identity check and upload begin), and after a screen was selected.
-constexpr auto kQuietAfterOpening = std::chrono::milliseconds(3000);
-constexpr auto kQuietAfterSelecting = std::chrono::milliseconds(1000);
-// A screen that reads the device periodically is never quiet that long: after this time a short
-// pause between two of its readings does.
-constexpr auto kPeriodicAfter = std::chrono::seconds(10);
-constexpr auto kQuietBetweenReadings = std::chrono::milliseconds(300);
-// The longest wait: an identity check and upload after opening, or one screen.
-constexpr auto kOpeningLimit = std::chrono::seconds(120);
-constexpr auto kScreenLimit = std::chrono::seconds(60);
 
 std::string Narrow(const std::wstring& text)
 {
@@ -91,35 +77,9 @@ long ViewId(const std::wstring& text)
     return std::wcstol(text.c_str(), nullptr, 10);
 }
 
-std::wstring ClassName(HWND window)
-{
-    wchar_t name[128] = {};
-    GetClassNameW(window, name, 128);
-    return name;
-}
-
-// The first descendant of the class, depth first; with visibleOnly, one that is shown.
-HWND FindOfClass(HWND root, const wchar_t* className, bool visibleOnly)
-{
-    for (HWND child = root ? GetWindow(root, GW_CHILD) : nullptr; child; child = GetWindow(child, GW_HWNDNEXT)) {
-        if (visibleOnly && !IsWindowVisible(child))
-            continue;
-        if (ClassName(child) == className)
-            return child;
-        if (HWND found = FindOfClass(child, className, visibleOnly))
-            return found;
-    }
-    return nullptr;
-}
-
-HWND NavigationTree(HWND control)
-{
-    return FindOfClass(control, L"ZelkNavigationArea", false);
-}
-
 HWND ShownTabs(HWND control)
 {
-    return FindOfClass(control, L"ZelkTabbedControl", true);
+    return FindWindowOfClass(control, L"ZelkTabbedControl", true);
 }
 
 // The tree's items depth first, each expanded.
@@ -160,15 +120,6 @@ std::wstring TabLabel(HWND tabs, int index)
     read.cchTextMax = 512;
     SendMessageW(tabs, TCM_GETITEMW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&read));
     return text;
-}
-
-void Pump()
-{
-    MSG message;
-    for (int i = 0; i < 100000 && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE); ++i) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
 }
 
 std::string Describe(const ControlScreen& screen)
@@ -415,7 +366,7 @@ void CControlPictures::WriteScreens(const Function& function, const std::wstring
                 return S_OK;
             const auto item = reinterpret_cast<LPARAM>(items[i].item);
             SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, item);
-            Pump();
+            PumpWaitingMessages();
             selected = SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0) == item;
             return S_OK;
         });
@@ -462,7 +413,7 @@ void CControlPictures::WritePages(const Function& function, const std::wstring& 
             RECT tab{};
             SendMessageW(tabs, TCM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&tab));
             platform::ui::Click(tabs, POINT{(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2});
-            Pump();
+            PumpWaitingMessages();
             selected = SendMessageW(tabs, TCM_GETCURSEL, 0, 0) == static_cast<LRESULT>(index);
             return S_OK;
         });
@@ -477,42 +428,16 @@ void CControlPictures::WritePages(const Function& function, const std::wstring& 
 
 void CControlPictures::WaitUntilSettled(const std::wstring& invokeId, const ControlScreen& screen, bool opened)
 {
-    const auto start = Clock::now();
-    const auto limit = opened ? kOpeningLimit : kScreenLimit;
-    auto lastChange = start;
-    std::size_t lastCalls = m_frame.Recorder().Count();
-    for (;;) {
-        bool busy = true;
-        bool open = false;
-        m_frame.Thread().Run([&] {
-            Pump();
-            HWND control = m_frame.UIControlWindow(invokeId);
-            open = control != nullptr;
-            // The identity check and upload of a control keep its tree out of use while they run.
-            HWND tree = NavigationTree(control);
-            MSG waiting;
-            busy = (tree && !IsWindowEnabled(tree)) || PeekMessageW(&waiting, nullptr, 0, 0, PM_NOREMOVE);
-            return S_OK;
-        });
-        if (!open)
-            throw std::runtime_error("the " + screen.control + " control closed while its pictures were taken");
-        const auto now = Clock::now();
-        const std::size_t calls = m_frame.Recorder().Count();
-        if (busy || calls != lastCalls) {
-            lastChange = now;
-            lastCalls = calls;
-        }
-        const auto quiet = now - start >= kPeriodicAfter ? kQuietBetweenReadings
-                           : opened                      ? kQuietAfterOpening
-                                                         : kQuietAfterSelecting;
-        if (now - lastChange >= quiet)
-            return;
-        if (now - start >= limit)
-            throw std::runtime_error(Describe(screen) + " did not settle within " +
-                                     std::to_string(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) +
-                                     " s");
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const SettleTimes& times = opened ? kSettleAfterOpening : kSettleAfterSelecting;
+    switch (testframe::WaitUntilSettled(m_frame, invokeId, times)) {
+    case Settling::Settled:
+        return;
+    case Settling::Closed:
+        throw std::runtime_error("the " + screen.control + " control closed while its pictures were taken");
+    case Settling::TimedOut:
+        break;
     }
+    throw std::runtime_error(Describe(screen) + " did not settle within " + std::to_string(times.limit.count()) + " s");
 }
 
 void CControlPictures::Write(const std::wstring& invokeId, const ControlScreen& screen)
