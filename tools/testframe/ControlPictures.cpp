@@ -9,6 +9,7 @@
 #include "platform/win32/Messages.h"
 #include "platform/xml/XmlDom.h"
 #include "tools/testframe/ControlSettling.h"
+#include "tools/testframe/FunctionDocuments.h"
 #include "tools/testframe/TestFrame.h"
 #include "uiframework/shell/TreeItemInfo.h"
 
@@ -28,25 +29,6 @@ constexpr LONG kOnlineUIKind = 2;
 std::string Narrow(const std::wstring& text)
 {
     return platform::ToSystemPath(text);
-}
-
-std::wstring FunctionCall(int functionId)
-{
-    return L"<FDT xmlns='x-schema:DTMFunctionCallSchema.xml' xmlns:func='x-schema:DTMFunctionsSchema.xml'>"
-           L"<FDTFunctionCall func:functionId='" +
-           std::to_wstring(functionId) + L"'/></FDT>";
-}
-
-CComPtr<IXMLDOMDocument2> LoadDocument(const std::wstring& xml)
-{
-    CComPtr<IXMLDOMDocument2> document;
-    if (FAILED(platform::xml::CreateDOMDocument(&document)))
-        return nullptr;
-    document->put_validateOnParse(VARIANT_FALSE);
-    VARIANT_BOOL loaded = VARIANT_FALSE;
-    if (FAILED(document->loadXML(_bstr_t(xml.c_str()), &loaded)) || loaded != VARIANT_TRUE)
-        return nullptr;
-    return document;
 }
 
 // The text of the node that the query selects below node; empty when none.
@@ -209,20 +191,7 @@ void CControlPictures::WriteAll()
 
 std::vector<std::wstring> CControlPictures::FunctionNames()
 {
-    std::wstring functions;
-    const HRESULT hr = m_frame.CallDtm<IDtm>([&](IDtm* dtm) {
-        BSTR answer = nullptr;
-        const HRESULT result = dtm->GetFunctions(
-            _bstr_t(L"<FDT xmlns='x-schema:FDTOperationPhaseSchema.xml' operationPhase='engineering'/>"), &answer);
-        functions = answer ? answer : L"";
-        SysFreeString(answer);
-        return result;
-    });
-    if (FAILED(hr))
-        throw std::runtime_error("IDtm::GetFunctions failed");
-    CComPtr<IXMLDOMDocument2> document = LoadDocument(functions);
-    if (!document)
-        throw std::runtime_error("the DTM's functions document is not well-formed XML");
+    CComPtr<IXMLDOMDocument2> document = DtmFunctions(m_frame);
     std::vector<std::wstring> names(14);
     for (int id : {3, 10, 11, 12, 13}) {
         const std::wstring function = L"//*[@functionId='" + std::to_wstring(id) + L"']";
@@ -241,7 +210,7 @@ std::vector<std::wstring> CControlPictures::FunctionNames()
 
 void CControlPictures::WriteControl(const Function& function, const std::wstring& name)
 {
-    const std::wstring call = FunctionCall(function.id);
+    const std::wstring call = FunctionCallDocument(function.id);
     const std::wstring progId = m_frame.ControlProgId(call);
     const std::string what = "function " + std::to_string(function.id) + " (" + function.control + ")";
     if (progId.empty() || progId == CTestFrame::kFakeControlProgId)
@@ -298,7 +267,7 @@ std::vector<long> CControlPictures::PageViewIds(const std::wstring& layout, long
         bool used = false;
     };
     std::vector<Page> pages;
-    if (CComPtr<IXMLDOMDocument2> document = LoadDocument(layout)) {
+    if (CComPtr<IXMLDOMDocument2> document = LoadXmlDocument(layout)) {
         for (const CComPtr<IXMLDOMNode>& tabbed : Nodes(document, L"//ApplicationArea/TabbedContainer")) {
             if (ViewId(Text(tabbed, L"./@viewId")) != tabbedViewId)
                 continue;

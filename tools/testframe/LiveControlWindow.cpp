@@ -7,6 +7,7 @@
 #include "platform/win32/Messages.h"
 #include "platform/win32/Synchronization.h"
 #include "platform/xml/XmlDom.h"
+#include "tools/testframe/FunctionDocuments.h"
 #include "tools/testframe/LiveUserMessage.h"
 #include "tools/testframe/TestFrame.h"
 
@@ -115,21 +116,7 @@ void RunUntilClosed(CTestFrame& frame, const std::wstring& invokeId, HWND window
 // The function's enabled mark in the DTM's function list; empty when the function is not listed.
 std::wstring EnabledMark(CTestFrame& frame, int functionId)
 {
-    _bstr_t functions;
-    const HRESULT hr = frame.CallDtm<IDtm>([&](IDtm* dtm) {
-        return dtm->GetFunctions(
-            _bstr_t(L"<FDT xmlns='x-schema:FDTOperationPhaseSchema.xml' operationPhase='engineering'/>"),
-            functions.GetAddress());
-    });
-    if (FAILED(hr))
-        throw std::runtime_error("IDtm::GetFunctions failed with " + Hex(hr));
-    CComPtr<IXMLDOMDocument2> document;
-    VARIANT_BOOL loaded = VARIANT_FALSE;
-    if (FAILED(platform::xml::CreateDOMDocument(&document)))
-        throw std::runtime_error("no XML document for the DTM's function list");
-    document->put_validateOnParse(VARIANT_FALSE);
-    if (FAILED(document->loadXML(functions, &loaded)) || loaded != VARIANT_TRUE)
-        throw std::runtime_error("the DTM's function list is not well-formed XML");
+    CComPtr<IXMLDOMDocument2> document = DtmFunctions(frame);
     const std::wstring query = L"//*[@functionId='" + std::to_wstring(functionId) + L"']/Status/@enabled";
     CComPtr<IXMLDOMNode> mark;
     if (document->selectSingleNode(_bstr_t(query.c_str()), &mark) != S_OK || !mark)
@@ -149,13 +136,6 @@ int CLiveControlWindow::ParseFunction(const std::string& text)
     return 0;
 }
 
-std::wstring CLiveControlWindow::FunctionCall(int functionId)
-{
-    return L"<FDT xmlns='x-schema:DTMFunctionCallSchema.xml' xmlns:func='x-schema:DTMFunctionsSchema.xml'>"
-           L"<FDTFunctionCall func:functionId='" +
-           std::to_wstring(functionId) + L"'/></FDT>";
-}
-
 std::string CLiveControlWindow::DisplayProblem()
 {
     const char* display = std::getenv("DISPLAY");
@@ -170,7 +150,7 @@ std::string CLiveControlWindow::DisplayProblem()
 
 void CLiveControlWindow::Show(CTestFrame& frame, int functionId, const ShownHandler& shown)
 {
-    const std::wstring call = FunctionCall(functionId);
+    const std::wstring call = FunctionCallDocument(functionId);
     const std::string function = "function " + std::to_string(functionId);
     // Only what the DTM's function list offers now is opened.
     const std::wstring enabled = EnabledMark(frame, functionId);

@@ -25,8 +25,6 @@ public:
     // The function of a --show value: the library's name (any case) or the function's id; 0 for
     // anything else.
     static int ParseFunction(const std::string& text);
-    // The function-call document of a DTM function.
-    static std::wstring FunctionCall(int functionId);
 
     // Empty when the X display of $DISPLAY can be opened, else why not (naming DISPLAY).
     static std::string DisplayProblem();

@@ -6,6 +6,7 @@
 #include "platform/win32/FilePaths.h"
 #include "platform/xml/XmlDom.h"
 #include "tools/simhart/PeltoDeviceImage.h"
+#include "tools/testframe/FunctionDocuments.h"
 #include "tools/testframe/LiveControlWindow.h"
 #include "tools/testframe/TestFrame.h"
 
@@ -95,18 +96,6 @@ std::vector<BYTE> BigEndian(unsigned long value, std::size_t width)
     return bytes;
 }
 
-CComPtr<IXMLDOMDocument2> LoadDocument(const std::wstring& xml)
-{
-    CComPtr<IXMLDOMDocument2> document;
-    if (FAILED(platform::xml::CreateDOMDocument(&document)))
-        return nullptr;
-    document->put_validateOnParse(VARIANT_FALSE);
-    VARIANT_BOOL loaded = VARIANT_FALSE;
-    if (FAILED(document->loadXML(_bstr_t(xml.c_str()), &loaded)) || loaded != VARIANT_TRUE)
-        return nullptr;
-    return document;
-}
-
 // The text of the first node the query selects; empty when none.
 std::wstring Select(IXMLDOMDocument2* document, const wchar_t* query)
 {
@@ -169,7 +158,7 @@ using DeviceValues = std::vector<std::pair<std::string, Description>>;
 Description Describe(const std::wstring& controlData)
 {
     Description description;
-    CComPtr<IXMLDOMDocument2> document = LoadDocument(controlData);
+    CComPtr<IXMLDOMDocument2> document = LoadXmlDocument(controlData);
     if (!document)
         throw StepFailure("the DTM answered a parameter description that is not well-formed XML");
     description.found = !Select(document, L"/ControlData/@tag").empty();
@@ -346,7 +335,7 @@ std::wstring Job::InstalledPath(CTestFrame& frame)
 // The document without what says whether its data were saved (the storage state).
 std::wstring Job::Comparable(const std::wstring& document)
 {
-    CComPtr<IXMLDOMDocument2> parsed = LoadDocument(document);
+    CComPtr<IXMLDOMDocument2> parsed = LoadXmlDocument(document);
     if (!parsed)
         throw StepFailure("the DTM's parameter document is not well-formed XML");
     CComPtr<IXMLDOMElement> root;
@@ -368,7 +357,7 @@ std::wstring Job::Parameters(CTestFrame& frame)
 
 void Job::Print(const std::wstring& parameters)
 {
-    CComPtr<IXMLDOMDocument2> document = LoadDocument(parameters);
+    CComPtr<IXMLDOMDocument2> document = LoadXmlDocument(parameters);
     if (!document)
         throw StepFailure("the DTM's parameter document is not well-formed XML");
     std::fprintf(m_out, "\nthe DTM's parameter document:\n");
@@ -519,7 +508,7 @@ void Job::Release(CTestFrame& frame, bool online)
 
 std::wstring FirstDeviceType(const std::wstring& information)
 {
-    CComPtr<IXMLDOMDocument2> document = LoadDocument(information);
+    CComPtr<IXMLDOMDocument2> document = LoadXmlDocument(information);
     CComPtr<IXMLDOMNode> deviceType;
     if (!document || document->selectSingleNode(_bstr_t(L"//fdt:DtmDeviceType"), &deviceType) != S_OK || !deviceType)
         return {};

@@ -7,6 +7,7 @@
 #include "platform/win32/Messages.h"
 #include "platform/win32/Timers.h"
 #include "platform/win32/Window.h"
+#include "tools/testframe/FunctionDocuments.h"
 #include "tools/testframe/LiveControlWindow.h"
 #include "tools/testframe/LiveUserMessage.h"
 #include "tools/testframe/MainJob.h"
@@ -152,7 +153,7 @@ TEST(ShowFunction, TakesTheControlsNamesInAnyCaseAndTheFunctionIds)
 
 TEST(ShowFunction, TheFunctionCallNamesTheFunction)
 {
-    const std::wstring call = CLiveControlWindow::FunctionCall(11);
+    const std::wstring call = FunctionCallDocument(11);
     EXPECT_NE(call.find(L"xmlns='x-schema:DTMFunctionCallSchema.xml'"), std::wstring::npos);
     EXPECT_NE(call.find(L"<FDTFunctionCall func:functionId='11'/>"), std::wstring::npos);
 }
