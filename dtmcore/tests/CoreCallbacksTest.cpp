@@ -201,7 +201,7 @@ protected:
 void LoadFrameSchemas()
 {
     static const bool loaded = GetXMLLoader()->AddSchemasFromFolder(
-        _bstr_t((std::filesystem::path(__FILE__).parent_path() / "../../tools/testframe/schemas").wstring().c_str()),
+        _bstr_t((std::filesystem::path(ZELK_SOURCE_DIR) / "tools/testframe/schemas").wstring().c_str()),
         false);
     ASSERT_TRUE(loaded);
 }

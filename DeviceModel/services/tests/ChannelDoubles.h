@@ -20,9 +20,8 @@ namespace services_test {
 // Validates the text against the test frame's schemas; the failure's message when it does not.
 inline ::testing::AssertionResult Validates(const _bstr_t& xml)
 {
-    // The schemas of the source tree, found from this header's own place in it.
-    std::string folder = __FILE__;
-    folder = folder.substr(0, folder.rfind("DeviceModel/services/tests/")) + "tools/testframe/schemas";
+    // The schemas of the source tree.
+    const std::string folder = std::string(ZELK_SOURCE_DIR) + "/tools/testframe/schemas";
     const auto hasChannelSchema = [] {
         CComPtr<IXMLDOMSchemaCollection> cache = GetXMLLoader()->GetSchemaCache();
         CComPtr<IXMLDOMNode> schema;

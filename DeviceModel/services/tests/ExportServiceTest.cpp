@@ -211,7 +211,7 @@ TEST_F(ExportServiceTest, ARefusedImportLeavesTheValuesAndTheirInputStateAsTheyW
 TEST_F(ExportServiceTest, TheExportedSectionIsValidForTheFrame)
 {
     static const bool loaded = GetXMLLoader()->AddSchemasFromFolder(
-        _bstr_t((std::filesystem::path(__FILE__).parent_path() / "../../../tools/testframe/schemas").wstring().c_str()),
+        _bstr_t((std::filesystem::path(ZELK_SOURCE_DIR) / "tools/testframe/schemas").wstring().c_str()),
         false);
     ASSERT_TRUE(loaded);
     for (ULONG id : {212u, 200u, 210u, 211u, 214u}) {

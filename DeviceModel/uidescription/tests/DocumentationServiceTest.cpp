@@ -62,7 +62,7 @@ protected:
     {
         GetXMLLoader()->AddSchemasFromFolder(
             _bstr_t(
-                (std::filesystem::path(__FILE__).parent_path() / "../../../tools/testframe/schemas").wstring().c_str()),
+                (std::filesystem::path(ZELK_SOURCE_DIR) / "tools/testframe/schemas").wstring().c_str()),
             false);
         static const wchar_t* const texts[][2] = {
             {L"descriptor_Label", L"Descriptor"},

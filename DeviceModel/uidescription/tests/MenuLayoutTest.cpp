@@ -35,7 +35,7 @@ public:
 std::unique_ptr<CUserInfo> User(const wchar_t* attributes)
 {
     GetXMLLoader()->AddSchemasFromFolder(
-        _bstr_t((std::filesystem::path(__FILE__).parent_path() / "../../../tools/testframe/schemas").wstring().c_str()),
+        _bstr_t((std::filesystem::path(ZELK_SOURCE_DIR) / "tools/testframe/schemas").wstring().c_str()),
         false);
     auto user = std::make_unique<CUserInfo>();
     user->LoadFromXML(_bstr_t((std::wstring(L"<FDT xmlns='x-schema:FDTUserInformationSchema.xml'><UserInformation ") +

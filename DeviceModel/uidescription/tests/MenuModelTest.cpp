@@ -229,7 +229,7 @@ TEST_F(MenuModelTest, PrimitiveParametersAreFoundByDataSet)
 TEST(UserLevelMask, TheUserInformationGivesTheMaskOfItsRoleAndRights)
 {
     GetXMLLoader()->AddSchemasFromFolder(
-        _bstr_t((std::filesystem::path(__FILE__).parent_path() / "../../../tools/testframe/schemas").wstring().c_str()),
+        _bstr_t((std::filesystem::path(ZELK_SOURCE_DIR) / "tools/testframe/schemas").wstring().c_str()),
         false);
     struct Case {
         const wchar_t* attributes;

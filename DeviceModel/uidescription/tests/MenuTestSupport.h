@@ -69,7 +69,7 @@ public:
 
 inline std::filesystem::path DataFolder()
 {
-    return std::filesystem::path(__FILE__).parent_path() / "data";
+    return std::filesystem::path(ZELK_SOURCE_DIR) / "DeviceModel/uidescription/tests/data";
 }
 
 // The folder of the DTM library as the picture paths begin with it.
