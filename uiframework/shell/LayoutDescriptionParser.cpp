@@ -22,8 +22,6 @@
 #include "uiframework/shell/UIHelpers.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cwchar>
 #include <type_traits>
 #include <utility>
 
@@ -109,20 +107,7 @@ void SetUpWindow(HWND window, IXMLDOMNode* element)
 
 int ReadLayoutDecimal(const _bstr_t& text)
 {
-    const wchar_t* p = static_cast<const wchar_t*>(text);
-    if (!p)
-        return 0;
-    while (std::iswspace(*p))
-        ++p;
-    bool negative = false;
-    if (*p == L'+' || *p == L'-')
-        negative = *p++ == L'-';
-    uint32_t value = 0;
-    for (; *p >= L'0' && *p <= L'9'; ++p)
-        value = value * 10u + static_cast<uint32_t>(*p - L'0');
-    if (negative)
-        value = 0u - value;
-    return static_cast<int32_t>(value);
+    return static_cast<int>(BstrToLong(text));
 }
 
 void CLayoutDescriptionParser::Initialize(HWND parent, IUIController* controller, INavigationArea* navigation,
