@@ -206,6 +206,9 @@ TEST_F(ConsistencyUploadTest, ARunTheDtmNeverEndsCountsAsCancelledAfterItsSilenc
         {L"a check that throws", {150}, kOnlineFeatures},
         {L"an upload that stops", {141, 140}, kOnlineFeatures},
         {L"observe control without an online control", {}, kObserveFeatures},
+        {L"simulation control without an online control", {}, kSimulationFeatures},
+        {L"diagnosis control without an online control", {}, kDiagnosisFeatures},
+        {L"diagnosis control during an upload that stops", {141, 140}, kDiagnosisFeatures},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,6 +224,7 @@ TEST_F(ConsistencyUploadTest, ARunTheDtmNeverEndsCountsAsCancelledAfterItsSilenc
         EXPECT_TRUE(NavigationCall(L"Enable true"));
         EXPECT_TRUE(NavigationCall(L"SelectView 1005000"));
         EXPECT_TRUE(Logged(L"without a word from the DTM"));
+        EXPECT_TRUE(control->ToolbarArea().IsVisible()) << "the start view's reload shows the toolbar again";
         // No second end.
         navigation.calls.clear();
         Advance(CConsistencyUploaderProxy::kDefaultSilenceTimeout);
