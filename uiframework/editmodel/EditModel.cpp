@@ -1034,7 +1034,7 @@ void CEditModel::ReloadLayout()
     }
     if (m_features.ensureVisibleAfterReload && !c->IsNavigationAreaHidden())
         if (INavigationArea* navigation = c->GetNavigationArea())
-            navigation->ExpandAll();
+            navigation->EnsureVisible();
     SetToolbarTexts();
 }
 

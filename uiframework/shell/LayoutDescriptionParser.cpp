@@ -125,6 +125,10 @@ void CLayoutDescriptionParser::Parse(const _bstr_t& layoutXml)
     CComPtr<IXMLDOMDocument2> document = LoadXmlDocument(layoutXml);
     if (!document || !m_controller || !m_navigation)
         return;
+    // A parse that the tree started (a view built for the entry being selected) gives the focus
+    // back to the tree, so that the keyboard stays on the tree from entry to entry.
+    HWND focused = GetFocus();
+    const bool fromTree = m_tree && focused && (focused == m_tree || IsChild(m_tree, focused));
     if (HWND main = m_controller->GetMainWindow())
         SetFocus(main);
     bool remembered = false;
@@ -152,7 +156,10 @@ void CLayoutDescriptionParser::Parse(const _bstr_t& layoutXml)
         }
         if (focus)
             SetFocus(focus);
+        return;
     }
+    if (fromTree && IsWindow(m_tree) && !m_controller->IsNavigationAreaHidden())
+        SetFocus(m_tree);
 }
 
 bool CLayoutDescriptionParser::ParseNavigationArea(IXMLDOMDocument2* document)
