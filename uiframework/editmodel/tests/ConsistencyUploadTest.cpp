@@ -242,6 +242,21 @@ TEST_F(ConsistencyUploadTest, ARunTheDtmNeverEndsCountsAsCancelledAfterItsSilenc
     EXPECT_EQ(State(), 2);
 }
 
+TEST_F(ConsistencyUploadTest, AWholeLayoutHeldBackIsReloadedWhateverFollowsIt)
+{
+    // 130 and then 120: the current view's reload does not replace the whole layout's.
+    StartWith(L"0", L"1");
+    Notify(141, L"");
+    Notify(130, L"");
+    Notify(120, L"");
+    EXPECT_EQ(edit->GetUploader().GetPendingRefresh(), 2);
+    dtm->calls.clear();
+    Notify(142, L"success");
+    EXPECT_EQ(State(), 0);
+    EXPECT_EQ(LayoutReads(), 2u) << "the start view's reload and the whole layout held back";
+    EXPECT_EQ(edit->GetUploader().GetPendingRefresh(), 0);
+}
+
 TEST_F(ConsistencyUploadTest, ARunTheDtmDidNotQueueEndsAtOnce)
 {
     StartWith(L"1", L"1", VARIANT_FALSE);
