@@ -107,8 +107,10 @@ void CConsistencyUploaderProxy::CheckIdentityAndConsistency(IDTMBaseServices* se
 
 void CConsistencyUploaderProxy::WatchSilence()
 {
-    if (m_owner)
-        m_owner->StartTimer(m_silenceTimeout, kUploadSilenceTimerId);
+    // Straight on the timer view: every control that waits for the run's end needs its silence
+    // ended, also those whose timer hook does nothing.
+    if (CTimerView* timers = m_owner ? m_owner->GetTimerView() : nullptr)
+        timers->StartTimer(m_silenceTimeout, kUploadSilenceTimerId);
 }
 
 void CConsistencyUploaderProxy::OnSilenceTimer()

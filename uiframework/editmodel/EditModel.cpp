@@ -14,6 +14,7 @@
 #include "uiframework/shell/CustomFdtControlFactory.h"
 #include "uiframework/shell/IconTable.h"
 #include "uiframework/shell/PopupHandler.h"
+#include "uiframework/shell/TabbedApplicationViewBase.h"
 #include "uiframework/shell/TreeItemInfo.h"
 #include "uiframework/shell/UIController.h"
 #include "uiframework/shell/UIHelpers.h"
@@ -642,17 +643,35 @@ void CEditModel::RemoveSurplusViews()
 {
     if (!IsGuiResourceLimitReached())
         return;
-    while (m_viewHistory.size() > kViewsKept) {
-        const long viewId = m_viewHistory.back();
-        m_viewHistory.pop_back();
-        if (!IsBuiltInViewId(viewId) && m_controller)
-            m_controller->RemoveView(viewId);
+    // The current view stays, wherever it stands: it may be the one whose event is being handled.
+    const long current = m_controller ? m_controller->GetCurrentViewId() : kNoView;
+    std::deque<long> kept;
+    std::vector<long> surplus;
+    for (const long viewId : m_viewHistory) {
+        if (kept.size() < kViewsKept || viewId == current)
+            kept.push_back(viewId);
+        else if (!IsBuiltInViewId(viewId))
+            surplus.push_back(viewId);
     }
+    m_viewHistory = std::move(kept);
+    if (m_controller)
+        for (const long viewId : surplus)
+            m_controller->RemoveView(viewId);
+}
+
+long CEditModel::RegisteredViewOf(long viewId)
+{
+    // A page of the tabbed container shown is no view of the controller: the container stands for it.
+    IApplicationView* current = m_controller ? m_controller->GetView(m_controller->GetCurrentViewId()) : nullptr;
+    auto* tabbed = dynamic_cast<CTabbedApplicationViewBase*>(current);
+    if (tabbed && tabbed->GetViewId() != viewId && tabbed->HoldsPage(static_cast<int>(viewId)))
+        return tabbed->GetViewId();
+    return viewId;
 }
 
 bool CEditModel::OnViewActivated(CViewActivatedEvent* event)
 {
-    const long viewId = event->GetViewId();
+    const long viewId = RegisteredViewOf(event->GetViewId());
     m_viewHistory.erase(std::remove(m_viewHistory.begin(), m_viewHistory.end(), viewId), m_viewHistory.end());
     m_viewHistory.push_front(viewId);
     RemoveSurplusViews();
@@ -1015,7 +1034,7 @@ void CEditModel::ReloadLayout()
     }
     if (m_features.ensureVisibleAfterReload && !c->IsNavigationAreaHidden())
         if (INavigationArea* navigation = c->GetNavigationArea())
-            navigation->ExpandAll();
+            navigation->EnsureVisible();
     SetToolbarTexts();
 }
 

@@ -182,6 +182,8 @@ private:
     void OnParameterChanged(const _bstr_t& text);
     void ActOnNotification(long code, const _bstr_t& text);
     void RemoveSurplusViews();
+    // The registered view an activation stands for: the tabbed container for one of its pages.
+    long RegisteredViewOf(long viewId);
     void RegisterBuiltInView(IBuiltInView* view, long viewId);
     void CreateBuiltInDialog(long dialogId);
     bool StartMethodOrKeepState(const _bstr_t& methodName);

@@ -278,6 +278,18 @@ void CMethodProxy::DropPage(const wchar_t* reason)
 
 bool CMethodProxy::ShowMethodPage(const _bstr_t& page)
 {
+    // A page that cannot be read or built (a view id that is no number, a description the parser
+    // refuses) is not shown, like one that does not load; only the error is logged, never the page.
+    try {
+        return BuildMethodPage(page);
+    } catch (...) {
+        LogCurrentException(FRAMEWORK_LOCATION(L"CMethodProxy::ShowMethodPage"), _bstr_t(L"method page"));
+        return false;
+    }
+}
+
+bool CMethodProxy::BuildMethodPage(const _bstr_t& page)
+{
     m_page = LoadXmlDocument(page);
     if (!m_page || m_state != 1)
         return false;
@@ -560,7 +572,7 @@ bool CMethodProxy::HandleNotification(long code, const _bstr_t& text)
             return true;
         }
         if (!ShowMethodPage(text))
-            DropPage(L"the edit action's page does not load");
+            DropPage(L"the edit action's page cannot be shown");
         return true;
     case 1601:
         EndEditAction();
@@ -575,7 +587,7 @@ bool CMethodProxy::HandleNotification(long code, const _bstr_t& text)
             return true;
         }
         if (!ShowMethodPage(text))
-            DropPage(L"the method page does not load");
+            DropPage(L"the method page cannot be shown");
         else if (m_editModel && m_controller && m_controller->GetView(kMethodViewId))
             m_editModel->UpdateSummarizedStatus(kMethodViewId);
         return true;

@@ -50,7 +50,9 @@ private:
     void BeginMethodMode();
     void DisableControl();
     void RestoreControl();
+    // False when the page cannot be shown; what fails is logged.
     bool ShowMethodPage(const _bstr_t& page);
+    bool BuildMethodPage(const _bstr_t& page);
     // A page that cannot be shown leaves the method's worker waiting for an answer: it is aborted.
     void DropPage(const wchar_t* reason);
     void SetPageValue(const _bstr_t& tag, const _bstr_t& value);

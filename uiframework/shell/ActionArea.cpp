@@ -5,6 +5,7 @@
 #include "platform/ui/Painting.h"
 #include "platform/ui/WindowManager.h"
 #include "uiframework/shell/IconTable.h"
+#include "uiframework/shell/TabbedApplicationViewBase.h"
 #include "uiframework/shell/UIController.h"
 #include "uiframework/shell/UIHelpers.h"
 
@@ -308,8 +309,7 @@ LRESULT CActionArea::OnCommand(UINT, WPARAM wParam, LPARAM lParam, BOOL& handled
 {
     const HWND from = reinterpret_cast<HWND>(lParam);
     if (from && from == m_helpIcon.m_hWnd) {
-        if (m_controller)
-            m_controller->ShowHelp(0, 0);
+        AskForHelp(0);
         return 0;
     }
     if (HIWORD(static_cast<DWORD>(wParam)) != 0) {
@@ -346,9 +346,20 @@ LRESULT CActionArea::OnFreeRemovedButtons(UINT, WPARAM, LPARAM, BOOL&)
 LRESULT CActionArea::OnHelp(UINT, WPARAM, LPARAM lParam, BOOL&)
 {
     const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
-    if (m_controller)
-        m_controller->ShowHelp(0, info ? static_cast<DWORD>(info->dwContextId) : 0);
+    AskForHelp(info ? static_cast<DWORD>(info->dwContextId) : 0);
     return TRUE;
+}
+
+void CActionArea::AskForHelp(DWORD contextId)
+{
+    if (!m_controller)
+        return;
+    auto* tabbed = dynamic_cast<CTabbedApplicationViewBase*>(m_controller->GetView(m_controller->GetCurrentViewId()));
+    if (IApplicationView* page = tabbed ? tabbed->GetTabControl().GetCurrentPage() : nullptr) {
+        m_controller->ShowHelp(page->GetViewId(), ::GetWindowContextHelpId(page->GetHwnd()));
+        return;
+    }
+    m_controller->ShowHelp(0, contextId);
 }
 
 LRESULT CActionArea::OnSetCursor(UINT, WPARAM wParam, LPARAM, BOOL& handled)

@@ -94,6 +94,9 @@ private:
     LRESULT OnSetCursor(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnFreeRemovedButtons(UINT, WPARAM, LPARAM, BOOL&);
     void Relayout();
+    // Help for the page shown when the current view is a tabbed one, else for view 0 and the
+    // context id.
+    void AskForHelp(DWORD contextId);
     // Takes the entry out of the list; its button goes at once, or after the command that is being
     // handled when it is that command's button.
     void Discard(std::list<std::unique_ptr<_ActionEntry>>::iterator entry);

@@ -22,8 +22,6 @@
 #include "uiframework/shell/UIHelpers.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cwchar>
 #include <type_traits>
 #include <utility>
 
@@ -109,20 +107,7 @@ void SetUpWindow(HWND window, IXMLDOMNode* element)
 
 int ReadLayoutDecimal(const _bstr_t& text)
 {
-    const wchar_t* p = static_cast<const wchar_t*>(text);
-    if (!p)
-        return 0;
-    while (std::iswspace(*p))
-        ++p;
-    bool negative = false;
-    if (*p == L'+' || *p == L'-')
-        negative = *p++ == L'-';
-    uint32_t value = 0;
-    for (; *p >= L'0' && *p <= L'9'; ++p)
-        value = value * 10u + static_cast<uint32_t>(*p - L'0');
-    if (negative)
-        value = 0u - value;
-    return static_cast<int32_t>(value);
+    return static_cast<int>(BstrToLong(text));
 }
 
 void CLayoutDescriptionParser::Initialize(HWND parent, IUIController* controller, INavigationArea* navigation,
@@ -140,6 +125,10 @@ void CLayoutDescriptionParser::Parse(const _bstr_t& layoutXml)
     CComPtr<IXMLDOMDocument2> document = LoadXmlDocument(layoutXml);
     if (!document || !m_controller || !m_navigation)
         return;
+    // A parse that the tree started (a view built for the entry being selected) gives the focus
+    // back to the tree, so that the keyboard stays on the tree from entry to entry.
+    HWND focused = GetFocus();
+    const bool fromTree = m_tree && focused && (focused == m_tree || IsChild(m_tree, focused));
     if (HWND main = m_controller->GetMainWindow())
         SetFocus(main);
     bool remembered = false;
@@ -167,7 +156,10 @@ void CLayoutDescriptionParser::Parse(const _bstr_t& layoutXml)
         }
         if (focus)
             SetFocus(focus);
+        return;
     }
+    if (fromTree && IsWindow(m_tree) && !m_controller->IsNavigationAreaHidden())
+        SetFocus(m_tree);
 }
 
 bool CLayoutDescriptionParser::ParseNavigationArea(IXMLDOMDocument2* document)

@@ -46,6 +46,7 @@ private:
     ITextResource* m_texts = nullptr;
 };
 
-// A decimal id as the layout descriptions write it: leading blanks and a sign allowed, the leading
-// digits counted, 0 without digits; kept as a signed 32-bit value.
+// A decimal id as the layout descriptions write it: read as an unsigned 32-bit number (leading blanks
+// and a sign allowed, the leading digits counted, 0 without digits, a number beyond 32 bits
+// saturated) and kept as a signed 32-bit value.
 int ReadLayoutDecimal(const _bstr_t& text);

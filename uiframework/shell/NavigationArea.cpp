@@ -139,8 +139,40 @@ TreeItemInfo* CNavigationArea::AddEntry(int viewId, const _bstr_t& label, HTREEI
     return m_items.back().get();
 }
 
+bool CNavigationArea::IsExpanded(HTREEITEM item) const
+{
+    return (::SendMessageW(m_hWnd, TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_EXPANDED) & TVIS_EXPANDED) !=
+           0;
+}
+
+std::wstring CNavigationArea::EntryPath(HTREEITEM item) const
+{
+    std::wstring path;
+    for (HTREEITEM at = item; at; at = reinterpret_cast<HTREEITEM>(::SendMessageW(m_hWnd, TVM_GETNEXTITEM, TVGN_PARENT,
+                                                                                  reinterpret_cast<LPARAM>(at)))) {
+        const TreeItemInfo* info = Find(at);
+        path = std::to_wstring(info ? info->viewId : 0) + L"/" + path;
+    }
+    return path;
+}
+
 void CNavigationArea::DeleteAll()
 {
+    // What the entries show is what the user left them in, or, for entries not yet settled, what
+    // was remembered for them: the same entries built again take it over.
+    if (m_hWnd) {
+        std::set<std::wstring> collapsed;
+        for (const auto& info : m_items) {
+            if (Children(info->item).empty())
+                continue;
+            const std::wstring path = EntryPath(info->item);
+            const bool wasCollapsed =
+                info->expansionSettled ? !IsExpanded(info->item) : m_collapsedPaths.count(path) != 0;
+            if (wasCollapsed)
+                collapsed.insert(path);
+        }
+        m_collapsedPaths = std::move(collapsed);
+    }
     // The items go first, so that no tree item is left holding a deleted info.
     if (m_hWnd)
         ::SendMessageW(m_hWnd, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
@@ -229,6 +261,28 @@ void CNavigationArea::ExpandAll()
     for (HTREEITEM root : RootItems())
         ExpandRecursively(root, TVE_EXPAND);
     const auto selected = reinterpret_cast<HTREEITEM>(::SendMessageW(m_hWnd, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    if (selected)
+        ::SendMessageW(m_hWnd, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(selected));
+}
+
+void CNavigationArea::EnsureVisible()
+{
+    if (!m_hWnd)
+        return;
+    const auto selected = reinterpret_cast<HTREEITEM>(::SendMessageW(m_hWnd, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    for (const auto& info : m_items) {
+        if (info->expansionSettled || Children(info->item).empty())
+            continue;
+        info->expansionSettled = true;
+        // The selected entry stays in sight: a branch that holds it is not collapsed again.
+        bool holdsSelection = false;
+        for (HTREEITEM at = selected; at && !holdsSelection;
+             at = reinterpret_cast<HTREEITEM>(
+                 ::SendMessageW(m_hWnd, TVM_GETNEXTITEM, TVGN_PARENT, reinterpret_cast<LPARAM>(at))))
+            holdsSelection = at != selected && at == info->item;
+        const bool collapse = !holdsSelection && m_collapsedPaths.count(EntryPath(info->item)) != 0;
+        ::SendMessageW(m_hWnd, TVM_EXPAND, collapse ? TVE_COLLAPSE : TVE_EXPAND, reinterpret_cast<LPARAM>(info->item));
+    }
     if (selected)
         ::SendMessageW(m_hWnd, TVM_ENSUREVISIBLE, 0, reinterpret_cast<LPARAM>(selected));
 }

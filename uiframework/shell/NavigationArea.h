@@ -11,6 +11,8 @@
 #include "uiframework/shell/TreeItemInfo.h"
 
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 class CPopupHandler;
@@ -38,6 +40,9 @@ public:
     // Deletes the previous handler and keeps the new one.
     virtual void SetPopupHandler(CPopupHandler* handler) = 0;
     virtual void Enable(bool enable) = 0;
+    // Brings the selected entry into sight. Entries keep the expansion the user left them in, also
+    // when the tree is built again from the same entries; entries new to the tree are expanded.
+    virtual void EnsureVisible() = 0;
 };
 
 // The tree window: created by the shell as the splitter's left pane; its notifications come back
@@ -89,6 +94,7 @@ public:
     void SetStateIcon(int state, int iconId) override;
     void SetPopupHandler(CPopupHandler* handler) override;
     void Enable(bool enable) override;
+    void EnsureVisible() override;
 
     // Mode 1 only: every item of the view shows the state's icon.
     void SetViewStateIcon(int viewId, int state);
@@ -113,12 +119,17 @@ private:
     std::vector<HTREEITEM> RootItems() const;
     std::vector<HTREEITEM> Children(HTREEITEM item) const;
     void ExpandRecursively(HTREEITEM item, UINT action);
+    bool IsExpanded(HTREEITEM item) const;
+    // The view ids from the top-level entry down to the item's: an entry's place over rebuilds.
+    std::wstring EntryPath(HTREEITEM item) const;
     void SetItemImage(HTREEITEM item, int state);
     void SetAllItemsToStateZero();
     // Mode 2: the item's state from its view and its children's; the icons follow when asked.
     int RecomputeState(HTREEITEM item, bool updateIcons);
 
     std::vector<std::unique_ptr<TreeItemInfo>> m_items; // in the order of adding
+    // The places of the entries that were collapsed when the tree was last emptied.
+    std::set<std::wstring> m_collapsedPaths;
     CIconMapping m_iconMapping;
     IUIController* m_controller = nullptr;
     int m_mode = kModeNoIcons;

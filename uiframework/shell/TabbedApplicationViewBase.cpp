@@ -21,11 +21,18 @@ void CTabbedApplicationViewBase::FireActivated(IApplicationView* page)
 
 void CTabbedApplicationViewBase::Activate()
 {
+    // The controller announces the container's own activation; a second event for its page would
+    // refresh the same controls twice.
     m_active = true;
-    if (IApplicationView* page = m_tabControl.GetCurrentPage()) {
+    if (IApplicationView* page = m_tabControl.GetCurrentPage())
         page->Activate();
-        FireActivated(page);
-    }
+}
+
+bool CTabbedApplicationViewBase::HoldsPage(int viewId) const
+{
+    const std::vector<IApplicationView*>& pages = m_tabControl.GetPages();
+    return std::any_of(pages.begin(), pages.end(),
+                       [viewId](IApplicationView* page) { return page && page->GetViewId() == viewId; });
 }
 
 void CTabbedApplicationViewBase::Deactivate()

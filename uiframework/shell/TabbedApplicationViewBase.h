@@ -1,6 +1,7 @@
 // The view of a TabbedContainer of the layout description, on dialog 112: one view id towards the
 // controller and the tree, a tab strip showing one of its pages at a time. Data and notifications
-// go to the page shown; states are summed over all pages.
+// go to the page shown; states are summed over all pages. A tab change announces the new page's
+// activation; the container's own activation is announced by the controller.
 #pragma once
 
 #include "platform/ui/DialogImpl.h"
@@ -34,6 +35,8 @@ public:
     virtual void SetViewId(int viewId) { m_viewId = viewId; }
     void SetTextResource(ITextResource* texts) { m_textResource = texts; }
     CTabbedControl& GetTabControl() { return m_tabControl; }
+    // Whether one of the pages has the view id.
+    bool HoldsPage(int viewId) const;
 
     // IApplicationView
     int GetViewId() override { return m_viewId; }

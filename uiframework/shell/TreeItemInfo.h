@@ -1,5 +1,5 @@
-// What the navigation area keeps for one tree entry: the view it opens, its tree item, its tag and
-// the state its icon shows.
+// What the navigation area keeps for one tree entry: the view it opens, its tree item, its tag, the
+// state its icon shows and whether its expansion has been decided.
 #pragma once
 
 #include "platform/com/Bstr.h"
@@ -10,4 +10,5 @@ struct TreeItemInfo {
     HTREEITEM item = nullptr;
     _bstr_t tag;
     int state = 0;
+    bool expansionSettled = false;
 };

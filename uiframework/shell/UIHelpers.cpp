@@ -112,16 +112,18 @@ long BstrToLong(const _bstr_t& text)
         negative = *p == L'-';
         ++p;
     }
+    // A magnitude beyond 32 bits saturates, whatever the sign; one within them is negated modulo 2^32.
     std::uint64_t magnitude = 0;
+    bool overflow = false;
     for (; *p >= L'0' && *p <= L'9'; ++p) {
         magnitude = magnitude * 10 + static_cast<std::uint64_t>(*p - L'0');
         if (magnitude > 0xFFFFFFFFull) {
-            magnitude = 0xFFFFFFFFull;
+            overflow = true;
             break;
         }
     }
-    std::uint32_t bits = static_cast<std::uint32_t>(magnitude);
-    if (negative && magnitude != 0xFFFFFFFFull)
+    std::uint32_t bits = overflow ? 0xFFFFFFFFu : static_cast<std::uint32_t>(magnitude);
+    if (negative && !overflow)
         bits = 0u - bits;
     return static_cast<long>(static_cast<std::int32_t>(bits));
 }

@@ -1,7 +1,11 @@
 // Commands, views and dialogs: the close button in and out of a device method, the toolbar's
 // toggles and buttons, factory access, the export, import and print methods, method buttons of
-// each variant; the history of shown views under the resource guard; dialogs 700 and 800.
+// each variant; the history of shown views under the resource guard, also with a tabbed container
+// whose pages are switched; dialogs 700 and 800.
 #include "uiframework/editmodel/tests/EditModelTestSupport.h"
+
+#include "platform/ui/Input.h"
+#include "uiframework/shell/TabbedApplicationViewBase.h"
 
 #include <algorithm>
 
@@ -203,6 +207,110 @@ TEST_F(ActionsTest, TheHistoryKeepsFiveViewsUnderTheGuardAndBuiltInViewsSurvive)
     edit->guard = 0;
     controller().ActivateView(kLinTableViewId);
     EXPECT_EQ(edit->GetViewHistory().size(), 6u);
+}
+
+TEST_F(ActionsTest, TheGuardNeverDestroysTheCurrentView)
+{
+    Start();
+    edit->guard = 1;
+    AddView(kView, L"View");
+    controller().ActivateView(kView);
+    // Activations of views that are not the current one push it out of the five kept.
+    for (long i = 0; i < 6; ++i) {
+        CViewActivatedEventImpl other(1005400 + i);
+        controller().FireEvent(&other);
+    }
+    EXPECT_NE(controller().GetView(kView), nullptr);
+    EXPECT_EQ(controller().GetCurrentViewId(), kView);
+    EXPECT_EQ(std::find(viewLog.begin(), viewLog.end(), L"View:deleted"), viewLog.end());
+    const std::deque<long>& history = edit->GetViewHistory();
+    EXPECT_NE(std::find(history.begin(), history.end(), kView), history.end()) << "it stays remembered";
+    EXPECT_EQ(controller().GetView(1005400), nullptr);
+}
+
+// Menu views built by the parser on request, among them a tabbed container of six pages.
+class TabbedHistoryTest : public EditModelFixture {
+protected:
+    static constexpr long kContainer = 1007000;
+    static constexpr long kFirstPage = 1007001;
+    static constexpr int kPages = 6;
+    static constexpr long kFirstView = 1006001;
+
+    void SetUp() override
+    {
+        EditModelFixture::SetUp();
+        for (long id = kFirstView; id < kFirstView + 30; ++id)
+            dtm->menuLayouts[static_cast<LONG>(id)] = Menu(L"<GenericView viewId='" + std::to_wstring(id) + L"'/>");
+        std::wstring pages;
+        for (int i = 0; i < kPages; ++i)
+            pages += L"<GenericView viewId='" + std::to_wstring(kFirstPage + i) + L"' label='Page " +
+                     std::to_wstring(i) + L"'/>";
+        dtm->menuLayouts[kContainer] =
+            Menu(L"<TabbedContainer viewId='" + std::to_wstring(kContainer) + L"'>" + pages + L"</TabbedContainer>");
+        dtm->items[L"IsIdentityCheckNeeded"] = L"0";
+        dtm->items[L"IsConsistencyUploadNeeded"] = L"0";
+        Start();
+    }
+    static std::wstring Menu(const std::wstring& view)
+    {
+        return L"<UILayoutDescription><ApplicationArea>" + view + L"</ApplicationArea></UILayoutDescription>";
+    }
+    CTabbedApplicationViewBase* Container()
+    {
+        return dynamic_cast<CTabbedApplicationViewBase*>(controller().GetView(kContainer));
+    }
+    // A click in the middle of the tab, as the user selects it.
+    void ClickTab(int index)
+    {
+        CTabbedApplicationViewBase* container = Container();
+        ASSERT_NE(container, nullptr);
+        HWND tabs = container->GetTabControl().m_hWnd;
+        RECT item{};
+        SendMessageW(tabs, TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+        ASSERT_TRUE(platform::ui::Click(tabs, POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2}));
+        Pump();
+    }
+    size_t ViewDataCalls(long viewId)
+    {
+        return dtm->CallsOf(L"GetViewDataForControls 2 " + std::to_wstring(viewId) + L" ").size();
+    }
+};
+
+TEST_F(TabbedHistoryTest, TabSwitchesKeepTheContainerAsTheViewTheHistoryRemembers)
+{
+    // Eighteen views remembered, then the container and its tabs 1 to 5: the pages' activations
+    // stand for the container, which stays built and current whatever the guard says.
+    for (long id = kFirstView; edit->GetViewHistory().size() < 18; ++id)
+        controller().ActivateView(id);
+    ASSERT_EQ(edit->GetViewHistory().size(), 18u);
+    dtm->calls.clear();
+    controller().ActivateView(kContainer);
+    ASSERT_NE(Container(), nullptr);
+    EXPECT_EQ(ViewDataCalls(kContainer), 1u) << "the container is refreshed once when it is shown";
+    for (int tab = 1; tab < kPages; ++tab) {
+        SCOPED_TRACE(tab);
+        dtm->calls.clear();
+        ClickTab(tab);
+        ASSERT_NE(Container(), nullptr);
+        EXPECT_EQ(Container()->GetTabControl().GetCurrentIndex(), tab);
+        EXPECT_EQ(ViewDataCalls(kContainer), 1u) << "one refresh per tab";
+        EXPECT_EQ(edit->GetViewHistory().front(), kContainer);
+        EXPECT_EQ(controller().GetCurrentViewId(), kContainer);
+    }
+    EXPECT_EQ(edit->GetViewHistory().size(), 19u);
+    for (int i = 0; i < kPages; ++i) {
+        const std::deque<long>& history = edit->GetViewHistory();
+        EXPECT_EQ(std::find(history.begin(), history.end(), kFirstPage + i), history.end()) << "page " << i;
+    }
+
+    // With the guard at its limit on every activation the container stays too.
+    edit->guard = 1;
+    for (int tab : {0, 2, 4, 1, 3, 5, 0}) {
+        ClickTab(tab);
+        ASSERT_NE(Container(), nullptr);
+    }
+    EXPECT_EQ(edit->GetViewHistory().size(), 5u);
+    EXPECT_EQ(edit->GetViewHistory().front(), kContainer);
 }
 
 TEST_F(ActionsTest, AnActivatedViewDropsQueuedReadsAndStopsTimer10)

@@ -206,6 +206,9 @@ TEST_F(ConsistencyUploadTest, ARunTheDtmNeverEndsCountsAsCancelledAfterItsSilenc
         {L"a check that throws", {150}, kOnlineFeatures},
         {L"an upload that stops", {141, 140}, kOnlineFeatures},
         {L"observe control without an online control", {}, kObserveFeatures},
+        {L"simulation control without an online control", {}, kSimulationFeatures},
+        {L"diagnosis control without an online control", {}, kDiagnosisFeatures},
+        {L"diagnosis control during an upload that stops", {141, 140}, kDiagnosisFeatures},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,6 +224,7 @@ TEST_F(ConsistencyUploadTest, ARunTheDtmNeverEndsCountsAsCancelledAfterItsSilenc
         EXPECT_TRUE(NavigationCall(L"Enable true"));
         EXPECT_TRUE(NavigationCall(L"SelectView 1005000"));
         EXPECT_TRUE(Logged(L"without a word from the DTM"));
+        EXPECT_TRUE(control->ToolbarArea().IsVisible()) << "the start view's reload shows the toolbar again";
         // No second end.
         navigation.calls.clear();
         Advance(CConsistencyUploaderProxy::kDefaultSilenceTimeout);
@@ -236,6 +240,21 @@ TEST_F(ConsistencyUploadTest, ARunTheDtmNeverEndsCountsAsCancelledAfterItsSilenc
     Notify(140, L"50");
     Advance(29999);
     EXPECT_EQ(State(), 2);
+}
+
+TEST_F(ConsistencyUploadTest, AWholeLayoutHeldBackIsReloadedWhateverFollowsIt)
+{
+    // 130 and then 120: the current view's reload does not replace the whole layout's.
+    StartWith(L"0", L"1");
+    Notify(141, L"");
+    Notify(130, L"");
+    Notify(120, L"");
+    EXPECT_EQ(edit->GetUploader().GetPendingRefresh(), 2);
+    dtm->calls.clear();
+    Notify(142, L"success");
+    EXPECT_EQ(State(), 0);
+    EXPECT_EQ(LayoutReads(), 2u) << "the start view's reload and the whole layout held back";
+    EXPECT_EQ(edit->GetUploader().GetPendingRefresh(), 0);
 }
 
 TEST_F(ConsistencyUploadTest, ARunTheDtmDidNotQueueEndsAtOnce)

@@ -457,6 +457,7 @@ public:
     void SetPopupHandler(CPopupHandler* handler) override { popupHandler.reset(handler); }
     std::unique_ptr<CPopupHandler> popupHandler;
     void Enable(bool enable) override { calls.push_back(std::wstring(L"Enable ") + (enable ? L"true" : L"false")); }
+    void EnsureVisible() override { calls.push_back(L"EnsureVisible"); }
 };
 
 // A view whose window, control list, state and scroll position the test sets; it records its calls

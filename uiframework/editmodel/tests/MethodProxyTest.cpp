@@ -411,7 +411,11 @@ TEST_F(MethodProxyTest, PagesThatCannotBeShownAreAbortedSoThatTheMethodsWorkerGo
     Notify(5000, L"<MethodPage><UILayoutDescription/><Response><Value tag='pin' value='SECRET-PIN'/>"
                  L"</Response></MethodPage>");
     EXPECT_EQ(dtm->CallsOf(L"AbortMethod").size(), 1u);
-    EXPECT_TRUE(Logged(L"the method page does not load"));
+    EXPECT_TRUE(Logged(L"the method page cannot be shown"));
+    // A page whose view id is no number.
+    dtm->calls.clear();
+    Notify(5000, Page(L"page-one", L"", L"", L"<Value tag='pin' value='SECRET-PIN'/>"));
+    EXPECT_EQ(dtm->CallsOf(L"AbortMethod").size(), 1u) << "the worker waits for no answer";
     EXPECT_FALSE(LoggedAnywhere(L"SECRET-PIN")) << "page texts are never logged";
     EXPECT_EQ(edit->GetMethodProxy().GetState(), 1);
     Notify(5001, L"meth_loop_test");

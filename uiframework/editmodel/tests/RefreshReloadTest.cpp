@@ -1,6 +1,7 @@
 // Refresh of the current view and reloads of the layout: the refresh list from the view data, timer
 // 10 restarted only for a non-empty list, reloads that keep the built-in view, fall back to the root
-// entry, keep the hidden pane over a language change, and never leave the screen locked.
+// entry, keep the hidden pane over a language change, the tree's branches as the user left them and
+// the view's scroll position, and never leave the screen locked.
 #include "uiframework/editmodel/tests/EditModelTestSupport.h"
 
 #include "platform/com/ComError.h"
@@ -100,7 +101,9 @@ TEST_F(RefreshReloadTest, AReloadSelectsTheRequestedEntry)
 {
     edit->ReloadLayoutKeepView(1005000);
     EXPECT_EQ(navigation.calls.back(), L"SelectView 1005000");
-    EXPECT_NE(std::find(navigation.calls.begin(), navigation.calls.end(), L"ExpandAll"), navigation.calls.end());
+    EXPECT_NE(std::find(navigation.calls.begin(), navigation.calls.end(), L"EnsureVisible"), navigation.calls.end());
+    EXPECT_EQ(std::find(navigation.calls.begin(), navigation.calls.end(), L"ExpandAll"), navigation.calls.end())
+        << "the tree keeps the branches as the user left them";
 }
 
 TEST_F(RefreshReloadTest, TheHiddenPaneStaysHiddenOverALanguageChange)
@@ -161,6 +164,94 @@ TEST_F(SplitterAfterReloadTest, AReloadPutsTheBarAtAQuarterOfTheWidth)
     SendMessageW(ControlWindow(), WM_SIZE, 0, 0);
     Pump();
     EXPECT_EQ(control->Splitter().GetSplitterPos(), static_cast<int>(0.25 * client.right));
+}
+
+} // namespace
+
+namespace {
+
+using namespace edittest;
+
+// Reloads over the control's own navigation tree and views that the parser builds from the menu layouts.
+class ReloadOverTheTreeTest : public EditModelFixture {
+protected:
+    static constexpr long kLongView = 1005020;
+    void SetUp() override
+    {
+        EditModelFixture::SetUp();
+        dtm->layout = L"<UILayoutDescription><NavigationArea>"
+                      L"<Entry label='Device' assignedApplicationViewId='1005000' tag='RootItem'>"
+                      L"<Entry label='Setup' assignedApplicationViewId='1005010'>"
+                      L"<Entry label='Long' assignedApplicationViewId='1005020'/></Entry>"
+                      L"<Entry label='Service' assignedApplicationViewId='1005030'>"
+                      L"<Entry label='Reset' assignedApplicationViewId='1005031'/></Entry></Entry>"
+                      L"</NavigationArea></UILayoutDescription>";
+        std::wstring rows;
+        for (int i = 0; i < 60; ++i)
+            rows += L"<FdtStaticTextControl label='Row " + std::to_wstring(i) + L"'/>";
+        dtm->menuLayouts[kLongView] = L"<UILayoutDescription><ApplicationArea><GenericView viewId='1005020' "
+                                      L"layoutManager='SingleColumnLayout'>" +
+                                      rows + L"</GenericView></ApplicationArea></UILayoutDescription>";
+        dtm->items[L"IsIdentityCheckNeeded"] = L"0";
+        dtm->items[L"IsConsistencyUploadNeeded"] = L"0";
+        Build();
+        controller().SetNavigationArea(&control->NavigationArea());
+        ASSERT_EQ(Init(), S_OK);
+        Pump();
+    }
+    HWND Tree() { return control->NavigationArea().m_hWnd; }
+    bool Expanded(long viewId)
+    {
+        HTREEITEM item = control->NavigationArea().FindByViewId(static_cast<int>(viewId));
+        return item && (SendMessageW(Tree(), TVM_GETITEMSTATE, reinterpret_cast<WPARAM>(item), TVIS_EXPANDED) &
+                        TVIS_EXPANDED) != 0;
+    }
+    void Expand(long viewId, UINT action)
+    {
+        HTREEITEM item = control->NavigationArea().FindByViewId(static_cast<int>(viewId));
+        ASSERT_NE(item, nullptr);
+        SendMessageW(Tree(), TVM_EXPAND, action, reinterpret_cast<LPARAM>(item));
+    }
+};
+
+TEST_F(ReloadOverTheTreeTest, AReloadKeepsTheBranchesAsTheUserLeftThem)
+{
+    EXPECT_TRUE(Expanded(1005000));
+    EXPECT_TRUE(Expanded(1005010));
+    EXPECT_TRUE(Expanded(1005030)) << "the first load shows the whole tree";
+    Expand(1005030, TVE_COLLAPSE);
+    for (int reload = 0; reload < 2; ++reload) {
+        SCOPED_TRACE(reload);
+        edit->ReloadLayoutKeepView(0);
+        Pump();
+        EXPECT_FALSE(Expanded(1005030)) << "the branch the user collapsed";
+        EXPECT_TRUE(Expanded(1005000));
+        EXPECT_TRUE(Expanded(1005010));
+    }
+    // Opened again by the user, it stays open.
+    Expand(1005030, TVE_EXPAND);
+    edit->ReloadLayoutKeepView(0);
+    Pump();
+    EXPECT_TRUE(Expanded(1005030));
+}
+
+TEST_F(ReloadOverTheTreeTest, AReloadGivesTheViewItsScrollPositionBack)
+{
+    controller().ActivateView(kLongView);
+    IApplicationView* view = controller().GetView(kLongView);
+    ASSERT_NE(view, nullptr);
+    view->SetScrollOffset(POINT{0, 90});
+    POINT before{};
+    ASSERT_TRUE(view->GetScrollOffset(before));
+    ASSERT_EQ(before.y, 90) << "the view is long enough to scroll";
+    edit->ReloadLayoutKeepView(0);
+    Pump();
+    IApplicationView* rebuilt = controller().GetView(kLongView);
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(controller().GetCurrentViewId(), kLongView);
+    POINT after{};
+    ASSERT_TRUE(rebuilt->GetScrollOffset(after));
+    EXPECT_EQ(after.y, 90);
 }
 
 } // namespace

@@ -260,7 +260,9 @@ TEST_F(SessionOpsTest, TheDeviceStatePaneFollowsParameter479)
     const Case cases[] = {
         {&kOnlineFeatures, true, L"24", 1},      {&kOnlineFeatures, true, L"33", 2},
         {&kOnlineFeatures, true, L"64", 5},      {&kOnlineFeatures, true, L"16", 3},
-        {&kOnlineFeatures, true, L"1", 4},       {&kOnlineFeatures, false, L"24", 0},
+        {&kOnlineFeatures, true, L"1", 4},       {&kOnlineFeatures, true, L"48", 3},
+        {&kOnlineFeatures, true, L"40", 1},      {&kOnlineFeatures, true, L"34", 2},
+        {&kOnlineFeatures, true, L"0", 5},       {&kOnlineFeatures, false, L"24", 0},
         {&kSimulationFeatures, false, L"24", 1}, {&kObserveFeatures, true, L"24", -1},
     };
     for (const Case& c : cases) {
@@ -293,8 +295,8 @@ TEST_F(SessionOpsTest, TheDataSourcePaneFollowsParameter471)
         const wchar_t* pane;
     };
     const Case cases[] = {
-        {&kOnlineFeatures, L"1", L"SetDataSource 3"},
-        {&kOnlineFeatures, L"0", L"SetDataSource 2"},
+        {&kOnlineFeatures, L"1", L"SetDataSource 3"},   {&kOnlineFeatures, L"0", L"SetDataSource 2"},
+        {&kOnlineFeatures, L"250", L"SetDataSource 2"}, {&kOnlineFeatures, L"2", L"SetDataSource 2"},
         {&kObserveFeatures, L"1", L"SetDataSource 2"},
     };
     for (const Case& c : cases) {

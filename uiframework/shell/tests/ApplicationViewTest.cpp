@@ -5,6 +5,7 @@
 #include "platform/ui/Input.h"
 #include "platform/ui/WindowManager.h"
 #include "platform/win32/Registry.h"
+#include "uiframework/shell/ApplicationViewSupport.h"
 #include "uiframework/shell/GenericApplicationView.h"
 #include "uiframework/shell/LayoutManager.h"
 #include "uiframework/shell/MethodApplicationView.h"
@@ -142,6 +143,62 @@ TEST_F(ApplicationViewTest, AFocusedChildOutsideTheVisiblePartIsScrolledToTheFar
     SendMessageW(view->m_hWnd, WM_ENSURE_CHILD_VISIBLE, reinterpret_cast<WPARAM>(early->boxWindow), 0);
     view->GetScrollOffset(offset);
     EXPECT_EQ(offset.y, before.y);
+}
+
+TEST(ScrollIntoViewTest, EachDirectionEndsAtTheFarEdgeOnlyWhenTheChildIsNotWhollyInSight)
+{
+    struct Case {
+        const char* what;
+        RECT child;
+        POINT offset;
+        POINT expected;
+    };
+    const SIZE client{200, 100};
+    const Case cases[] = {
+        {"wholly in sight", {10, 10, 60, 30}, {0, 0}, {0, 0}},
+        {"in sight at an offset", {310, 410, 360, 430}, {300, 400}, {300, 400}},
+        {"right of the visible part", {250, 10, 320, 30}, {0, 0}, {120, 0}},
+        {"left of the visible part", {20, 10, 90, 30}, {100, 0}, {-110, 0}},
+        {"sticking out on the right", {150, 10, 230, 30}, {0, 0}, {30, 0}},
+        {"sticking out on the left", {90, 10, 150, 30}, {100, 0}, {-50, 0}},
+        {"below", {10, 150, 60, 170}, {0, 0}, {0, 70}},
+        {"above", {10, 20, 60, 40}, {0, 50}, {0, -60}},
+        {"right and below", {250, 150, 320, 170}, {0, 0}, {120, 70}},
+        {"wider than the view", {0, 10, 300, 30}, {50, 0}, {100, 0}},
+    };
+    for (const Case& c : cases) {
+        const POINT result = OffsetShowingChild(c.child, c.offset, client);
+        EXPECT_EQ(result.x, c.expected.x) << c.what;
+        EXPECT_EQ(result.y, c.expected.y) << c.what;
+    }
+}
+
+TEST_F(ApplicationViewTest, AFocusedChildBeyondTheRightEdgeIsScrolledIntoSight)
+{
+    CGenericApplicationView* view = Generic(
+        LR"(<FakeTextControl controlId="1" tag="wide" width="2400"/><FakeTextControl controlId="2" tag="narrow"/>)");
+    ASSERT_NE(view, nullptr);
+    controller.ActivateView(1005);
+    RECT client{};
+    GetClientRect(view->m_hWnd, &client);
+    FakeControl* wide = FindMade(factory, 1);
+    RECT box{};
+    GetWindowRect(wide->boxWindow, &box);
+    MapWindowPoints(nullptr, view->m_hWnd, reinterpret_cast<POINT*>(&box), 2);
+    ASSERT_GT(box.right, client.right) << "the box reaches beyond the view";
+    SendMessageW(view->m_hWnd, WM_ENSURE_CHILD_VISIBLE, reinterpret_cast<WPARAM>(wide->boxWindow), 0);
+    POINT offset{};
+    view->GetScrollOffset(offset);
+    EXPECT_EQ(offset.x, box.right - client.right);
+    EXPECT_EQ(offset.y, 0);
+    GetWindowRect(wide->boxWindow, &box);
+    MapWindowPoints(nullptr, view->m_hWnd, reinterpret_cast<POINT*>(&box), 2);
+    EXPECT_EQ(box.right, client.right) << "its right edge at the view's";
+
+    // Back to a child left of the visible part: the offset returns as far as the view scrolls.
+    SendMessageW(view->m_hWnd, WM_ENSURE_CHILD_VISIBLE, reinterpret_cast<WPARAM>(FindMade(factory, 2)->boxWindow), 0);
+    view->GetScrollOffset(offset);
+    EXPECT_EQ(offset.x, 0);
 }
 
 TEST_F(ApplicationViewTest, ALayoutAtAnOffsetLeavesTheControlsInPlace)

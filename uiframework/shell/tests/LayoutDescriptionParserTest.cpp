@@ -112,7 +112,8 @@ TEST(LayoutDecimalTest, DecimalIdsReadTheirLeadingDigitsAndNeverFail)
         int value;
     };
     for (const Case c : {Case{L"42", 42}, Case{L"  +7", 7}, Case{L"-3", -3}, Case{L"12abc", 12}, Case{L"abc", 0},
-                         Case{L"", 0}, Case{L"4294967295", -1}, Case{L"2147483648", INT_MIN}, Case{L"0x10", 0}}) {
+                         Case{L"", 0}, Case{L"4294967295", -1}, Case{L"4294967296", -1}, Case{L"99999999999", -1},
+                         Case{L"-4294967295", 1}, Case{L"2147483648", INT_MIN}, Case{L"0x10", 0}}) {
         EXPECT_EQ(ReadLayoutDecimal(_bstr_t(c.text)), c.value) << Narrow(_bstr_t(c.text));
     }
 }

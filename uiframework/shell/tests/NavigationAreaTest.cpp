@@ -219,6 +219,99 @@ TEST_F(NavigationAreaTest, ASelectionActivatesItsViewThroughTheController)
     EXPECT_EQ(controller.GetCurrentViewId(), 11) << "nobody made the view";
 }
 
+TEST_F(NavigationAreaTest, AViewBuiltForTheSelectedEntryLeavesTheKeyboardOnTheTree)
+{
+    // The edit model builds a requested view from its menu layout, as the DTM's controls do.
+    edit.onEvent = [this](CUIEventBase* event) {
+        if (auto* request = dynamic_cast<CViewRequestEvent*>(event))
+            controller.LoadLayout(
+                _bstr_t((L"<UILayoutDescription><ApplicationArea><GenericView viewId='" +
+                         std::to_wstring(request->GetViewId()) + L"'/></ApplicationArea></UILayoutDescription>")
+                            .c_str()));
+        return true;
+    };
+    AddView(10, "first");
+    TreeItemInfo* a = area.AddEntry(10, L"Device", TVI_ROOT, TVI_LAST);
+    area.AddEntry(11, L"Range", TVI_ROOT, TVI_LAST);
+    TreeItemInfo* c = area.AddEntry(12, L"Output", TVI_ROOT, TVI_LAST);
+    area.SelectView(10);
+    SetFocus(area);
+    for (const long built : {11L, 12L}) {
+        SCOPED_TRACE(built);
+        ui::Key(VK_DOWN);
+        Pump();
+        EXPECT_EQ(controller.GetCurrentViewId(), built);
+        EXPECT_NE(controller.GetView(built), nullptr);
+        EXPECT_EQ(GetFocus(), area.m_hWnd);
+    }
+    EXPECT_EQ(Selected(), c->item) << "the second key still moved in the tree";
+    ui::Key(VK_HOME);
+    Pump();
+    EXPECT_EQ(Selected(), a->item);
+
+    // A view built while the focus is elsewhere takes it to the control's window, as before.
+    HWND view = controller.GetView(12)->GetHwnd();
+    SetFocus(view);
+    controller.LoadLayout(_bstr_t(
+        L"<UILayoutDescription><ApplicationArea><GenericView viewId='13'/></ApplicationArea></UILayoutDescription>"));
+    EXPECT_EQ(GetFocus(), splitter.m_hWnd);
+}
+
+TEST_F(NavigationAreaTest, EnsureVisibleKeepsTheBranchesTheUserCollapsedOverARebuild)
+{
+    // Device (1) [Setup (2) [Range (3)], Service (4) [Reset (5)]], Output (6) [Trim (7)]
+    const auto build = [this](bool withExtra) {
+        TreeItemInfo* device = area.AddEntry(1, L"Device", TVI_ROOT, TVI_LAST);
+        TreeItemInfo* setup = area.AddEntry(2, L"Setup", device->item, TVI_LAST);
+        area.AddEntry(3, L"Range", setup->item, TVI_LAST);
+        TreeItemInfo* service = area.AddEntry(4, L"Service", device->item, TVI_LAST);
+        area.AddEntry(5, L"Reset", service->item, TVI_LAST);
+        TreeItemInfo* output = area.AddEntry(6, L"Output", TVI_ROOT, TVI_LAST);
+        area.AddEntry(7, L"Trim", output->item, TVI_LAST);
+        if (withExtra) {
+            TreeItemInfo* extra = area.AddEntry(8, L"Extra", device->item, TVI_LAST);
+            area.AddEntry(9, L"More", extra->item, TVI_LAST);
+        }
+    };
+    const auto expanded = [this](int viewId) { return Expanded(area.FindByViewId(viewId)); };
+    build(false);
+    area.SelectView(1);
+    area.EnsureVisible();
+    for (int id : {1, 2, 4, 6})
+        EXPECT_TRUE(expanded(id)) << "new entries open: " << id;
+
+    // The user closes two branches; the tree is built again from the same entries and one more.
+    area.SendMessage(TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(area.FindByViewId(4)));
+    area.SendMessage(TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(area.FindByViewId(6)));
+    for (int rebuild = 0; rebuild < 2; ++rebuild) {
+        SCOPED_TRACE(rebuild);
+        area.DeleteAll();
+        build(rebuild == 1);
+        area.SelectView(3);
+        area.EnsureVisible();
+        EXPECT_FALSE(expanded(4));
+        EXPECT_FALSE(expanded(6));
+        EXPECT_TRUE(expanded(1));
+        EXPECT_TRUE(expanded(2)) << "the selected entry is in sight";
+        EXPECT_EQ(Selected(), area.FindByViewId(3));
+    }
+    EXPECT_TRUE(expanded(8)) << "an entry new to the tree opens";
+
+    // Without a rebuild the tree stays as the user leaves it; a branch that holds the selection opens.
+    area.SendMessage(TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(area.FindByViewId(6)));
+    area.SendMessage(TVM_EXPAND, TVE_COLLAPSE, reinterpret_cast<LPARAM>(area.FindByViewId(8)));
+    area.EnsureVisible();
+    EXPECT_TRUE(expanded(6));
+    EXPECT_FALSE(expanded(8));
+    area.DeleteAll();
+    build(true);
+    area.SelectView(9);
+    area.EnsureVisible();
+    EXPECT_TRUE(expanded(8)) << "the selection's branch";
+    EXPECT_TRUE(expanded(6));
+    EXPECT_FALSE(expanded(4));
+}
+
 TEST_F(NavigationAreaTest, TheViewChangeCheckAsksOnceAndARefusalKeepsTheView)
 {
     AddView(10, "first");

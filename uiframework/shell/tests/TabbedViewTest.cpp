@@ -1,8 +1,10 @@
-// Tabbed views: the page rectangle on each side of the tabs, the fonts, a tab click that changes
-// the page (deactivating the old one first, naming the new page's id, moving a focus inside the
-// old page), data and states over the pages, and a container destroyed with a shared control.
+// Tabbed views: the page rectangle on each side of the tabs, the fonts, an activation announced
+// once, a tab click that changes the page (deactivating the old one first, naming the new page's
+// id, moving a focus inside the old page), data and states over the pages, help for the page shown,
+// and a container destroyed with a shared control.
 #include "platform/ui/Input.h"
 #include "platform/ui/WindowManager.h"
+#include "uiframework/shell/ActionArea.h"
 #include "uiframework/shell/GenericTabbedApplicationView.h"
 #include "uiframework/shell/GenericTabbedPage.h"
 #include "uiframework/shell/TabbedControl.h"
@@ -126,8 +128,8 @@ TEST_F(TabbedViewTest, TheFirstPageIsShownAtOnceAndAClickOnATabChangesThePage)
     controller.ActivateView(90);
     EXPECT_TRUE(IsWindowVisible(general->GetHwnd()));
     EXPECT_TRUE(general->IsActive());
-    EXPECT_EQ(log, (CallLog{"control 1:ActivateDialog", "edit:HandleEvent 10 dispatching", "activated 91",
-                            "edit:HandleEvent 10 dispatching", "activated 90"}));
+    EXPECT_EQ(log, (CallLog{"control 1:ActivateDialog", "edit:HandleEvent 10 dispatching", "activated 90"}))
+        << "the container's activation is announced once, under its own id";
     RECT page{};
     GetWindowRect(general->GetHwnd(), &page);
     MapWindowPoints(nullptr, tabs, reinterpret_cast<POINT*>(&page), 2);
@@ -230,6 +232,36 @@ TEST_F(TabbedViewTest, ADestroyedContainerHandsItsSharedControlsBackToTheMainWin
     controller.RemoveView(90);
     // The dialog is the controller's and lives on; its stand-in goes with the page.
     EXPECT_EQ(log, (CallLog{"control 7:DetachFromView main", "control 7:deleted"}));
+}
+
+TEST_F(TabbedViewTest, HelpOfTheActionAreaNamesThePageShownAndItsContextId)
+{
+    CGenericTabbedApplicationView* view =
+        Container(LR"(<GenericView viewId="91" helpContextId="71"/><GenericView viewId="92" helpContextId="72"/>)");
+    ASSERT_NE(view, nullptr);
+    CActionArea area;
+    ASSERT_NE(area.Create(control), nullptr);
+    area.SetController(&controller);
+    area.ShowIcon(true);
+    HELPINFO help;
+    help.dwContextId = 12;
+    const auto askedFor = [&](auto ask) {
+        log.clear();
+        ask();
+        Pump();
+        return log.empty() ? std::string() : log.back();
+    };
+    const auto f1 = [&] { SendMessageW(area.m_hWnd, WM_HELP, 0, reinterpret_cast<LPARAM>(&help)); };
+    const auto icon = [&] { SendMessageW(area.m_hWnd, WM_COMMAND, 0, reinterpret_cast<LPARAM>(area.HelpIcon())); };
+
+    EXPECT_EQ(askedFor(f1), "edit:ShowHelp 0 12") << "no tabbed view current";
+    controller.ActivateView(90);
+    EXPECT_EQ(askedFor(f1), "edit:ShowHelp 91 71");
+    EXPECT_EQ(askedFor(icon), "edit:ShowHelp 91 71");
+    ClickTab(view, 1);
+    EXPECT_EQ(askedFor(f1), "edit:ShowHelp 92 72");
+    EXPECT_EQ(askedFor(icon), "edit:ShowHelp 92 72");
+    area.DestroyWindow();
 }
 
 TEST_F(TabbedViewTest, HelpOfTheContainerNamesItsOwnViewId)

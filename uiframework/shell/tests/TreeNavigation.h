@@ -17,6 +17,7 @@ class TreeNavigation : public INavigationArea {
 public:
     explicit TreeNavigation(HWND tree) : m_tree(tree) {}
     void ExpandAll() override {}
+    void EnsureVisible() override {}
     void CollapseAll() override {}
     void SetMode(int) override {}
     void OnViewStateChanged(int) override {}

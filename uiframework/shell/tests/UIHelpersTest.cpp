@@ -158,6 +158,8 @@ TEST(UIHelpers, BstrToLongReadsThirtyTwoBits)
         {L"4294967296", -1},           // saturates at 32 bits
         {L"99999999999999999999", -1}, // far beyond 64 bits too
         {L"-4294967296", -1},
+        {L"-4294967295", 1}, // within 32 bits: negated modulo 2^32
+        {L"-2147483648", -2147483647L - 1},
         {L"-1", -1},
         {L"-0", 0},
     };
