@@ -155,6 +155,23 @@ TEST_F(DatePickerTest, AnEditedDateGoesOnFocusLossAndAgainOnASecondOne)
     EXPECT_EQ(sent, (std::vector<std::string>{edited, edited}));
 }
 
+TEST_F(DatePickerTest, AHandlerThatMovesTheFocusGetsTheDateOnce)
+{
+    auto control = Make(L"<ControlData value='2023-07-05'/>");
+    edit.onEvent = [&](CUIEventBase* event) {
+        if (event->GetKind() == kGenericSetEventKind)
+            sent.push_back(static_cast<CGenericSetEvent*>(event)->GetValue().utf8());
+        SetFocus(other);
+        return true;
+    };
+    SetFocus(control->m_hWnd);
+    ui::Key(VK_UP, 0, control->m_hWnd);
+    ui::Key(VK_RETURN, 0, control->m_hWnd);
+    Pump();
+    EXPECT_EQ(sent, (std::vector<std::string>{Shown(*control)}));
+    EXPECT_EQ(GetFocus(), other);
+}
+
 TEST_F(DatePickerTest, NotEditableIgnoresKeysUndoesTheCalendarAndIsFaceColoured)
 {
     for (const bool editable : {true, false}) {
