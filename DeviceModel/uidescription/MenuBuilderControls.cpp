@@ -172,9 +172,11 @@ void CMenuBuilder::BuildParameterControlXml(const MenuEntry& entry, CParameterBa
         auto* bits = dynamic_cast<CBitEnumParameter*>(primitive);
         if (!bits || (entry.bitMask != 0 && !bits->HasBit(entry.bitMask)))
             return;
+        // One bit that can be written is a bit-enumerated control of that bit alone: its check box
+        // changes the bit and keeps the others of the value.
         const wchar_t* name = L"FdtBitEnumeratedControl";
-        if (entry.bitMask != 0)
-            name = handling == PARAMETER_HANDLING_READ ? L"FdtBitControl" : L"FdtBitCheckControl";
+        if (entry.bitMask != 0 && handling == PARAMETER_HANDLING_READ)
+            name = L"FdtBitControl";
         else if (bits->GetPresentation() == 1)
             name = L"FdtLEDControl";
         else if (bits->GetPresentation() == 2)

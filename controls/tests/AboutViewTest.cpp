@@ -3,6 +3,8 @@
 #include "controls/about/AboutView.h"
 #include "controls/about/AboutEditModel.h"
 #include "controls/about/DocHostUIHandlerImpl.h"
+#include "platform/controls/Shell.h"
+#include "uiframework/shell/UIController.h"
 #include "uiframework/shell/UIEvents.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +30,37 @@ TEST(AboutView, OnlyTheAboutPagesOwnAddressInEitherFormStaysOnThePage)
     };
     for (const Case& c : cases)
         EXPECT_EQ(CAboutView::IsSameAddress(c.address, about), c.same) << _bstr_t(c.address).utf8();
+}
+
+TEST(AboutView, ANewWindowOpensOnlyWithPrivateDialogsAndThenThroughTheShell)
+{
+    platform::controls::RecordShellRequests(true);
+    platform::controls::ClearRecordedShellRequests();
+    CUIController controller;
+    CAboutView view(nullptr, L"7");
+    view.SetController(&controller);
+    const _bstr_t address = L"http://www.example.com/Window";
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed ? "private dialogs" : "no private dialogs");
+        controller.SetPrivateDialogEnabled(allowed);
+        // Each answer starts as the opposite of the one expected.
+        VARIANT_BOOL cancel = allowed ? VARIANT_TRUE : VARIANT_FALSE;
+        view.OnNewWindow2(nullptr, &cancel);
+        EXPECT_EQ(cancel, allowed ? VARIANT_FALSE : VARIANT_TRUE);
+        cancel = VARIANT_FALSE;
+        view.OnNewWindow3(nullptr, &cancel, 0, nullptr, address.GetBSTR());
+        EXPECT_EQ(cancel, VARIANT_TRUE) << "the browser opens no window of its own";
+        EXPECT_EQ(platform::controls::RecordedShellRequests().size(), allowed ? 1u : 0u);
+    }
+    ASSERT_EQ(platform::controls::RecordedShellRequests().size(), 1u);
+    EXPECT_EQ(platform::controls::RecordedShellRequests()[0].target, address.wstr());
+    // Without a controller nothing is allowed.
+    CAboutView alone(nullptr, L"8");
+    VARIANT_BOOL cancel = VARIANT_FALSE;
+    alone.OnNewWindow2(nullptr, &cancel);
+    EXPECT_EQ(cancel, VARIANT_TRUE);
+    platform::controls::ClearRecordedShellRequests();
+    platform::controls::RecordShellRequests(false);
 }
 
 TEST(AboutView, TheHostHandlerTakesEveryKeyButTabAndShowsNoContextMenu)

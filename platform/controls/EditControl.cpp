@@ -560,6 +560,11 @@ public:
     void Char(wchar_t c)
     {
         switch (c) {
+        case 0x01:
+            // Ctrl+A: the whole text, the caret at its end.
+            Select(0, s.text.size());
+            ShowCaret();
+            return;
         case 0x03:
             Copy();
             return;

@@ -3,12 +3,12 @@
 // The text is typed (WM_CHAR), deleted with Backspace and Delete, selected with the mouse (a
 // double click selects a word) or with Shift and the arrow, Home and End keys, and cut, copied,
 // pasted, cleared and undone (one step; a second undo takes it back) through WM_CUT, WM_COPY,
-// WM_PASTE, WM_CLEAR, WM_UNDO or the control keys Ctrl+X, C, V and Z. A change of the text by
-// the user or by a message (WM_SETTEXT and EM_REPLACESEL included) sends EN_CHANGE to the parent
-// once the text has changed; the focus sends EN_SETFOCUS and EN_KILLFOCUS. What the user types or
-// pastes is held to the limit of EM_LIMITTEXT (and, without ES_AUTOHSCROLL, to what fits in a
-// single-line box), as EM_REPLACESEL is; WM_SETTEXT is not. ES_UPPERCASE turns typed, pasted and
-// replaced letters into capitals.
+// WM_PASTE, WM_CLEAR, WM_UNDO or the control keys Ctrl+X, C, V and Z; Ctrl+A selects the whole
+// text, also in a read-only box. A change of the text by the user or by a message (WM_SETTEXT and
+// EM_REPLACESEL included) sends EN_CHANGE to the parent once the text has changed; the focus sends
+// EN_SETFOCUS and EN_KILLFOCUS. What the user types or pastes is held to the limit of EM_LIMITTEXT
+// (and, without ES_AUTOHSCROLL, to what fits in a single-line box), as EM_REPLACESEL is;
+// WM_SETTEXT is not. ES_UPPERCASE turns typed, pasted and replaced letters into capitals.
 // A read-only box (ES_READONLY, set with EM_SETREADONLY) keeps its caret and selection but takes
 // no changes, and like a disabled box asks its parent for colours with WM_CTLCOLORSTATIC (the face
 // colour by default) instead of WM_CTLCOLOREDIT. A password box (ES_PASSWORD, or

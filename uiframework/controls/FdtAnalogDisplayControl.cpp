@@ -185,7 +185,8 @@ bool CFdtAnalogDisplayControl::Update(IXMLDOMNode* controlData)
     bool widened = false;
     try {
         _bstr_t value;
-        if (ReadValue(controlData, value) && m_host) {
+        const bool hasValue = ReadValue(controlData, value) && m_host;
+        ShowWithPrecision(controlData, m_host.get(), hasValue, [&] {
             // The validator checks the DTM's value; an enumeration shows the caption of it.
             if (IsEnumeration(m_valueType)) {
                 _bstr_t xml;
@@ -195,8 +196,7 @@ bool CFdtAnalogDisplayControl::Update(IXMLDOMNode* controlData)
             } else {
                 m_host->SetText(value);
             }
-        }
-        ReadPrecision(controlData, m_host.get());
+        });
         ReadSemanticError(controlData);
         ReadUnit(controlData, m_unitWindow);
         widened = FitUnitText();

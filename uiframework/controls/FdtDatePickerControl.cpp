@@ -1,6 +1,5 @@
 #include "uiframework/controls/FdtDatePickerControl.h"
 
-#include "uiframework/controls/BlockEvents.h"
 #include "uiframework/shell/DefaultLabelWidth.h"
 
 #include <cwchar>
@@ -38,14 +37,6 @@ CFdtDatePickerControl::~CFdtDatePickerControl()
     CFdtDatePickerControl::Destroy();
 }
 
-void CFdtDatePickerControl::Destroy()
-{
-    // The focus leaving a picker that goes sends nothing: a handler that rebuilt the view after a
-    // commit would get the same date again, and rebuild again.
-    CBlockEvents block(&m_blockEvents);
-    CFdtPickerControlBase::Destroy();
-}
-
 void CFdtDatePickerControl::Create()
 {
     CreateWindows(DTS_SHORTDATEFORMAT);
@@ -81,17 +72,4 @@ SYSTEMTIME CFdtDatePickerControl::ParseDate(const _bstr_t& text)
 bool CFdtDatePickerControl::SameValue(const SYSTEMTIME& a, const SYSTEMTIME& b)
 {
     return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay;
-}
-
-bool CFdtDatePickerControl::Commit()
-{
-    // A commit inside the handler of one (the focus leaving while the handler loads a new layout)
-    // sends nothing: the handler may be destroying this control's view.
-    if (m_committing)
-        return true;
-    m_committing = true;
-    if (!SendValue())
-        return false;
-    m_committing = false;
-    return true;
 }

@@ -31,7 +31,6 @@ public:
     CFdtDatePickerControl(long controlId, IApplicationView* view, IUIController* controller, bool enableIconTooltip,
                           bool showInstanceDatasetIcon);
     ~CFdtDatePickerControl() override;
-    void Destroy() override;
 
     void Create() override;
     _bstr_t GetTypeName() override { return L"FdtDatePickerControl"; }
@@ -48,12 +47,6 @@ public:
     static bool SameValue(const SYSTEMTIME& a, const SYSTEMTIME& b);
 
     void UpdateStateIcon() { UpdateState(); }
-    // Fires the picker's date; false when the control was deleted meanwhile.
-    bool Commit();
     SYSTEMTIME GetPickerDate() const { return GetPickerTime(); }
     bool IsEdited() const { return m_changed; }
-
-private:
-    // Set while the edit model handles this control's event.
-    bool m_committing = false;
 };

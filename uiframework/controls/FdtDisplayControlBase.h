@@ -15,6 +15,7 @@
 #include "uiframework/shell/UIController.h"
 #include "uiframework/shell/UIHelpers.h"
 
+#include <exception>
 #include <memory>
 
 template <class T>
@@ -118,6 +119,23 @@ protected:
             ParseEditFormat(format);
         if (readout)
             readout->SetPrecision(m_precision);
+    }
+    // The precision first (ReadPrecision), then, with a value, show(): the readout formats a text
+    // with the precision it has when the text comes. An edit format out of range still ends the
+    // update once the value is shown.
+    template <class Show>
+    void ShowWithPrecision(IXMLDOMNode* controlData, CAnalogDisplayHost* readout, bool hasValue, Show&& show)
+    {
+        std::exception_ptr formatError;
+        try {
+            ReadPrecision(controlData, readout);
+        } catch (...) {
+            formatError = std::current_exception();
+        }
+        if (hasValue)
+            show();
+        if (formatError)
+            std::rethrow_exception(formatError);
     }
     // The label (through SetLabel), the tooltip on it and the refreshing flag.
     void ReadCaption(IXMLDOMNode* controlData)

@@ -11,6 +11,7 @@
 #include "uiframework/shell/UIController.h"
 #include "uiframework/shell/UIHelpers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -42,6 +43,18 @@ bool ReadFinite(const _bstr_t& text, double& number)
         return false;
     }
     return std::isfinite(number);
+}
+
+// How much of the range from minimum to maximum (minimum < maximum, value between them) the value
+// covers, in whole percent. Limits near the largest double make the range or the product overflow:
+// the halves then give the same share without leaving the doubles.
+int PercentOfRange(double value, double minimum, double maximum)
+{
+    const double range = maximum - minimum;
+    double share = (value - minimum) * 100.0 / range;
+    if (!std::isfinite(range) || !std::isfinite(share))
+        share = (value / 2 - minimum / 2) / (maximum / 2 - minimum / 2) * 100.0;
+    return static_cast<int>(std::clamp(std::trunc(share), 0.0, 100.0));
 }
 
 } // namespace
@@ -144,7 +157,7 @@ void CFdtFloatBarControl::SetBarPosition()
     else if (value > maximum)
         position = 100;
     else if (maximum > minimum)
-        position = static_cast<int>(std::trunc((value - minimum) * 100.0 / (maximum - minimum)));
+        position = PercentOfRange(value, minimum, maximum);
     if (m_hWnd)
         ::SendMessageW(m_hWnd, PBM_SETPOS, static_cast<WPARAM>(position), 0);
 }

@@ -163,13 +163,13 @@ bool CFdtGaugeDisplayControl::Update(IXMLDOMNode* controlData)
 {
     try {
         _bstr_t value;
-        if (ReadValue(controlData, value)) {
+        const bool hasValue = ReadValue(controlData, value);
+        ShowWithPrecision(controlData, m_readout.get(), hasValue, [&] {
             if (m_gauge)
                 m_gauge->SetValue(value);
             if (m_readout)
                 m_readout->SetText(value);
-        }
-        ReadPrecision(controlData, m_readout.get());
+        });
         const _bstr_t maximum = GetNodeValueByXPath(controlData, L"./@max", L"");
         if (maximum.length() && m_gauge)
             m_gauge->SetRangeEnds(CConversions::to_double(maximum.c_str()));

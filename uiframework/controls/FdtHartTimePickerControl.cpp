@@ -14,9 +14,6 @@ CFdtHartTimePickerControl::CFdtHartTimePickerControl(long controlId, IApplicatio
 
 CFdtHartTimePickerControl::~CFdtHartTimePickerControl()
 {
-    // A changed time stays changed after it was sent: the focus loss of a picker being destroyed
-    // (often by the handler of that send) sends nothing.
-    m_blockEvents = true;
     CFdtHartTimePickerControl::Destroy();
 }
 

@@ -13,6 +13,7 @@
 #include "uiframework/shell/UIHelpers.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 CFdtIPAddressControl::CFdtIPAddressControl(long controlId, IApplicationView* view, IUIController* controller,
@@ -29,7 +30,14 @@ CFdtIPAddressControl::CFdtIPAddressControl(long controlId, IApplicationView* vie
 
 CFdtIPAddressControl::~CFdtIPAddressControl()
 {
-    CFdtIPAddressControl::Destroy();
+    // No window may outlive the object that handles its messages: an adopted one is given back.
+    if (IsAttached()) {
+        ReleaseFields();
+        if (m_hWnd)
+            UnsubclassWindow(TRUE);
+    } else {
+        CFdtIPAddressControl::Destroy();
+    }
 }
 
 void CFdtIPAddressControl::Create()
@@ -48,8 +56,24 @@ void CFdtIPAddressControl::Create()
     if (!m_hWnd)
         return;
     ::SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
-        AttachNextField(child);
+    AttachFields();
+}
+
+void CFdtIPAddressControl::AttachToWindows(HWND label, HWND icon, HWND address)
+{
+    SetAttached(true);
+    for (auto [window, kept] : {std::pair{label, &m_labelWindow}, std::pair{icon, &m_iconWindow}}) {
+        if (!window || !::IsWindow(window))
+            continue;
+        *kept = window;
+        ::SetWindowLongPtrW(window, GWL_STYLE, ::GetWindowLongPtrW(window, GWL_STYLE) | SS_NOTIFY);
+    }
+    if (!address || !::IsWindow(address))
+        return;
+    if (!::IsWindowEnabled(address))
+        SetReadOnly(true);
+    if (SubclassWindow(address))
+        AttachFields();
 }
 
 void CFdtIPAddressControl::Destroy()
@@ -171,6 +195,19 @@ bool CFdtIPAddressControl::CommitValue()
     return true;
 }
 
+void CFdtIPAddressControl::AttachFields()
+{
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        AttachNextField(child);
+}
+
+void CFdtIPAddressControl::ReleaseFields()
+{
+    for (ATL::CContainedWindow& window : m_fields)
+        if (window.m_hWnd)
+            window.UnsubclassWindow(TRUE);
+}
+
 void CFdtIPAddressControl::AttachNextField(HWND field)
 {
     for (ATL::CContainedWindow& window : m_fields) {
@@ -184,9 +221,7 @@ void CFdtIPAddressControl::AttachNextField(HWND field)
 LRESULT CFdtIPAddressControl::OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled)
 {
     handled = FALSE;
-    for (ATL::CContainedWindow& window : m_fields)
-        if (window.m_hWnd)
-            window.UnsubclassWindow(TRUE);
+    ReleaseFields();
     if (IsAttached())
         UnsubclassWindow(TRUE);
     return 0;

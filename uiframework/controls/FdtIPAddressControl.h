@@ -51,6 +51,9 @@ public:
     POINT GetPosition() override { return PositionOf({m_labelWindow, m_iconWindow, m_hWnd}); }
     void SetPosition(int x, int y) override { MoveTo({m_labelWindow, m_iconWindow, m_hWnd}, x, y); }
 
+    // Adopts the windows of a dialog instead of creating its own (any may be null): a disabled
+    // address window makes the control read-only, and its fields are taken over as Create does.
+    virtual void AttachToWindows(HWND label, HWND icon, HWND address);
     RECT GetBoundingRect() { return BoundingRectOf({m_labelWindow, m_iconWindow, m_hWnd}); }
     void SetVisible(bool visible);
     void UpdateStateIcon();
@@ -68,7 +71,9 @@ public:
     HWND GetField(int index) const { return m_fields[index].m_hWnd; }
 
 private:
+    void AttachFields();
     void AttachNextField(HWND field);
+    void ReleaseFields();
     LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnReflectedCommand(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnFieldPaste(UINT, WPARAM, LPARAM, BOOL&) { return 0; }

@@ -147,19 +147,19 @@ void CFdtLabelButtonControl::SetIcon(const _bstr_t& iconFile)
         return;
     SendMessage(BM_SETSTYLE, ((GetStyle() & 0xFFFF) & ~0x00F0u) | BS_BITMAP, TRUE);
     const std::wstring text = iconFile.wstr();
-    int id = -1;
-    if (IsAbsolute(text)) {
-        if (HICON icon = static_cast<HICON>(::LoadImageW(nullptr, text.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE))) {
-            id = AddIconToTable(icon, 0);
-            if (id == 0) {
-                ::DestroyIcon(icon);
-                id = -1;
-            }
-        }
-    } else {
-        // Each file its own id, the table's next free one: buttons with other files show their own.
-        id = LoadIconFileToTable(iconFile, 0);
-    }
+    // Each file its own id, the table's next free one, so that buttons with other files show their
+    // own; the buttons of one file share the icon that the first of them entered.
+    const int id = EnterIconFileOnce(text, [&] {
+        if (!IsAbsolute(text))
+            return LoadIconFileToTable(iconFile, 0);
+        HICON loaded = static_cast<HICON>(::LoadImageW(nullptr, text.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE));
+        if (!loaded)
+            return -1;
+        const int stored = AddIconToTable(loaded, 0);
+        if (stored == 0)
+            ::DestroyIcon(loaded);
+        return stored > 0 ? stored : -1;
+    });
     HICON icon = id > 0 ? GetIconById(id) : nullptr;
     if (!icon) {
         GetLogger().Log(LOG_LEVEL_ERROR, L"", FRAMEWORK_LOCATION(L"CFdtLabelButtonControl::SetIcon"),

@@ -2,7 +2,8 @@
 // window of a labelled row (label width x 32, the 16 x 16 icon, a gap of 10, the picker 150 x 24),
 // placed and measured as one; the ControlData update (validator, availability, value, semantic
 // error, enabled flag, tooltip, label, modified flag, state); the change detection against the shown
-// value; the send of an edited value as one GenericSet event on close-up, Return or focus loss; the
+// value; the send of an edited value as one GenericSet event on close-up, Return or focus loss,
+// never a second one while the edit model handles it, nor while the picker is destroyed; the
 // handlers that swallow keys while editing is not allowed, and the background in the window colour,
 // or the face colour while editing is not allowed.
 //
@@ -14,7 +15,6 @@
 //   is being sent by Return;
 // - kRestoresSpinChange: a change while editing is not allowed puts the applied value back at once;
 // - kRepaintsStateIcon: the icon window is repainted after each state update.
-// T may hide Commit() (the send) with one of its own that calls SendValue().
 #pragma once
 
 #include "platform/controls/DateTimePicker.h"
@@ -65,8 +65,11 @@ public:
             ::DeleteObject(m_editableBrush);
     }
 
+    // The focus leaving a picker that goes sends nothing: a handler that rebuilt the view after a
+    // send would get the same value again, and rebuild again.
     void Destroy() override
     {
+        CBlockEvents block(&m_blockEvents);
         picker_parts::DestroyIfAny(m_labelWindow);
         picker_parts::DestroyIfAny(m_iconWindow);
         if (this->m_hWnd && ::IsWindow(this->m_hWnd))
@@ -140,8 +143,6 @@ public:
         if (T::kRepaintsStateIcon && m_iconWindow)
             ::InvalidateRect(m_iconWindow, nullptr, TRUE);
     }
-    // Fires the picker's value; false when the control was deleted meanwhile.
-    bool Commit() { return SendValue(); }
     _bstr_t GetValidationMessage() const { return m_validationMessage; }
 
     SIZE GetSize() override { return SizeOf(Windows()); }
@@ -198,18 +199,22 @@ protected:
     }
 
     // One GenericSet event with the picker's value text, unless events are blocked; an error that
-    // comes back becomes the semantic error. False when the control was deleted meanwhile.
+    // comes back becomes the semantic error. False when the control was deleted meanwhile. A send
+    // inside the edit model's handling of one (the focus leaving the picker because the handler moved
+    // it, or destroyed the view) sends nothing: the value is on its way already.
     bool SendValue()
     {
-        if (!m_controller || m_blockEvents || !this->m_hWnd)
+        if (!m_controller || m_blockEvents || m_sending || !this->m_hWnd)
             return true;
         const _bstr_t text = T::ValueText(GetPickerTime());
         const bool valid = Validate();
         CGenericSetEventImpl event(m_viewId, m_controlId, m_tag, text, valid, m_showInstanceDatasetIcon);
         bool deleted = false;
+        m_sending = true;
         FireEvent(event, m_blockEvents, &deleted);
         if (deleted)
             return false;
+        m_sending = false;
         if (event.IsError()) {
             SetSemanticError(event.GetErrorText());
             UpdateState();
@@ -222,7 +227,7 @@ protected:
         UpdateState();
         if (!Validate())
             return true;
-        return static_cast<T*>(this)->Commit();
+        return SendValue();
     }
 
     LRESULT OnReflectedNotify(UINT, WPARAM, LPARAM lParam, BOOL& handled)
@@ -329,4 +334,6 @@ private:
     HBRUSH m_editableBrush = nullptr;
     bool m_returnDown = false;
     bool m_sendingByReturn = false;
+    // Set while the edit model handles this control's event.
+    bool m_sending = false;
 };

@@ -84,8 +84,8 @@ void CFdtTextControl::CreateWindows(DWORD extraBoxStyle)
     else if (m_alignment == 3)
         style |= ES_CENTER;
     RECT place{boxX, 0, boxX + m_controlWidth, m_controlHeight};
-    ATL::CWindowImpl<CFdtTextControl, ATL::CWindow, ATL::CNullTraits>::Create(parent, place, L"", style,
-                                                                              WS_EX_CLIENTEDGE);
+    ATL::CWindowImpl<CFdtTextControl, WTL::CEditT<ATL::CWindow>, ATL::CNullTraits>::Create(parent, place, L"", style,
+                                                                                           WS_EX_CLIENTEDGE);
     if (m_hWnd) {
         ::SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(GuiFont()), FALSE);
         if (m_stringLength >= 0)

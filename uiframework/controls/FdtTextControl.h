@@ -1,8 +1,12 @@
 // The text box of a parameter value: label, state icon, box and unit. A changed text goes to the
-// edit model as one TextDataSet event on Return or when the box loses the focus.
+// edit model as one TextDataSet event on Return or when the box loses the focus. The standard edit
+// commands (clear, clear all, copy, cut, paste, select all, undo) that reach the box as WM_COMMAND
+// are carried out on it, with the platform's clipboard.
 #pragma once
 
+#include "platform/controls/EditCommands.h"
 #include "platform/controls/EditControl.h"
+#include "platform/controls/EditT.h"
 #include "platform/ui/AtlWindow.h"
 #include "uiframework/controls/FdtControlBase.h"
 
@@ -10,12 +14,14 @@
 
 class IValidator;
 
-class CFdtTextControl : public ATL::CWindowImpl<CFdtTextControl, ATL::CWindow, ATL::CNullTraits>,
+class CFdtTextControl : public ATL::CWindowImpl<CFdtTextControl, WTL::CEditT<ATL::CWindow>, ATL::CNullTraits>,
+                        public WTL::CEditCommands<CFdtTextControl>,
                         public CFdtControlBase {
 public:
     DECLARE_WND_SUPERCLASS(L"ZelkFdtTextControl", L"Edit")
 
     BEGIN_MSG_MAP(CFdtTextControl)
+    CHAIN_MSG_MAP_ALT(WTL::CEditCommands<CFdtTextControl>, 1)
     MESSAGE_HANDLER(WM_DESTROY, OnDestroy)
     MESSAGE_HANDLER(WM_KEYDOWN, OnKeyDown)
     MESSAGE_HANDLER(WM_KEYUP, OnKeyUp)
@@ -34,6 +40,8 @@ public:
     _bstr_t GetTypeName() override { return L"FdtTextControl"; }
     bool Update(IXMLDOMNode* controlData) override;
     void UpdateEnableState() override;
+    // The control's read-only mode, not the box's (EM_SETREADONLY).
+    using CFdtControlBase::SetReadOnly;
 
     SIZE GetSize() override { return SizeOf(Windows()); }
     POINT GetPosition() override { return PositionOf(Windows()); }

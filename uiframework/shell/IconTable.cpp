@@ -20,6 +20,8 @@ struct IconTable {
     int references = 0;
     std::unique_ptr<platform::ui::ResourceFile> library;
     std::map<int, HICON> icons;
+    // The id each file's icon was entered under (EnterIconFileOnce).
+    std::map<std::wstring, int> files;
     std::wstring folderOverride;
 };
 
@@ -68,6 +70,7 @@ void EmptyTable(IconTable& table)
         if (icon)
             DestroyIcon(icon);
     table.icons.clear();
+    table.files.clear();
     table.library.reset();
 }
 
@@ -142,6 +145,19 @@ int LoadIconFileToTable(const _bstr_t& filePath, int id)
     if (stored == 0)
         DestroyIcon(icon);
     return stored;
+}
+
+int EnterIconFileOnce(const std::wstring& file, const std::function<int()>& load)
+{
+    IconTable& table = Table();
+    const std::lock_guard<std::recursive_mutex> guard(table.lock);
+    const auto found = table.files.find(file);
+    if (found != table.files.end() && table.icons.count(found->second))
+        return found->second;
+    const int id = load();
+    if (id > 0)
+        table.files[file] = id;
+    return id;
 }
 
 namespace uiframework::testing {

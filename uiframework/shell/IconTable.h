@@ -11,6 +11,7 @@
 #include "platform/com/Bstr.h"
 #include "platform/ui/Images.h"
 
+#include <functional>
 #include <string>
 
 // The resource library's name as the frame ships it, and the resource file that stands for it.
@@ -32,6 +33,11 @@ int AddIconToTable(HICON icon, int id);
 // inside it) and stores it as AddIconToTable does; -1 when the file cannot be loaded. An icon that
 // is not stored is destroyed.
 int LoadIconFileToTable(const _bstr_t& filePath, int id);
+// The icon of a file entered once: while the table holds the id that load entered for the file (the
+// caller's name of it, compared exactly), that id is answered and load is not called; otherwise load
+// enters the icon and answers its id, or a value below 1 when it cannot. The table forgets its files
+// when it is emptied.
+int EnterIconFileOnce(const std::wstring& file, const std::function<int()>& load);
 
 namespace uiframework::testing {
 // The folder that stands for the control library's own (empty: the library's real folder), where

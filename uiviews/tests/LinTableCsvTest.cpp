@@ -8,7 +8,9 @@
 #include "uiviews/tests/LinTableViewFixture.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -57,13 +59,21 @@ TEST(LinTableCsvFileTest, AFileIsCheckedWholeAndGivesTheGridsTexts)
          {{L"0.000", L"100.000"}, {L"50.000", L"40.000"}, {L"100.000", L"0.000"}}},
         {"truncation",      "0;0\n12.34567;.5\n100;100\n", Result::Read,
          {{L"0.000", L"0.000"}, {L"12.345", L"0.500"}, {L"100.000", L"100.000"}}},
+        {"UTF-8 BOM",       "\xEF\xBB\xBF" "0.000;0.000\r\n100.000;100.000\r\n", Result::Read, two},
+        {"BOM, commas",     "\xEF\xBB\xBF" "0,000;0,000\r\n100,000;100,000\r\n", Result::Read, two},
+        {"BOM later",       "0;0\n\xEF\xBB\xBF" "100;100\n", Result::Failed, {}},
+        {"BOM alone",       "\xEF\xBB\xBF", Result::WrongLineCount, {}},
         {"header line",     "X;Y\n0;0\n100;100\n", Result::Failed, {}},
         {"comma fields",    "0,0\n100,100\n", Result::Failed, {}},
         {"Y from 50",       "0;50\n100;100\n", Result::Failed, {}},
         {"X not from 0",    "1;0\n100;100\n", Result::Failed, {}},
         {"X not to 100",    "0;0\n99;100\n", Result::Failed, {}},
         {"X not rising",    "0;0\n60;10\n50;20\n100;100\n", Result::Failed, {}},
+        {"X equal",         "0;0\n50;10\n50;20\n100;100\n", Result::Failed, {}},
+        {"X equal as 50,0", "0;0\n50;10\n50,0;20\n100;100\n", Result::Failed, {}},
         {"Y turns",         "0;0\n50;60\n70;50\n100;100\n", Result::Failed, {}},
+        {"Y equal",         "0;0\n50;60\n70;60\n100;100\n", Result::Failed, {}},
+        {"Y equal falling", "0;100\n50;40\n70;40\n100;0\n", Result::Failed, {}},
         {"hex float",       "0;0\n0x1p6;50\n100;100\n", Result::Failed, {}},
         {"exponent",        "0;0\n5e1;50\n100;100\n", Result::Failed, {}},
         {"inf",             "0;0\n50;inf\n100;100\n", Result::Failed, {}},
@@ -83,6 +93,91 @@ TEST(LinTableCsvFileTest, AFileIsCheckedWholeAndGivesTheGridsTexts)
             texts.emplace_back(point.x, point.y);
         EXPECT_EQ(texts, c.points) << c.name;
     }
+}
+
+// A folder of the test's own under the temporary folder, removed at the end.
+struct ScratchFolder {
+    ScratchFolder()
+    {
+        char name[] = "/tmp/zelk-lintable-write-XXXXXX";
+        if (mkdtemp(name))
+            path = name;
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    fs::path path;
+};
+
+struct stat StatOf(const fs::path& path)
+{
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info;
+}
+
+TEST(LinTableCsvFileTest, WritingKeepsTheLinksModeAndOwnerOfTheUsersFile)
+{
+    ScratchFolder scratch;
+    ASSERT_FALSE(scratch.path.empty());
+    const fs::path& folder = scratch.path;
+    const std::string text = "0.000;0.000\r\n100.000;100.000\r\n";
+    int error = 0;
+
+    // A link stays a link; the file it leads to gets the text and keeps its mode.
+    std::ofstream(folder / "real.csv") << "the user's own table";
+    fs::permissions(folder / "real.csv", fs::perms(0640));
+    fs::create_symlink("real.csv", folder / "link.csv");
+    ASSERT_TRUE(CLinTableCsvFile::Write(PathText(folder / "link.csv"), text, error)) << error;
+    EXPECT_TRUE(fs::is_symlink(folder / "link.csv"));
+    EXPECT_EQ(ReadBytes(folder / "real.csv"), text);
+    EXPECT_EQ(StatOf(folder / "real.csv").st_mode & 07777, 0640u);
+    // A link to no file yet: the file is made where the link leads.
+    fs::create_symlink("made.csv", folder / "dangling.csv");
+    ASSERT_TRUE(CLinTableCsvFile::Write(PathText(folder / "dangling.csv"), text, error)) << error;
+    EXPECT_TRUE(fs::is_symlink(folder / "dangling.csv"));
+    EXPECT_EQ(ReadBytes(folder / "made.csv"), text);
+
+    // An existing file keeps its mode and its owner.
+    const fs::path owned = folder / "owned.csv";
+    std::ofstream(owned) << "the user's own table";
+    const uid_t owner = ::geteuid() == 0 ? 12345 : ::geteuid();
+    const gid_t group = ::geteuid() == 0 ? 23456 : ::getegid();
+    ASSERT_EQ(::chown(owned.c_str(), owner, group), 0);
+    ASSERT_EQ(::chmod(owned.c_str(), 0604), 0);
+    ASSERT_TRUE(CLinTableCsvFile::Write(PathText(owned), text, error)) << error;
+    EXPECT_EQ(ReadBytes(owned), text);
+    EXPECT_EQ(StatOf(owned).st_mode & 07777, 0604u);
+    EXPECT_EQ(StatOf(owned).st_uid, owner);
+    EXPECT_EQ(StatOf(owned).st_gid, group);
+
+    // A file of two names: both show the text.
+    std::ofstream(folder / "first.csv") << "the user's own table";
+    fs::create_hard_link(folder / "first.csv", folder / "second.csv");
+    ASSERT_TRUE(CLinTableCsvFile::Write(PathText(folder / "first.csv"), text, error)) << error;
+    EXPECT_EQ(ReadBytes(folder / "second.csv"), text);
+    EXPECT_EQ(StatOf(folder / "first.csv").st_nlink, 2u);
+
+    // A new file gets what the umask leaves.
+    for (const mode_t mask : {mode_t(027), mode_t(022)}) {
+        const fs::path created = folder / ("new-" + std::to_string(mask) + ".csv");
+        const mode_t before = ::umask(mask);
+        const bool written = CLinTableCsvFile::Write(PathText(created), text, error);
+        ::umask(before);
+        ASSERT_TRUE(written) << error;
+        EXPECT_EQ(StatOf(created).st_mode & 07777, 0666u & ~mask) << mask;
+        EXPECT_EQ(ReadBytes(created), text);
+    }
+
+    // Nothing is left beside the files.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"dangling.csv", "first.csv", "link.csv", "made.csv", "new-18.csv",
+                                               "new-23.csv", "owned.csv", "real.csv", "second.csv"}));
 }
 
 class LinTableCsvTest : public LinTableFixture {
@@ -170,6 +265,17 @@ TEST_F(LinTableCsvTest, AnUnwritableTargetKeepsItsFile)
     EXPECT_EQ(status.message, L"") << "no success";
     for (const auto& entry : fs::directory_iterator(folder))
         EXPECT_TRUE(entry.path() == target || entry.path().filename() == "Documents") << entry.path();
+}
+
+TEST_F(LinTableCsvTest, ASpreadsheetsCsvUtf8FileImports)
+{
+    Import("\xEF\xBB\xBF"
+           "0;0\r\n25;30\r\n100;100\r\n");
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(Cell(1, 1), L"0.000");
+    EXPECT_EQ(Cell(2, 1), L"25.000");
+    EXPECT_EQ(Cell(2, 2), L"30.000");
+    EXPECT_EQ(view->GetPointCount(), 3);
 }
 
 TEST_F(LinTableCsvTest, AnImportedTableFillsGridPlotAndCountUnsent)

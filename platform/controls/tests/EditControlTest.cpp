@@ -202,6 +202,16 @@ TEST_F(EditTest, ControlKeysAndEditMessagesUseTheClipboard)
     EXPECT_EQ(TextOf(edit), L"Tag 42");
     SendMessageW(edit, WM_UNDO, 0, 0);
     EXPECT_EQ(TextOf(edit), L"42");
+    // Ctrl+A selects the whole text, in a read-only box too, and changes nothing.
+    SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"Tag 42"));
+    SendMessageW(edit, EM_SETSEL, 2, 2);
+    Press(edit, 'A', kControl);
+    EXPECT_EQ(Selection(edit), std::make_pair(DWORD{0}, DWORD{6}));
+    SendMessageW(edit, EM_SETREADONLY, TRUE, 0);
+    SendMessageW(edit, EM_SETSEL, 3, 3);
+    Press(edit, 'A', kControl);
+    EXPECT_EQ(Selection(edit), std::make_pair(DWORD{0}, DWORD{6}));
+    EXPECT_EQ(TextOf(edit), L"Tag 42");
 }
 
 TEST_F(EditTest, TypingARunIsUndoneAsOneStep)

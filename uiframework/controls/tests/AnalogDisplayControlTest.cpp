@@ -140,6 +140,24 @@ TEST_F(AnalogDisplayTest, TheEditFormatSetsThePrecision)
     EXPECT_EQ(control->GetPrecision(), 3);
 }
 
+TEST_F(AnalogDisplayTest, TheFirstValueIsShownWithTheDecimalsOfItsEditFormat)
+{
+    auto control = Make();
+    const std::wstring data = L"<ControlData value='23.50' editFormat='%5.2f'/>";
+    control->Update(Parse(data).node);
+    HWND host = control->GetDisplayHost()->GetHostWindow();
+    const platform::RenderedImage first = platform::RenderWindow(host);
+    Keep(first, "analog-display-first-value");
+    control->Update(Parse(data).node);
+    EXPECT_EQ(first.CountDifferences(platform::RenderWindow(host), 0), 0u)
+        << "the same value looks the same from the first update on";
+    // Not rounded: a value that differs only in its second decimal looks different.
+    control->Update(Parse(L"<ControlData value='23.51'/>").node);
+    EXPECT_GT(first.CountDifferences(platform::RenderWindow(host), 0), 0u);
+    control->Update(Parse(L"<ControlData value='24'/>").node);
+    EXPECT_GT(first.CountDifferences(platform::RenderWindow(host), 0), 0u) << "23.50 is not shown as 24";
+}
+
 TEST_F(AnalogDisplayTest, AnOutOfRangeFormatEndsTheUpdateAfterTheValueAndIsLogged)
 {
     auto control = Make();

@@ -2,8 +2,10 @@
 // dialog's windows over, fire their events from them, leave them to the dialog on Destroy, and
 // give them back in working order when they are deleted, also after the dialog has gone.
 #include "platform/controls/EditControl.h"
+#include "platform/controls/IPAddress.h"
 #include "platform/ui/Input.h"
 #include "uiframework/controls/FdtButtonControl.h"
+#include "uiframework/controls/FdtIPAddressControl.h"
 #include "uiframework/controls/FdtImageControl.h"
 #include "uiframework/controls/FdtLabelButtonControl.h"
 #include "uiframework/controls/FdtPackedAsciiControl.h"
@@ -30,6 +32,7 @@ protected:
         unit = Child(L"Static", L"", 306, 0, 40, 24);
         button = Child(L"Button", L"Start", 146, 40, 100, 24, WS_TABSTOP);
         picture = Child(L"Static", L"", 146, 80, 32, 32, SS_NOTIFY);
+        address = Child(WC_IPADDRESSW, L"", 146, 120, 150, 24, WS_TABSTOP);
         edit.onEvent = [this](CUIEventBase* event) {
             if (auto* text = dynamic_cast<CTextDataSetEvent*>(event))
                 sent.push_back("text " + text->GetValue().utf8());
@@ -67,7 +70,23 @@ protected:
     std::string Text(HWND w) { return CFdtControlBase::GetWindowTextOf(w).utf8(); }
 
     ViewWindow dialog;
+    std::unique_ptr<CFdtIPAddressControl> AttachAddress()
+    {
+        auto control = std::make_unique<CFdtIPAddressControl>(12, view.get(), &controller, false, false);
+        control->SetTag(L"4097");
+        control->AttachToWindows(label, icon, address);
+        control->Create();
+        return control;
+    }
+    DWORD Address() const
+    {
+        DWORD value = 0;
+        SendMessageW(address, IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&value));
+        return value;
+    }
+
     HWND label = nullptr, icon = nullptr, box = nullptr, unit = nullptr, button = nullptr, picture = nullptr;
+    HWND address = nullptr;
     std::vector<std::string> sent;
 };
 
@@ -131,6 +150,64 @@ TEST_F(AttachPathsTest, AnAttachedPackedAsciiBoxTakesCapitalsOnlyAndAStringLengt
     EXPECT_EQ(Text(box), "A");
 }
 
+TEST_F(AttachPathsTest, AnAttachedIPAddressControlWorksInTheDialogsWindows)
+{
+    const int before = Children();
+    auto control = AttachAddress();
+    EXPECT_TRUE(control->IsAttached());
+    EXPECT_FALSE(control->IsReadOnly());
+    EXPECT_EQ(Children(), before) << "Create makes no windows of its own";
+    EXPECT_EQ(control->m_hWnd, address);
+    EXPECT_EQ(control->GetLabelWindow(), label);
+    EXPECT_EQ(control->GetIconWindow(), icon);
+    EXPECT_TRUE(GetWindowLongPtrW(icon, GWL_STYLE) & SS_NOTIFY) << "the icon shows its tooltip";
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(GetParent(control->GetField(i)), address) << "field " << i;
+
+    control->Update(Parse(L"<ControlData value='192.168.1.10' label='Gateway'/>").node);
+    EXPECT_EQ(Address(), DWORD(MAKEIPADDRESS(192, 168, 1, 10)));
+    EXPECT_EQ(Text(label), "Gateway");
+    EXPECT_TRUE(sent.empty()) << "ControlData fires nothing";
+    HWND last = control->GetField(3);
+    SetFocus(last);
+    ui::Key(VK_RETURN, 0, last);
+    Pump();
+    EXPECT_EQ(sent, (std::vector<std::string>{"text 192.168.1.10"})) << "Return in a field commits";
+    SendMessageW(last, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+    SetFocus(box);
+    Pump();
+    EXPECT_EQ(sent.back(), "text 192.168.1.0") << "leaving the control with a changed address commits";
+
+    control->Destroy();
+    EXPECT_TRUE(IsWindow(address));
+    EXPECT_EQ(Children(), before) << "the dialog's windows stay the dialog's";
+    control.reset();
+    // Given back: the address window and its fields work on as plain windows and fire nothing.
+    sent.clear();
+    SetFocus(last);
+    ui::Type(L"7", last);
+    ui::Key(VK_RETURN, 0, last);
+    SetFocus(box);
+    Pump();
+    EXPECT_EQ(Address(), DWORD(MAKEIPADDRESS(192, 168, 1, 7)));
+    EXPECT_TRUE(sent.empty());
+}
+
+TEST_F(AttachPathsTest, ADisabledAddressWindowMakesTheIPAddressControlReadOnly)
+{
+    EnableWindow(address, FALSE);
+    auto control = AttachAddress();
+    EXPECT_TRUE(control->IsReadOnly());
+    control->Update(Parse(L"<ControlData value='10.0.0.1' enabled='1'/>").node);
+    EXPECT_FALSE(IsWindowEnabled(address)) << "a read-only control leaves the window as the dialog has it";
+    control.reset();
+    EnableWindow(address, TRUE);
+    control = AttachAddress();
+    EXPECT_FALSE(control->IsReadOnly());
+    control->Update(Parse(L"<ControlData enabled='0'/>").node);
+    EXPECT_FALSE(IsWindowEnabled(address));
+}
+
 TEST_F(AttachPathsTest, AttachedButtonsAndPicturesFireFromTheDialogsWindows)
 {
     const int before = Children();
@@ -186,10 +263,14 @@ TEST_F(AttachPathsTest, ADialogThatGoesFirstLeavesTheControlsSafeToDelete)
     start->AttachToDialogItem(button);
     auto image = std::make_unique<CFdtImageControl>(23, view.get(), &controller);
     image->AttachToDialogItem(picture);
+    auto ip = AttachAddress();
     dialog.DestroyWindow();
     EXPECT_FALSE(IsWindow(box));
+    EXPECT_FALSE(IsWindow(address));
     text->Update(Parse(L"<ControlData value='1'/>").node);
+    ip->Update(Parse(L"<ControlData value='10.0.0.1'/>").node);
     text.reset();
+    ip.reset();
     start.reset();
     image.reset();
 }

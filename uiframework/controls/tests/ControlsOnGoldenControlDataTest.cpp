@@ -1,11 +1,17 @@
 // The controls fed the ControlData documents that the DTM's UI service answers (its golden files),
-// and the state table of the controls that set their icons directly.
+// the control elements of the layout descriptions that the DTM writes (its golden files too), and
+// the state table of the controls that set their icons directly.
 #include "platform/ui/Input.h"
+#include "uiframework/controls/CustomControlFactory.h"
+#include "uiframework/controls/FdtBitEnumeratedControl.h"
 #include "uiframework/controls/FdtComboBoxControl.h"
 #include "uiframework/controls/FdtIPAddressControl.h"
 #include "uiframework/controls/FdtTextControl.h"
+#include "uiframework/controls/tests/ComponentRegistration.h"
 #include "uiframework/controls/tests/ControlTestSupport.h"
+#include "uiframework/shell/FdtControlFactory.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -23,6 +29,82 @@ std::wstring Golden(const std::string& name)
 }
 
 class ControlsOnGoldenControlData : public ControlFixture {};
+
+// The control elements of the views of a layout description that the DTM's menu builder wrote.
+std::vector<CComPtr<IXMLDOMNode>> ControlElements(IXMLDOMDocument2* layout)
+{
+    std::vector<CComPtr<IXMLDOMNode>> elements;
+    CComPtr<IXMLDOMNodeList> nodes;
+    if (!layout || FAILED(layout->selectNodes(_bstr_t(L"//GenericView/*"), &nodes)) || !nodes)
+        return elements;
+    LONG count = 0;
+    nodes->get_length(&count);
+    for (LONG i = 0; i < count; ++i) {
+        CComPtr<IXMLDOMNode> node;
+        nodes->get_item(i, &node);
+        _bstr_t name;
+        node->get_nodeName(name.GetAddress());
+        if (name.wstr().rfind(L"Fdt", 0) == 0)
+            elements.push_back(node);
+    }
+    return elements;
+}
+
+TEST_F(ControlsOnGoldenControlData, EveryControlElementTheDtmWritesGetsItsControl)
+{
+    ASSERT_TRUE(RegisterComponentLibraries());
+    CCustomControlFactory custom;
+    std::size_t elements = 0;
+    for (const auto& file : std::filesystem::directory_iterator(ZELK_LAYOUT_GOLDEN)) {
+        if (file.path().filename().string().rfind("view_", 0) != 0)
+            continue;
+        std::ifstream in(file.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        Snippet layout = Parse(_bstr_t(text.str().c_str()).wstr());
+        for (const CComPtr<IXMLDOMNode>& node : ControlElements(layout.document)) {
+            _bstr_t name;
+            node->get_nodeName(name.GetAddress());
+            // A picture that the view cannot load is no control (the files are the DTM's).
+            if (name == _bstr_t(L"FdtImageControl"))
+                continue;
+            ++elements;
+            _bstr_t xml;
+            node->get_xml(xml.GetAddress());
+            std::unique_ptr<IFdtControl> control(
+                CFdtControlFactory::GetInstance().CreateControl(node, view.get(), &controller, &custom));
+            EXPECT_TRUE(control) << file.path().filename().string() << ": " << xml.utf8();
+        }
+    }
+    EXPECT_GT(elements, 40u) << "the golden layouts are read";
+}
+
+TEST_F(ControlsOnGoldenControlData, AWritableBitOfTheDtmsLayoutIsACheckBoxThatKeepsTheOtherBits)
+{
+    std::ifstream in(std::string(ZELK_LAYOUT_GOLDEN) + "/view_rules.xml");
+    std::stringstream text;
+    text << in.rdbuf();
+    Snippet layout = Parse(_bstr_t(text.str().c_str()).wstr());
+    CComPtr<IXMLDOMNode> description;
+    ASSERT_EQ(layout.document->selectSingleNode(_bstr_t(L"//GenericView/*[@tag='482']"), &description), S_OK);
+    CCustomControlFactory custom;
+    std::unique_ptr<IFdtControl> control(
+        CFdtControlFactory::GetInstance().CreateControl(description, view.get(), &controller, &custom));
+    auto* bits = dynamic_cast<CFdtBitEnumeratedControl*>(control.get());
+    ASSERT_TRUE(bits);
+    ASSERT_EQ(bits->GetItemCount(), 1) << "the entry's bit alone";
+    std::vector<ULONG> sent;
+    edit.onEvent = [&](CUIEventBase* event) {
+        if (auto* set = dynamic_cast<CBitEnumSetEvent*>(event))
+            sent.push_back(set->GetBitValue());
+        return true;
+    };
+    control->Update(Parse(L"<ControlData value='5' label='Local display on'/>").node);
+    EXPECT_EQ(::SendMessageW(bits->GetBox(0)->m_hWnd, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    ui::Click(bits->GetBox(0)->m_hWnd, POINT{6, 8});
+    Pump();
+    EXPECT_EQ(sent, (std::vector<ULONG>{7})) << "bit 2 set, bits 1 and 4 kept";
+}
 
 TEST_F(ControlsOnGoldenControlData, ANumberWithItsRangeInATextControl)
 {

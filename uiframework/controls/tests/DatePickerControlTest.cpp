@@ -87,6 +87,26 @@ TEST_F(DatePickerTest, DateTextsAndTheirParse)
     EXPECT_EQ(Shown(*control), "1900-01-01");
 }
 
+TEST_F(DatePickerTest, The29thOfFebruaryIsADayInLeapYearsOnly)
+{
+    // Every fourth year, but of the hundredth only every fourth.
+    const struct {
+        const wchar_t* text;
+        const char* date;
+    } cases[] = {
+        {L"2000-02-29", "2000-02-29"}, {L"2400-02-29", "2400-02-29"}, {L"2200-02-29", "1900-01-01"},
+        {L"1900-02-29", "1900-01-01"}, {L"2100-02-29", "1900-01-01"}, {L"2024-02-29", "2024-02-29"},
+        {L"2023-02-29", "1900-01-01"}, {L"2000-02-30", "1900-01-01"},
+    };
+    auto control = Make(L"<ControlData value='2023-07-05'/>");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(_bstr_t(c.text).utf8());
+        EXPECT_EQ(CFdtDatePickerControl::DateText(CFdtDatePickerControl::ParseDate(c.text)).utf8(), c.date);
+        control->Update(Parse(std::wstring(L"<ControlData value='") + c.text + L"'/>").node);
+        EXPECT_EQ(Shown(*control), c.date) << "the picker shows the day";
+    }
+}
+
 TEST_F(DatePickerTest, AYearThePickerCannotShowIsTakenAsNoDate)
 {
     const struct {
@@ -153,6 +173,23 @@ TEST_F(DatePickerTest, AnEditedDateGoesOnFocusLossAndAgainOnASecondOne)
     SetFocus(other);
     Pump();
     EXPECT_EQ(sent, (std::vector<std::string>{edited, edited}));
+}
+
+TEST_F(DatePickerTest, AHandlerThatMovesTheFocusGetsTheDateOnce)
+{
+    auto control = Make(L"<ControlData value='2023-07-05'/>");
+    edit.onEvent = [&](CUIEventBase* event) {
+        if (event->GetKind() == kGenericSetEventKind)
+            sent.push_back(static_cast<CGenericSetEvent*>(event)->GetValue().utf8());
+        SetFocus(other);
+        return true;
+    };
+    SetFocus(control->m_hWnd);
+    ui::Key(VK_UP, 0, control->m_hWnd);
+    ui::Key(VK_RETURN, 0, control->m_hWnd);
+    Pump();
+    EXPECT_EQ(sent, (std::vector<std::string>{Shown(*control)}));
+    EXPECT_EQ(GetFocus(), other);
 }
 
 TEST_F(DatePickerTest, NotEditableIgnoresKeysUndoesTheCalendarAndIsFaceColoured)

@@ -67,11 +67,22 @@ TEST_F(FloatBarTest, PositionAndStateFromValueAndLimits)
         int position;
         int state;
     } cases[] = {
-        {L"min='0' max='10' value='2.5'", 25, 0}, {L"min='0' max='10' value='9.99'", 99, 0},
-        {L"min='0' max='10' value='12'", 100, 5}, {L"min='0' max='10' value='-1'", 0, 5},
-        {L"min='10' max='0' value='5'", 0, 5},    {L"min='4' max='4' value='4'", 0, 0},
-        {L"min='0' max='10' value='nan'", 40, 5}, {L"min='0' max='inf' value='5'", 40, 5},
+        {L"min='0' max='10' value='2.5'", 25, 0},
+        {L"min='0' max='10' value='9.99'", 99, 0},
+        {L"min='0' max='10' value='12'", 100, 5},
+        {L"min='0' max='10' value='-1'", 0, 5},
+        {L"min='10' max='0' value='5'", 0, 5},
+        {L"min='4' max='4' value='4'", 0, 0},
+        {L"min='0' max='10' value='nan'", 40, 5},
+        {L"min='0' max='inf' value='5'", 40, 5},
         {L"min='0' max='10' value='abc'", 40, 5},
+        // Limits near the largest double: the range and the product overflow, the share does not.
+        {L"min='-1.7e308' max='1.7e308' value='0'", 50, 0},
+        {L"min='-1.7e308' max='1.7e308' value='9e307'", 76, 0},
+        {L"min='-1.7e308' max='1.7e308' value='1.7e308'", 100, 0},
+        {L"min='-1.7e308' max='1.7e308' value='-1.7e308'", 0, 0},
+        {L"min='0' max='1.7e308' value='1.7e308'", 100, 0},
+        {L"min='0' max='1e-307' value='5e-308'", 50, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(_bstr_t(c.attributes).utf8());

@@ -158,6 +158,20 @@ TEST_F(GaugeDisplayTest, TheValueMovesTheNeedleAndShowsInTheReadout)
     EXPECT_EQ(control->GetState(), 0) << "the gauge shows no state";
 }
 
+TEST_F(GaugeDisplayTest, TheReadoutShowsTheFirstValueWithTheDecimalsOfItsEditFormat)
+{
+    auto control = Make();
+    const std::wstring data = L"<ControlData value='23.50' editFormat='%5.2f'/>";
+    control->Update(Parse(data).node);
+    HWND readout = control->GetReadoutHost()->GetHostWindow();
+    const platform::RenderedImage first = platform::RenderWindow(readout);
+    control->Update(Parse(data).node);
+    EXPECT_EQ(first.CountDifferences(platform::RenderWindow(readout), 0), 0u)
+        << "the same value looks the same from the first update on";
+    control->Update(Parse(L"<ControlData value='24'/>").node);
+    EXPECT_GT(first.CountDifferences(platform::RenderWindow(readout), 0), 0u) << "23.50 is not shown as 24";
+}
+
 TEST_F(GaugeDisplayTest, PicturesOfTheRangesThePointerAndTheReadout)
 {
     auto control = Make();

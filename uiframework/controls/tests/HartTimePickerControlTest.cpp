@@ -193,6 +193,37 @@ TEST_F(HartTimePickerTest, AnUpdateDuringTheSendOfEnterIsApplied)
     EXPECT_EQ(sent.size(), 1u) << "nothing changed since the last update";
 }
 
+TEST_F(HartTimePickerTest, AHandlerThatMovesTheFocusOrDestroysTheViewGetsTheTimeOnce)
+{
+    for (const bool destroyView : {false, true}) {
+        SCOPED_TRACE(destroyView ? "the view destroyed" : "the focus moved");
+        sent.clear();
+        // A page of its own that the handler may destroy, with the picker on it.
+        ViewWindow page;
+        RECT place{0, 0, 400, 200};
+        ASSERT_TRUE(page.Create(window.m_hWnd, place, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN));
+        RecordingView pageView(page.m_hWnd);
+        auto control = std::make_unique<CFdtHartTimePickerControl>(9, &pageView, &controller, false, false);
+        control->Create();
+        control->Update(Parse(L"<ControlData value='07:05:09'/>").node);
+        duringSend = [&] {
+            if (destroyView)
+                page.DestroyWindow();
+            else
+                SetFocus(other);
+        };
+        FocusField(control->m_hWnd, 2);
+        ui::Key(VK_UP, 0, control->m_hWnd);
+        ui::Key(VK_RETURN, 0, control->m_hWnd);
+        Pump();
+        duringSend = nullptr;
+        EXPECT_EQ(sent, (std::vector<std::string>{"07:05:10"}));
+        EXPECT_EQ(IsWindow(page.m_hWnd), !destroyView);
+        control.reset();
+        EXPECT_EQ(sent.size(), 1u) << "the control that goes sends nothing either";
+    }
+}
+
 TEST_F(HartTimePickerTest, AnEnterWhoseKeyDownWentElsewhereSendsNothing)
 {
     auto control = Make(L"<ControlData value='07:05:09'/>");

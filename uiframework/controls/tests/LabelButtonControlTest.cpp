@@ -2,6 +2,7 @@
 // Return, the enabled flag, and the icon of each file on the button's face.
 #include "platform/ui/Input.h"
 #include "platform/ui/Render.h"
+#include "platform/win32/FilePaths.h"
 #include "uiframework/controls/FdtLabelButtonControl.h"
 #include "uiframework/controls/tests/ControlTestSupport.h"
 #include "uiframework/shell/DefaultLabelWidth.h"
@@ -204,6 +205,40 @@ TEST_F(LabelButtonControlTest, EachIconFileHasItsOwnIdAndItsTransparentPixelsSho
         for (int y = r.top + 3; y < r.bottom - 3 && !ink; ++y)
             ink = picture.Pixel(x, y) == RGB(0, 0, 0);
     EXPECT_TRUE(ink) << "the text is drawn beside the image";
+}
+
+TEST_F(LabelButtonControlTest, TheButtonsOfOneIconFileShareOneIdUntilTheTablesLastRelease)
+{
+    const std::wstring absoluteBlue = platform::FromSystemPath((folder / "blue.ico").string());
+    std::vector<std::unique_ptr<CFdtLabelButtonControl>> buttons;
+    const auto button = [&](const std::wstring& file) {
+        buttons.push_back(
+            std::make_unique<CFdtLabelButtonControl>(static_cast<long>(buttons.size() + 1), view.get(), &controller));
+        buttons.back()->Create();
+        buttons.back()->SetIcon(_bstr_t(file.c_str()));
+        return buttons.back()->GetIconId();
+    };
+    const int red = button(L"red.ico");
+    ASSERT_GT(red, 0);
+    for (int i = 1; i < 50; ++i)
+        EXPECT_EQ(button(L"red.ico"), red) << "button " << i + 1;
+    const int blue = button(absoluteBlue);
+    EXPECT_EQ(blue, red + 1) << "fifty buttons of one file took one id";
+    EXPECT_EQ(button(absoluteBlue), blue);
+    EXPECT_EQ(GetIconById(red + 2), nullptr);
+    for (const auto& b : buttons)
+        EXPECT_NE(b->GetImage(), nullptr);
+
+    // The table's last release takes the files' icons with it; the next button enters its file again.
+    buttons.clear();
+    ReleaseIconTable();
+    EXPECT_EQ(GetIconById(red), nullptr);
+    AcquireIconTable();
+    const int again = button(L"red.ico");
+    ASSERT_GT(again, 0);
+    EXPECT_NE(GetIconById(again), nullptr);
+    EXPECT_NE(buttons.back()->GetImage(), nullptr);
+    EXPECT_EQ(button(L"red.ico"), again);
 }
 
 TEST_F(LabelButtonControlTest, AnIconFileThatIsMissingOrOutsideTheFolderShowsNoImage)

@@ -1,5 +1,6 @@
 // The text and packed-ASCII controls: their windows where the geometry puts them, the state that
-// ControlData and typing give, and one TextDataSet event per confirmed change.
+// ControlData and typing give, one TextDataSet event per confirmed change, and the edit commands and
+// Ctrl+A on the box.
 #include "platform/controls/Clipboard.h"
 #include "platform/ui/Input.h"
 #include "uiframework/controls/FdtPackedAsciiControl.h"
@@ -13,6 +14,41 @@ namespace {
 
 using namespace controltest;
 namespace ui = platform::ui;
+
+// The clipboard's text, and a text put on it.
+std::wstring ClipboardText()
+{
+    std::wstring text;
+    if (!OpenClipboard(nullptr))
+        return text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data)))
+            text = chars;
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text;
+}
+
+void PutOnClipboard(const std::wstring& text)
+{
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    std::memcpy(GlobalLock(block), text.c_str(), bytes);
+    GlobalUnlock(block);
+    SetClipboardData(CF_UNICODETEXT, block);
+    CloseClipboard();
+}
+
+std::pair<DWORD, DWORD> Selection(HWND box)
+{
+    DWORD start = 0;
+    DWORD end = 0;
+    ::SendMessageW(box, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return {start, end};
+}
 
 class TextControlTest : public ControlFixture {
 protected:
@@ -261,20 +297,94 @@ TEST_F(TextControlTest, PackedAsciiTakesOnlyItsCharacters)
     EXPECT_EQ(Text(box), "A");
 
     auto paste = [&](const wchar_t* text) {
-        ASSERT_TRUE(OpenClipboard(nullptr));
-        EmptyClipboard();
-        const size_t bytes = (std::wcslen(text) + 1) * sizeof(wchar_t);
-        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
-        std::memcpy(GlobalLock(block), text, bytes);
-        GlobalUnlock(block);
-        SetClipboardData(CF_UNICODETEXT, block);
-        CloseClipboard();
+        PutOnClipboard(text);
         ::SendMessageW(box, WM_PASTE, 0, 0);
     };
     paste(L"b~c");
     EXPECT_EQ(Text(box), "A") << "one refused character refuses the whole paste";
     paste(L"ab");
     EXPECT_EQ(Text(box), "AAB");
+}
+
+TEST_F(TextControlTest, TheEditCommandsWorkOnTheBoxWithTheClipboard)
+{
+    RecordValues();
+    auto control = Make();
+    Apply(*control, L"<ControlData value='Tag 42'/>");
+    HWND box = control->GetBoxWindow();
+    const auto command = [&](WORD id) { ::SendMessageW(box, WM_COMMAND, MAKEWPARAM(id, 0), 0); };
+    command(ID_EDIT_SELECT_ALL);
+    EXPECT_EQ(Selection(box), (std::pair<DWORD, DWORD>{0, 6}));
+    command(ID_EDIT_COPY);
+    EXPECT_EQ(ClipboardText(), L"Tag 42");
+    ::SendMessageW(box, EM_SETSEL, 0, 4);
+    command(ID_EDIT_CUT);
+    EXPECT_EQ(Text(box), "42");
+    EXPECT_EQ(ClipboardText(), L"Tag ");
+    command(ID_EDIT_UNDO);
+    EXPECT_EQ(Text(box), "Tag 42");
+    ::SendMessageW(box, EM_SETSEL, 6, 6);
+    command(ID_EDIT_PASTE);
+    EXPECT_EQ(Text(box), "Tag 42Tag ");
+    ::SendMessageW(box, EM_SETSEL, 0, 4);
+    command(ID_EDIT_CLEAR);
+    EXPECT_EQ(Text(box), "42Tag ");
+    command(ID_EDIT_CLEAR_ALL);
+    EXPECT_EQ(Text(box), "");
+    EXPECT_TRUE(values.empty()) << "a command fires nothing by itself";
+    PutOnClipboard(L"Tag 7");
+    command(ID_EDIT_PASTE);
+    EXPECT_EQ(control->GetState(), 4) << "the pasted text counts as typed";
+    SetFocus(box);
+    ui::Key(VK_RETURN, 0, box);
+    Pump();
+    EXPECT_EQ(values, (std::vector<std::string>{"Tag 7 valid"}));
+
+    // A box that may not be edited takes no change from a command, but selects and copies.
+    Apply(*control, L"<ControlData value='Tag 42' enabled='false'/>");
+    PutOnClipboard(L"other");
+    for (WORD id : {ID_EDIT_PASTE, ID_EDIT_CUT, ID_EDIT_CLEAR_ALL, ID_EDIT_UNDO})
+        command(id);
+    EXPECT_EQ(Text(box), "Tag 42");
+    command(ID_EDIT_SELECT_ALL);
+    command(ID_EDIT_COPY);
+    EXPECT_EQ(ClipboardText(), L"Tag 42");
+
+    // The packed-ASCII control checks a pasted text as it checks typing.
+    auto packed = Make(true);
+    PutOnClipboard(L"b~c");
+    ::SendMessageW(packed->GetBoxWindow(), WM_COMMAND, MAKEWPARAM(ID_EDIT_PASTE, 0), 0);
+    EXPECT_EQ(Text(packed->GetBoxWindow()), "");
+    PutOnClipboard(L"ab");
+    ::SendMessageW(packed->GetBoxWindow(), WM_COMMAND, MAKEWPARAM(ID_EDIT_PASTE, 0), 0);
+    EXPECT_EQ(Text(packed->GetBoxWindow()), "AB");
+}
+
+TEST_F(TextControlTest, CtrlASelectsTheWholeText)
+{
+    const struct {
+        const wchar_t* controlData;
+        const char* afterTyping;
+    } cases[] = {
+        {L"<ControlData value='1250.5'/>", "7"},
+        {L"<ControlData value='1250.5' enabled='0'/>", "1250.5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(_bstr_t(c.controlData).utf8());
+        auto control = Make();
+        Apply(*control, c.controlData);
+        HWND box = control->GetBoxWindow();
+        SetFocus(box);
+        ::SendMessageW(box, EM_SETSEL, 3, 3);
+        ui::Key('A', ui::kControl, box);
+        Pump();
+        EXPECT_EQ(Selection(box), (std::pair<DWORD, DWORD>{0, 6}));
+        EXPECT_EQ(Text(box), "1250.5");
+        // Typing then replaces it, where typing is allowed.
+        ui::Type(L"7", box);
+        Pump();
+        EXPECT_EQ(Text(box), c.afterTyping);
+    }
 }
 
 TEST_F(TextControlTest, APasswordShowsStarsAndCopiesNothing)
@@ -284,23 +394,11 @@ TEST_F(TextControlTest, APasswordShowsStarsAndCopiesNothing)
     Apply(*control, L"<ControlData value='1234'/>");
     HWND box = control->GetBoxWindow();
     EXPECT_EQ(::SendMessageW(box, EM_GETPASSWORDCHAR, 0, 0), L'*');
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    const wchar_t before[] = L"kept";
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof before);
-    std::memcpy(GlobalLock(block), before, sizeof before);
-    GlobalUnlock(block);
-    SetClipboardData(CF_UNICODETEXT, block);
-    CloseClipboard();
+    PutOnClipboard(L"kept");
     ::SendMessageW(box, EM_SETSEL, 0, -1);
     ::SendMessageW(box, WM_COPY, 0, 0);
     ::SendMessageW(box, WM_CUT, 0, 0);
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    const auto* now = static_cast<const wchar_t*>(GlobalLock(GetClipboardData(CF_UNICODETEXT)));
-    ASSERT_TRUE(now);
-    EXPECT_EQ(std::wstring(now), L"kept") << "the PIN never reaches the clipboard";
-    GlobalUnlock(GetClipboardData(CF_UNICODETEXT));
-    CloseClipboard();
+    EXPECT_EQ(ClipboardText(), L"kept") << "the PIN never reaches the clipboard";
     EXPECT_EQ(Text(box), "1234") << "a cut keeps the text";
 }
 

@@ -1,9 +1,11 @@
-// Controls on several threads share the icon table: its count and icons are taken under its lock.
+// Controls on several threads share the icon table: its count, icons and files are taken under its
+// lock.
 #include "uiframework/shell/IconTable.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <thread>
@@ -47,6 +49,30 @@ TEST(IconTableThreading, ControlsOnSeveralThreadsCountAndStoreUnderTheLock)
     ReleaseIconTable();
     uiframework::testing::SetIconTableFolder(L"");
     std::filesystem::remove_all(empty);
+}
+
+TEST(IconTableThreading, AFileThatThreadsAskForAtOnceIsEnteredOnce)
+{
+    AcquireIconTable();
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 50;
+    std::atomic<int> loads{0};
+    std::vector<std::vector<int>> ids(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t, &ids, &loads] {
+            for (int i = 0; i < kRounds; ++i)
+                ids[static_cast<std::size_t>(t)].push_back(EnterIconFileOnce(L"shared.ico", [&loads] {
+                    ++loads;
+                    return AddIconToTable(reinterpret_cast<HICON>(static_cast<std::uintptr_t>(0)), 0);
+                }));
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(loads.load(), 1);
+    for (const auto& list : ids)
+        EXPECT_EQ(std::count(list.begin(), list.end(), kFirstIconFileId), kRounds);
+    ReleaseIconTable();
 }
 
 } // namespace
