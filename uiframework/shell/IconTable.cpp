@@ -21,6 +21,7 @@ struct IconTable {
     std::unique_ptr<platform::ui::ResourceFile> library;
     std::map<int, HICON> icons;
     std::wstring folderOverride;
+    std::wstring systemFolderOverride;
 };
 
 IconTable& Table()
@@ -42,10 +43,15 @@ std::wstring OwnFolder(const IconTable& table)
 std::unique_ptr<platform::ui::ResourceFile> LoadLibraryFile(const IconTable& table)
 {
     std::vector<std::wstring> candidates{OwnFolder(table) + kIconResourceFile};
-    wchar_t system[1024] = {};
-    const UINT length = GetSystemDirectoryW(system, 1024);
-    if (length > 0 && length < 1024)
-        candidates.push_back(std::wstring(system) + L'\\' + kIconResourceFile);
+    std::wstring system = table.systemFolderOverride;
+    if (system.empty()) {
+        wchar_t buffer[1024] = {};
+        const UINT length = GetSystemDirectoryW(buffer, 1024);
+        if (length > 0 && length < 1024)
+            system = buffer;
+    }
+    if (!system.empty())
+        candidates.push_back(system + L'\\' + kIconResourceFile);
     for (const std::wstring& path : candidates) {
         auto file = std::make_unique<platform::ui::ResourceFile>();
         if (platform::ui::ResourceFile::Load(platform::ToSystemPath(path), *file, nullptr))
@@ -150,6 +156,12 @@ void SetIconTableFolder(const std::wstring& folder)
     IconTable& table = Table();
     const std::lock_guard<std::recursive_mutex> guard(table.lock);
     table.folderOverride = folder;
+}
+void SetIconTableSystemFolder(const std::wstring& folder)
+{
+    IconTable& table = Table();
+    const std::lock_guard<std::recursive_mutex> guard(table.lock);
+    table.systemFolderOverride = folder;
 }
 int IconTableReferences()
 {
