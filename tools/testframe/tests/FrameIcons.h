@@ -1,0 +1,110 @@
+// The icons of the frame's resource library as the tests expect to see them: read from the library
+// beside the platform layer (where the controls' icon table finds it), drawn, and looked for in
+// pictures of the controls.
+#pragma once
+
+#include "platform/ui/Images.h"
+#include "platform/ui/RenderedImage.h"
+#include "platform/ui/ResourceFile.h"
+#include "platform/win32/FilePaths.h"
+#include "platform/win32/LibrarySearch.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace frameicons {
+
+// The library's icon resource at the size (16, or 32 for the help icon); null when it has none.
+inline HICON LoadFrameIcon(int resource, int size = 16)
+{
+    static const std::unique_ptr<platform::ui::ResourceFile> library = [] {
+        wchar_t system[1024] = {};
+        auto file = std::make_unique<platform::ui::ResourceFile>();
+        const UINT length = GetSystemDirectoryW(system, 1024);
+        if (length == 0 || length >= 1024 ||
+            !platform::ui::ResourceFile::Load(
+                platform::ToSystemPath(std::wstring(system) + L"\\libCorvantResources_1.2.1.rc"), *file, nullptr))
+            file.reset();
+        return file;
+    }();
+    if (!library || library->IconPath(resource).empty())
+        return nullptr;
+    return static_cast<HICON>(
+        LoadImageW(nullptr, library->IconPath(resource).c_str(), IMAGE_ICON, size, size, LR_LOADFROMFILE));
+}
+
+// The icon drawn at size x size on the background, row by row.
+inline std::vector<COLORREF> IconPixels(HICON icon, int size, COLORREF background)
+{
+    std::vector<COLORREF> pixels;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP canvas = CreateCompatibleBitmap(dc, size, size);
+    HGDIOBJ old = SelectObject(dc, canvas);
+    RECT all{0, 0, size, size};
+    HBRUSH brush = CreateSolidBrush(background);
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    if (icon)
+        DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            pixels.push_back(GetPixel(dc, x, y));
+    SelectObject(dc, old);
+    DeleteObject(canvas);
+    DeleteDC(dc);
+    return pixels;
+}
+
+// Two icons that draw alike.
+inline bool SameIcon(HICON a, HICON b, int size = 16)
+{
+    return a && b && IconPixels(a, size, RGB(255, 255, 255)) == IconPixels(b, size, RGB(255, 255, 255)) &&
+           IconPixels(a, size, RGB(0, 0, 0)) == IconPixels(b, size, RGB(0, 0, 0));
+}
+
+// The library's id of the icon (1 to 44); 0 when it is none of them.
+inline int FrameIconId(HICON icon)
+{
+    for (int id = 1; icon && id <= 44; ++id) {
+        HICON library = LoadFrameIcon(id);
+        const bool same = SameIcon(icon, library);
+        DestroyIcon(library);
+        if (same)
+            return id;
+    }
+    return 0;
+}
+
+// Whether the picture shows the icon's opaque pixels somewhere inside the rectangle (each colour
+// channel within 8 of the icon's).
+inline bool PictureShowsIcon(const platform::RenderedImage& picture, const RECT& where, HICON icon, int size = 16)
+{
+    const std::vector<COLORREF> onWhite = IconPixels(icon, size, RGB(255, 255, 255));
+    const std::vector<COLORREF> onBlack = IconPixels(icon, size, RGB(0, 0, 0));
+    int opaque = 0;
+    for (std::size_t i = 0; i < onWhite.size(); ++i)
+        opaque += onWhite[i] == onBlack[i] ? 1 : 0;
+    if (opaque == 0)
+        return false;
+    const auto near = [](COLORREF a, COLORREF b) {
+        return std::abs(GetRValue(a) - GetRValue(b)) <= 8 && std::abs(GetGValue(a) - GetGValue(b)) <= 8 &&
+               std::abs(GetBValue(a) - GetBValue(b)) <= 8;
+    };
+    const int right = std::min<int>(where.right, picture.Width());
+    const int bottom = std::min<int>(where.bottom, picture.Height());
+    for (int top = std::max<int>(where.top, 0); top + size <= bottom; ++top)
+        for (int left = std::max<int>(where.left, 0); left + size <= right; ++left) {
+            bool all = true;
+            for (int i = 0; all && i < size * size; ++i)
+                if (onWhite[static_cast<std::size_t>(i)] == onBlack[static_cast<std::size_t>(i)])
+                    all = near(picture.Pixel(left + i % size, top + i / size), onWhite[static_cast<std::size_t>(i)]);
+            if (all)
+                return true;
+        }
+    return false;
+}
+
+} // namespace frameicons
