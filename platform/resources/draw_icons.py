@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the icons of the frame's resource library (libCorvantResources_1.2.1.rc).
+"""Draws the icons of the frame's resource library (libCorvantResources_1.2.1.rc) and the print
+button of the control libraries' toolbar (controls/res/print.ico).
 
 Each icon is drawn from shapes on a 16 x 16 grid, sampled 4 x 4 times per pixel for smooth edges,
 and written as an icon file with one 32-bit entry per size (icon 43 also at 32 x 32, drawn from the
@@ -512,6 +513,16 @@ def icon_activity(c):         # 44 communication activity, second frame
     refresh(c, 90)
 
 
+def icon_print(c):            # the online control's print button (its own icon resource 202)
+    c.box(3.5, 0.5, 12.5, 7, PAPER, GREY_DARK)
+    c.box(0.5, 5.5, 15.5, 12.5, GREY, GREY_DARK, 1.2)
+    c.rect(2, 7, 14, 8, (0xC4, 0xC8, 0xCC))
+    c.circle(13, 9.4, 0.9, GREEN)
+    c.box(3.5, 10, 12.5, 15.5, PAPER, GREY_DARK)
+    c.rect(5, 12, 11, 12.8, INK)
+    c.rect(5, 13.8, 9.5, 14.6, INK)
+
+
 ICONS = {
     1: ("aborted", icon_aborted), 2: ("disconnected", icon_disconnected),
     3: ("disconnecting", icon_disconnecting), 4: ("connecting", icon_connecting),
@@ -537,10 +548,14 @@ ICONS = {
 SIZES = {43: (16, 32)}
 
 
-def draw(number, size):
+def draw_with(picture, size):
     canvas = Canvas(size)
-    ICONS[number][1](canvas)
+    picture(canvas)
     return canvas
+
+
+def draw(number, size):
+    return draw_with(ICONS[number][1], size)
 
 
 def file_name(number):
@@ -596,7 +611,7 @@ DIGITS = ["111101101101111", "010110010010111", "111001111100111", "111001111001
 
 def write_sheet(path, zoom=8):
     """Every icon at zoom on the window colour (left) and the button face (right), id below."""
-    numbers = sorted(ICONS) + [45]
+    numbers = sorted(ICONS) + [45, 202]
     columns = 9
     cell_w, cell_h = (16 * zoom + 8) * 2 + 16, 16 * zoom + 30
     rows = (len(numbers) + columns - 1) // columns
@@ -609,7 +624,7 @@ def write_sheet(path, zoom=8):
     for index, number in enumerate(numbers):
         ox = (index % columns) * cell_w + 4
         oy = (index // columns) * cell_h + 4
-        canvas = draw(43, 32) if number == 45 else draw(number, 16)
+        canvas = draw(43, 32) if number == 45 else draw_with(icon_print, 16) if number == 202 else draw(number, 16)
         scale = zoom // 2 if number == 45 else zoom
         for back_index, back in enumerate(((0xFF, 0xFF, 0xFF), (0xD4, 0xD0, 0xC8))):
             bx = ox + back_index * (16 * zoom + 8)
@@ -647,6 +662,9 @@ def main():
         with open(os.path.join(folder, file_name(number)), "wb") as f:
             f.write(ico_bytes([draw(number, size) for size in SIZES.get(number, (16,))]))
     write_resource_file()
+    # The print button of the control libraries' toolbar, among their own pictures.
+    with open(os.path.join(HERE, "..", "..", "controls", "res", "print.ico"), "wb") as f:
+        f.write(ico_bytes([draw_with(icon_print, 16)]))
     if args.sheet:
         write_sheet(args.sheet)
 
