@@ -36,21 +36,21 @@ inline HICON LoadFrameIcon(int resource, int size = 16)
         LoadImageW(nullptr, library->IconPath(resource).c_str(), IMAGE_ICON, size, size, LR_LOADFROMFILE));
 }
 
-// The icon drawn at size x size on the background, row by row.
-inline std::vector<COLORREF> IconPixels(HICON icon, int size, COLORREF background)
+// The icon drawn at width x height on the background, row by row.
+inline std::vector<COLORREF> IconPixels(HICON icon, int width, int height, COLORREF background)
 {
     std::vector<COLORREF> pixels;
     HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP canvas = CreateCompatibleBitmap(dc, size, size);
+    HBITMAP canvas = CreateCompatibleBitmap(dc, width, height);
     HGDIOBJ old = SelectObject(dc, canvas);
-    RECT all{0, 0, size, size};
+    RECT all{0, 0, width, height};
     HBRUSH brush = CreateSolidBrush(background);
     FillRect(dc, &all, brush);
     DeleteObject(brush);
     if (icon)
-        DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
+        DrawIconEx(dc, 0, 0, icon, width, height, 0, nullptr, DI_NORMAL);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
             pixels.push_back(GetPixel(dc, x, y));
     SelectObject(dc, old);
     DeleteObject(canvas);
@@ -61,33 +61,38 @@ inline std::vector<COLORREF> IconPixels(HICON icon, int size, COLORREF backgroun
 // Two icons that draw alike.
 inline bool SameIcon(HICON a, HICON b, int size = 16)
 {
-    return a && b && IconPixels(a, size, RGB(255, 255, 255)) == IconPixels(b, size, RGB(255, 255, 255)) &&
-           IconPixels(a, size, RGB(0, 0, 0)) == IconPixels(b, size, RGB(0, 0, 0));
+    return a && b && IconPixels(a, size, size, RGB(255, 255, 255)) == IconPixels(b, size, size, RGB(255, 255, 255)) &&
+           IconPixels(a, size, size, RGB(0, 0, 0)) == IconPixels(b, size, size, RGB(0, 0, 0));
 }
 
 // The library's id of the icon (1 to 44); 0 when it is none of them.
 inline int FrameIconId(HICON icon)
 {
-    for (int id = 1; icon && id <= 44; ++id) {
-        HICON library = LoadFrameIcon(id);
-        const bool same = SameIcon(icon, library);
-        DestroyIcon(library);
-        if (same)
+    // The library's icons, read once.
+    static const std::vector<HICON> library = [] {
+        std::vector<HICON> icons(45, nullptr);
+        for (int id = 1; id <= 44; ++id)
+            icons[static_cast<std::size_t>(id)] = LoadFrameIcon(id);
+        return icons;
+    }();
+    for (int id = 1; icon && id <= 44; ++id)
+        if (SameIcon(icon, library[static_cast<std::size_t>(id)]))
             return id;
-    }
     return 0;
 }
 
-// Whether the picture shows the icon's opaque pixels somewhere inside the rectangle (each colour
-// channel within 8 of the icon's).
-inline bool PictureShowsIcon(const platform::RenderedImage& picture, const RECT& where, HICON icon, int size = 16)
+// Whether the picture shows the icon's opaque pixels, drawn at width x height, somewhere inside the
+// rectangle (each colour channel within 8 of the icon's).
+inline bool PictureShowsIcon(const platform::RenderedImage& picture, const RECT& where, HICON icon, int width = 16,
+                             int height = 16)
 {
-    const std::vector<COLORREF> onWhite = IconPixels(icon, size, RGB(255, 255, 255));
-    const std::vector<COLORREF> onBlack = IconPixels(icon, size, RGB(0, 0, 0));
-    int opaque = 0;
+    const std::vector<COLORREF> onWhite = IconPixels(icon, width, height, RGB(255, 255, 255));
+    const std::vector<COLORREF> onBlack = IconPixels(icon, width, height, RGB(0, 0, 0));
+    std::vector<std::size_t> opaque;
     for (std::size_t i = 0; i < onWhite.size(); ++i)
-        opaque += onWhite[i] == onBlack[i] ? 1 : 0;
-    if (opaque == 0)
+        if (onWhite[i] == onBlack[i])
+            opaque.push_back(i);
+    if (opaque.empty())
         return false;
     const auto near = [](COLORREF a, COLORREF b) {
         return std::abs(GetRValue(a) - GetRValue(b)) <= 8 && std::abs(GetGValue(a) - GetGValue(b)) <= 8 &&
@@ -95,12 +100,13 @@ inline bool PictureShowsIcon(const platform::RenderedImage& picture, const RECT&
     };
     const int right = std::min<int>(where.right, picture.Width());
     const int bottom = std::min<int>(where.bottom, picture.Height());
-    for (int top = std::max<int>(where.top, 0); top + size <= bottom; ++top)
-        for (int left = std::max<int>(where.left, 0); left + size <= right; ++left) {
+    for (int top = std::max<int>(where.top, 0); top + height <= bottom; ++top)
+        for (int left = std::max<int>(where.left, 0); left + width <= right; ++left) {
             bool all = true;
-            for (int i = 0; all && i < size * size; ++i)
-                if (onWhite[static_cast<std::size_t>(i)] == onBlack[static_cast<std::size_t>(i)])
-                    all = near(picture.Pixel(left + i % size, top + i / size), onWhite[static_cast<std::size_t>(i)]);
+            for (std::size_t n = 0; all && n < opaque.size(); ++n) {
+                const int i = static_cast<int>(opaque[n]);
+                all = near(picture.Pixel(left + i % width, top + i / width), onWhite[opaque[n]]);
+            }
             if (all)
                 return true;
         }
