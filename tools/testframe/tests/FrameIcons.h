@@ -8,6 +8,7 @@
 #include "platform/ui/ResourceFile.h"
 #include "platform/win32/FilePaths.h"
 #include "platform/win32/LibrarySearch.h"
+#include "uiframework/shell/tests/IconFiles.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -36,27 +37,7 @@ inline HICON LoadFrameIcon(int resource, int size = 16)
         LoadImageW(nullptr, library->IconPath(resource).c_str(), IMAGE_ICON, size, size, LR_LOADFROMFILE));
 }
 
-// The icon drawn at width x height on the background, row by row.
-inline std::vector<COLORREF> IconPixels(HICON icon, int width, int height, COLORREF background)
-{
-    std::vector<COLORREF> pixels;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP canvas = CreateCompatibleBitmap(dc, width, height);
-    HGDIOBJ old = SelectObject(dc, canvas);
-    RECT all{0, 0, width, height};
-    HBRUSH brush = CreateSolidBrush(background);
-    FillRect(dc, &all, brush);
-    DeleteObject(brush);
-    if (icon)
-        DrawIconEx(dc, 0, 0, icon, width, height, 0, nullptr, DI_NORMAL);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            pixels.push_back(GetPixel(dc, x, y));
-    SelectObject(dc, old);
-    DeleteObject(canvas);
-    DeleteDC(dc);
-    return pixels;
-}
+using shelltest::IconPixels;
 
 // Two icons that draw alike.
 inline bool SameIcon(HICON a, HICON b, int size = 16)

@@ -18,6 +18,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using shelltest::IconPixels;
 using shelltest::LookAt;
 using shelltest::WriteIcon;
 using uiframework::testing::IconLibraryLoaded;
@@ -182,27 +183,6 @@ TEST_F(IconTableTest, TheLibraryIsFoundInTheSystemFolderWhenTheControlsFolderHas
     EXPECT_EQ(LookAt(GetIconById(2)).rgb, ResourceColour(2));
 }
 
-// The pixels of the icon drawn at its own size on the background colour, row by row.
-std::vector<COLORREF> Drawn(HICON icon, int size, COLORREF background)
-{
-    std::vector<COLORREF> pixels;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP canvas = CreateCompatibleBitmap(dc, size, size);
-    HGDIOBJ old = SelectObject(dc, canvas);
-    RECT all{0, 0, size, size};
-    HBRUSH brush = CreateSolidBrush(background);
-    FillRect(dc, &all, brush);
-    DeleteObject(brush);
-    DrawIconEx(dc, 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-            pixels.push_back(GetPixel(dc, x, y));
-    SelectObject(dc, old);
-    DeleteObject(canvas);
-    DeleteDC(dc);
-    return pixels;
-}
-
 bool Red(COLORREF c)
 {
     return GetRValue(c) > 170 && GetGValue(c) < 90 && GetBValue(c) < 90;
@@ -242,8 +222,8 @@ TEST_F(IconTableTest, TheBuildsResourceLibraryBesideThePlatformLayerHoldsEveryIc
         ASSERT_NE(icon, nullptr);
         const int size = id == 45 ? 32 : 16;
         EXPECT_EQ(LookAt(icon).width, size);
-        const std::vector<COLORREF> onWhite = Drawn(icon, size, RGB(255, 255, 255));
-        const std::vector<COLORREF> onBlack = Drawn(icon, size, RGB(0, 0, 0));
+        const std::vector<COLORREF> onWhite = IconPixels(icon, size, size, RGB(255, 255, 255));
+        const std::vector<COLORREF> onBlack = IconPixels(icon, size, size, RGB(0, 0, 0));
         int opaque = 0;
         for (std::size_t i = 0; i < onWhite.size(); ++i)
             opaque += onWhite[i] == onBlack[i] ? 1 : 0;
@@ -281,10 +261,10 @@ TEST_F(IconTableTest, TheBuildsResourceLibraryBesideThePlatformLayerHoldsEveryIc
     };
     for (const Case& c : cases) {
         const int size = c.id == 45 ? 32 : 16;
-        const std::vector<COLORREF> pixels = Drawn(GetIconById(c.id), size, RGB(255, 255, 255));
+        const std::vector<COLORREF> pixels = IconPixels(GetIconById(c.id), size, size, RGB(255, 255, 255));
         EXPECT_GE(std::count_if(pixels.begin(), pixels.end(), c.colour), c.pixels) << c.id << " " << c.meaning;
     }
-    const std::vector<COLORREF> disconnected = Drawn(GetIconById(2), 16, RGB(255, 255, 255));
+    const std::vector<COLORREF> disconnected = IconPixels(GetIconById(2), 16, 16, RGB(255, 255, 255));
     EXPECT_EQ(std::count_if(disconnected.begin(), disconnected.end(), Green), 0) << "disconnected is not green";
 }
 

@@ -138,29 +138,9 @@ TEST_F(RefusedValueLiveTest, AnUpperRangeValueOutsideTheDtmsLimitsShowsTheInvali
     const float deviceBefore = DeviceUpperRange(m_frame->Device());
     EXPECT_FLOAT_EQ(deviceBefore, 5.0f);
 
-    POINT middle{};
-    OnFrame([&] {
-        RECT r{};
-        GetClientRect(box, &r);
-        middle = POINT{r.right / 2, r.bottom / 2};
-        return ClientToScreen(box, &middle) ? S_OK : E_FAIL;
-    });
-    ClickAt(middle.x, middle.y);
-    EXPECT_TRUE(WaitUntil([&] {
-        bool focused = false;
-        OnFrame([&] {
-            focused = GetFocus() == box;
-            return S_OK;
-        });
-        return focused;
-    })) << "the click puts the focus into the box";
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            const std::size_t requests = m_frame->Device().Requests().size();
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            return m_frame->Device().Requests().size() == requests;
-        },
-        std::chrono::seconds(30)));
+    EXPECT_TRUE(ClickIntoBox(box)) << "the click puts the focus into the box";
+    // What the view reads when it shows comes first: the box takes keys once the device is quiet.
+    EXPECT_TRUE(WaitUntilDeviceQuiet());
     Keys({XK_End});
     Keys(std::vector<KeySym>(12, XK_BackSpace));
     Keys({XK_9, XK_9, XK_9, XK_9, XK_9});

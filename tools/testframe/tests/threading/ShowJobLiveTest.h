@@ -7,6 +7,7 @@
 #include "platform/controls/TreeView.h"
 #include "platform/ui/LiveDisplay.h"
 #include "platform/ui/WindowManager.h"
+#include "tools/simhart/SimulatedHartDevice.h"
 #include "tools/testframe/MainJob.h"
 #include "tools/testframe/TestFrame.h"
 
@@ -209,6 +210,37 @@ protected:
                    point = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
                    return ClientToScreen(tree, &point) ? S_OK : E_FAIL;
                }) == S_OK;
+    }
+    // Clicks into the middle of the box through X; whether the box then has the focus.
+    bool ClickIntoBox(HWND box)
+    {
+        POINT middle{};
+        OnFrame([&] {
+            RECT r{};
+            GetClientRect(box, &r);
+            middle = POINT{r.right / 2, r.bottom / 2};
+            return ClientToScreen(box, &middle) ? S_OK : E_FAIL;
+        });
+        ClickAt(middle.x, middle.y);
+        return WaitUntil([&] {
+            bool focused = false;
+            OnFrame([&] {
+                focused = GetFocus() == box;
+                return S_OK;
+            });
+            return focused;
+        });
+    }
+    // Waits until the simulated transmitter has had no request for a second.
+    bool WaitUntilDeviceQuiet()
+    {
+        return WaitUntil(
+            [&] {
+                const std::size_t requests = m_frame->Device().Requests().size();
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                return m_frame->Device().Requests().size() == requests;
+            },
+            std::chrono::seconds(30));
     }
     // A parameter's ControlData as the online control reads it from the DTM.
     std::wstring OnlineControlData(LONG parameterId)
