@@ -1,6 +1,7 @@
 # The installation of the DTM: the library, the whole dtmcore/files/ folder beside it, the outside
-# COM classes and the platform layer, all in one folder, then their registration in the platform's
-# registry file ($PLATFORM_REGISTRY). A staged installation (DESTDIR) is not registered.
+# COM classes and the platform layer with the frame's resource library, all in one folder, then
+# their registration in the platform's registry file ($PLATFORM_REGISTRY). A staged installation
+# (DESTDIR) is not registered.
 set(ZELK_DTM_INSTALL_DIR "ZELK_HART_PELTO" CACHE STRING "Folder of the DTM below the installation prefix")
 option(ZELK_INSTALL_REGISTER "Register the installed libraries" ON)
 
@@ -12,6 +13,9 @@ install(TARGETS ${_zelk_installed} LIBRARY DESTINATION ${ZELK_DTM_INSTALL_DIR})
 install(TARGETS zelk-regsvr RUNTIME DESTINATION ${ZELK_DTM_INSTALL_DIR})
 set_target_properties(zelk-regsvr PROPERTIES INSTALL_RPATH "$ORIGIN")
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/dtmcore/files/ DESTINATION ${ZELK_DTM_INSTALL_DIR})
+# The frame's resource library beside the platform layer, where the controls' icon table looks.
+install(FILES ${ZELK_FRAME_RESOURCE_FILE} DESTINATION ${ZELK_DTM_INSTALL_DIR})
+install(DIRECTORY ${ZELK_FRAME_RESOURCE_ICONS} DESTINATION ${ZELK_DTM_INSTALL_DIR})
 
 if(ZELK_INSTALL_REGISTER)
   # The outside classes first: the DTM finds them while it is created.

@@ -23,6 +23,7 @@ struct IconTable {
     // The id each file's icon was entered under (EnterIconFileOnce).
     std::map<std::wstring, int> files;
     std::wstring folderOverride;
+    std::wstring systemFolderOverride;
 };
 
 IconTable& Table()
@@ -44,10 +45,15 @@ std::wstring OwnFolder(const IconTable& table)
 std::unique_ptr<platform::ui::ResourceFile> LoadLibraryFile(const IconTable& table)
 {
     std::vector<std::wstring> candidates{OwnFolder(table) + kIconResourceFile};
-    wchar_t system[1024] = {};
-    const UINT length = GetSystemDirectoryW(system, 1024);
-    if (length > 0 && length < 1024)
-        candidates.push_back(std::wstring(system) + L'\\' + kIconResourceFile);
+    std::wstring system = table.systemFolderOverride;
+    if (system.empty()) {
+        wchar_t buffer[1024] = {};
+        const UINT length = GetSystemDirectoryW(buffer, 1024);
+        if (length > 0 && length < 1024)
+            system = buffer;
+    }
+    if (!system.empty())
+        candidates.push_back(system + L'\\' + kIconResourceFile);
     for (const std::wstring& path : candidates) {
         auto file = std::make_unique<platform::ui::ResourceFile>();
         if (platform::ui::ResourceFile::Load(platform::ToSystemPath(path), *file, nullptr))
@@ -166,6 +172,12 @@ void SetIconTableFolder(const std::wstring& folder)
     IconTable& table = Table();
     const std::lock_guard<std::recursive_mutex> guard(table.lock);
     table.folderOverride = folder;
+}
+void SetIconTableSystemFolder(const std::wstring& folder)
+{
+    IconTable& table = Table();
+    const std::lock_guard<std::recursive_mutex> guard(table.lock);
+    table.systemFolderOverride = folder;
 }
 int IconTableReferences()
 {

@@ -43,6 +43,9 @@ namespace uiframework::testing {
 // The folder that stands for the control library's own (empty: the library's real folder), where
 // the resource file is looked for first and icon files are resolved.
 void SetIconTableFolder(const std::wstring& folder);
+// The folder that stands for the platform's system folder (empty: the real one), where the
+// resource file is looked for second.
+void SetIconTableSystemFolder(const std::wstring& folder);
 int IconTableReferences();
 bool IconLibraryLoaded();
 } // namespace uiframework::testing

@@ -3,6 +3,7 @@
 #include "tools/testframe/FrameInstallation.h"
 #include "platform/com/Activation.h"
 #include "platform/com/Apartment.h"
+#include "platform/ui/ResourceFile.h"
 #include "platform/win32/FilePaths.h"
 #include "platform/win32/Registry.h"
 #include "tools/testframe/RegistryText.h"
@@ -137,6 +138,16 @@ TEST_F(FrameInstallationTest, TheInstallRulePutsTheDtmTheOutsideClassesAndThePla
         EXPECT_EQ(InprocServer(L"{F40E95DA-D29C-4C89-9E07-89F616011585}"), registered("libzelk_commeventsproxy.so"));
         EXPECT_EQ(InprocServer(L"{1F876E6A-6836-4A46-A725-71C7CC9E8772}"), registered("libCORVANTSatellite_01.so"));
         EXPECT_EQ(InprocServer(L"{FD3A93BA-FF89-4855-AA28-C2997152E643}"), registered("libZELK_HART_PELTO.so"));
+        // The frame's resource library beside the platform layer, with every icon it names.
+        platform::ui::ResourceFile resources;
+        std::string error;
+        ASSERT_TRUE(
+            platform::ui::ResourceFile::Load((installed / "libCorvantResources_1.2.1.rc").string(), resources, &error))
+            << error;
+        for (int id = 1; id <= 44; ++id) {
+            const std::wstring icon = resources.IconPath(id);
+            EXPECT_TRUE(!icon.empty() && fs::is_regular_file(platform::ToSystemPath(icon))) << "icon " << id;
+        }
     }
     EXPECT_FALSE(fs::exists(folder));
 }

@@ -85,6 +85,28 @@ inline IconLook LookAt(HICON icon)
     return look;
 }
 
+// The icon drawn at width x height on the background, row by row.
+inline std::vector<COLORREF> IconPixels(HICON icon, int width, int height, COLORREF background)
+{
+    std::vector<COLORREF> pixels;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP canvas = CreateCompatibleBitmap(dc, width, height);
+    HGDIOBJ old = SelectObject(dc, canvas);
+    RECT all{0, 0, width, height};
+    HBRUSH brush = CreateSolidBrush(background);
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    if (icon)
+        DrawIconEx(dc, 0, 0, icon, width, height, 0, nullptr, DI_NORMAL);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back(GetPixel(dc, x, y));
+    SelectObject(dc, old);
+    DeleteObject(canvas);
+    DeleteDC(dc);
+    return pixels;
+}
+
 } // namespace shelltest
 
 namespace shelltest {

@@ -9,11 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
+using shelltest::IconPixels;
 using shelltest::LookAt;
 using shelltest::WriteIcon;
 using uiframework::testing::IconLibraryLoaded;
@@ -37,13 +42,17 @@ protected:
         fs::remove_all(folder);
         fs::create_directories(folder / "icons");
         fs::create_directories(folder / "files");
+        fs::create_directories(folder / "system");
         uiframework::testing::SetIconTableFolder(platform::FromSystemPath(folder.string()));
+        // The platform's folder holds the build's library: the tests' system folder holds none.
+        uiframework::testing::SetIconTableSystemFolder(platform::FromSystemPath((folder / "system").string()));
     }
     void TearDown() override
     {
         while (IconTableReferences() > 0)
             ReleaseIconTable();
         uiframework::testing::SetIconTableFolder(L"");
+        uiframework::testing::SetIconTableSystemFolder(L"");
         fs::remove_all(folder);
     }
     // The resource file in where, its icon files in where's sub folder icons (paths stay inside the folder).
@@ -161,21 +170,102 @@ TEST_F(IconTableTest, AMissingIconResourceLeavesItsIdEmpty)
     EXPECT_NE(GetIconById(8), nullptr);
 }
 
-TEST_F(IconTableTest, TheLibraryIsFoundInThePlatformsFolderToo)
+TEST_F(IconTableTest, TheLibraryIsFoundInTheSystemFolderWhenTheControlsFolderHasNone)
 {
-    wchar_t system[1024] = {};
-    ASSERT_GT(GetSystemDirectoryW(system, 1024), 0u);
-    const fs::path platformFolder = platform::ToSystemPath(system);
-    const std::string icons = "zelk-icon-table-" + std::to_string(getpid());
-    WriteLibrary(platformFolder, 0, {}, icons);
+    WriteLibrary(folder / "system", 7);
     AcquireIconTable();
-    const bool loaded = IconLibraryLoaded();
-    const std::uint32_t colour = LookAt(GetIconById(2)).rgb;
+    EXPECT_TRUE(IconLibraryLoaded());
+    EXPECT_EQ(LookAt(GetIconById(2)).rgb, ResourceColour(2) + 7);
     ReleaseIconTable();
-    fs::remove(platformFolder / platform::ToSystemPath(kIconResourceFile));
-    fs::remove_all(platformFolder / icons);
-    EXPECT_TRUE(loaded);
-    EXPECT_EQ(colour, ResourceColour(2));
+
+    WriteLibrary(folder); // the control library's folder comes first
+    AcquireIconTable();
+    EXPECT_EQ(LookAt(GetIconById(2)).rgb, ResourceColour(2));
+}
+
+bool Red(COLORREF c)
+{
+    return GetRValue(c) > 170 && GetGValue(c) < 90 && GetBValue(c) < 90;
+}
+bool Orange(COLORREF c)
+{
+    return GetRValue(c) > 200 && GetGValue(c) > 100 && GetGValue(c) < 170 && GetBValue(c) < 80;
+}
+bool Yellow(COLORREF c)
+{
+    return GetRValue(c) > 200 && GetGValue(c) > 180 && GetBValue(c) < 100;
+}
+bool Blue(COLORREF c)
+{
+    return GetBValue(c) > 160 && GetRValue(c) < 80 && GetGValue(c) < 140;
+}
+bool Green(COLORREF c)
+{
+    return GetGValue(c) > 120 && GetRValue(c) < 90 && GetBValue(c) < 110;
+}
+bool Grey(COLORREF c)
+{
+    const int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+    return r > 60 && r < 200 && std::abs(r - g) < 16 && std::abs(g - b) < 16;
+}
+
+TEST_F(IconTableTest, TheBuildsResourceLibraryBesideThePlatformLayerHoldsEveryIconInItsColours)
+{
+    // Nothing beside the control library: the table takes the library of the platform's folder.
+    uiframework::testing::SetIconTableSystemFolder(L"");
+    AcquireIconTable();
+    ASSERT_TRUE(IconLibraryLoaded());
+    std::map<std::vector<COLORREF>, int> pictures;
+    for (int id = 1; id <= 45; ++id) {
+        SCOPED_TRACE(id);
+        const HICON icon = GetIconById(id);
+        ASSERT_NE(icon, nullptr);
+        const int size = id == 45 ? 32 : 16;
+        EXPECT_EQ(LookAt(icon).width, size);
+        const std::vector<COLORREF> onWhite = IconPixels(icon, size, size, RGB(255, 255, 255));
+        const std::vector<COLORREF> onBlack = IconPixels(icon, size, size, RGB(0, 0, 0));
+        int opaque = 0;
+        for (std::size_t i = 0; i < onWhite.size(); ++i)
+            opaque += onWhite[i] == onBlack[i] ? 1 : 0;
+        if (id == 34) {
+            EXPECT_EQ(opaque, 0) << "no state shows nothing";
+        } else {
+            EXPECT_GT(opaque, size * size / 10) << "a picture, not an empty square";
+            EXPECT_LT(opaque, size * size) << "with a shape of its own on any background";
+        }
+        if (id <= 44) {
+            const auto [other, fresh] = pictures.emplace(onWhite, id);
+            EXPECT_TRUE(fresh) << "the same picture as icon " << other->second;
+        }
+    }
+    // The colours that tell the states apart at a glance.
+    struct Case {
+        int id;
+        bool (*colour)(COLORREF);
+        int pixels;
+        const char* meaning;
+    };
+    const Case cases[] = {
+        {12, Red, 80, "failure"},
+        {13, Orange, 40, "function check"},
+        {35, Yellow, 40, "out of specification"},
+        {11, Blue, 80, "maintenance required"},
+        {36, Green, 80, "device status OK"},
+        {42, Grey, 60, "diagnosis deactivated"},
+        {30, Red, 10, "invalid value"},
+        {5, Green, 18, "connected"},
+        {1, Red, 8, "communication aborted"},
+        {2, Grey, 30, "disconnected"},
+        {29, Grey, 20, "value not available"},
+        {45, Blue, 320, "help at 32 x 32"},
+    };
+    for (const Case& c : cases) {
+        const int size = c.id == 45 ? 32 : 16;
+        const std::vector<COLORREF> pixels = IconPixels(GetIconById(c.id), size, size, RGB(255, 255, 255));
+        EXPECT_GE(std::count_if(pixels.begin(), pixels.end(), c.colour), c.pixels) << c.id << " " << c.meaning;
+    }
+    const std::vector<COLORREF> disconnected = IconPixels(GetIconById(2), 16, 16, RGB(255, 255, 255));
+    EXPECT_EQ(std::count_if(disconnected.begin(), disconnected.end(), Green), 0) << "disconnected is not green";
 }
 
 TEST(TextSplitting, PiecesBetweenSeparators)

@@ -4,198 +4,26 @@
 // text and Return through X (XTEST) hand the new descriptor to the DTM, which writes it to the
 // simulated transmitter (command 18); the window manager's close (WM_DELETE_WINDOW) lets the job
 // go on to its end.
-#include "dtmcore/DTMCoreInterfaces.h"
-#include "platform/controls/TreeView.h"
-#include "platform/ui/LiveDisplay.h"
 #include "platform/ui/Render.h"
-#include "platform/ui/WindowManager.h"
 #include "tools/simhart/SimulatedHartDevice.h"
 #include "tools/testframe/LiveControlWindow.h"
-#include "tools/testframe/MainJob.h"
-#include "tools/testframe/TestFrame.h"
+#include "tools/testframe/tests/threading/ShowJobLiveTest.h"
 
-#include <gtest/gtest.h>
-
-#include "platform/ui/tests/LiveTest.h"
-
-#include <chrono>
-#include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
-#include <cwchar>
-#include <functional>
-#include <mutex>
-#include <string>
-#include <thread>
 #include <vector>
 
 using namespace testframe;
+using namespace showlive;
 
 namespace {
 
-// The online parameterization's data set, as the online control names it, and the descriptor's id.
-constexpr LONG kOnlineUIKind = 2;
+// The descriptor's parameter id.
 constexpr LONG kDescriptor = 511;
 
-bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(15))
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return done();
-}
-
-std::wstring TextOf(HWND window)
-{
-    wchar_t text[256] = {};
-    GetWindowTextW(window, text, 256);
-    std::wstring trimmed = text;
-    while (!trimmed.empty() && trimmed.back() == L' ')
-        trimmed.pop_back();
-    return trimmed;
-}
-
-HWND FindClass(HWND root, const wchar_t* className)
-{
-    for (HWND child = root ? GetWindow(root, GW_CHILD) : nullptr; child; child = GetWindow(child, GW_HWNDNEXT)) {
-        wchar_t name[128] = {};
-        GetClassNameW(child, name, 128);
-        if (wcscasecmp(name, className) == 0)
-            return child;
-        if (HWND found = FindClass(child, className))
-            return found;
-    }
-    return nullptr;
-}
-
-// The visible text box of the views (or a plain EDIT) that shows the text.
-HWND FindBoxShowing(HWND root, const std::wstring& text)
-{
-    for (HWND child = root ? GetWindow(root, GW_CHILD) : nullptr; child; child = GetWindow(child, GW_HWNDNEXT)) {
-        wchar_t name[128] = {};
-        GetClassNameW(child, name, 128);
-        if (IsWindowVisible(child) &&
-            (wcscasecmp(name, L"ZelkFdtTextControl") == 0 || wcscasecmp(name, L"EDIT") == 0) && TextOf(child) == text)
-            return child;
-        if (HWND found = FindBoxShowing(child, text))
-            return found;
-    }
-    return nullptr;
-}
-
-// The visible push button of the text.
-HWND FindButton(HWND root, const std::wstring& text)
-{
-    for (HWND child = root ? GetWindow(root, GW_CHILD) : nullptr; child; child = GetWindow(child, GW_HWNDNEXT)) {
-        wchar_t name[128] = {};
-        GetClassNameW(child, name, 128);
-        if (IsWindowVisible(child) && wcscasecmp(name, L"BUTTON") == 0 && TextOf(child) == text)
-            return child;
-        if (HWND found = FindButton(child, text))
-            return found;
-    }
-    return nullptr;
-}
-
-class ShowLiveTest : public livetest::LiveTest<> {
+class ShowLiveTest : public ShowJobTest {
 protected:
-    void SetUp() override
-    {
-        // The job opens the live back end on its own frame thread; the test holds the X input lock
-        // and looks through its probe.
-        if (!OpenLive([](std::string*) { return true; }, [this] { EndJob(); }))
-            return;
-    }
-    void TearDown() override { CloseLive(); }
-
-    void StartJob(int function)
-    {
-        m_out = std::tmpfile();
-        m_err = std::tmpfile();
-        ASSERT_NE(m_out, nullptr);
-        ASSERT_NE(m_err, nullptr);
-        m_options.show = function;
-        m_options.shown = [this](CTestFrame& frame, const std::wstring& invokeId) {
-            std::lock_guard<std::mutex> lock(m_lock);
-            m_frame = &frame;
-            m_invokeId = invokeId;
-            m_shownChanged.notify_all();
-        };
-        m_job = std::thread([this] { m_status = RunMainJob(m_options, m_out, m_err); });
-    }
-    bool WaitForShown()
-    {
-        std::unique_lock<std::mutex> lock(m_lock);
-        return m_shownChanged.wait_for(lock, std::chrono::minutes(3), [this] { return m_frame != nullptr; });
-    }
-    // Runs work on the job's frame thread, inside the live window's message loop.
-    HRESULT OnFrame(const std::function<HRESULT()>& work) { return m_frame->Thread().Run(work); }
-    HWND FrameWindow() { return m_frame->UIControlFrameWindow(m_invokeId); }
-
-    // The window manager's close of the window.
-    void SendDelete(Window window)
-    {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(probe, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(probe, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(probe, window, False, NoEventMask, &event);
-        XFlush(probe);
-        m_closeSent = true;
-    }
-    // Closes the window when the test did not, and waits for the job's end.
-    void EndJob()
-    {
-        if (!m_job.joinable())
-            return;
-        if (m_frame && !m_closeSent)
-            OnFrame([this] {
-                if (HWND window = FrameWindow())
-                    PostMessageW(window, WM_CLOSE, 0, 0);
-                return S_OK;
-            });
-        m_job.join();
-        m_frame = nullptr;
-    }
-    std::string Output(std::FILE* file)
-    {
-        std::string text;
-        std::rewind(file);
-        char buffer[4096];
-        std::size_t read = 0;
-        while ((read = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
-            text.append(buffer, read);
-        return text;
-    }
-    std::wstring BoxText(HWND box)
-    {
-        std::wstring text;
-        OnFrame([&] {
-            text = TextOf(box);
-            return S_OK;
-        });
-        return text;
-    }
     // The descriptor as the online control reads it from the DTM (its ControlData).
-    std::wstring OnlineDescriptor()
-    {
-        std::wstring text;
-        m_frame->CallDtm<IZelkParameterAccess>([&](IZelkParameterAccess* access) {
-            BSTR answer = nullptr;
-            LONG kind = 0;
-            const HRESULT hr = access->GetParameterDescription(kOnlineUIKind, 0, kDescriptor, &kind, &answer);
-            text = answer ? answer : L"";
-            SysFreeString(answer);
-            return hr;
-        });
-        return text;
-    }
+    std::wstring OnlineDescriptor() { return OnlineControlData(kDescriptor); }
     // The descriptor the simulated transmitter holds, read with command 13.
     std::wstring DeviceDescriptor()
     {
@@ -204,17 +32,6 @@ protected:
             return L"(no answer)";
         return simhart::UnpackAscii(std::vector<BYTE>(reply.data.begin() + 6, reply.data.begin() + 18));
     }
-
-    MainJobOptions m_options;
-    std::FILE* m_out = nullptr;
-    std::FILE* m_err = nullptr;
-    std::thread m_job;
-    int m_status = -1;
-    std::mutex m_lock;
-    std::condition_variable m_shownChanged;
-    CTestFrame* m_frame = nullptr;
-    std::wstring m_invokeId;
-    bool m_closeSent = false;
 };
 
 } // namespace
@@ -241,22 +58,7 @@ TEST_F(ShowLiveTest, TheOnlineControlShowsLiveSendsATypedDescriptorToTheDeviceAn
     EXPECT_GT(size.cx, 200);
     EXPECT_GT(size.cy, 200);
 
-    // The tree answers clicks once it has stayed enabled a while (the identity check around going
-    // online disables it for a moment).
-    auto readySince = std::chrono::steady_clock::now();
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            bool enabled = false;
-            OnFrame([&] {
-                enabled = IsWindowEnabled(tree) && SendMessageW(tree, TVM_GETCOUNT, 0, 0) > 1;
-                return S_OK;
-            });
-            const auto now = std::chrono::steady_clock::now();
-            if (!enabled)
-                readySince = now;
-            return now - readySince >= std::chrono::seconds(3);
-        },
-        std::chrono::seconds(90)));
+    EXPECT_TRUE(WaitUntilTreeSettles(tree));
 
     // The X window shows what the window system renders headless.
     platform::RenderedImage headless;
@@ -283,18 +85,7 @@ TEST_F(ShowLiveTest, TheOnlineControlShowsLiveSendsATypedDescriptorToTheDeviceAn
     const std::wstring before = DeviceDescriptor();
     ASSERT_FALSE(before.empty());
     POINT entry{};
-    ASSERT_EQ(OnFrame([&] {
-                  const auto root = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
-                  const auto item = reinterpret_cast<HTREEITEM>(
-                      SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, reinterpret_cast<LPARAM>(root)));
-                  RECT r{};
-                  *reinterpret_cast<HTREEITEM*>(&r) = item;
-                  if (!item || !SendMessageW(tree, TVM_GETITEMRECT, TRUE, reinterpret_cast<LPARAM>(&r)))
-                      return E_FAIL;
-                  entry = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-                  return ClientToScreen(tree, &entry) ? S_OK : E_FAIL;
-              }),
-              S_OK);
+    ASSERT_TRUE(EntryPoint(tree, 1, entry));
     ClickAt(entry.x, entry.y);
     HWND box = nullptr;
     ASSERT_TRUE(WaitUntil([&] {
@@ -305,30 +96,9 @@ TEST_F(ShowLiveTest, TheOnlineControlShowsLiveSendsATypedDescriptorToTheDeviceAn
         return box != nullptr;
     })) << "no text box shows the descriptor "
         << _bstr_t(before.c_str()).utf8();
-    POINT middle{};
-    OnFrame([&] {
-        RECT r{};
-        GetClientRect(box, &r);
-        middle = POINT{r.right / 2, r.bottom / 2};
-        return ClientToScreen(box, &middle) ? S_OK : E_FAIL;
-    });
-    ClickAt(middle.x, middle.y);
-    EXPECT_TRUE(WaitUntil([&] {
-        bool focused = false;
-        OnFrame([&] {
-            focused = GetFocus() == box;
-            return S_OK;
-        });
-        return focused;
-    })) << "the click puts the focus into the box";
+    EXPECT_TRUE(ClickIntoBox(box)) << "the click puts the focus into the box";
     // What the view reads when it shows comes first: the box takes keys once the device is quiet.
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            const std::size_t requests = m_frame->Device().Requests().size();
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            return m_frame->Device().Requests().size() == requests;
-        },
-        std::chrono::seconds(30)));
+    EXPECT_TRUE(WaitUntilDeviceQuiet());
     Keys({XK_End});
     Keys(std::vector<KeySym>(before.size() + 2, XK_BackSpace));
     KeysHolding(XK_Shift_L, {XK_T, XK_A, XK_N, XK_K});
