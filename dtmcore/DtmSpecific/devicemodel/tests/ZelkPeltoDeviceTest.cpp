@@ -173,6 +173,32 @@ TEST_F(ZelkPeltoDeviceTest, AnUploadOfADeviceWithAnotherDensityUnitKeepsTheDevic
     }
 }
 
+TEST_F(ZelkPeltoDeviceTest, AFailedUploadAndTheConsistencyReadLeaveTheGuidedSetupsDensityAsItWas)
+{
+    // The device keeps its density (1.0) in grams per cubic centimetre, a unit that the guided
+    // setup's copy (kilograms per litre) does not list.
+    m_image.SetField("density_unit", {91});
+    m_image.SetField("density", {0x3F, 0x80, 0x00, 0x00});
+    IUploadService* upload = m_model.GetUploadService();
+    bool cancelled = true;
+    ASSERT_TRUE(upload->PerformUploadFromDevice(cancelled));
+    // A reply for another command fails the next upload after the density was read.
+    m_device.AnswerForOtherCommand(1, 172);
+    EXPECT_FALSE(upload->PerformUploadFromDevice(cancelled));
+    EXPECT_TRUE(upload->PerformUploadFromDevice(cancelled));
+    // The online data set reads the density too, then is made consistent with the device.
+    m_model.GetCommunicationService()->ReadParameter(422);
+    EXPECT_TRUE(m_model.GetOnlineConsistencyService()->CreateConsistentOnlineDataSet());
+
+    for (LONG dataSet : {1, 2}) {
+        IVirtualMemory* values = m_model.GetParameters()->GetDataSet(dataSet);
+        EXPECT_EQ(values->GetPrimitiveParameter(421)->GetValueWrapper()->GetUInt8(), 91) << dataSet;
+        EXPECT_EQ(values->GetPrimitiveParameter(422)->GetValueWrapper()->GetFloat(), 1.0f) << dataSet;
+        EXPECT_EQ(values->GetPrimitiveParameter(600)->GetValueWrapper()->GetUInt8(), 96) << dataSet;
+        EXPECT_EQ(values->GetPrimitiveParameter(190)->GetValueWrapper()->GetFloat(), 1.0f) << dataSet;
+    }
+}
+
 TEST_F(ZelkPeltoDeviceTest, TheOnlineConsistencyReEvaluatesEveryRuleWhenOneFails)
 {
     // A primary variable code without device variable: its rule fails, every other one runs.
