@@ -6,7 +6,7 @@
 #include "DeviceModel/parameters/DataSetInterfaces.h"
 #include "DeviceModel/parameters/ImageParameter.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
-#include "DeviceModel/parameters/ValueWrapper.h"
+#include "DeviceModel/parameters/ValueType.h"
 #include "dtmframework/foundation/BaseException.h"
 
 #include <functional>
@@ -45,6 +45,7 @@ constexpr LONG kCopyScaleIn[] = {192, 193, 194, 195};
 constexpr LONG kCopyScaleOutLowVolume = 196;
 constexpr LONG kCopyScaleOutHighVolume = 197;
 constexpr LONG kCopyDensityUnit = 600;
+constexpr LONG kCopyLastDensityUnit = 80012;
 constexpr LONG kCopyVolumeUnitsGuidedSetup = 80017;
 constexpr LONG kWizardStep = 80014;
 constexpr LONG kBreadcrumb = 80002;
@@ -114,10 +115,19 @@ void CMethod_guided_setup::RegisterAbortMethod()
     AddAbortMethod(GetEnvironment()->GetMethodStore()->GetMethod(kAbortMethod));
 }
 
+void CMethod_guided_setup::SetFrom(LONG target, LONG copy)
+{
+    if (Parameter(target).GetValueType() == EFloat) {
+        SetFloat(target, Float(copy));
+    } else {
+        SetInteger(target, Integer(copy));
+    }
+}
+
 void CMethod_guided_setup::SetWhenDifferent(LONG target, LONG copy)
 {
     if (Differs(target, copy)) {
-        Copy(copy, target);
+        SetFrom(target, copy);
     }
 }
 
@@ -130,7 +140,7 @@ void CMethod_guided_setup::ApplyPrimaryVariableCode()
 void CMethod_guided_setup::ApplyPressureUnits()
 {
     if (Differs(kPressureUnits, kCopyPressureUnits)) {
-        Copy(kCopyPressureUnits, kPressureUnits);
+        SetFrom(kPressureUnits, kCopyPressureUnits);
         AssignInt(kDeviceVariableCode, 1);
         SendCommandChecked(53);
     }
@@ -139,7 +149,7 @@ void CMethod_guided_setup::ApplyPressureUnits()
 void CMethod_guided_setup::ApplyLevelUnits()
 {
     if (Differs(kLevelUnits, kCopyLevelUnits)) {
-        Copy(kCopyLevelUnits, kLevelUnits);
+        SetFrom(kLevelUnits, kCopyLevelUnits);
         AssignInt(kDeviceVariableCode, 2);
         SendCommandChecked(53);
         SendCommandChecked(54, 2);
@@ -156,7 +166,7 @@ void CMethod_guided_setup::ApplyDensity()
 void CMethod_guided_setup::ApplyVolumeUnits()
 {
     if (Differs(kVolumeUnits, kCopyVolumeUnits)) {
-        Copy(kCopyVolumeUnits, kVolumeUnits);
+        SetFrom(kVolumeUnits, kCopyVolumeUnits);
         AssignInt(kDeviceVariableCode, 3);
         SendCommandChecked(53);
     }
@@ -271,6 +281,8 @@ void CMethod_guided_setup::RunSteps(CParameterFactory&)
                 communication.ReadParameter(kDensity);
                 Copy(kDensity, kCopyDensity);
                 Copy(kDensityUnit, kCopyDensityUnit);
+                // The copy of the density is in the device's unit: its rule converts from there.
+                Copy(kDensityUnit, kCopyLastDensityUnit);
             });
             const ULONG sel = MenuDisplay(1005016, kOptions);
             GoToStep(sel == kForward ? 4 : 2);
@@ -399,10 +411,10 @@ void CMethod_guided_setup::RestoreStartValues()
         restoreFloat(kScaleOutHighVolume, m_saved.scaleOutHighVolume);
         restoreByte(kVolumeLinMode, m_saved.volumeLinMode);
     }
+    // The local copies as a pair, the density in its saved unit: nothing is converted.
+    SetInteger(kCopyLastDensityUnit, m_saved.densityUnitCopy);
     SetInteger(kCopyDensityUnit, m_saved.densityUnitCopy);
-    Parameter(kCopyDensityUnit).GetValueWrapper()->CommitValue();
     SetFloat(kCopyDensity, m_saved.densityCopy);
-    Parameter(kCopyDensity).GetValueWrapper()->CommitValue();
 }
 
 void CMethod_guided_setup_abort::RunSteps(CParameterFactory&)

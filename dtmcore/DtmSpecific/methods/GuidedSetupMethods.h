@@ -26,6 +26,9 @@ private:
     void RegisterAbortMethod();
     // Before the first write of a run: from here on a cancel restores the device.
     void BeginWriting() { m_bRestoreOnAbort = true; }
+    // Sets a device parameter to its copy's value through its value setter, so that its rules
+    // follow (the density's unit converts the density before the copy's density replaces it).
+    void SetFrom(LONG target, LONG copy);
     void SetWhenDifferent(LONG target, LONG copy);
     void ApplyPrimaryVariableCode();
     void ApplyPressureUnits();
