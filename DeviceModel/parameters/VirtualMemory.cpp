@@ -296,6 +296,7 @@ ParameterIdList CVirtualMemory::GetModifiedParameters()
 
 void CVirtualMemory::RunUpdaters(bool firstEntryPoint)
 {
+    // A run inside a run (a rule that re-evaluates the data set) leaves the flag to the outer one.
     const bool outer = !m_runningAllUpdaters;
     m_runningAllUpdaters = true;
     struct EndOfRun {
