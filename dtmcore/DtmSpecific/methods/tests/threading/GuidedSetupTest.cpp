@@ -153,8 +153,9 @@ TEST_F(GuidedSetup, ARangeWriteTheDeviceRefusesShowsTheRangesAgainUntilItIsTaken
 
 TEST_F(GuidedSetup, ACancelAfterTheDensityWasWrittenWritesTheDensityAndItsUnitBack)
 {
-    // The start values the wizard saves are those of the data set: the device's after an upload.
-    UploadFirst();
+    // The data set still holds its own density (1.0 kg/l), the device 1.05 g/cm3: the device's
+    // values are written back.
+    ASSERT_NE(Value(kDensity).find(L"1.0000"), std::wstring::npos) << Value(kDensity);
     const std::vector<BYTE> unit = m_image.Field("density_unit");
     const std::vector<BYTE> density = m_image.Field("density");
     const std::wstring localDensity = Value(kCopyDensity);
@@ -170,6 +171,21 @@ TEST_F(GuidedSetup, ACancelAfterTheDensityWasWrittenWritesTheDensityAndItsUnitBa
     EXPECT_EQ(m_image.Field("density_unit"), unit);
     EXPECT_EQ(m_image.Field("density"), density);
     EXPECT_EQ(Value(kCopyDensity), localDensity) << "the local copy is given back too";
+}
+
+TEST_F(GuidedSetup, ACancelWritesBackOnlyWhatTheRunReadFromTheDevice)
+{
+    // The pressure path reads the primary variable and the pressure unit, and writes them.
+    m_script->Expect(Application(1))
+        .Expect(PressureUnit(kKilopascal))
+        .Expect(Menu(kNext))
+        .Expect(Cancel()); // the ranges
+    RunMethod(kGuidedSetup);
+    EXPECT_TRUE(Shown(L"Guided_Setup_restoring_data_label"));
+    EXPECT_EQ(m_image.Field("dv1.unit"), FromHex(L"07")) << "the pressure unit is written back";
+    for (int command : {166, 174, 175, 176})
+        EXPECT_TRUE(Sent(command).empty()) << command << " carries values the run never read";
+    EXPECT_EQ(m_image.Field("density"), FromHex(L"3F866666"));
 }
 
 TEST_F(GuidedSetup, ADensityCopiedInTheDevicesUnitIsConvertedFromThatUnit)
