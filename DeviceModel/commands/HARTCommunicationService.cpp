@@ -286,7 +286,8 @@ void CHARTCommunicationService::MarkFailedAndUpdate(const CCommandIdentifier& id
     CAutoLock lock(m_lock);
     CAutoLock dataSets(DataSetLock());
     m_pCommandAssembler->MarkCommandFailed(identifier);
-    m_pParameters->GetActiveDataSet()->RunAllUpdaters(true);
+    // The rules follow what the data set now holds; no value was changed by its user.
+    m_pParameters->GetActiveDataSet()->RunAllUpdaters(false);
 }
 
 CDataExchangeStatus CHARTCommunicationService::ExecuteCommand(CCommandIdentifier& identifier)

@@ -1,5 +1,6 @@
 #include "DeviceModel/methods/BuiltInGetDevVarValue.h"
 
+#include "DeviceModel/methods/MethodValue.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "DeviceModel/uidescription/DeviceModelUILayoutDescription.h"
 #include "DeviceModel/uidescription/ParameterDescriptionBuilder.h"
@@ -76,6 +77,7 @@ void CBuiltInGetDevVarValue::Execute()
     try {
         _bstr_t error;
         if (m_pParameter->SetFromEngineeringValue(value, error)) {
+            MethodValue::Commit(*m_pParameter);
             m_nStatus = BUILTIN_STATUS_VALUE_TAKEN;
         }
     } catch (const std::exception&) {

@@ -27,7 +27,8 @@ public:
                            ILocalVariableAccess* localVariables, const VariableIdList* variableIds,
                            CPrimitiveParameter* parameter, IVirtualMemory* dataSet);
 
-    // Status 0 when the parameter takes the entered value, else 3 and the value stays.
+    // Status 0 when the parameter takes the entered value, which becomes one of the data set's
+    // values (MethodValue::Commit), else 3 and the value stays.
     void Execute() override;
 
 private:

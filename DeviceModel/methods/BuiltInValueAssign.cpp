@@ -1,5 +1,6 @@
 #include "DeviceModel/methods/BuiltInValueAssign.h"
 
+#include "DeviceModel/methods/MethodValue.h"
 #include "DeviceModel/parameters/DataSetInterfaces.h"
 #include "DeviceModel/parameters/EnumParameter.h"
 #include "DeviceModel/parameters/IntegerParameters.h"
@@ -127,5 +128,6 @@ void CBuiltInValueAssign::Execute()
         // Value types without a conversion (wider integers, texts, dates, bit enumerations).
         return;
     }
+    MethodValue::Commit(*parameter);
     m_bResult = 1;
 }

@@ -1,7 +1,8 @@
 // Sets a numeric parameter or an enumeration to a number. A number is taken only when the value
 // type can hold it: integers truncate toward zero and must then lie within the type, a float must
 // lie within single precision, an enumeration must name one of its entries; anything else is
-// refused and the value stays.
+// refused and the value stays. The value set becomes one of the data set's values
+// (MethodValue::Commit).
 #pragma once
 
 #include "DeviceModel/methods/BuiltInBasicBase.h"

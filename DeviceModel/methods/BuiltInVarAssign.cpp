@@ -1,5 +1,6 @@
 #include "DeviceModel/methods/BuiltInVarAssign.h"
 
+#include "DeviceModel/methods/MethodValue.h"
 #include "DeviceModel/parameters/DataSetInterfaces.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 
@@ -29,4 +30,7 @@ void CBuiltInVarAssign::Execute()
     }
     _bstr_t error;
     m_bResult = destination->SetFromEngineeringValue(source->GetEngineeringValue(), error) ? 1 : 0;
+    if (m_bResult != 0) {
+        MethodValue::Commit(*destination);
+    }
 }

@@ -1,5 +1,6 @@
 // Copies one parameter's value into another of the same value type, through the destination's
-// own check of the source's engineering text.
+// own check of the source's engineering text. The value taken becomes one of the data set's values
+// (MethodValue::Commit).
 #pragma once
 
 #include "DeviceModel/methods/BuiltInBasicBase.h"

@@ -74,6 +74,9 @@ public:
     virtual ParameterIdList GetParameterIds() const = 0;
     virtual void RunUpdatersWithContext(LONG context) = 0;
     virtual void RunAllUpdaters(bool firstEntryPoint) = 0;
+    // True while the rules of the whole data set run (RunAllUpdaters, RunUpdatersWithContext), also
+    // for the rules that the writes of those rules run: no parameter was changed by its user then.
+    virtual bool IsRunningAllUpdaters() const = 0;
     // Hands the menu builder (may be null) to every update rule and posts the notification of each
     // parameter whose rules answer a scope other than 0.
     virtual void SetMenuBuilder(IMenuBuilder* menuBuilder) = 0;

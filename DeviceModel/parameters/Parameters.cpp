@@ -203,6 +203,10 @@ void CParameters::RunAllUpdaters(bool firstEntryPoint)
 {
     Active().RunAllUpdaters(firstEntryPoint);
 }
+bool CParameters::IsRunningAllUpdaters() const
+{
+    return Active().IsRunningAllUpdaters();
+}
 ParameterIdList CParameters::GetParametersWithUpdaters() const
 {
     return Active().GetParametersWithUpdaters();

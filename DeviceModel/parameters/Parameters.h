@@ -54,6 +54,7 @@ public:
     ParameterIdList GetParameterIds() const override;
     void RunUpdatersWithContext(LONG context) override;
     void RunAllUpdaters(bool firstEntryPoint) override;
+    bool IsRunningAllUpdaters() const override;
     void SetMenuBuilder(IMenuBuilder* menuBuilder) override;
     ParameterIdList GetParametersWithUpdaters() const override;
     ParameterIdList GetReadableParameters() const override;

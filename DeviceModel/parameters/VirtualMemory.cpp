@@ -296,6 +296,19 @@ ParameterIdList CVirtualMemory::GetModifiedParameters()
 
 void CVirtualMemory::RunUpdaters(bool firstEntryPoint)
 {
+    // A run inside a run (a rule that re-evaluates the data set) leaves the flag to the outer one.
+    const bool outer = !m_runningAllUpdaters;
+    m_runningAllUpdaters = true;
+    struct EndOfRun {
+        bool& running;
+        bool outer;
+        ~EndOfRun()
+        {
+            if (outer) {
+                running = false;
+            }
+        }
+    } endOfRun{m_runningAllUpdaters, outer};
     for (const auto& [id, parameter] : m_parameters) {
         auto* primitive = dynamic_cast<CPrimitiveParameter*>(parameter);
         if (primitive == nullptr || !primitive->AreUpdatersEnabled() || !primitive->HasUpdaters()) {

@@ -48,6 +48,7 @@ public:
     ParameterIdList GetParameterIds() const override { return m_idsInOrder; }
     void RunUpdatersWithContext(LONG context) override;
     void RunAllUpdaters(bool firstEntryPoint) override;
+    bool IsRunningAllUpdaters() const override { return m_runningAllUpdaters; }
     void SetMenuBuilder(IMenuBuilder* menuBuilder) override;
     ParameterIdList GetParametersWithUpdaters() const override;
     ParameterIdList GetReadableParameters() const override;
@@ -97,6 +98,7 @@ private:
     NotificationTargetList m_notificationTargets;
     LONG m_dataSetId = 0;
     INotificationFilter* m_notificationFilter = nullptr;
+    bool m_runningAllUpdaters = false;
     // Parameters that a later one with the same id displaced: unreachable, deleted with the data set.
     std::vector<CParameterBase*> m_displaced;
 };

@@ -78,7 +78,8 @@ void CUploadService::RestoreDataSetBuffers()
     if (CBinaryBuffer* value = dataSet->GetBuffer(false)) {
         value->Assign(m_savedValueBuffer);
     }
-    dataSet->RunAllUpdaters(true);
+    // The rules follow the values given back, as after an upload: no value was changed by its user.
+    dataSet->RunAllUpdaters(false);
 }
 
 void CUploadService::ReleaseSnapshot()

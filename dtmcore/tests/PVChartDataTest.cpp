@@ -245,6 +245,29 @@ TEST_F(PVChartData, AnUnwritablePathShowsTheMessageAndLeavesNoFile)
     EXPECT_FALSE(std::filesystem::exists(path.parent_path()));
 }
 
+TEST_F(PVChartData, FilesThatHoldTheNamesOfTheFileBesideTheTargetStayAsTheyAre)
+{
+    Take(m_store, 41, 9);
+    const std::filesystem::path path = m_folder / "chart.csv";
+    const std::filesystem::path first = m_folder / "chart.csv.partial";
+    const std::filesystem::path second = m_folder / "chart.csv.partial1";
+    std::ofstream(first, std::ios::binary) << "a file of the user\r\n";
+    std::ofstream(second, std::ios::binary) << "another file\r\n";
+    ASSERT_TRUE(m_store.WritePVChartDataToFile(_bstr_t(path.wstring().c_str())));
+    EXPECT_EQ(Read(path).rfind("PC time;", 0), 0u) << Read(path);
+    EXPECT_EQ(Read(first), "a file of the user\r\n");
+    EXPECT_EQ(Read(second), "another file\r\n");
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "chart.csv.partial2")) << "the file beside it became the target";
+
+    // A failed write removes only the file it made.
+    FullDiskStore store(&m_core.Model(), &m_core);
+    Take(store, 41, 9);
+    EXPECT_FALSE(store.WritePVChartDataToFile(_bstr_t(path.wstring().c_str())));
+    EXPECT_EQ(Read(first), "a file of the user\r\n");
+    EXPECT_EQ(Read(second), "another file\r\n");
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "chart.csv.partial2"));
+}
+
 TEST_F(PVChartData, AFailedWriteKeepsTheFileThatWasThere)
 {
     const std::filesystem::path path = m_folder / "kept.csv";

@@ -8,6 +8,7 @@
 #include "uiframework/shell/UIEvents.h"
 #include "uiframework/shell/UIHelpers.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cwctype>
 #include <iterator>
@@ -198,15 +199,22 @@ bool CFdtNumericControl::CheckText(const _bstr_t& text) const
     return false;
 }
 
-bool CFdtNumericControl::AcceptsKeyOutright(const std::wstring& text, wchar_t character) const
+bool CFdtNumericControl::AcceptsKeyOutright(const std::wstring& text, wchar_t character, size_t caret) const
 {
     const bool signedOrReal = m_valueClass == NumericValueClass::Signed || m_valueClass == NumericValueClass::Real;
     if (signedOrReal && text.empty() && character == L'-')
         return true;
     if (m_valueClass == NumericValueClass::Real) {
-        if (text.find(L'E') == std::wstring::npos && (character == L'e' || character == L'E'))
+        caret = std::min(caret, text.size());
+        // A letter anywhere else (in front of the number, after its exponent) makes a text that
+        // can never become a number.
+        size_t end = caret;
+        if (end > 0 && text[end - 1] == L'.')
+            --end;
+        const bool afterDigits = end > 0 && std::iswdigit(static_cast<wint_t>(text[end - 1]));
+        if ((character == L'e' || character == L'E') && afterDigits && text.find_first_of(L"eE") == std::wstring::npos)
             return true;
-        if (!text.empty() && text.back() == L'E' && character == L'-')
+        if (character == L'-' && caret > 0 && (text[caret - 1] == L'e' || text[caret - 1] == L'E'))
             return true;
     }
     return false;
@@ -225,7 +233,7 @@ LRESULT CFdtNumericControl::OnChar(UINT, WPARAM wParam, LPARAM, BOOL& handled)
     start = std::min<DWORD>(start, static_cast<DWORD>(text.size()));
     end = std::min<DWORD>(std::max(start, end), static_cast<DWORD>(text.size()));
     text.erase(start, end - start);
-    if (AcceptsKeyOutright(text, character))
+    if (AcceptsKeyOutright(text, character, start))
         return 0;
     text.insert(text.begin() + start, character);
     if (CheckText(_bstr_t(text)))

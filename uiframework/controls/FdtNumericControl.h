@@ -35,8 +35,10 @@ public:
     void SetEditFormat(const _bstr_t& format);
     // True when the text breaks the pattern or a length limit.
     bool CheckText(const _bstr_t& text) const;
-    // The characters that start a negative number or an exponent, which the pattern alone refuses.
-    bool AcceptsKeyOutright(const std::wstring& text, wchar_t character) const;
+    // The characters that start a negative number or an exponent, which the pattern alone refuses,
+    // typed at the caret of the text: an exponent letter only after the digits of a number without
+    // exponent, its minus only right after it.
+    bool AcceptsKeyOutright(const std::wstring& text, wchar_t character, size_t caret) const;
 
     bool Validate() override;
     _bstr_t GetValidationMessage() override;

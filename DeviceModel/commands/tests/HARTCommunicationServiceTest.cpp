@@ -1,6 +1,7 @@
 #include "DeviceModel/commands/CommunicationOptimizer.h"
 
 #include "DeviceModel/commands/tests/HARTTestBench.h"
+#include "DeviceModel/parameters/tests/ModelTestSupport.h"
 #include "dtmframework/foundation/LogSecret.h"
 
 #include <gtest/gtest.h>
@@ -313,6 +314,36 @@ TEST_F(HARTCommunicationServiceTest, FailuresOfTheExchangeAndTheirCodes)
         EXPECT_FALSE(bench.Parameter(kUpperRange)->IsValueUpToDate()) << c.name;
         EXPECT_EQ(bench.m_ui.Texts(1).back(), kNotCommunicating) << c.name;
         EXPECT_FALSE(bench.m_device.IsOwned()) << c.name;
+    }
+}
+
+TEST_F(HARTCommunicationServiceTest, AFailedExchangeRunsTheRulesAsARefreshNotAsAUsersChange)
+{
+    struct Case {
+        const char* name;
+        void (*arrange)(simhart::CSimulatedHartDevice&);
+    } cases[] = {
+        {"no answer in time", [](simhart::CSimulatedHartDevice& d) { d.TimeOut(1); }},
+        {"answer for another command", [](simhart::CSimulatedHartDevice& d) { d.AnswerForOtherCommand(1); }},
+        {"short reply", [](simhart::CSimulatedHartDevice& d) { d.ChangeReplyLength(-2); }},
+        {"refused with a response code",
+         [](simhart::CSimulatedHartDevice& d) { d.SetAnswer(15, 0, SimAnswer::Hex(L"0190", 5)); }},
+    };
+    for (const auto& c : cases) {
+        HARTTestBench bench;
+        int asUsersChange = 0;
+        int asRefresh = 0;
+        bench.Parameter(kDamping)->AddUpdater(new model_test::ScriptedUpdater(0, 0, &asUsersChange, &asRefresh));
+        c.arrange(bench.m_device);
+        CCommandIdentifier identifier(15, 0);
+        try {
+            bench.m_service->ExecuteCommand(identifier);
+        } catch (const CBaseException&) {
+            // The failure itself is shown by the test above.
+        }
+        EXPECT_FALSE(bench.Parameter(kUpperRange)->IsValueUpToDate()) << c.name;
+        EXPECT_EQ(asUsersChange, 0) << c.name;
+        EXPECT_GE(asRefresh, 1) << c.name;
     }
 }
 

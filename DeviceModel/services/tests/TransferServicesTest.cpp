@@ -1,9 +1,12 @@
+#include "DeviceModel/parameters/tests/ModelTestSupport.h"
 #include "DeviceModel/services/DownloadService.h"
 #include "DeviceModel/services/SynchroniseService.h"
 #include "DeviceModel/services/UploadService.h"
 #include "DeviceModel/services/tests/ServicesTestBench.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -203,6 +206,39 @@ TEST_F(UploadServiceTest, EndingAPreparationThatNoUploadFollowedGivesTheEditsBac
     bool cancelled = true;
     EXPECT_TRUE(service->PerformUploadFromDevice(cancelled)) << "the ended request's cancel is forgotten";
     EXPECT_FALSE(cancelled);
+}
+
+TEST_F(UploadServiceTest, GivingTheOfflineValuesBackRunsTheRulesAsARefreshNotAsAUsersChange)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CUploadService&)> end;
+    };
+    const std::vector<Case> cases{
+        {"preparation ended", [](CUploadService& service) { service.EndPreparation(); }},
+        {"upload cancelled",
+         [](CUploadService& service) {
+             service.Cancel(L"invoke-1");
+             bool cancelled = false;
+             EXPECT_FALSE(service.PerformUploadFromDevice(cancelled));
+             EXPECT_TRUE(cancelled);
+         }},
+    };
+    int asUsersChange = 0;
+    int asRefresh = 0;
+    m_bench.m_offline.GetPrimitiveParameter(204)->AddUpdater(
+        new model_test::ScriptedUpdater(0, 0, &asUsersChange, &asRefresh));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        asUsersChange = 0;
+        asRefresh = 0;
+        auto service = MakeService();
+        ASSERT_TRUE(service->PrepareUpload());
+        c.end(*service);
+        ExpectOfflineAsBeforePreparation();
+        EXPECT_EQ(asUsersChange, 0);
+        EXPECT_GE(asRefresh, 1);
+    }
 }
 
 // An identity check whose own further step fails, as a device's serial-number read that times out.

@@ -1,6 +1,7 @@
 #include "dtmcore/DtmSpecific/methods/GeneratedMethod.h"
 
 #include "DeviceModel/methods/MethodEnvironment.h"
+#include "DeviceModel/methods/MethodValue.h"
 #include "DeviceModel/parameters/DataSetInterfaces.h"
 #include "DeviceModel/parameters/MethodVariableVM.h"
 #include "DeviceModel/parameters/ParameterFactory.h"
@@ -147,17 +148,25 @@ void CGeneratedMethod::SetInteger(LONG id, LONG value)
         wrapper.SetUInt32(static_cast<DWORD>(value));
         break;
     }
+    MethodValue::Commit(parameter);
 }
 
 void CGeneratedMethod::SetFloat(LONG id, float value)
 {
-    Parameter(id).GetValueWrapper()->SetFloat(value);
+    CPrimitiveParameter& parameter = Parameter(id);
+    parameter.GetValueWrapper()->SetFloat(value);
+    MethodValue::Commit(parameter);
 }
 
 bool CGeneratedMethod::SetText(LONG id, const _bstr_t& text)
 {
     _bstr_t reason;
-    return Parameter(id).SetFromEngineeringValue(text, reason);
+    CPrimitiveParameter& parameter = Parameter(id);
+    if (!parameter.SetFromEngineeringValue(text, reason)) {
+        return false;
+    }
+    MethodValue::Commit(parameter);
+    return true;
 }
 
 void CGeneratedMethod::Copy(LONG from, LONG to)

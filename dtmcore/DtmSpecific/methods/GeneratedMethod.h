@@ -53,11 +53,13 @@ protected:
     CPrimitiveParameter& Parameter(LONG id) const;
     LONG Integer(LONG id) const;
     float Float(LONG id) const;
+    // The setters write through the parameter's value setter (its rules follow) and make the value
+    // one of the data set's values, which the next command sends (MethodValue::Commit).
     void SetInteger(LONG id, LONG value);
     void SetFloat(LONG id, float value);
     // Sets a parameter from a text, as a user enters it; false when it refuses the text.
     bool SetText(LONG id, const _bstr_t& text);
-    // Copies the value of one parameter into another of the same size.
+    // Copies the bytes of one parameter into another of the same size; no rule runs.
     void Copy(LONG from, LONG to);
     bool Differs(LONG first, LONG second) const;
 

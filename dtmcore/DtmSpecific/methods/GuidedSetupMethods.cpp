@@ -6,7 +6,7 @@
 #include "DeviceModel/parameters/DataSetInterfaces.h"
 #include "DeviceModel/parameters/ImageParameter.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
-#include "DeviceModel/parameters/ValueWrapper.h"
+#include "DeviceModel/parameters/ValueType.h"
 #include "dtmframework/foundation/BaseException.h"
 
 #include <functional>
@@ -45,6 +45,7 @@ constexpr LONG kCopyScaleIn[] = {192, 193, 194, 195};
 constexpr LONG kCopyScaleOutLowVolume = 196;
 constexpr LONG kCopyScaleOutHighVolume = 197;
 constexpr LONG kCopyDensityUnit = 600;
+constexpr LONG kCopyLastDensityUnit = 80012;
 constexpr LONG kCopyVolumeUnitsGuidedSetup = 80017;
 constexpr LONG kWizardStep = 80014;
 constexpr LONG kBreadcrumb = 80002;
@@ -83,29 +84,64 @@ void CMethod_guided_setup::GoToStep(int step)
     GetDataSet()->NotifyValueChanged(kWizardStep);
 }
 
+const std::vector<CMethod_guided_setup::DeviceValue>& CMethod_guided_setup::DeviceValues()
+{
+    static const std::vector<DeviceValue> values{
+        {kPrimaryVariableCode, &SavedValues::primaryVariableCode, nullptr},
+        {kPressureUnits, &SavedValues::pressureUnit, nullptr},
+        {kLevelUnits, &SavedValues::levelUnit, nullptr},
+        {kDensityUnit, &SavedValues::densityUnit, nullptr},
+        {kDensity, nullptr, &SavedValues::density},
+        {kVolumeUnits, &SavedValues::volumeUnit, nullptr},
+        {kScaleInLowLevel, nullptr, &SavedValues::scaleInLowLevel},
+        {kScaleInLowPercent, nullptr, &SavedValues::scaleInLowPercent},
+        {kScaleInHighLevel, nullptr, &SavedValues::scaleInHighLevel},
+        {kScaleInHighPercent, nullptr, &SavedValues::scaleInHighPercent},
+        {kScaleOutLowVolume, nullptr, &SavedValues::scaleOutLowVolume},
+        {kScaleOutHighVolume, nullptr, &SavedValues::scaleOutHighVolume},
+        {kVolumeLinMode, &SavedValues::volumeLinMode, nullptr},
+    };
+    return values;
+}
+
 void CMethod_guided_setup::ClearSavedValues()
 {
     m_saved = SavedValues{};
+    m_takenFromDevice.clear();
+}
+
+void CMethod_guided_setup::Save(const DeviceValue& value)
+{
+    if (value.code != nullptr) {
+        m_saved.*value.code = static_cast<BYTE>(Integer(value.id));
+    } else {
+        m_saved.*value.number = Float(value.id);
+    }
 }
 
 void CMethod_guided_setup::SaveStartValues()
 {
-    auto byte = [this](LONG id) { return static_cast<BYTE>(Integer(id)); };
-    m_saved.primaryVariableCode = byte(kPrimaryVariableCode);
-    m_saved.pressureUnit = byte(kPressureUnits);
-    m_saved.levelUnit = byte(kLevelUnits);
-    m_saved.volumeUnit = byte(kVolumeUnits);
-    m_saved.densityUnitCopy = byte(kCopyDensityUnit);
+    for (const DeviceValue& value : DeviceValues()) {
+        Save(value);
+    }
+    m_saved.densityUnitCopy = static_cast<BYTE>(Integer(kCopyDensityUnit));
     m_saved.densityCopy = Float(kCopyDensity);
-    m_saved.densityUnit = byte(kDensityUnit);
-    m_saved.density = Float(kDensity);
-    m_saved.scaleInLowLevel = Float(kScaleInLowLevel);
-    m_saved.scaleInLowPercent = Float(kScaleInLowPercent);
-    m_saved.scaleInHighLevel = Float(kScaleInHighLevel);
-    m_saved.scaleInHighPercent = Float(kScaleInHighPercent);
-    m_saved.scaleOutLowVolume = Float(kScaleOutLowVolume);
-    m_saved.scaleOutHighVolume = Float(kScaleOutHighVolume);
-    m_saved.volumeLinMode = byte(kVolumeLinMode);
+}
+
+void CMethod_guided_setup::TakeDeviceValues(std::initializer_list<LONG> ids)
+{
+    for (LONG id : ids) {
+        // A value the read did not bring is not the device's.
+        if (m_takenFromDevice.count(id) != 0 || !Parameter(id).IsValueUpToDate()) {
+            continue;
+        }
+        for (const DeviceValue& value : DeviceValues()) {
+            if (value.id == id) {
+                Save(value);
+                m_takenFromDevice.insert(id);
+            }
+        }
+    }
 }
 
 void CMethod_guided_setup::RegisterAbortMethod()
@@ -114,10 +150,19 @@ void CMethod_guided_setup::RegisterAbortMethod()
     AddAbortMethod(GetEnvironment()->GetMethodStore()->GetMethod(kAbortMethod));
 }
 
+void CMethod_guided_setup::SetFrom(LONG target, LONG copy)
+{
+    if (Parameter(target).GetValueType() == EFloat) {
+        SetFloat(target, Float(copy));
+    } else {
+        SetInteger(target, Integer(copy));
+    }
+}
+
 void CMethod_guided_setup::SetWhenDifferent(LONG target, LONG copy)
 {
     if (Differs(target, copy)) {
-        Copy(copy, target);
+        SetFrom(target, copy);
     }
 }
 
@@ -130,7 +175,7 @@ void CMethod_guided_setup::ApplyPrimaryVariableCode()
 void CMethod_guided_setup::ApplyPressureUnits()
 {
     if (Differs(kPressureUnits, kCopyPressureUnits)) {
-        Copy(kCopyPressureUnits, kPressureUnits);
+        SetFrom(kPressureUnits, kCopyPressureUnits);
         AssignInt(kDeviceVariableCode, 1);
         SendCommandChecked(53);
     }
@@ -139,7 +184,7 @@ void CMethod_guided_setup::ApplyPressureUnits()
 void CMethod_guided_setup::ApplyLevelUnits()
 {
     if (Differs(kLevelUnits, kCopyLevelUnits)) {
-        Copy(kCopyLevelUnits, kLevelUnits);
+        SetFrom(kLevelUnits, kCopyLevelUnits);
         AssignInt(kDeviceVariableCode, 2);
         SendCommandChecked(53);
         SendCommandChecked(54, 2);
@@ -156,7 +201,7 @@ void CMethod_guided_setup::ApplyDensity()
 void CMethod_guided_setup::ApplyVolumeUnits()
 {
     if (Differs(kVolumeUnits, kCopyVolumeUnits)) {
-        Copy(kCopyVolumeUnits, kVolumeUnits);
+        SetFrom(kVolumeUnits, kCopyVolumeUnits);
         AssignInt(kDeviceVariableCode, 3);
         SendCommandChecked(53);
     }
@@ -224,6 +269,7 @@ void CMethod_guided_setup::RunSteps(CParameterFactory&)
         case 0: {
             readOnce(1, [&] {
                 communication.ReadParameter(kPrimaryVariableCode);
+                TakeDeviceValues({kPrimaryVariableCode});
                 Copy(kPrimaryVariableCode, kCopyPrimaryVariableCode);
             });
             const ULONG sel = MenuDisplay(1005023, kOptions);
@@ -250,6 +296,7 @@ void CMethod_guided_setup::RunSteps(CParameterFactory&)
         case 1: {
             readOnce(2, [&] {
                 communication.ReadParameter(kPressureUnits);
+                TakeDeviceValues({kPressureUnits});
                 Copy(kPressureUnits, kCopyPressureUnits);
             });
             const ULONG sel = MenuDisplay(1005014, kOptions);
@@ -259,6 +306,7 @@ void CMethod_guided_setup::RunSteps(CParameterFactory&)
         case 2: {
             readOnce(3, [&] {
                 communication.ReadParameter(kLevelUnits);
+                TakeDeviceValues({kLevelUnits});
                 Copy(kLevelUnits, kCopyLevelUnits);
             });
             const ULONG sel = MenuDisplay(1005015, kOptions);
@@ -269,8 +317,11 @@ void CMethod_guided_setup::RunSteps(CParameterFactory&)
             RegisterAbortMethod();
             readOnce(4, [&] {
                 communication.ReadParameter(kDensity);
+                TakeDeviceValues({kDensityUnit, kDensity});
                 Copy(kDensity, kCopyDensity);
                 Copy(kDensityUnit, kCopyDensityUnit);
+                // The copy of the density is in the device's unit: its rule converts from there.
+                Copy(kDensityUnit, kCopyLastDensityUnit);
             });
             const ULONG sel = MenuDisplay(1005016, kOptions);
             GoToStep(sel == kForward ? 4 : 2);
@@ -305,6 +356,8 @@ void CMethod_guided_setup::RunSteps(CParameterFactory&)
             m_bRestoreOnAbort = true;
             readOnce(5, [&] {
                 SendCommandChecked(172);
+                TakeDeviceValues({kScaleInLowLevel, kScaleInLowPercent, kScaleInHighLevel, kScaleInHighPercent,
+                                  kScaleOutLowVolume, kScaleOutHighVolume, kVolumeLinMode, kVolumeUnits});
                 for (int i = 0; i < 4; ++i) {
                     Copy(kScaleIn[i], kCopyScaleIn[i]);
                 }
@@ -377,32 +430,23 @@ void CMethod_guided_setup::RestoreStartValues()
 {
     ICommunication& communication = Communication(GetEnvironment());
     if (m_bRestoreOnAbort) {
-        auto restoreByte = [&](LONG id, BYTE value) {
-            SetInteger(id, value);
-            communication.WriteParameter(id, true);
-        };
-        auto restoreFloat = [&](LONG id, float value) {
-            SetFloat(id, value);
-            communication.WriteParameter(id, true);
-        };
-        restoreByte(kPrimaryVariableCode, m_saved.primaryVariableCode);
-        restoreByte(kPressureUnits, m_saved.pressureUnit);
-        restoreByte(kLevelUnits, m_saved.levelUnit);
-        restoreByte(kDensityUnit, m_saved.densityUnit);
-        restoreFloat(kDensity, m_saved.density);
-        restoreByte(kVolumeUnits, m_saved.volumeUnit);
-        restoreFloat(kScaleInLowLevel, m_saved.scaleInLowLevel);
-        restoreFloat(kScaleInLowPercent, m_saved.scaleInLowPercent);
-        restoreFloat(kScaleInHighLevel, m_saved.scaleInHighLevel);
-        restoreFloat(kScaleInHighPercent, m_saved.scaleInHighPercent);
-        restoreFloat(kScaleOutLowVolume, m_saved.scaleOutLowVolume);
-        restoreFloat(kScaleOutHighVolume, m_saved.scaleOutHighVolume);
-        restoreByte(kVolumeLinMode, m_saved.volumeLinMode);
+        // Every value the run wrote was read from the device before.
+        for (const DeviceValue& value : DeviceValues()) {
+            if (m_takenFromDevice.count(value.id) == 0) {
+                continue;
+            }
+            if (value.code != nullptr) {
+                SetInteger(value.id, m_saved.*value.code);
+            } else {
+                SetFloat(value.id, m_saved.*value.number);
+            }
+            communication.WriteParameter(value.id, true);
+        }
     }
+    // The local copies as a pair, the density in its saved unit: nothing is converted.
+    SetInteger(kCopyLastDensityUnit, m_saved.densityUnitCopy);
     SetInteger(kCopyDensityUnit, m_saved.densityUnitCopy);
-    Parameter(kCopyDensityUnit).GetValueWrapper()->CommitValue();
     SetFloat(kCopyDensity, m_saved.densityCopy);
-    Parameter(kCopyDensity).GetValueWrapper()->CommitValue();
 }
 
 void CMethod_guided_setup_abort::RunSteps(CParameterFactory&)

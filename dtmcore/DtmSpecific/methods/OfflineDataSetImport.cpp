@@ -258,7 +258,9 @@ void CMethod_import_dummy::CheckFileValues(IParameters& parameters)
         // Command 184 has one transaction per point, and the device takes no more than it reported.
         CPrimitiveParameter& points = PrimitiveOf(offline, kPointsInUse);
         const LONG count = points.GetValueWrapper()->GetUInt8();
-        const LONG deviceMaximum = PrimitiveOf(offline, kMaximumPointsOfDevice).GetValueWrapper()->GetInt8();
+        // The device reports its maximum as one byte; its parameter is a signed one.
+        const LONG deviceMaximum =
+            static_cast<BYTE>(PrimitiveOf(offline, kMaximumPointsOfDevice).GetValueWrapper()->GetInt8());
         if (count > kMaximumPoints || count > deviceMaximum)
             refusal = RefusedValueText(points);
         // Every other value the device could be given passes its parameter's checks. The point

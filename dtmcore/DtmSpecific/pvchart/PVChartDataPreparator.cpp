@@ -17,6 +17,10 @@
 #include "platform/win32/FilePaths.h"
 #include "platform/win32/LocalTime.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
@@ -285,6 +289,32 @@ void CPVChartDataPreparator::WriteSamples(std::ostream& stream)
     }
 }
 
+namespace {
+
+// Makes an empty file beside the target under the first free name of target + ".partial", then a
+// number; a file that holds one of those names, whoever made it, stays as it is. Empty when none
+// can be made.
+std::filesystem::path ReservePartialFile(const std::filesystem::path& target)
+{
+    constexpr int kNames = 100;
+    for (int n = 0; n < kNames; ++n) {
+        std::filesystem::path partial = target;
+        partial += ".partial";
+        if (n != 0)
+            partial += std::to_string(n);
+        const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return partial;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return std::filesystem::path();
+}
+
+} // namespace
+
 bool CPVChartDataPreparator::WritePVChartDataToFile(const _bstr_t& path)
 {
     const _bstr_t location = FRAMEWORK_LOCATION(L"CPVChartDataPreparator::WritePVChartDataToFile");
@@ -293,8 +323,9 @@ bool CPVChartDataPreparator::WritePVChartDataToFile(const _bstr_t& path)
         const std::filesystem::path target(platform::ToSystemPath(path.wstr()));
         if (target.filename().empty())
             throw CBaseException(location, kFileNotOpened, _bstr_t(L"The path names no file"));
-        partial = target;
-        partial += ".partial";
+        partial = ReservePartialFile(target);
+        if (partial.empty())
+            throw CBaseException(location, kFileNotOpened, path);
         {
             std::unique_ptr<std::ostream> stream = OpenExportStream(partial);
             if (!stream || !*stream)

@@ -81,8 +81,8 @@ public:
     static _bstr_t CsvField(const _bstr_t& text);
 
 protected:
-    // The stream into which the export writes the file beside the target; null when it cannot be
-    // opened.
+    // The stream into which the export writes the file beside the target (a file of a free name that
+    // the export made); null when it cannot be opened.
     virtual std::unique_ptr<std::ostream> OpenExportStream(const std::filesystem::path& path);
 
 private:

@@ -18,6 +18,7 @@
 #include "dtmframework/foundation/Conversions.h"
 
 #include <cmath>
+#include <iterator>
 #include <span>
 
 using namespace RuleSupport;
@@ -155,6 +156,8 @@ constexpr LONG kPressureFormatted[] = {119, 423, 406, 405, 408, 407};
 constexpr LONG kLevelFormatted[] = {140, 424};
 constexpr LONG kVolumeFormatted[] = {161};
 constexpr std::span<const LONG> kFormattedBySpan[] = {kPressureFormatted, kLevelFormatted, kVolumeFormatted};
+// The offsets of pressure and level, which may reach a fifth of their variable's span either way.
+constexpr LONG kOffsetBySpan[] = {423, 424};
 
 constexpr LONG kTemperatureUsl = 113;
 constexpr LONG kTemperatureLsl = 114;
@@ -299,6 +302,15 @@ UpdateScope CUpdater_pv_limits::Update()
         const _bstr_t format = FormatOfDecimals(DecimalsOf(spans[index]));
         for (LONG id : kFormattedBySpan[index]) {
             SetFormats(Numeric(m_dataSet, id), format);
+        }
+    }
+    for (size_t index = 0; index < std::size(kOffsetBySpan); ++index) {
+        const double minimum = spans[index] * -0.2;
+        const double maximum = spans[index] * 0.2;
+        if (std::isfinite(minimum) && std::isfinite(maximum)) {
+            CNumericParameter& offset = Numeric(m_dataSet, kOffsetBySpan[index]);
+            offset.SetMinimum(minimum, 0);
+            offset.SetMaximum(maximum, 0);
         }
     }
     return 2;

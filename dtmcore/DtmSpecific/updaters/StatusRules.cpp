@@ -10,6 +10,7 @@
 #include "dtmcore/DtmSpecific/updaters/RuleSupport.h"
 #include "dtmcore/DtmSpecific/updaters/UpdateRules.h"
 
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -77,8 +78,13 @@ const StatusMapRow& StatusMapRowOf(LONG source)
 constexpr const wchar_t* kHelpSuffix = L"_help";
 
 // The bits of the device-specific status 0 with their keys; 16 only while variable 012 is not 6.
+// The other bits keep the classes their own status-map variables gave them.
 void RebuildDeviceSpecificBits(CBitEnumParameter& status, bool withBit16)
 {
+    std::map<DWORD, LONG> classes;
+    for (const auto& bit : status.GetBits()) {
+        classes[bit.GetValue()] = status.GetBitStatusClass(bit.GetValue());
+    }
     status.ClearBits();
     for (DWORD mask : {1u, 2u, 8u, 16u}) {
         if (mask == 16u && !withBit16) {
@@ -88,6 +94,9 @@ void RebuildDeviceSpecificBits(CBitEnumParameter& status, bool withBit16)
         const std::wstring key = L"device_specific_status_0_" + std::to_wstring(mask) + L"_BitEnumDescr";
         const std::wstring help = key + kHelpSuffix;
         status.AddBit(mask, _bstr_t(key.c_str()), _bstr_t(help.c_str()));
+        if (const auto kept = classes.find(mask); kept != classes.end()) {
+            status.SetBitStatusClass(mask, kept->second);
+        }
     }
 }
 

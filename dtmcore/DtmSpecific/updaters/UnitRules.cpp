@@ -1,7 +1,9 @@
 // The rules that convert stored values when the guided setup's volume unit or a density unit
-// changes. No value that is not a finite number is ever written.
+// changes. A unit change either converts the values or, when they cannot be converted, leaves
+// the unit as it was; no value that is not a finite number is ever written.
 #include "DeviceModel/parameters/DataSetInterfaces.h"
 #include "DeviceModel/parameters/NumericParameter.h"
+#include "dtmcore/DtmSpecific/parameters/UnitConversions.h"
 #include "dtmcore/DtmSpecific/updaters/RuleSupport.h"
 #include "dtmcore/DtmSpecific/updaters/UpdateRules.h"
 
@@ -17,24 +19,6 @@ constexpr LONG kLastGuidedVolumeUnit = 80017;
 constexpr LONG kGuidedLowVolume = 196;
 constexpr LONG kGuidedHighVolume = 197;
 
-struct VolumeFactor {
-    BYTE unit;
-    double perLitre;
-};
-constexpr VolumeFactor kVolumeFactors[] = {{40, 0.264172052},  {41, 1.0},         {43, 0.001}, {57, 1.0},
-                                           {112, 0.035314667}, {113, 61.0237441}, {240, 1.0}};
-
-// Units per litre; 0 for a unit the table does not know.
-double FactorOf(BYTE unit)
-{
-    for (const VolumeFactor& factor : kVolumeFactors) {
-        if (factor.unit == unit) {
-            return factor.perLitre;
-        }
-    }
-    return 0.0;
-}
-
 bool FitsFloat(double value)
 {
     return std::isfinite(value) && std::fabs(value) <= std::numeric_limits<float>::max();
@@ -48,7 +32,6 @@ constexpr LONG kLastGuidedDensityUnit = 80012;
 constexpr LONG kGuidedDensity = 190;
 constexpr BYTE kPoundsPerCubicFoot = 94;
 constexpr BYTE kKilogramsPerLitre = 96;
-constexpr double kPoundsPerCubicFootPerKilogramsPerLitre = 62.4279737;
 
 struct DensityLimits {
     DWORD unit;
@@ -69,16 +52,11 @@ void SetDensityLimits(IVirtualMemory* dataSet, LONG density, DWORD unit)
     }
 }
 
-// The density in the new unit; the value itself for a unit without conversion.
-double ConvertDensity(double density, BYTE newUnit)
+// A value in another unit: false when a unit has no size the conversion knows or the result
+// does not fit a float, so that the unit has to stay.
+bool Converted(bool (*convert)(double, DWORD, DWORD, double&), double value, BYTE fromUnit, BYTE toUnit, double& result)
 {
-    if (newUnit == kPoundsPerCubicFoot) {
-        return density * kPoundsPerCubicFootPerKilogramsPerLitre;
-    }
-    if (newUnit == kKilogramsPerLitre) {
-        return density / kPoundsPerCubicFootPerKilogramsPerLitre;
-    }
-    return density;
+    return convert(value, fromUnit, toUnit, result) && FitsFloat(result);
 }
 
 void WriteCommitted(IVirtualMemory* dataSet, LONG id, BYTE value)
@@ -87,26 +65,54 @@ void WriteCommitted(IVirtualMemory* dataSet, LONG id, BYTE value)
     Commit(dataSet, id);
 }
 
+void WriteCommitted(IVirtualMemory* dataSet, LONG id, float value)
+{
+    WriteFloat(dataSet, id, value);
+    Commit(dataSet, id);
+}
+
+// A density rule converts only for a change of the unit by its user: a unit stored from the
+// device's reply or met while the whole data set is evaluated again is only recorded.
+bool ConvertsFor(IVirtualMemory* dataSet, bool typedChange)
+{
+    return typedChange && !dataSet->IsRunningAllUpdaters();
+}
+
+// The density converted from the last unit to the new one. When it cannot be converted, the unit
+// is given back (which runs its rule again, with equal units) and false is answered.
+bool FollowUnitChange(IVirtualMemory* dataSet, LONG unit, LONG density, BYTE lastUnit, BYTE newUnit)
+{
+    double converted = 0.0;
+    if (!Converted(ConvertDensity, ReadFloat(dataSet, density), lastUnit, newUnit, converted)) {
+        WriteCommitted(dataSet, unit, lastUnit);
+        SendControlData(dataSet, unit);
+        return false;
+    }
+    WriteCommitted(dataSet, density, static_cast<float>(converted));
+    return true;
+}
+
 } // namespace
 
 UpdateScope CUpdater_l_volumeUnits::Update()
 {
     const BYTE oldUnit = ReadUInt8(m_dataSet, kLastGuidedVolumeUnit);
     const BYTE newUnit = ReadUInt8(m_dataSet, kGuidedVolumeUnit);
-    const double oldFactor = FactorOf(oldUnit);
-    const double newFactor = FactorOf(newUnit);
-    WriteCommitted(m_dataSet, kLastGuidedVolumeUnit, newUnit);
-    // A unit without factor leaves the values as they are.
-    for (LONG id : {kGuidedLowVolume, kGuidedHighVolume}) {
-        if (oldFactor == 0.0 || newFactor == 0.0) {
-            break;
+    if (newUnit != oldUnit) {
+        double low = 0.0;
+        double high = 0.0;
+        if (!Converted(ConvertVolume, ReadFloat(m_dataSet, kGuidedLowVolume), oldUnit, newUnit, low) ||
+            !Converted(ConvertVolume, ReadFloat(m_dataSet, kGuidedHighVolume), oldUnit, newUnit, high)) {
+            // The volumes cannot follow the unit: the unit stays, so that they never go to the
+            // device under another unit. The write runs this rule again with equal units.
+            WriteCommitted(m_dataSet, kGuidedVolumeUnit, oldUnit);
+            SendControlData(m_dataSet, kGuidedVolumeUnit);
+            return 2;
         }
-        const double converted = static_cast<double>(ReadFloat(m_dataSet, id)) / oldFactor * newFactor;
-        if (FitsFloat(converted)) {
-            WriteFloat(m_dataSet, id, static_cast<float>(converted));
-            Commit(m_dataSet, id);
-        }
+        WriteCommitted(m_dataSet, kGuidedLowVolume, static_cast<float>(low));
+        WriteCommitted(m_dataSet, kGuidedHighVolume, static_cast<float>(high));
     }
+    WriteCommitted(m_dataSet, kLastGuidedVolumeUnit, newUnit);
     SendControlData(m_dataSet, kGuidedLowVolume);
     SendControlData(m_dataSet, kGuidedHighVolume);
     return 2;
@@ -116,36 +122,29 @@ UpdateScope CUpdater_l_v_density_unit::Run(bool typedChange)
 {
     const BYTE lastUnit = ReadUInt8(m_dataSet, kLastGuidedDensityUnit);
     const BYTE newUnit = ReadUInt8(m_dataSet, kGuidedDensityUnit);
-    const double density = ReadFloat(m_dataSet, kGuidedDensity);
+    if (ConvertsFor(m_dataSet, typedChange) && newUnit != lastUnit &&
+        !FollowUnitChange(m_dataSet, kGuidedDensityUnit, kGuidedDensity, lastUnit, newUnit)) {
+        // The unit was given back; the rule's run for it recorded it.
+        return 2;
+    }
     SetDensityLimits(m_dataSet, kGuidedDensity, ReadUInt32(m_dataSet, kGuidedDensityUnit));
     WriteCommitted(m_dataSet, kLastGuidedDensityUnit, newUnit);
-    if (typedChange && newUnit != lastUnit) {
-        const double converted = ConvertDensity(density, newUnit);
-        if (converted != density && FitsFloat(converted)) {
-            WriteFloat(m_dataSet, kGuidedDensity, static_cast<float>(converted));
-            Commit(m_dataSet, kGuidedDensity);
-        }
-    }
     SendControlData(m_dataSet, kGuidedDensity);
     return 2;
 }
 
 UpdateScope CUpdater_v_density_unit::Run(bool typedChange)
 {
-    SetDensityLimits(m_dataSet, kDensity, ReadUInt32(m_dataSet, kDensityUnit));
     const BYTE lastUnit = ReadUInt8(m_dataSet, kLastDensityUnit);
     const BYTE newUnit = ReadUInt8(m_dataSet, kDensityUnit);
-    const double density = ReadFloat(m_dataSet, kDensity);
-    const bool convert = m_seen && typedChange && newUnit != lastUnit;
+    const bool convert = m_seen && ConvertsFor(m_dataSet, typedChange) && newUnit != lastUnit;
     m_seen = true;
+    if (convert && !FollowUnitChange(m_dataSet, kDensityUnit, kDensity, lastUnit, newUnit)) {
+        // The unit was given back; the rule's run for it recorded it.
+        return 2;
+    }
+    SetDensityLimits(m_dataSet, kDensity, ReadUInt32(m_dataSet, kDensityUnit));
     WriteCommitted(m_dataSet, kLastDensityUnit, newUnit);
     WriteCommitted(m_dataSet, kLastGuidedDensityUnit, newUnit);
-    if (convert) {
-        const double converted = ConvertDensity(density, newUnit);
-        if (converted != density && FitsFloat(converted)) {
-            WriteFloat(m_dataSet, kDensity, static_cast<float>(converted));
-            Commit(m_dataSet, kDensity);
-        }
-    }
     return 2;
 }

@@ -125,9 +125,10 @@ private:
 };
 
 // The density rules convert the stored density only when the unit was changed through a typed
-// write (the user, a method); a unit that arrived from the device (stored from raw bytes, or a
-// re-evaluation after an upload) is only recorded, so a density read from the device is never
-// rewritten.
+// write (the user, a method), from the unit last recorded to the new one; a unit that arrived from
+// the device (stored from raw bytes) or that a re-evaluation of the whole data set meets (after an
+// upload, a failed exchange, a consistency read, a load) is only recorded, so a density read from
+// the device is never rewritten. A change to a unit the density cannot be converted to is undone.
 class CDensityUnitRule : public CDeviceUpdateRule {
 public:
     using CDeviceUpdateRule::CDeviceUpdateRule;

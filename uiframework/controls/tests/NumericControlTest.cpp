@@ -116,6 +116,52 @@ TEST_F(NumericControlTest, TypedCharactersAreTakenOnlyWhenTheTextCanStillBecomeA
     }
 }
 
+TEST_F(NumericControlTest, AnExponentIsTakenOnlyWhereItCanFollowTheDigitsOfTheNumber)
+{
+    struct Case {
+        const wchar_t* controlData;
+        const wchar_t* before;
+        int caret;
+        const wchar_t* typed;
+        const char* shown;
+    };
+    const wchar_t* fixed = L"<ControlData valueType='EFloat' editFormat='%.3f'/>";
+    const wchar_t* plain = L"<ControlData valueType='EFloat'/>";
+    const Case cases[] = {
+        {fixed, L"-47110.000", 0, L"1e500", "-47110.000"}, // in front of the number: nothing to take
+        {fixed, L"-47110.000", 1, L"e", "-47110.000"},     // between its sign and its digits
+        {fixed, L"-47110.000", 10, L"e-5", "-47110.000e-5"},
+        {fixed, L"", 0, L"1e500", "1e50"}, // two exponent digits at the most
+        {fixed, L"", 0, L"1.e5", "1.e5"},
+        {fixed, L"", 0, L"1e5e", "1e5"},
+        {plain, L"", 0, L"e", ""},
+        {plain, L"", 0, L"E-1", "-1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(_bstr_t(c.controlData).utf8() + " " + _bstr_t(c.before).utf8() + " at " + std::to_string(c.caret) +
+                     " typed " + _bstr_t(c.typed).utf8());
+        auto control = Make(c.controlData);
+        HWND box = control->GetBoxWindow();
+        SetFocus(box);
+        SetWindowTextW(box, c.before);
+        ::SendMessageW(box, EM_SETSEL, c.caret, c.caret);
+        ui::Type(c.typed, box);
+        Pump();
+        EXPECT_EQ(Text(box), c.shown);
+    }
+    // A number beyond the limits is refused with the range of the validator.
+    auto control = Make(L"<ControlData valueType='EFloat' editFormat='%.3f' value='-1.000'>"
+                        L"<Validator type='numericRange_double' min='-2.2' max='2.2'/></ControlData>");
+    HWND box = control->GetBoxWindow();
+    SetFocus(box);
+    ::SendMessageW(box, EM_SETSEL, 0, -1);
+    ui::Type(L"1e500", box);
+    Pump();
+    EXPECT_EQ(Text(box), "1e50");
+    EXPECT_EQ(control->GetState(), 5);
+    EXPECT_EQ(view->TooltipOf(control->GetIconWindow()), "Numeric value must be within -2.2 and 2.2");
+}
+
 TEST_F(NumericControlTest, ASelectionIsReplacedByTheTypedCharacter)
 {
     auto control = Make(L"<ControlData valueType='EUInt8' value='999'/>");

@@ -2,6 +2,7 @@
 #include "DeviceModel/commands/CommandSelector.h"
 #include "DeviceModel/parameters/BitEnumParameter.h"
 #include "DeviceModel/parameters/NumericParameter.h"
+#include "DeviceModel/parameters/NumericRange.h"
 #include "DeviceModel/services/DownloadService.h"
 #include "DeviceModel/services/HARTExportService.h"
 #include "DeviceModel/services/OnlineConsistencyService.h"
@@ -171,6 +172,52 @@ TEST_F(ZelkPeltoDeviceTest, AnUploadOfADeviceWithAnotherDensityUnitKeepsTheDevic
         EXPECT_EQ(offline->GetPrimitiveParameter(422)->GetValueWrapper()->GetFloat(), upload.expected)
             << int{upload.unit};
     }
+}
+
+TEST_F(ZelkPeltoDeviceTest, AFailedUploadAndTheConsistencyReadLeaveTheGuidedSetupsDensityAsItWas)
+{
+    // The device keeps its density (1.0) in grams per cubic centimetre, a unit that the guided
+    // setup's copy (kilograms per litre) does not list.
+    m_image.SetField("density_unit", {91});
+    m_image.SetField("density", {0x3F, 0x80, 0x00, 0x00});
+    IUploadService* upload = m_model.GetUploadService();
+    bool cancelled = true;
+    ASSERT_TRUE(upload->PerformUploadFromDevice(cancelled));
+    // A reply for another command fails the next upload after the density was read.
+    m_device.AnswerForOtherCommand(1, 172);
+    EXPECT_FALSE(upload->PerformUploadFromDevice(cancelled));
+    EXPECT_TRUE(upload->PerformUploadFromDevice(cancelled));
+    // The online data set reads the density too, then is made consistent with the device.
+    m_model.GetCommunicationService()->ReadParameter(422);
+    EXPECT_TRUE(m_model.GetOnlineConsistencyService()->CreateConsistentOnlineDataSet());
+
+    for (LONG dataSet : {1, 2}) {
+        IVirtualMemory* values = m_model.GetParameters()->GetDataSet(dataSet);
+        EXPECT_EQ(values->GetPrimitiveParameter(421)->GetValueWrapper()->GetUInt8(), 91) << dataSet;
+        EXPECT_EQ(values->GetPrimitiveParameter(422)->GetValueWrapper()->GetFloat(), 1.0f) << dataSet;
+        EXPECT_EQ(values->GetPrimitiveParameter(600)->GetValueWrapper()->GetUInt8(), 96) << dataSet;
+        EXPECT_EQ(values->GetPrimitiveParameter(190)->GetValueWrapper()->GetFloat(), 1.0f) << dataSet;
+    }
+}
+
+TEST_F(ZelkPeltoDeviceTest, AnUploadGivesTheOffsetsTheLimitsOfTheSensorLimitsRead)
+{
+    // Pressure sensor limits -1 and 10 bar, level 0 and 20 m.
+    ASSERT_EQ(m_image.Field("dv1.usl"), simhart::FromHex(L"41200000"));
+    ASSERT_EQ(m_image.Field("dv1.lsl"), simhart::FromHex(L"BF800000"));
+    bool cancelled = true;
+    ASSERT_TRUE(m_model.GetUploadService()->PerformUploadFromDevice(cancelled));
+    IVirtualMemory* offline = m_model.GetParameters()->GetDataSet(1);
+    const auto range = [&](LONG id) {
+        CNumericRange* ranges = offline->GetNumericParameter(id)->GetRanges();
+        return std::pair<double, double>(ranges->GetMinimum(), ranges->GetMaximum());
+    };
+    EXPECT_NEAR(range(423).first, -2.2, 1e-9);
+    EXPECT_NEAR(range(423).second, 2.2, 1e-9);
+    EXPECT_NEAR(range(424).first, -4.0, 1e-9);
+    EXPECT_NEAR(range(424).second, 4.0, 1e-9);
+    _bstr_t message;
+    EXPECT_FALSE(offline->GetNumericParameter(423)->SetFromEngineeringValue(_bstr_t(L"-47110"), message));
 }
 
 TEST_F(ZelkPeltoDeviceTest, TheOnlineConsistencyReEvaluatesEveryRuleWhenOneFails)

@@ -4,8 +4,8 @@
 #include "DeviceModel/parameters/tests/ModelTestSupport.h"
 #include "dtmcore/DtmSpecific/parameters/DeviceParameterTables.h"
 #include "dtmcore/DtmSpecific/parameters/ParameterTableCreator.h"
+#include "dtmcore/DtmSpecific/parameters/UnitConversions.h"
 #include "dtmcore/DtmSpecific/parameters/UserVolumeUnit.h"
-#include "dtmcore/DtmSpecific/parameters/VolumeUnits.h"
 #include "dtmcore/DtmSpecific/parameters/tests/DeviceModelPasses.h"
 #include "dtmframework/base/LanguageSupport.h"
 
@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 using definitions_test::FilledDataSet;
 
@@ -141,23 +142,38 @@ TEST(CustomerVolumeUnit, ReplacingTheEntryLeavesOneEntryWithTheLastText)
     EXPECT_EQ(local->GetHelpForValue(240), _bstr_t(L"l_volumeUnits_240_EnumHelp"));
 }
 
-TEST(VolumeUnits, ConvertBetweenKnownUnitsAndRefuseOthers)
+TEST(UnitConversions, ConvertBetweenUnitsOfAFixedSizeAndRefuseOthers)
 {
+    using Conversion = bool (*)(double, DWORD, DWORD, double&);
     struct Case {
+        Conversion convert;
         DWORD from;
         DWORD to;
         double value;
         std::optional<double> converted;
     };
-    for (const Case& c : {Case{41, 40, 10.0, 2.64172052}, Case{43, 41, 1.0, 1000.0}, Case{41, 113, 2.0, 122.0474882},
-                          Case{112, 43, 0.035314667, 0.001}, Case{240, 57, 5.0, 5.0}, Case{41, 44, 1.0, std::nullopt},
-                          Case{0, 41, 1.0, std::nullopt}, Case{41, 0, 1.0, std::nullopt}}) {
+    const Conversion volume = ConvertVolume;
+    const Conversion density = ConvertDensity;
+    for (const Case& c : {
+             Case{volume, 41, 40, 10.0, 2.64172052},    Case{volume, 43, 41, 1.0, 1000.0},
+             Case{volume, 41, 113, 2.0, 122.0474882},   Case{volume, 112, 43, 0.035314667, 0.001},
+             Case{volume, 240, 57, 5.0, 5.0},           Case{volume, 42, 41, 100.0, 454.609},
+             Case{volume, 236, 46, 1.0, 0.628981077},   Case{volume, 111, 43, 1.0, 0.764554858},
+             Case{volume, 41, 44, 1.0, std::nullopt},   Case{volume, 166, 41, 1.0, std::nullopt},
+             Case{volume, 110, 41, 1.0, std::nullopt},  Case{volume, 0, 41, 1.0, std::nullopt},
+             Case{volume, 41, 0, 1.0, std::nullopt},    Case{density, 91, 96, 1.0, 1.0},
+             Case{density, 92, 96, 1000.0, 1.0},        Case{density, 96, 94, 1.0, 62.4279737},
+             Case{density, 94, 96, 62.4279737, 1.0},    Case{density, 97, 95, 1000.0, 1.0},
+             Case{density, 93, 92, 1.0, 119.826427},    Case{density, 90, 96, 1.0, std::nullopt},
+             Case{density, 96, 104, 1.0, std::nullopt}, Case{density, 96, 0, 1.0, std::nullopt},
+         }) {
+        const auto trace = std::to_string(c.from) + " " + std::to_string(c.to);
         double result = -1.0;
-        EXPECT_EQ(ConvertVolume(c.value, c.from, c.to, result), c.converted.has_value()) << c.from << " " << c.to;
+        EXPECT_EQ(c.convert(c.value, c.from, c.to, result), c.converted.has_value()) << trace;
         if (c.converted) {
-            EXPECT_NEAR(result, *c.converted, 1e-9) << c.from << " " << c.to;
+            EXPECT_NEAR(result, *c.converted, 1e-6) << trace;
         } else {
-            EXPECT_EQ(result, -1.0);
+            EXPECT_EQ(result, -1.0) << trace;
         }
     }
 }

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
+#include <utility>
 
 using namespace rules_test;
 
@@ -264,6 +266,52 @@ TEST_P(PrimaryVariableRules, SensorLimitsGiveFormatsAndRangeLimits)
                     << id;
             }
         }
+    }
+}
+
+TEST_P(PrimaryVariableRules, ComputedLimitsFollowTheSensorLimitsWhetherTypedOrFromTheDevice)
+{
+    struct Case {
+        const char* how;
+        bool fromDevice;
+    };
+    for (const Case& c : {Case{"typed", false}, Case{"from the device", true}}) {
+        SCOPED_TRACE(c.how);
+        RuleBench bench;
+        CVirtualMemory& dataSet = bench.DataSet(GetParam());
+        auto set = [&](LONG id, float value) {
+            if (c.fromDevice) {
+                BYTE bytes[4];
+                std::memcpy(bytes, &value, sizeof bytes);
+                dataSet.SetParameterData(id, bytes);
+            } else {
+                bench.Value(dataSet, id).SetFloat(value);
+            }
+        };
+        // Pressure from -1 to 10 bar, level from 0.5 to 3 m.
+        set(126, 10.0f);
+        set(127, -1.0f);
+        set(147, 3.0f);
+        set(148, 0.5f);
+        const auto range = [&](LONG id) {
+            CNumericRange* ranges = bench.Get<CNumericParameter>(dataSet, id).GetRanges();
+            return std::pair<double, double>(ranges->GetMinimum(), ranges->GetMaximum());
+        };
+        EXPECT_NEAR(range(423).first, -2.2, 1e-9);
+        EXPECT_NEAR(range(423).second, 2.2, 1e-9);
+        EXPECT_NEAR(range(424).first, -0.5, 1e-9);
+        EXPECT_NEAR(range(424).second, 0.5, 1e-9);
+        EXPECT_NEAR(range(426).first, 0.0, 1e-9);
+        EXPECT_NEAR(range(428).second, 3.5, 1e-9);
+
+        // A value outside the computed limits is refused and the offset stays.
+        _bstr_t message;
+        auto& offset = bench.Get<CNumericParameter>(dataSet, 423);
+        EXPECT_FALSE(offset.SetFromEngineeringValue(_bstr_t(L"-47110"), message));
+        EXPECT_NE(message.length(), 0u);
+        EXPECT_EQ(bench.Value(dataSet, 423).GetFloat(), 0.0f);
+        EXPECT_TRUE(offset.SetFromEngineeringValue(_bstr_t(L"-2.1"), message)) << message.wstr();
+        EXPECT_FALSE(offset.SetFromEngineeringValue(_bstr_t(L"2.3"), message));
     }
 }
 

@@ -107,6 +107,35 @@ TEST_P(StatusMapRules, VariableTwelveRemovesAndRestoresBitSixteenAndItsSimulatio
     EXPECT_TRUE(bench.Received(own, 122, L"17"));
 }
 
+TEST_P(StatusMapRules, VariableTwelveKeepsTheClassesTheOtherVariablesGaveTheirBits)
+{
+    RuleBench bench;
+    CVirtualMemory& dataSet = bench.DataSet(GetParam());
+    auto& status = bench.Get<CBitEnumParameter>(dataSet, 514);
+    // 008 failure, 009 out of specification, 011 function check: each a class other than the one
+    // a new bit starts with.
+    bench.Value(dataSet, 13).SetUInt8(3);
+    bench.Value(dataSet, 14).SetUInt8(4);
+    bench.Value(dataSet, 16).SetUInt8(5);
+    const auto classes = [&] {
+        return std::vector<LONG>{status.GetBitStatusClass(1), status.GetBitStatusClass(2), status.GetBitStatusClass(8)};
+    };
+    const std::vector<LONG> expected{7, 5, 6};
+    ASSERT_EQ(classes(), expected);
+
+    for (BYTE value : {BYTE{6}, BYTE{0}, BYTE{1}}) {
+        bench.Value(dataSet, 17).SetUInt8(value);
+        EXPECT_EQ(classes(), expected) << "variable 012 set to " << int(value);
+    }
+    EXPECT_EQ(status.GetBitStatusClass(16), 4);
+    // The re-evaluations of a whole data set run variable 012's rule after the others.
+    for (bool firstEntryPoint : {true, false}) {
+        dataSet.RunAllUpdaters(firstEntryPoint);
+        EXPECT_EQ(classes(), expected) << firstEntryPoint;
+        EXPECT_EQ(status.GetBitStatusClass(16), 4) << firstEntryPoint;
+    }
+}
+
 struct ImageCase {
     BYTE connection;
     DWORD status;

@@ -134,14 +134,7 @@ TEST_F(DeviceMethods, RestartPrimaryVariableCodeAndWarningSendWhatTheySay)
 
 TEST_F(DeviceMethods, TheClockIsSetFromTheDialogAndReadBack)
 {
-    // The date and time entered on the dialog: the 2nd of January 2000, midnight.
-    m_script->Expect(Menu(L"OK")
-                         .WithResponseAttribute(L"year", L"2000")
-                         .WithResponseAttribute(L"month", L"1")
-                         .WithResponseAttribute(L"day", L"2")
-                         .WithResponseAttribute(L"hour", L"0")
-                         .WithResponseAttribute(L"minute", L"0")
-                         .WithResponseAttribute(L"second", L"0"));
+    m_script->Expect(ClockAnswer(L"OK"));
     RunMethod(20023);
     EXPECT_EQ(MenusShown(), std::vector<LONG>{1005021});
     EXPECT_EQ(Commands(), (std::vector<int>{15, 89, 90}));
@@ -154,13 +147,7 @@ TEST_F(DeviceMethods, TheClockIsSetFromTheDialogAndReadBack)
 
 TEST_F(DeviceMethods, ACancelOfTheClockDialogSetsNothingEvenWithADateAndTimeEntered)
 {
-    m_script->Expect(Menu(L"Cancel")
-                         .WithResponseAttribute(L"year", L"2000")
-                         .WithResponseAttribute(L"month", L"1")
-                         .WithResponseAttribute(L"day", L"2")
-                         .WithResponseAttribute(L"hour", L"0")
-                         .WithResponseAttribute(L"minute", L"0")
-                         .WithResponseAttribute(L"second", L"0"));
+    m_script->Expect(ClockAnswer(L"Cancel"));
     RunMethod(20023);
     EXPECT_EQ(Commands(), std::vector<int>{15});
     EXPECT_NE(m_image.Field("current_date"), FromHex(L"020164"));

@@ -89,6 +89,23 @@ protected:
         ASSERT_TRUE(m_script->WaitForEnd(std::chrono::seconds(90))) << m_script->Report();
         ASSERT_TRUE(WorkerIdle());
     }
+    // An upload, which leaves the device's data set with an edit buffer beside its values, as the
+    // online control finds it afterwards.
+    void UploadFirst()
+    {
+        // The transfer locks the data set through the persistence manager, which asks the
+        // logged frame lock.
+        m_persistence.Initialize(&m_core, &m_core, &m_core, nullptr, nullptr);
+        m_persistence.ResetDirty();
+        m_core.m_pTransferPersistence = &m_persistence;
+        VARIANT_BOOL result = VARIANT_FALSE;
+        ASSERT_EQ(m_core.UploadRequest(_bstr_t(L"up"), _bstr_t(L""), &result), S_OK);
+        ASSERT_EQ(result, VARIANT_TRUE);
+        ASSERT_TRUE(m_log.WaitFor(L"uploadFinished up 1"));
+        ASSERT_TRUE(m_core.PostRequest(new CommandRequest(CommandRequestType::PrepareOnline, _bstr_t(L"uploaded"))));
+        ASSERT_TRUE(m_log.WaitFor(L"functionFinished uploaded"));
+        ASSERT_NE(DeviceDataSet()->GetBuffer(true), DeviceDataSet()->GetBuffer(false)) << "no edit buffer";
+    }
     // The confirmations the frame was asked for during the last run.
     std::vector<std::wstring> Confirmations() const { return m_log.With(L"dialog "); }
     bool WorkerIdle() { return OnlineControlFixture::WorkerIdle(3000); }
@@ -170,6 +187,17 @@ protected:
         return menus;
     }
     static PageStep Cancel() { return PageStep::Cancel(L""); }
+    // The clock dialog's answer: the option pressed with the 2nd of January 2000, midnight.
+    static PageStep ClockAnswer(const wchar_t* option)
+    {
+        return Menu(option)
+            .WithResponseAttribute(L"year", L"2000")
+            .WithResponseAttribute(L"month", L"1")
+            .WithResponseAttribute(L"day", L"2")
+            .WithResponseAttribute(L"hour", L"0")
+            .WithResponseAttribute(L"minute", L"0")
+            .WithResponseAttribute(L"second", L"0");
+    }
 };
 
 } // namespace methods_test

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -472,6 +473,20 @@ TEST_F(OfflineDataSetImport, AFileThatTheDeviceMustNotTakeIsRefusedBeforeAnyWrit
         EXPECT_TRUE(PageShows(L"IMPORT_DATA_SET_INTO_DTM_FAILED_INVALID_VALUE")) << m_script->Report();
         EXPECT_EQ(Commands(), std::vector<int>{15}) << "nothing but the closing read";
         EXPECT_EQ(OfflineState(), before);
+    }
+}
+
+TEST_F(OfflineDataSetImport, ADeviceThatTakesMoreThan127PointsTakesTheFilesPoints)
+{
+    // The maximum arrives as one byte: 200 (0xC8) and 128 (0x80) are no negative counts.
+    for (BYTE maximum : {BYTE{0xC8}, BYTE{0x80}}) {
+        SCOPED_TRACE(static_cast<int>(maximum));
+        const std::wstring path = DeviceFile(3, kDeviceSerial, [maximum](IVirtualMemory& dataSet) {
+            dataSet.GetPrimitiveParameter(300)->GetValueWrapper()->SetInt8(static_cast<std::int8_t>(maximum));
+        });
+        Import(path, {GoOn(), Summary()});
+        EXPECT_EQ(Outcome(), Succeeded()) << m_script->Report();
+        EXPECT_EQ(Sent(184).size(), 3u);
     }
 }
 
