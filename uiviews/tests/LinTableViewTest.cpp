@@ -404,6 +404,43 @@ TEST_F(LinTableViewTest, TheWheelOverTheGridScrollsOneRowPerNotch)
     EXPECT_EQ(after, top) << "outside the grid nothing scrolls";
 }
 
+TEST_F(LinTableViewTest, FewerPointsAfterALongTableScrolledToItsEndShowEveryRowThatFits)
+{
+    CLinTableDlg& v = Make();
+    v.Activate();
+    v.OnParameterValue(L"300", L"32");
+    v.OnParameterValue(L"303", L"32");
+    IMSFlexGrid* grid = v.GetGrid();
+    RECT r{};
+    GetWindowRect(v.GetGridWindow(), &r);
+    const POINT inside{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    // The wheel down to the table's end, and further: the last row stays at the bottom.
+    for (int notch = 0; notch < 40; ++notch)
+        ::SendMessageW(v.GetHwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)),
+                       MAKELPARAM(inside.x, inside.y));
+    VARIANT_BOOL visible = VARIANT_FALSE;
+    grid->get_RowIsVisible(32, &visible);
+    EXPECT_EQ(visible, VARIANT_TRUE) << "the last row";
+    LONG top = 0;
+    grid->get_TopRow(&top);
+    grid->get_RowIsVisible(top - 1, &visible);
+    EXPECT_EQ(visible, VARIANT_FALSE);
+    grid->get_RowIsVisible(32 - 8, &visible);
+    EXPECT_EQ(visible, VARIANT_TRUE) << "a whole page above the last row";
+
+    for (const wchar_t* count : {L"2", L"5"}) {
+        SCOPED_TRACE(count);
+        v.OnParameterValue(L"303", count);
+        const LONG rows = std::stol(count) + 1;
+        for (LONG row = 1; row < rows; ++row) {
+            grid->get_RowIsVisible(row, &visible);
+            EXPECT_EQ(visible, VARIANT_TRUE) << "row " << row;
+        }
+        grid->get_TopRow(&top);
+        EXPECT_EQ(top, 1);
+    }
+}
+
 TEST_F(LinTableViewTest, ThePictureShowsTheGridThePlotAndTheButtons)
 {
     CLinTableDlg& v = Make();
