@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -83,6 +84,35 @@ SIZE TextExtent(HWND owner, HWND window, HFONT font)
 {
     const _bstr_t text = Texts::GetWindowTextOf(window);
     return SIZE{GetTextWidth(owner, text, font), GetTextHeight(owner, text, font)};
+}
+
+// The text as it fits the width: whole when it does, else its beginning and its end around "...",
+// so that texts that differ only at their ends still differ: its last word whole after as much of
+// its beginning as fits, or, when that word is too long, as much of each end as fits.
+std::wstring FitInTheMiddle(const std::wstring& text, int width, const std::function<int(const std::wstring&)>& measure)
+{
+    if (measure(text) <= width)
+        return text;
+    const std::size_t space = text.find_last_of(L' ');
+    if (space != std::wstring::npos && space > 0) {
+        const std::wstring last = text.substr(space + 1);
+        for (std::size_t head = space; head > 0; --head) {
+            std::wstring beginning = text.substr(0, head);
+            beginning.erase(beginning.find_last_not_of(L' ') + 1);
+            if (beginning.empty())
+                continue;
+            const std::wstring shortened = beginning + L"..." + last;
+            if (measure(shortened) <= width)
+                return shortened;
+        }
+    }
+    for (std::size_t kept = text.size() - 1; kept > 0; --kept) {
+        const std::size_t tail = kept / 2;
+        const std::wstring shortened = text.substr(0, kept - tail) + L"..." + text.substr(text.size() - tail);
+        if (measure(shortened) <= width)
+            return shortened;
+    }
+    return L"...";
 }
 
 void SetFontOf(HWND window, HFONT font)
@@ -382,8 +412,11 @@ void CDashboardDlg::UpdateUI(int code, const _bstr_t& text)
             // The state applies at every user level; an observer only never gets the reset button.
             CComPtr<IXMLDOMDocument2> document = LoadXmlDocument(text);
             if (document) {
-                if (GetNodeValueByXPath(document, L"//@languageChanged", L"0") == _bstr_t(L"1"))
+                if (GetNodeValueByXPath(document, L"//@languageChanged", L"0") == _bstr_t(L"1")) {
                     UpdateCaptions();
+                    // The row labels of the new language find their room.
+                    Layout();
+                }
                 const _bstr_t state = GetNodeValueByXPath(document, L"//@state", L"");
                 if (state.length())
                     SetOnlineState(state == _bstr_t(L"Online"));
@@ -815,10 +848,13 @@ void CDashboardDlg::LayoutRightPane(int right, float scale)
     SetDisplayFont(Minimum, m_rows[1].value.length() > 9 ? points * 0.8 : points);
     SetDisplayFont(LoopCurrent, points);
 
-    // 6. The widest row label.
+    // 6. The widest row label, whole (the window may show it shortened).
     int labelWidth = 0;
-    for (const Row& row : m_rows)
-        labelWidth = std::max(labelWidth, GetTextWidth(m_hWnd, Texts::GetWindowTextOf(Item(row.labelId)), m_labelFont));
+    for (Row& row : m_rows) {
+        if (!row.label.length())
+            row.label = Texts::GetWindowTextOf(Item(row.labelId));
+        labelWidth = std::max(labelWidth, GetTextWidth(m_hWnd, row.label, m_labelFont));
+    }
 
     // 7. One row at its top.
     // A label wider than the pane's left part starts right of the vertical line, shortened with an
@@ -832,6 +868,12 @@ void CDashboardDlg::LayoutRightPane(int right, float scale)
             labelX = paneLeft;
         }
         MoveTo(Item(row.labelId), labelX, y, width, rowHeight);
+        // A label too long for its room keeps its end: the two drag pointers' labels may differ
+        // only there.
+        const std::wstring shown = FitInTheMiddle(row.label.wstr(), width, [&](const std::wstring& text) {
+            return GetTextWidth(m_hWnd, _bstr_t(text.c_str()), m_labelFont);
+        });
+        Texts::SetWindowTextOf(Item(row.labelId), _bstr_t(shown.c_str()));
         MoveTo(Item(row.iconId), Trunc(center - hw - 12 * scale - icon / 2), y + (rowHeight - icon) / 2, icon, icon);
         MoveTo(m_displays[row.display].host, center - hw, y, displayWidth, rowHeight);
         ShowHost(m_displays[row.display].host);

@@ -10,6 +10,7 @@
 #include "platform/controls/FileDialogs.h"
 #include "platform/controls/StaticControl.h"
 #include "platform/controls/ToolTips.h"
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Gdi.h"
 #include "platform/win32/Hooks.h"
 #include "platform/xml/XmlDom.h"
@@ -56,6 +57,10 @@ constexpr SHORT kAlignRight = 7;
 constexpr LPARAM kAutoPopDelay = 32767;
 constexpr wchar_t kMessageTitle[] = L"ZELK PELTO DTM";
 constexpr UINT_PTR kStatusTimerId = 11;
+// In dialog units: the margin right of the plot (the template's left margin), and the plot's least
+// width, below which the view scrolls.
+constexpr int kRightMargin = 7;
+constexpr int kPlotLeastWidth = 200;
 constexpr UINT kStatusMessageTime = 5000;
 
 void Check(HRESULT hr)
@@ -162,6 +167,7 @@ LRESULT CLinTableDlg::OnInitDialog(UINT message, WPARAM wParam, LPARAM lParam, B
     } catch (...) {
         LogCurrentException(FRAMEWORK_LOCATION(L"CLinTableDlg::OnInitDialog"), L"grid and plot");
     }
+    Layout();
     m_cellEditor.SubclassWindow(GetDlgItem(kCellEditor));
     DisableAll();
     return 0;
@@ -322,6 +328,7 @@ void CLinTableDlg::InitPlot()
     ::GetWindowRect(placeholder, &place);
     ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&place), 2);
     AtlAxWinInit();
+    m_plotPlace = place;
     ATL::CAxWindow host;
     m_plotHost = host.Create(m_hWnd, place, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN);
     if (!m_plotHost)
@@ -374,6 +381,38 @@ void CLinTableDlg::InitPlot()
         channel->put_StepLines(VARIANT_FALSE);
     }
     ::DestroyWindow(placeholder);
+}
+
+LRESULT CLinTableDlg::OnSize(UINT, WPARAM, LPARAM, BOOL& handled)
+{
+    Layout();
+    handled = FALSE;
+    return 0;
+}
+
+void CLinTableDlg::Layout()
+{
+    // The scroll bars that the extent brings or takes away size the view again.
+    if (!m_plotHost || m_inLayout)
+        return;
+    m_inLayout = true;
+    RECT units{0, 0, kRightMargin, 0};
+    RECT least{0, 0, kPlotLeastWidth, 0};
+    ::MapDialogRect(m_hWnd, &units);
+    ::MapDialogRect(m_hWnd, &least);
+    const int margin = units.right;
+    RECT client{};
+    GetClientRect(&client);
+    POINT offset{};
+    Scroll::GetScrollOffset(offset);
+    const LONG right = std::max(m_plotPlace.left + least.right, client.right - margin);
+    ::MoveWindow(m_plotHost, m_plotPlace.left - offset.x, m_plotPlace.top - offset.y, right - m_plotPlace.left,
+                 m_plotPlace.bottom - m_plotPlace.top, TRUE);
+    SIZE extent{};
+    Scroll::GetScrollSize(extent);
+    // The template's height stays the content's; its width is the plot's right edge and the margin.
+    Scroll::SetScrollSize(SIZE{right + margin, extent.cy}, TRUE, false);
+    m_inLayout = false;
 }
 
 void CLinTableDlg::ClearPlot()

@@ -41,6 +41,7 @@ public:
     MESSAGE_HANDLER(WM_DESTROY, OnDestroy)
     MESSAGE_HANDLER(WM_MOUSEWHEEL, OnMouseWheel)
     MESSAGE_HANDLER(WM_COMMAND, OnCommand)
+    MESSAGE_HANDLER(WM_SIZE, OnSize)
     CHAIN_MSG_MAP(Base)
     END_MSG_MAP()
 
@@ -117,6 +118,7 @@ public:
     IMSFlexGrid* GetGrid() const { return m_spGrid; }
     IiPlotX* GetPlot() const { return m_spPlot; }
     HWND GetGridWindow() const { return m_hGridWnd; }
+    HWND GetPlotWindow() const { return m_plotHost; }
     CGridEdit& GetCellEditor() { return m_cellEditor; }
     CLinTableEditControl& GetDescriptionEdit() { return m_descriptionEdit; }
     CLinTableEditControl& GetPointsEdit() { return m_pointsEdit; }
@@ -125,6 +127,8 @@ protected:
     LRESULT OnInitDialog(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled);
     LRESULT OnDestroy(UINT, WPARAM, LPARAM, BOOL&);
     LRESULT OnMouseWheel(UINT, WPARAM wParam, LPARAM lParam, BOOL&);
+    // The plot takes the width right of the grid; the scrolling base sees the size too.
+    LRESULT OnSize(UINT, WPARAM, LPARAM, BOOL& handled);
     LRESULT OnCommand(UINT, WPARAM wParam, LPARAM, BOOL& handled);
     void OnGridDblClick();
     void OnGridKeyDown(SHORT* key, SHORT shift);
@@ -134,6 +138,9 @@ private:
 
     void InitGrid();
     void InitPlot();
+    // The plot from its place in the template to the right edge of the view (less the margin),
+    // never narrower than its least width; the scroll extent follows.
+    void Layout();
     void ReadTableFromDevice();
     void OnTablePointValue(ULONG id, const _bstr_t& text);
     void EnableControls(bool enable);
@@ -187,4 +194,7 @@ private:
     bool m_bLoaded = false;
     int m_tableIcon = 0;
     HWND m_plotHost = nullptr;
+    // The plot's place in the template, in the view's content coordinates.
+    RECT m_plotPlace{};
+    bool m_inLayout = false;
 };

@@ -91,6 +91,21 @@ void CCommandAssembler::MarkCommandFailed(const CCommandIdentifier& identifier)
     }
 }
 
+void CCommandAssembler::TakeOverRequestValues(const CCommandIdentifier& identifier)
+{
+    CTransaction* transaction = FindTransaction(identifier.m_commandNumber, identifier.m_transactionNumber);
+    if (!transaction) {
+        return;
+    }
+    // In item order: an index parameter is taken over before the elements that it selects.
+    for (const CTransactionItem* item : transaction->GetRequestItems()) {
+        CPrimitiveParameter* parameter = m_pDataAssembler->ItemParameter(*item);
+        if (CValueWrapper* wrapper = parameter ? parameter->GetValueWrapper() : nullptr) {
+            wrapper->CommitValue();
+        }
+    }
+}
+
 bool CCommandAssembler::RequestCarriesSecret(int commandNumber, int transactionNumber) const
 {
     CTransaction* transaction = FindTransaction(commandNumber, transactionNumber);

@@ -36,6 +36,9 @@ public:
     void DisassembleAvailableReply(const CCommandIdentifier& identifier, const _bstr_t& reply);
     // Marks the reply parameters of the identifier's transaction as no longer up to date.
     void MarkCommandFailed(const CCommandIdentifier& identifier);
+    // Takes the values of the transaction's request items over from the active data set's edit
+    // buffer into its values, which the request is assembled from.
+    void TakeOverRequestValues(const CCommandIdentifier& identifier);
     // Whether the request or reply items of the transaction carry a parameter marked secret.
     bool RequestCarriesSecret(int commandNumber, int transactionNumber) const;
     bool ReplyCarriesSecret(int commandNumber, int transactionNumber) const;

@@ -10,6 +10,9 @@ class IHARTCommunication {
 public:
     virtual ~IHARTCommunication() = default;
     virtual CDataExchangeStatus ExecuteCommand(CCommandIdentifier& identifier) = 0;
+    // The command's request values as the active data set shows them, edit buffer included, become
+    // the values that its next execution sends (a device method's assignments).
+    virtual void TakeOverRequestValues(const CCommandIdentifier& identifier) = 0;
     virtual void SuppressResponseCodeReports(bool suppress) = 0;
     virtual _bstr_t ExecuteRawCommand(CCommandIdentifier& identifier, CDataExchangeStatus& status) = 0;
     virtual void SetReadAdditionalStatus(bool read) = 0;

@@ -290,6 +290,13 @@ void CHARTCommunicationService::MarkFailedAndUpdate(const CCommandIdentifier& id
     m_pParameters->GetActiveDataSet()->RunAllUpdaters(false);
 }
 
+void CHARTCommunicationService::TakeOverRequestValues(const CCommandIdentifier& identifier)
+{
+    CAutoLock lock(m_lock);
+    CAutoLock dataSets(DataSetLock());
+    m_pCommandAssembler->TakeOverRequestValues(identifier);
+}
+
 CDataExchangeStatus CHARTCommunicationService::ExecuteCommand(CCommandIdentifier& identifier)
 {
     LogDeviceModel(4, _bstr_t(L"Command execution started with Command number:"), Number(identifier.m_commandNumber));

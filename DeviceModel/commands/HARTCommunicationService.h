@@ -33,6 +33,7 @@ public:
 
     // IHARTCommunication
     CDataExchangeStatus ExecuteCommand(CCommandIdentifier& identifier) override;
+    void TakeOverRequestValues(const CCommandIdentifier& identifier) override;
     void SuppressResponseCodeReports(bool suppress) override { m_responseCodeReportsSuppressed = suppress; }
     _bstr_t ExecuteRawCommand(CCommandIdentifier& identifier, CDataExchangeStatus& status) override;
     void SetReadAdditionalStatus(bool read) override { m_readAdditionalStatus = read; }

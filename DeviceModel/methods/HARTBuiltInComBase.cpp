@@ -43,6 +43,9 @@ void CHARTBuiltInComBase::Exchange(CCommandIdentifier& command, BYTE* status, bo
 
     _bstr_t failure;
     try {
+        // What the method assigned may lie in the data set's edit buffer (which an upload leaves
+        // on the online data set): the command carries the values the method sees.
+        hart->TakeOverRequestValues(command);
         const CDataExchangeStatus exchanged = hart->ExecuteCommand(command);
         const bool communicationError = exchanged.m_isResponseCode == 0;
         if ((exchanged.m_deviceStatus & masks.m_deviceStatusAbortMask) != 0 ||

@@ -22,11 +22,21 @@
 //     and response-code description and help keys of every command (the dump of the command table).
 //  6. Keys built from codes: "ERROR_TEXT_" and each code of the default error texts, and the FDT
 //     application ids that the function manager translates.
+//  7. In the controls' code, whose texts stand in tables (an item's id beside its key): every wide
+//     literal of capitals, digits and underscores with an underscore ("LIN_TAB_GROUP_BUTTONS"), but
+//     the DTM's items it asks for (GetItem) and the other tables' keys.
+//  8. The device's methods and menus as the DTM builds them: the label and help keys of every row
+//     of the method table, which the methods' buttons and pages show, and the "{KEY}" labels and
+//     texts of every menu item and entry (the dump of the menus).
+// The DTM's code and the controls' code are scanned each on their own: a name of one means nothing
+// in the other.
+#include "dtmcore/DtmSpecific/methods/MethodInitializer.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/DefaultErrorTexts.h"
 #include "dtmframework/foundation/FdtEnumerationTexts.h"
 #include "platform/win32/FilePaths.h"
 #include "tools/cmddump/CmdDumpCommand.h"
+#include "tools/menudump/MenuDumpCommand.h"
 #include "tools/paramdump/ParamDumpCommand.h"
 
 #include <gtest/gtest.h>
@@ -192,10 +202,10 @@ struct SourceFile {
     std::string text; // comments blanked
 };
 
-std::vector<SourceFile> CodeFiles()
+std::vector<SourceFile> CodeFiles(std::initializer_list<const char*> folders)
 {
     std::vector<SourceFile> files;
-    for (const char* folder : {"dtmframework", "DeviceModel", "dtmcore", "uiframework/controls", "controls"}) {
+    for (const char* folder : folders) {
         for (auto it = fs::recursive_directory_iterator(kSource / folder); it != fs::recursive_directory_iterator();
              ++it) {
             const std::string name = it->path().filename().string();
@@ -241,8 +251,10 @@ const char* const kLookups[] = {
 
 // Parameters that take keys of other tables than the language file's.
 const std::set<std::string> kOtherKeys = {
-    "SetItem", "GetItem", "RegisterAdditionalData", "GetAdditionalData",  "AddText",           "RemoveText",
-    "HasText", "GetText", "GetLanguageText",        "FormatLanguageText", "TranslatedMessage", "ThrowTranslated"};
+    "SetItem",        "GetItem",         "RegisterAdditionalData", "GetAdditionalData",
+    "AddText",        "RemoveText",      "ReadRegistryString",     "HasText",
+    "GetText",        "GetLanguageText", "FormatLanguageText",     "TranslatedMessage",
+    "ThrowTranslated"};
 
 // Form 1: lookups.
 void AddLookupKeys(const SourceFile& file, KeyOrigins& keys)
@@ -458,6 +470,12 @@ void AddTranslatedArguments(const SourceFile& file, KeyOrigins& keys)
         const std::string list = Enclosed(text, open);
         if (list.find("L\"{") == std::string::npos)
             continue;
+        // A text's placeholder that a value replaces ("{max}") is no key.
+        std::size_t start = open;
+        while (start > 0 && IsNameCharacter(text[start - 1]))
+            --start;
+        if (text.compare(start, open - start, "Format") == 0)
+            continue;
         for (const std::string& argument : Arguments(list)) {
             for (const std::string& literal : DirectLiterals(argument)) {
                 std::smatch match;
@@ -512,10 +530,27 @@ void AddDumpKeys(const std::string& dump, const std::map<std::string, std::vecto
     }
 }
 
-KeyOrigins CodeKeys()
+// Form 7: the key-shaped literals of the files, less those handed to a table other than the
+// language file's.
+void AddKeyShapedLiterals(const std::vector<SourceFile>& files, KeyOrigins& keys)
 {
-    KeyOrigins keys;
-    const std::vector<SourceFile> files = CodeFiles();
+    static const std::regex shaped(R"re(\bL"([A-Z][A-Z0-9]*(?:_[A-Z0-9]+)+)")re");
+    std::set<std::string> others;
+    for (const SourceFile& file : files)
+        for (const std::string& name : kOtherKeys)
+            for (const std::size_t open : CallsOf(file.text, name))
+                for (const std::string& argument : Arguments(Enclosed(file.text, open)))
+                    for (const std::string& literal : DirectLiterals(argument))
+                        others.insert(literal);
+    for (const SourceFile& file : files)
+        for (std::sregex_iterator it(file.text.begin(), file.text.end(), shaped), end; it != end; ++it)
+            if (!others.count((*it)[1]))
+                Add(keys, (*it)[1], file.path.filename().string() + " (key-shaped literal)");
+}
+
+// Forms 1 to 4 over one body of code, whose functions with key parameters are its own.
+void AddSourceKeys(const std::vector<SourceFile>& files, KeyOrigins& keys)
+{
     KeyPositions functions;
     KeyPositions structs;
     for (const SourceFile& file : files)
@@ -528,6 +563,31 @@ KeyOrigins CodeKeys()
     }
     for (const SourceFile& file : files)
         AddTranslatedArguments(file, keys);
+}
+
+// Form 8, menus: the named attributes of the dump's elements that hold a "{KEY}".
+void AddBracedDumpKeys(const std::string& dump, const std::map<std::string, std::vector<std::string>>& attributes,
+                       const std::string& origin, KeyOrigins& keys)
+{
+    static const std::regex braced(R"re(^\{([A-Za-z_]\w*)\}$)re");
+    KeyOrigins found;
+    AddDumpKeys(dump, attributes, origin, found);
+    for (const auto& [value, where] : found) {
+        std::smatch match;
+        if (std::regex_match(value, match, braced))
+            Add(keys, match[1], where);
+    }
+}
+
+KeyOrigins CodeKeys()
+{
+    KeyOrigins keys;
+    // The DTM (with the controls' own code, which asks the DTM for some of its texts) and the
+    // controls' libraries: each calls functions of its own names only.
+    AddSourceKeys(CodeFiles({"dtmframework", "DeviceModel", "dtmcore", "uiframework/controls", "controls"}), keys);
+    const std::vector<SourceFile> controls = CodeFiles({"uiframework", "uiviews", "controls"});
+    AddSourceKeys(controls, keys);
+    AddKeyShapedLiterals(controls, keys);
     AddConstantsAndAttributes(ReadFile(kSource / "dtmcore/files/XML/DTMInfo.xml"), "DTMInfo.xml", keys);
 
     std::ostringstream parameters;
@@ -548,6 +608,15 @@ KeyOrigins CodeKeys()
                 "parameter dump", keys);
     AddDumpKeys(commands.str(), {{"Transaction", {"descriptionKey"}}, {"ResponseCode", {"description", "help"}}},
                 "command dump", keys);
+    std::ostringstream menus;
+    EXPECT_EQ(0, RunMenuDump({}, menus, errors)) << errors.str();
+    AddBracedDumpKeys(menus.str(), {{"Item", {"label"}}, {"Entry", {"text"}}}, "menu dump", keys);
+    for (const CMethodInitializer::MethodRow& row : CMethodInitializer::Table()) {
+        const std::string method = "method " + _bstr_t(row.name).utf8();
+        Add(keys, _bstr_t(row.labelKey).utf8(), method + " (label)");
+        if (row.helpKey)
+            Add(keys, _bstr_t(row.helpKey).utf8(), method + " (help)");
+    }
 
     for (WORD code = 512; code < 1024; ++code)
         if (GetDefaultErrorTexts().GetText(code) != L"_not_found_")
@@ -579,7 +648,9 @@ TEST_F(LanguageFile, EveryKeyOfTheCodeHasAnEnglishText)
     for (const char* sample :
          {"ERROR_IDENTIFICATION", "COMMAND_SELECTOR_NO_COMMAND_WRITE", "UNKNOWN_VALUE",
           "DOWNLOAD_SERVICE_ERROR_WRITING_PARAM", "ERROR_WRITING_PARAM", "Manufacturer_107", "ERROR_TEXT_526",
-          "fdtConfiguration", "company_identification_code_label", "DATA_SHEET_DOCUMENT_PATH", "PRINTING_FAILED_TITLE"})
+          "fdtConfiguration", "company_identification_code_label", "DATA_SHEET_DOCUMENT_PATH", "PRINTING_FAILED_TITLE",
+          "RESET_ALL_DRAG_POINTERS", "m_config_application_pressure", "LIN_TAB_BUTTON_TRANSFER_LABEL",
+          "DASHBOARD_CAPTION_DRAG_POINTER"})
         EXPECT_EQ(1u, keys.count(sample)) << sample;
 
     std::vector<std::string> missing;
@@ -674,6 +745,23 @@ TEST(LanguageKeyScan, FindsEveryForm)
         (std::set<std::string>{"CHOICE_A", "CHOICE_B", "CONSTANT", "CONVERTED", "FORMATTED", "HANDED_ON", "IN_BRACES",
                                "MEMBER", "PASSED", "TRANSLATED", "TRANSLATED_TOO", "{KEPT_AS_WRITTEN}"}),
         found);
+}
+
+TEST(LanguageKeyScan, TakesTheKeyShapedLiteralsOfTheControlsButTheDtmsItems)
+{
+    const std::string code = WithoutComments(R"code(
+        // L"IN_A_COMMENT"
+        const std::pair<int, const wchar_t*> texts[] = {{203, L"TABLE_BUTTON_LABEL"}, {204, L"PLAIN"}};
+        const wchar_t* progId = L"ZELK_HART_PELTO_Online.UICtrl";
+        m_services->GetItem(_bstr_t(L"VIEW_URL"), &value);
+        const wchar_t* alone = L"ANOTHER_KEY";
+    )code");
+    KeyOrigins keys;
+    AddKeyShapedLiterals({SourceFile{"Sample.cpp", code}}, keys);
+    std::set<std::string> found;
+    for (const auto& entry : keys)
+        found.insert(entry.first);
+    EXPECT_EQ((std::set<std::string>{"ANOTHER_KEY", "TABLE_BUTTON_LABEL"}), found);
 }
 
 } // namespace

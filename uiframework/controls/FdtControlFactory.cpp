@@ -477,5 +477,6 @@ _bstr_t CFdtControlFactory::ReadCaptionSize(IXMLDOMNode* node)
 
 _bstr_t CFdtControlFactory::ReadColumnSpan(IXMLDOMNode* node)
 {
-    return Value(node, L"./@columnSpan", L"1");
+    // The DTM's menus give a two-column caption its span in its Location, beside its column.
+    return Value(node, L"./@columnSpan", Value(node, L".//Location/@columnSpan", L"1"));
 }

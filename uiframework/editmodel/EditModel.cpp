@@ -9,6 +9,7 @@
 #include "platform/win32/Messages.h"
 #include "platform/win32/StringFunctions.h"
 #include "platform/xml/XmlDom.h"
+#include "uiframework/editmodel/ScreenLock.h"
 #include "uiframework/editmodel/StringParameterDescriptor.h"
 #include "uiframework/editmodel/ZelkIdentificationView.h"
 #include "uiframework/shell/CustomFdtControlFactory.h"
@@ -58,22 +59,6 @@ void Check(HRESULT hr)
     if (FAILED(hr))
         _com_issue_error(hr);
 }
-
-// Screen updates of a window suspended for one scope; the lock nests and ends on every exit.
-class ScreenLock {
-public:
-    explicit ScreenLock(HWND window) : m_locked(window && LockWindowUpdate(window) != FALSE) {}
-    ~ScreenLock()
-    {
-        if (m_locked)
-            LockWindowUpdate(nullptr);
-    }
-    ScreenLock(const ScreenLock&) = delete;
-    ScreenLock& operator=(const ScreenLock&) = delete;
-
-private:
-    bool m_locked;
-};
 
 // Whether every character of the text can stand in an XML document.
 bool IsXmlText(const _bstr_t& text)
@@ -1008,7 +993,7 @@ void CEditModel::ReloadLayout()
     IUIController* c = m_controller;
     if (!c)
         return;
-    const ScreenLock lock(m_features.methodModeGuards ? c->GetMainWindow() : nullptr);
+    const CScreenLock lock(m_features.methodModeGuards ? c->GetMainWindow() : nullptr);
     SetUpCloseAction();
     ReadCompanyAndDeviceItems();
     RefreshOnlineStateFromDtm();
@@ -1047,7 +1032,7 @@ void CEditModel::ReloadLayoutKeepView(ULONG viewToSelect)
     IUIController* c = m_controller;
     if (!c)
         return;
-    const ScreenLock lock(c->GetMainWindow());
+    const CScreenLock lock(c->GetMainWindow());
     try {
         SetUpCloseAction();
         ReadCompanyAndDeviceItems();

@@ -11,6 +11,7 @@
 #include "platform/win32/Messages.h"
 #include "uiframework/editmodel/BuiltInViews.h"
 #include "uiframework/editmodel/EditModelBase2.h"
+#include "uiframework/editmodel/ScreenLock.h"
 #include "uiframework/shell/MethodApplicationView.h"
 #include "uiframework/shell/TextSplitting.h"
 #include "uiframework/shell/UIController.h"
@@ -224,26 +225,39 @@ void CMethodProxy::EndMethod(const _bstr_t& methodName)
     if (m_editAction == 1 || m_state != 1)
         return;
     m_state = 0;
-    RestoreControl();
-    if (m_editModel)
-        m_editModel->UpdateStatusFromParameter471();
-    const long pending = m_pendingRefresh;
-    m_pendingRefresh = 0;
-    if (m_editModel && pending != 0) {
-        m_editModel->UpdateUI(pending == 2 ? 130 : 120, _bstr_t(L""));
-        m_editModel->ShowView(m_savedViewId);
+    // The control of the start comes back as one picture: held while its areas and its view come
+    // back, then painted whole before the DTM's reports of what the method changed come in.
+    HWND main = m_controller ? m_controller->GetMainWindow() : nullptr;
+    HWND control = main ? GetParent(main) : nullptr;
+    {
+        const CScreenLock lock(control);
+        RestoreControl();
+        if (m_editModel)
+            m_editModel->UpdateStatusFromParameter471();
+        const long pending = m_pendingRefresh;
+        m_pendingRefresh = 0;
+        if (m_editModel && pending != 0) {
+            m_editModel->UpdateUI(pending == 2 ? 130 : 120, _bstr_t(L""));
+            m_editModel->ShowView(m_savedViewId);
+        }
+        if (m_controller) {
+            m_controller->ActivateView(m_savedViewId);
+            // The last page goes first: its dialog control would ask for (and make) a new clock
+            // when it closes after the clock.
+            if (m_controller->GetCurrentViewId() != kMethodViewId)
+                m_controller->RemoveView(kMethodViewId);
+            m_controller->RemoveCustomDialog(kSystemDateTimeDialogId);
+        }
+        FocusSavedView();
+        if (m_editModel)
+            m_editModel->ShowStatusBusy();
+        // The relayout that the toolbar's return posted runs now, inside the lock.
+        MSG relayout{};
+        while (control && PeekMessageW(&relayout, control, WM_SIZE, WM_SIZE, PM_REMOVE))
+            DispatchMessageW(&relayout);
     }
-    if (m_controller) {
-        m_controller->ActivateView(m_savedViewId);
-        // The last page goes first: its dialog control would ask for (and make) a new clock when
-        // it closes after the clock.
-        if (m_controller->GetCurrentViewId() != kMethodViewId)
-            m_controller->RemoveView(kMethodViewId);
-        m_controller->RemoveCustomDialog(kSystemDateTimeDialogId);
-    }
-    FocusSavedView();
-    if (m_editModel)
-        m_editModel->ShowStatusBusy();
+    if (control)
+        RedrawWindow(control, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
 void CMethodProxy::EndEditAction()

@@ -372,4 +372,41 @@ TEST_F(DashboardTest, ALongRowLabelStartsRightOfTheVerticalLine)
     EXPECT_GT(label.right, label.left);
 }
 
+TEST_F(DashboardTest, DragPointerLabelsTooLongForTheirRoomKeepTheirEndsAndDiffer)
+{
+    // The DTM's labels differ only at their ends.
+    descriptions.Set(400, L"88.8", L"bar", L"Drag pointer PV maximum");
+    descriptions.Set(399, L"-1.5", L"bar", L"Drag pointer PV minimum");
+    for (const SIZE size : {SIZE{640, 480}, SIZE{885, 612}}) {
+        SCOPED_TRACE(size.cx);
+        CDashboardDlg& dashboard = Open(size.cx, size.cy);
+        const _bstr_t maximum = CFdtControlBase::GetWindowTextOf(Item(231));
+        const _bstr_t minimum = CFdtControlBase::GetWindowTextOf(Item(234));
+        EXPECT_NE(maximum, minimum) << "told apart on screen";
+        const struct {
+            int id;
+            std::wstring full;
+            std::wstring shown;
+        } rows[] = {{231, L"Drag pointer PV maximum", maximum.wstr()},
+                    {234, L"Drag pointer PV minimum", minimum.wstr()}};
+        for (const auto& row : rows) {
+            const RECT label = Placed(Item(row.id));
+            const int room = label.right - label.left;
+            EXPECT_LE(GetTextWidth(dashboard.GetHwnd(), _bstr_t(row.shown.c_str()), dashboard.GetLabelFont()), room)
+                << "it fits its window";
+            const std::size_t dots = row.shown.find(L"...");
+            ASSERT_NE(dots, std::wstring::npos) << row.shown;
+            const std::wstring head = row.shown.substr(0, dots);
+            const std::wstring tail = row.shown.substr(dots + 3);
+            EXPECT_FALSE(head.empty());
+            EXPECT_EQ(row.full.rfind(head, 0), 0u) << "its beginning";
+            EXPECT_EQ(tail, row.full.substr(row.full.rfind(L' ') + 1)) << "its last word whole";
+        }
+        EXPECT_EQ(CFdtControlBase::GetWindowTextOf(Item(238)), _bstr_t(L"Loop Current")) << "a label that fits";
+        view.reset();
+        ::DestroyWindow(parent);
+        parent = nullptr;
+    }
+}
+
 } // namespace

@@ -2,8 +2,11 @@
 // view reads the device's table when it is shown, and a cell edited in place reaches the device's
 // active table through the transfer, after which the view shows what the device holds.
 #include "platform/components/FlexGrid.h"
+#include "platform/components/PlotX.h"
 #include "platform/ui/AxHost.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/Render.h"
+#include "platform/ui/ScrollBars.h"
 #include "platform/win32/Hooks.h"
 #include "uiviews/tests/ViewsOverFrame.h"
 
@@ -126,6 +129,36 @@ TEST_F(LinTableOverFrameTest, TheViewReadsTheDevicesTableAndATransferWritesTheEd
     EXPECT_EQ(m_image.Field("ay2"), Float(100));
     ASSERT_TRUE(WaitFor([&] { return TransferEnabled(); }));
     EXPECT_EQ(Grid(), (std::vector<std::wstring>{L"0.000 0.000", L"50.000 30.000", L"100.000 100.000"}));
+}
+
+TEST_F(LinTableOverFrameTest, AtTheControlsNaturalSizeTheWholeViewShows)
+{
+    const std::vector<std::wstring> read = {L"0.000 0.000", L"50.000 20.000", L"100.000 100.000"};
+    ASSERT_TRUE(WaitFor([&] { return TransferEnabled() && Grid() == read; }));
+    OnFrameThread([&] {
+        // The plot: the child window that hosts the plot component.
+        HWND plot = nullptr;
+        for (HWND child = GetWindow(view, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            CComPtr<IiPlotX> component;
+            if (SUCCEEDED(ATL::CAxWindow(child).QueryControl(&component)) && component)
+                plot = child;
+        }
+        ASSERT_TRUE(plot);
+        RECT client{};
+        GetClientRect(view, &client);
+        RECT place{};
+        GetWindowRect(plot, &place);
+        MapWindowPoints(nullptr, view, reinterpret_cast<POINT*>(&place), 2);
+        EXPECT_GT(place.left, 0);
+        EXPECT_LE(place.right, client.right) << "the plot is whole";
+        EXPECT_LE(place.bottom, client.bottom);
+        EXPECT_GE(place.right - place.left, 300) << "and a plot still";
+        SCROLLINFO bar{sizeof(SCROLLINFO), SIF_ALL};
+        EXPECT_FALSE(GetScrollInfo(view, SB_HORZ, &bar) && bar.nMax >= static_cast<int>(bar.nPage))
+            << "nothing to scroll to";
+        const platform::RenderedImage picture = platform::RenderWindow(view);
+        EXPECT_EQ(picture.Pixel(place.right - 2, place.top + 3), RGB(253, 252, 203)) << "its background to its edge";
+    });
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The linearisation table view: read from the device on activation, its checks of the table, the
 // number of points, Delete, the transfer with every answer of the DTM looked at, the states of the
 // DTM and the user level, and in-place editing of the grid by mouse and keys.
+#include "platform/ui/Dialogs.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Render.h"
 #include "platform/win32/Hooks.h"
@@ -402,6 +403,94 @@ TEST_F(LinTableViewTest, TheWheelOverTheGridScrollsOneRowPerNotch)
     ::SendMessageW(v.GetHwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), MAKELPARAM(r.left - 5, r.top));
     grid->get_TopRow(&after);
     EXPECT_EQ(after, top) << "outside the grid nothing scrolls";
+}
+
+TEST_F(LinTableViewTest, FewerPointsAfterALongTableScrolledToItsEndShowEveryRowThatFits)
+{
+    CLinTableDlg& v = Make();
+    v.Activate();
+    v.OnParameterValue(L"300", L"32");
+    v.OnParameterValue(L"303", L"32");
+    IMSFlexGrid* grid = v.GetGrid();
+    RECT r{};
+    GetWindowRect(v.GetGridWindow(), &r);
+    const POINT inside{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    // The wheel down to the table's end, and further: the last row stays at the bottom.
+    for (int notch = 0; notch < 40; ++notch)
+        ::SendMessageW(v.GetHwnd(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)),
+                       MAKELPARAM(inside.x, inside.y));
+    VARIANT_BOOL visible = VARIANT_FALSE;
+    grid->get_RowIsVisible(32, &visible);
+    EXPECT_EQ(visible, VARIANT_TRUE) << "the last row";
+    LONG top = 0;
+    grid->get_TopRow(&top);
+    grid->get_RowIsVisible(top - 1, &visible);
+    EXPECT_EQ(visible, VARIANT_FALSE);
+    grid->get_RowIsVisible(32 - 8, &visible);
+    EXPECT_EQ(visible, VARIANT_TRUE) << "a whole page above the last row";
+
+    for (const wchar_t* count : {L"2", L"5"}) {
+        SCOPED_TRACE(count);
+        v.OnParameterValue(L"303", count);
+        const LONG rows = std::stol(count) + 1;
+        for (LONG row = 1; row < rows; ++row) {
+            grid->get_RowIsVisible(row, &visible);
+            EXPECT_EQ(visible, VARIANT_TRUE) << "row " << row;
+        }
+        grid->get_TopRow(&top);
+        EXPECT_EQ(top, 1);
+    }
+}
+
+TEST_F(LinTableViewTest, ThePlotTakesTheWidthRightOfTheGridAndScrollsOnlyBelowItsLeastWidth)
+{
+    struct Case {
+        int width;
+        bool scrolls;
+    };
+    // The online control's view area at its natural size, a wider one and one too narrow.
+    for (const Case& c : {Case{885, false}, Case{1180, false}, Case{600, true}}) {
+        SCOPED_TRACE(c.width);
+        if (view) {
+            // The controller holds the view of the case before and deletes it.
+            controller.RemoveView(kLinTableViewId);
+            (void)view.release();
+        }
+        CLinTableDlg& v = Make();
+        HWND w = v.GetHwnd();
+        ::MoveWindow(w, 0, 0, c.width, 612, TRUE);
+        v.Activate();
+        Load(kRising);
+        // In dialog units: the template's place of the plot, its least width and height.
+        RECT units{316, 7, 200, 330};
+        ::MapDialogRect(w, &units);
+        RECT margin{0, 0, 7, 0};
+        ::MapDialogRect(w, &margin);
+        RECT plot{};
+        GetWindowRect(v.GetPlotWindow(), &plot);
+        MapWindowPoints(nullptr, w, reinterpret_cast<POINT*>(&plot), 2);
+        RECT client{};
+        GetClientRect(w, &client);
+        EXPECT_EQ(plot.left, units.left) << "where the template puts it";
+        EXPECT_EQ(plot.top, units.top);
+        EXPECT_EQ(plot.bottom - plot.top, units.bottom);
+        SCROLLINFO bar{sizeof(SCROLLINFO), SIF_ALL};
+        const bool scrolls = GetScrollInfo(w, SB_HORZ, &bar) && bar.nMax >= static_cast<int>(bar.nPage);
+        EXPECT_EQ(scrolls, c.scrolls);
+        if (c.scrolls) {
+            EXPECT_EQ(plot.right - plot.left, units.right) << "its least width";
+            EXPECT_EQ(bar.nMax + 1, plot.right + margin.right) << "the extent ends a margin right of it";
+            continue;
+        }
+        EXPECT_EQ(plot.right, client.right - margin.right) << "up to the margin";
+        // The picture: the plot's background right up to its edge, the view's face beyond.
+        const platform::RenderedImage picture = platform::RenderWindow(w);
+        const int y = (plot.top + plot.bottom) / 2;
+        EXPECT_EQ(picture.Pixel(plot.right - 2, plot.top + 3), RGB(253, 252, 203));
+        EXPECT_EQ(picture.Pixel(plot.right + 2, y), GetSysColor(COLOR_BTNFACE));
+        if (const char* folder = std::getenv("ZELK_PICTURE_DIR"))
+            picture.WritePng(std::string(folder) + "/lintable-" + std::to_string(c.width) + ".png");
+    }
 }
 
 TEST_F(LinTableViewTest, ThePictureShowsTheGridThePlotAndTheButtons)

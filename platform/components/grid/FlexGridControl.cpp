@@ -69,7 +69,7 @@ void CFlexGrid::Reshape()
     m_rowSel = std::clamp(m_rowSel, firstRow, m_rows - 1);
     m_col = std::clamp(m_col, firstCol, m_cols - 1);
     m_colSel = std::clamp(m_colSel, firstCol, m_cols - 1);
-    m_topRow = std::clamp(m_topRow, firstRow, m_rows - 1);
+    m_topRow = std::clamp(m_topRow, firstRow, std::max(firstRow, LastTopRow()));
     UpdateScrollBar();
     Changed();
 }
@@ -222,7 +222,8 @@ HRESULT CFlexGrid::put_TopRow(LONG value)
 {
     if (value < m_fixedRows || value >= m_rows)
         return E_INVALIDARG;
-    m_topRow = value;
+    // No further down than the window shows the last row at its bottom.
+    m_topRow = std::max(m_fixedRows, std::min(value, LastTopRow()));
     UpdateScrollBar();
     Changed();
     return S_OK;
@@ -337,6 +338,20 @@ int CFlexGrid::ClientHeight() const
     if (Window())
         GetClientRect(Window(), &client);
     return client.bottom;
+}
+
+LONG CFlexGrid::LastTopRow() const
+{
+    int height = ClientHeight();
+    for (LONG r = 0; r < m_fixedRows && r < m_rows; ++r)
+        height -= m_rowHeights[static_cast<std::size_t>(r)];
+    LONG top = m_rows - 1;
+    height -= m_rowHeights[static_cast<std::size_t>(top)];
+    while (top - 1 >= m_fixedRows && height >= m_rowHeights[static_cast<std::size_t>(top - 1)]) {
+        --top;
+        height -= m_rowHeights[static_cast<std::size_t>(top)];
+    }
+    return top;
 }
 
 bool CFlexGrid::FullyVisible(LONG row) const

@@ -90,6 +90,9 @@ private:
     int RowY(LONG row) const; // only for fixed rows and rows from the top row on
     int ClientHeight() const;
     bool FullyVisible(LONG row) const;
+    // The lowest top row: the one from which the rows down to the last fill the window (the last
+    // row without a window).
+    LONG LastTopRow() const;
     bool CellAtPoint(POINT client, LONG& row, LONG& col) const;
     void UpdateScrollBar();
     void Fire(DISPID dispid, const std::vector<CComVariant>& arguments);

@@ -267,6 +267,37 @@ TEST_F(GridTest, TheWheelGoesToTheDialogWhichScrollsTheGridByItsTopRow)
     EXPECT_EQ(grid->put_TopRow(33), E_INVALIDARG);
 }
 
+TEST_F(GridTest, TheTopRowGoesNoFurtherThanTheLastRowAtTheBottomAlsoWhenRowsGo)
+{
+    Fill();
+    RECT client{};
+    ::GetClientRect(gridWindow, &client);
+    LONG header = 0;
+    grid->get_RowHeight(0, &header);
+    // The rows of 20 pixels that fit below the header: the lowest top row shows the last of them.
+    const LONG page = (client.bottom - header / 15) / 20;
+    ASSERT_GT(page, 2);
+    ASSERT_LT(page, 32);
+    EXPECT_EQ(grid->put_TopRow(32), S_OK);
+    LONG top = 0;
+    grid->get_TopRow(&top);
+    EXPECT_EQ(top, 33 - page);
+    VARIANT_BOOL visible = VARIANT_FALSE;
+    grid->get_RowIsVisible(32, &visible);
+    EXPECT_EQ(visible, VARIANT_TRUE);
+
+    // Rows that go take the top row back with them so far that every row left that fits shows.
+    ASSERT_EQ(grid->put_Rows(3), S_OK);
+    grid->get_TopRow(&top);
+    EXPECT_EQ(top, 1);
+    ASSERT_EQ(grid->put_Rows(page + 5), S_OK);
+    for (LONG r = 3; r < page + 5; ++r)
+        ASSERT_EQ(grid->put_RowHeight(r, 20 * 15), S_OK);
+    EXPECT_EQ(grid->put_TopRow(page), S_OK);
+    grid->get_TopRow(&top);
+    EXPECT_EQ(top, 5);
+}
+
 TEST_F(GridTest, SizesAreInTwipsAndTheCellPlaceLetsAnEditorCoverTheCell)
 {
     Fill();

@@ -200,6 +200,12 @@ TEST_F(FactoryTest, TheDescriptionsSettings)
          [&](IFdtControl* c) { EXPECT_EQ(dynamic_cast<ILayoutItem*>(c)->GetColumnSpan(), 2); }},
         {L"<FdtCaptionControl columnSpan='2'/>",
          [&](IFdtControl* c) { EXPECT_EQ(dynamic_cast<ILayoutItem*>(c)->GetColumnSpan(), 2); }},
+        // As the DTM's menus write it: the span in the Location, beside the column.
+        {L"<FdtCaptionControlTwoColumns label='Head'><Location newRow='1' column='0' columnSpan='2'/>"
+         L"</FdtCaptionControlTwoColumns>",
+         [&](IFdtControl* c) { EXPECT_EQ(dynamic_cast<ILayoutItem*>(c)->GetColumnSpan(), 2); }},
+        {L"<FdtCaptionControlTwoColumns columnSpan='3'><Location columnSpan='2'/></FdtCaptionControlTwoColumns>",
+         [&](IFdtControl* c) { EXPECT_EQ(dynamic_cast<ILayoutItem*>(c)->GetColumnSpan(), 3); }},
         {L"<FdtComboBoxControl enabled='0' unit='bar'><OverwriteSize controlWidth='0'/><Choice caption='a' "
          L"tag='1'/></FdtComboBoxControl>",
          [&](IFdtControl* c) {

@@ -302,6 +302,37 @@ TEST_F(MethodProxyTest, TheEndGivesBackTheViewPanesActionsAndTheLevelTheDtmRepor
     EXPECT_EQ(controller().GetUserLevel(), _bstr_t(L"operator"));
 }
 
+TEST_F(MethodProxyTest, TheEndShowsTheControlOfTheStartWholeAtOnce)
+{
+    StartWithPage(kSelectionPage);
+    Notify(120, L"");
+    ASSERT_FALSE(control->ToolbarArea().IsVisible());
+
+    // Straight after the end, before any further message: the toolbar is back and the areas are
+    // laid out around it, and no window of the control still waits to be painted.
+    ASSERT_TRUE(edit->GetMethodProxy().HandleNotification(5001, L"meth_loop_test"));
+    ASSERT_EQ(controller().GetCurrentViewId(), kView);
+    ASSERT_TRUE(control->ToolbarArea().IsVisible());
+    RECT toolbar{};
+    RECT main{};
+    ::GetWindowRect(control->ToolbarArea().m_hWnd, &toolbar);
+    ::GetWindowRect(controller().GetMainWindow(), &main);
+    EXPECT_GT(toolbar.bottom, toolbar.top);
+    EXPECT_GE(main.top, toolbar.bottom) << "the views below the toolbar";
+    std::vector<HWND> windows{control->m_hWnd};
+    for (std::size_t i = 0; i < windows.size(); ++i)
+        for (HWND child = GetWindow(windows[i], GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            windows.push_back(child);
+    ASSERT_GT(windows.size(), 5u);
+    for (HWND window : windows) {
+        wchar_t text[64] = {};
+        GetWindowTextW(window, text, 64);
+        if (IsWindowVisible(window)) {
+            EXPECT_FALSE(GetUpdateRect(window, nullptr, FALSE)) << "left to paint later: '" << text << "'";
+        }
+    }
+}
+
 TEST_F(MethodProxyTest, RefreshesDuringAMethodAreHeldBackAndTheWholeLayoutReloadsOnceAfter)
 {
     struct Case {

@@ -166,6 +166,50 @@ TEST_F(DeviceMethods, EachDeviceVariableIsSimulatedAndTheSimulationsAreEnded)
     EXPECT_TRUE(Shown(L"meth_end_dv_simulation_1"));
 }
 
+// The upload leaves the online data set with an edit buffer beside its values; a method's
+// assignments and the values typed on its pages land there, and its commands carry them, not what
+// the upload read.
+class DeviceMethodsAfterAnUpload : public DeviceMethods {
+protected:
+    void SetUp() override
+    {
+        m_persistence.Initialize(&m_core, &m_core, &m_core, nullptr, nullptr);
+        m_persistence.ResetDirty();
+        m_core.m_pTransferPersistence = &m_persistence;
+        VARIANT_BOOL accepted = VARIANT_FALSE;
+        ASSERT_EQ(m_core.UploadRequest(_bstr_t(L"up-1"), _bstr_t(L""), &accepted), S_OK);
+        ASSERT_EQ(accepted, VARIANT_TRUE);
+        ASSERT_TRUE(m_log.WaitFor(L"unlock"));
+        ASSERT_EQ(m_log.With(L"uploadFinished"), std::vector<std::wstring>{L"uploadFinished up-1 1"});
+        ASSERT_TRUE(WorkerIdle());
+    }
+};
+
+TEST_F(DeviceMethodsAfterAnUpload, TheSimulationSendsWhatItsPageAndItsStepsSet)
+{
+    ASSERT_EQ(Value(538), L"3") << "the upload read the volume last";
+    const std::vector<BYTE> volumeUnit = m_image.Field("dv3.unit");
+    const std::vector<BYTE> volume = m_image.Field("dv3.value");
+
+    m_script->Expect(Select(0)).Expect(Menu(L"OK", {{kSimulatedValue, L"7.5"}}));
+    RunMethod(kSimulateDv);
+    ASSERT_EQ(Sent(79).size(), 1u);
+    EXPECT_EQ(Sent(79)[0], L"01010740F00000C0") << "the pressure simulated with 7.5 bar, its status good";
+    EXPECT_EQ(Sent(54), (std::vector<std::wstring>{L"00", L"01", L"02", L"03"}));
+    EXPECT_EQ(m_image.Field("dv1.value"), FromHex(L"40F00000"));
+    EXPECT_EQ(m_image.Field("dv3.simulated"), FromHex(L"00")) << "the volume is not simulated";
+    EXPECT_EQ(m_image.Field("dv3.value"), volume);
+    EXPECT_EQ(m_image.Field("dv3.unit"), volumeUnit);
+    EXPECT_EQ(Value(162), std::to_wstring(volumeUnit.at(0))) << "the volume keeps its unit";
+}
+
+TEST_F(DeviceMethodsAfterAnUpload, TheLoopTestFixesTheTypedCurrent)
+{
+    m_script->Expect(Select(2)).Expect(Enter(kLoopCurrent, L"7.5")).Expect(Ok()).Expect(Select(3)).Expect(Ok());
+    RunMethod(kLoopTest);
+    EXPECT_EQ(Sent(40), (std::vector<std::wstring>{L"40F00000", L"00000000"}));
+}
+
 TEST_F(DeviceMethods, SimulatingAVariableOfAWriteProtectedDeviceEndsBeforeAnyPage)
 {
     m_image.SetField("write_protect", {1});
