@@ -78,6 +78,9 @@ public:
     HRESULT GetViewDataForControls(LONG uiKind, LONG option, BSTR controls, BSTR* viewData);
     HRESULT GetParameterDescription(LONG uiKind, LONG reserved, LONG parameterId, LONG* controlKind, BSTR* controlData);
     HRESULT SetEngineeringValue(LONG uiKind, LONG parameterId, BSTR value, BSTR* errorText);
+    // The text that refuses a control's value of the parameter because its handling does not let
+    // the user write it (read only, none); empty when the value may be set.
+    _bstr_t HandlingRefusal(LONG dataSetId, LONG parameterId);
     HRESULT RequestParameterRead(LONG uiKind, BSTR control, LONG parameterId, VARIANT_BOOL front, VARIANT_BOOL* posted);
     HRESULT RequestApplyData(LONG uiKind, BSTR applyData, LONG parameterId, BSTR value, VARIANT_BOOL front,
                              VARIANT_BOOL* posted);

@@ -356,6 +356,47 @@ TEST_F(CoreEditSessionOperationsTest, TheAccessStatesComeFromTheGrantedLevelWhic
     }
 }
 
+TEST_F(CoreEditSessionOperationsTest, NoControlGrantsItselfFactoryAccessOrChangesAReadOnlyValue)
+{
+    GetLanguageSupport().AddText(L"UISERVICE_READ_ONLY_PARAM", L"Read only.");
+    constexpr LONG kDeviceType = 470;
+    const std::wstring deviceType = Value(2, kDeviceType);
+    // Every way a control sets a value: directly in either data set, and through ApplyData.
+    for (LONG uiKind : {0L, 1L, 2L}) {
+        SCOPED_TRACE(uiKind);
+        for (LONG id : {kFactoryAccess, kDeviceType}) {
+            BSTR refusal = nullptr;
+            EXPECT_EQ(m_core.SetEngineeringValue(uiKind, id, _bstr_t(L"2"), &refusal), S_OK);
+            EXPECT_EQ(_bstr_t(refusal, false).wstr(), L"Read only.") << id;
+        }
+    }
+    for (LONG operation : {15L, 19L})
+        for (LONG id : {kFactoryAccess, kDeviceType})
+            EXPECT_FALSE(Session(0, operation, L"<ApplyData parameterId='" + std::to_wstring(id) + L"' newValue='2'/>"))
+                << operation;
+    for (LONG dataSet : {1L, 2L}) {
+        EXPECT_EQ(Value(dataSet, kFactoryAccess), L"0") << dataSet;
+        EXPECT_EQ(Value(dataSet, kDeviceType), deviceType) << dataSet;
+        EXPECT_FALSE(DataSet(dataSet).GetBufferAdministration()->HasChanges()) << dataSet;
+    }
+    m_log.Clear();
+    EXPECT_FALSE(Session(0, 18));
+    EXPECT_EQ(ControlEvents(),
+              (std::vector<std::wstring>{Notification(kOnline, 133, L"0"), Notification(kOnline, 130, L"1005002")}))
+        << "no access level was granted";
+
+    // The device's table points are read only but for the table's own view, which sets the online
+    // values for the table's transfer.
+    constexpr LONG kTablePointY1 = 90033;
+    BSTR refusal = nullptr;
+    EXPECT_EQ(m_core.SetEngineeringValue(2, kTablePointY1, _bstr_t(L"42.5"), &refusal), S_OK);
+    EXPECT_EQ(_bstr_t(refusal, false).wstr(), L"");
+    EXPECT_EQ(std::stod(Value(2, kTablePointY1)), 42.5);
+    refusal = nullptr;
+    EXPECT_EQ(m_core.SetEngineeringValue(1, kTablePointY1, _bstr_t(L"42.5"), &refusal), S_OK);
+    EXPECT_EQ(_bstr_t(refusal, false).wstr(), L"Read only.") << "not in the offline data set";
+}
+
 TEST_F(CoreEditSessionOperationsTest, AnOnlineValueFromApplyDataIsSetAndTakenOver)
 {
     EXPECT_FALSE(Session(0, 19, L"<ApplyData parameterId='511' newValue='TANK &amp; CO'/>"));
