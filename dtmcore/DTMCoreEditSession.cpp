@@ -232,8 +232,10 @@ void CDTMCoreImpl::RunFileMethod(LONG methodId, const _bstr_t& methodName, const
     IOperations* operations = m_pDeviceModel ? m_pDeviceModel->GetOperations() : nullptr;
     if (!operations)
         return;
-    SignalFunctionChanged();
+    // Running before the frame hears of it: a frame that reads the functions on the event finds
+    // nothing printable.
     m_uiMethodRunning = true;
+    SignalFunctionChanged();
     CBaseException error;
     try {
         auto* method = dynamic_cast<IFilePathMethod*>(operations->GetMethod(methodId));
