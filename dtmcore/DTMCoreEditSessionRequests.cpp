@@ -138,7 +138,7 @@ bool CDTMCoreImpl::ManageEditSessionAtOnce(LONG uiKind, LONG operation, const _b
             CAutoLock lock(m_editLock.Get());
             if (m_editSessionRunning) {
                 consistency->Abort();
-                m_identityCheckState = 0;
+                ResetIdentityCheck();
                 m_editSessionRunning = false;
             }
         }

@@ -179,6 +179,12 @@ public:
     void HandleDownload(const CommandRequest& request);
     bool HandleIdentityCheck();
     void PrepareOnlineAccess();
+    // The identity state back to "not identified"; a check running meanwhile does not record its
+    // result.
+    void ResetIdentityCheck();
+    // Records the state unless a reset came after the resets counted when the check began.
+    void RecordIdentityCheck(LONG state, DWORD resetsAtStart);
+    DWORD IdentityCheckResets();
     // An edit-session request on the worker; never lets an exception out.
     void HandleManageEditSession(CommandRequest& request);
     // The device work of an online view's operation after the online access is prepared; false
@@ -287,7 +293,11 @@ protected:
     std::unique_ptr<CZelkPeltoDeviceModel> m_pDeviceModel;
     _bstr_t m_uploadInvokeId{L""};
     _bstr_t m_downloadInvokeId{L""};
-    LONG m_identityCheckState = 0;
+    // 0 not identified, 1 identified, 2 mismatch; read anywhere, written under m_editLock, so
+    // that a reset (a control's cancel) is not overwritten by the result of a check it cut short.
+    std::atomic<LONG> m_identityCheckState{0};
+    // Counts the resets of m_identityCheckState; guarded by m_editLock.
+    DWORD m_identityCheckResets = 0;
     _bstr_t m_moduleFolder{L""};
     _bstr_t m_logFilename{L""};
     _bstr_t m_logLevel{L""};

@@ -162,7 +162,7 @@ void CDTMCoreImpl::ProcessCommandRequest(CommandRequest* request)
             break;
         case CommandRequestType::CloseConnection:
             CloseConnection();
-            m_identityCheckState = 0;
+            ResetIdentityCheck();
             break;
         case CommandRequestType::PublishTag:
             SignalParameterChanged();

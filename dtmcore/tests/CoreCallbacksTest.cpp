@@ -117,7 +117,7 @@ public:
     CZelkPeltoDeviceModel* Model() { return m_pDeviceModel.get(); }
     _bstr_t Tag() { return m_tag.GetValue(); }
     void SetModuleFolder(const _bstr_t& folder) { m_moduleFolder = folder; }
-    LONG& IdentityCheckState() { return m_identityCheckState; }
+    std::atomic<LONG>& IdentityCheckState() { return m_identityCheckState; }
     DWORD MaxQueueItems() const { return m_maxWorkerQueueItems; }
     bool PrintDataSet() const { return m_printDataSet; }
     CSlaveAddressInfo& SlaveAddress() { return m_slaveAddressInfo; }

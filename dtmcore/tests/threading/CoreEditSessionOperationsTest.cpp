@@ -272,6 +272,41 @@ TEST_F(CoreEditSessionOperationsTest, CancellingTheConsistencyUploadEndsTheRunni
     EXPECT_EQ(QueuedOperations(), (std::vector<LONG>{0, 0}));
 }
 
+TEST_F(CoreEditSessionOperationsTest, ACancelDuringTheIdentityCheckIsNotOverwrittenByItsResult)
+{
+    m_core.SetIdentityCheckState(0);
+    // The device answers command 0 only once the control has cancelled.
+    std::promise<void> asked;
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    bool first = true;
+    m_device.SetResponder([&](int command, const std::vector<BYTE>& request, int& transaction) {
+        if (command == 0 && first) {
+            first = false;
+            asked.set_value();
+            answered.wait();
+        }
+        return m_image.Answer(command, request, transaction);
+    });
+    ASSERT_TRUE(m_core.StartWorker());
+    EXPECT_TRUE(Session(0, 0));
+    ASSERT_EQ(asked.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_FALSE(Session(0, 1, L"CancelConsistencyUpload"));
+    EXPECT_EQ(m_core.IdentityCheckState(), 0);
+    answer.set_value();
+    // Waits for the worker without another online preparation.
+    ASSERT_TRUE(m_core.PostRequest(new CommandRequest(CommandRequestType::PublishTag, _bstr_t(L""))));
+    ASSERT_TRUE(m_log.WaitFor(L"parameterChanged"));
+    EXPECT_EQ(m_core.IdentityCheckState(), 0) << "the cancel stands: the next online access checks again";
+    EXPECT_TRUE(m_log.With(core_test::Notification(L"*", 141, L"")).empty()) << "no consistency upload after it";
+    EXPECT_FALSE(m_core.EditSessionRunning());
+
+    EXPECT_TRUE(Session(0, 0)) << "the next start is queued";
+    Drain(L"again");
+    EXPECT_EQ(m_core.IdentityCheckState(), 1);
+    EXPECT_FALSE(m_log.With(core_test::Notification(L"*", 141, L"")).empty()) << "the consistency upload follows";
+}
+
 TEST_F(CoreEditSessionOperationsTest, TheCloseQuestionTakesOverOrThrowsAwayTheEditsOnlyOnAnAnswer)
 {
     struct Case {
