@@ -204,8 +204,8 @@ public:
     bool AskCloseOfflineUI(LONG uiKind);
     // A device method by name for a control, after the loop or drag-pointer warning its name calls for.
     void ExecuteMethodFromUI(const _bstr_t& methodName, const _bstr_t& control);
-    // The documentation of the request in m_documentationRequest, on the worker.
-    void HandlePrintRequest();
+    // The documentation of a print request's function call, kept in the request, on the worker.
+    void HandlePrintRequest(CommandRequest& request);
     // The question through the frame's dialog; the pressed button (CUserDialog::Result...), 0 when
     // the frame gave no answer.
     LONG AskUserQuestion(LONG type, const _bstr_t& title, const _bstr_t& text, LONG buttons, LONG defaultButton);
@@ -310,9 +310,6 @@ protected:
     _bstr_t m_deviceTypeName{L""};
     DWORD m_cyclicTimeInterval = 10000;
     DWORD m_cyclicDashboardTimeInterval = 5000;
-    Threading::CEvent m_documentationDone{false, false};
-    _bstr_t m_documentationRequest{L""};
-    _bstr_t m_documentationResult{L""};
     std::atomic<bool> m_shuttingDown{false};
     // Written under m_editLock.
     std::atomic<bool> m_editSessionRunning{false};
@@ -327,8 +324,6 @@ protected:
     std::atomic<bool> m_dashboardRequestPending{false};
     std::atomic<bool> m_linearisationReadPending{false};
     std::atomic<bool> m_printDataSet{false};
-    // Whether the print handler produced m_documentationResult for the request being waited for.
-    std::atomic<bool> m_documentationProduced{false};
     std::unique_ptr<CPVChartDataPreparator> m_pOnlinePVChartData;
     std::unique_ptr<CPVChartDataPreparator> m_pObservePVChartData;
 

@@ -155,7 +155,7 @@ void CDTMCoreImpl::ProcessCommandRequest(CommandRequest* request)
             HandleManageEditSession(*request);
             break;
         case CommandRequestType::Print:
-            HandlePrintRequest();
+            HandlePrintRequest(*request);
             break;
         case CommandRequestType::ExecuteMethod:
             ExecuteMethodFromUI(request->m_text, request->m_text2);
