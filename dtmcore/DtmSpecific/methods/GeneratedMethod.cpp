@@ -8,6 +8,7 @@
 #include "DeviceModel/parameters/ValueType.h"
 #include "DeviceModel/parameters/ValueWrapper.h"
 #include "dtmframework/base/LanguageSupport.h"
+#include "dtmframework/foundation/AutoLock.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/CommonServices.h"
 #include "dtmframework/foundation/DeviceModelLogger.h"
@@ -91,6 +92,12 @@ void CGeneratedMethod::CheckWriteProtectMode()
     }
 }
 
+CRITICAL_SECTION* CGeneratedMethod::ValuesLock() const
+{
+    IVirtualMemory* dataSet = GetDataSet();
+    return dataSet != nullptr ? dataSet->GetLock() : nullptr;
+}
+
 CPrimitiveParameter& CGeneratedMethod::Parameter(LONG id) const
 {
     IVirtualMemory* dataSet = GetDataSet();
@@ -134,6 +141,7 @@ float CGeneratedMethod::Float(LONG id) const
 
 void CGeneratedMethod::SetInteger(LONG id, LONG value)
 {
+    CAutoLock lock(ValuesLock());
     CPrimitiveParameter& parameter = Parameter(id);
     CValueWrapper& wrapper = *parameter.GetValueWrapper();
     switch (wrapper.GetSize()) {
@@ -151,17 +159,20 @@ void CGeneratedMethod::SetInteger(LONG id, LONG value)
 
 void CGeneratedMethod::SetFloat(LONG id, float value)
 {
+    CAutoLock lock(ValuesLock());
     Parameter(id).GetValueWrapper()->SetFloat(value);
 }
 
 bool CGeneratedMethod::SetText(LONG id, const _bstr_t& text)
 {
+    CAutoLock lock(ValuesLock());
     _bstr_t reason;
     return Parameter(id).SetFromEngineeringValue(text, reason);
 }
 
 void CGeneratedMethod::Copy(LONG from, LONG to)
 {
+    CAutoLock lock(ValuesLock());
     CValueWrapper& source = *Parameter(from).GetValueWrapper();
     CValueWrapper& target = *Parameter(to).GetValueWrapper();
     if (source.GetSize() != target.GetSize()) {
