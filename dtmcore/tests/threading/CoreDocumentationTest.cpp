@@ -184,6 +184,34 @@ TEST_F(CoreDocumentationTest, ARequestDroppedFromTheQueueEndsTheWait)
     EXPECT_TRUE(IsFailureDocument(answer.get()));
 }
 
+TEST_F(CoreDocumentationTest, TheDevicesDataAreReadForPrintingOnlyFromTheExpectedDevice)
+{
+    m_core.m_functions.AddActiveXFunction(14, L"", L"ZELK_HART_PELTO_PRINT", 0, false);
+    GetLanguageSupport().AddText(L"PRINT_HEADLINE", L"Data of the device");
+    ASSERT_TRUE(dynamic_cast<CDocumentationService&>(*m_core.Model().GetDocumentationService())
+                    .AddUserInterfaceDocumentation(14, 2, L"{PRINT_HEADLINE}", L"{PRINT_DEFAULT_SECTION}"));
+    m_core.m_state = DtmStateOnline;
+    // Another device type answers the identity check: the printout shows what the DTM holds.
+    m_image.SetField("device_type", {0x6B, 0x01});
+    m_device.ClearRequests();
+    const std::wstring held = Documentation(3);
+    EXPECT_NE(held.find(L"Data of the device"), std::wstring::npos) << held;
+    EXPECT_EQ(m_core.IdentityCheckState(), 2);
+    EXPECT_EQ(m_device.Commands(), std::vector<int>{0}) << "the identity check alone";
+
+    // The expected device, checked again: its values are read before they are printed.
+    m_image.SetField("device_type", {0x6B, 0xE9});
+    m_core.SetIdentityCheckState(0);
+    m_device.ClearRequests();
+    const std::wstring read = Documentation(3);
+    EXPECT_NE(read.find(L"Data of the device"), std::wstring::npos) << read;
+    EXPECT_EQ(m_core.IdentityCheckState(), 1);
+    const std::vector<int> commands = m_device.Commands();
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.front(), 0);
+    EXPECT_GT(commands.size(), 10u) << "the consistency upload and the screens' reads follow";
+}
+
 TEST_F(CoreDocumentationTest, ASecondRequestWhileTheFirstWaitsGetsItsOwnAnswerAndTheFirstKeepsItsOwn)
 {
     // The device's print layout, as the device-model set-up registers it.
