@@ -92,6 +92,7 @@ TEST_F(CoreShutdownTest, TheProgressMovesOnByTenEveryHalfSecondWhileTheWorkerRun
     EXPECT_EQ(ShutdownProgress(), std::vector<std::wstring>{L"progress Closing connection 0 shown"});
     clock->Advance(1);
     ASSERT_TRUE(m_log.WaitFor(L"progress Closing connection 10 shown"));
+    ASSERT_TRUE(clock->WaitForTimedWaiters(1)) << "the ticker waits for its next step again";
     clock->Advance(500);
     ASSERT_TRUE(m_log.WaitFor(L"progress Closing connection 20 shown"));
     EXPECT_EQ(ShutdownProgress(), (std::vector<std::wstring>{L"progress Closing connection 0 shown",
