@@ -87,6 +87,16 @@ protected:
         EXPECT_EQ(m_core._GetDocumentation(_bstr_t(FunctionCall(functionId).c_str()), &documentation), S_OK);
         return _bstr_t(documentation, false).wstr();
     }
+    // Online, with the documentation of the device's print layout as the device-model set-up
+    // registers it.
+    void OnlineWithTheDevicesPrintout()
+    {
+        m_core.m_functions.AddActiveXFunction(14, L"", L"ZELK_HART_PELTO_PRINT", 0, false);
+        GetLanguageSupport().AddText(L"PRINT_HEADLINE", L"Data of the device");
+        ASSERT_TRUE(dynamic_cast<CDocumentationService&>(*m_core.Model().GetDocumentationService())
+                        .AddUserInterfaceDocumentation(14, 2, L"{PRINT_HEADLINE}", L"{PRINT_DEFAULT_SECTION}"));
+        m_core.m_state = DtmStateOnline;
+    }
     static bool IsFailureDocument(const std::wstring& text)
     {
         return text.find(L"Printing failed") != std::wstring::npos &&
@@ -186,11 +196,7 @@ TEST_F(CoreDocumentationTest, ARequestDroppedFromTheQueueEndsTheWait)
 
 TEST_F(CoreDocumentationTest, TheDevicesDataAreReadForPrintingOnlyFromTheExpectedDevice)
 {
-    m_core.m_functions.AddActiveXFunction(14, L"", L"ZELK_HART_PELTO_PRINT", 0, false);
-    GetLanguageSupport().AddText(L"PRINT_HEADLINE", L"Data of the device");
-    ASSERT_TRUE(dynamic_cast<CDocumentationService&>(*m_core.Model().GetDocumentationService())
-                    .AddUserInterfaceDocumentation(14, 2, L"{PRINT_HEADLINE}", L"{PRINT_DEFAULT_SECTION}"));
-    m_core.m_state = DtmStateOnline;
+    OnlineWithTheDevicesPrintout();
     // Another device type answers the identity check: the printout shows what the DTM holds.
     m_image.SetField("device_type", {0x6B, 0x01});
     m_device.ClearRequests();
@@ -214,12 +220,7 @@ TEST_F(CoreDocumentationTest, TheDevicesDataAreReadForPrintingOnlyFromTheExpecte
 
 TEST_F(CoreDocumentationTest, ASecondRequestWhileTheFirstWaitsGetsItsOwnAnswerAndTheFirstKeepsItsOwn)
 {
-    // The device's print layout, as the device-model set-up registers it.
-    m_core.m_functions.AddActiveXFunction(14, L"", L"ZELK_HART_PELTO_PRINT", 0, false);
-    GetLanguageSupport().AddText(L"PRINT_HEADLINE", L"Data of the device");
-    ASSERT_TRUE(dynamic_cast<CDocumentationService&>(*m_core.Model().GetDocumentationService())
-                    .AddUserInterfaceDocumentation(14, 2, L"{PRINT_HEADLINE}", L"{PRINT_DEFAULT_SECTION}"));
-    m_core.m_state = DtmStateOnline;
+    OnlineWithTheDevicesPrintout();
     // The device answers the identity check of the first printout only when the test says so.
     std::promise<void> asked;
     std::promise<void> answer;
