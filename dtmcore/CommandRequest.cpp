@@ -1,5 +1,7 @@
 #include "dtmcore/CommandRequest.h"
 
+#include <utility>
+
 CommandRequest::CommandRequest(LONG type, const _bstr_t& invokeId)
     : m_type(type), m_invokeId(invokeId), m_text(L""), m_text2(L""), m_filterText(L"")
 {
@@ -19,15 +21,15 @@ CommandRequest::CommandRequest(LONG type, const _bstr_t& invokeId, const _bstr_t
 
 CommandRequest::~CommandRequest() = default;
 
-CPrintRequest::CPrintRequest(Threading::CEvent* done)
-    : CommandRequest(CommandRequestType::Print, _bstr_t(L"")), m_done(done)
+CPrintRequest::CPrintRequest(std::shared_ptr<DocumentationOrder> order)
+    : CommandRequest(CommandRequestType::Print, _bstr_t(L"")), m_order(std::move(order))
 {
 }
 
 CPrintRequest::~CPrintRequest()
 {
-    if (m_done)
-        m_done->Set();
+    if (m_armed)
+        m_order->done.Set();
 }
 
 bool CFlushPredicate::operator()(CommandRequest*) const

@@ -7,6 +7,8 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/Types.h"
 
+#include <memory>
+
 // The values of CommandRequest::m_type.
 namespace CommandRequestType {
 enum : LONG {
@@ -46,17 +48,33 @@ public:
     LONG m_parameterId = 0;
 };
 
-// The documentation request of a caller that waits for it: the event is set when the request
-// ends, handled by the worker or dropped unhandled (removed from the queue, or the queue ended).
+// What one documentation request carries between the caller that waits for it and the worker:
+// each request has its own, so that a second request while the first waits (the caller serves its
+// messages meanwhile) neither takes nor mixes the other's answer.
+struct DocumentationOrder {
+    // The frame's function call.
+    _bstr_t functionCall{L""};
+    // The documentation the worker built, and whether it built one.
+    _bstr_t result{L""};
+    bool produced = false;
+    // Set when the request ends, handled by the worker or dropped unhandled.
+    Threading::CEvent done{true, false};
+};
+
+// The documentation request of a caller that waits for it: the order's event is set when the
+// request ends, handled by the worker or dropped unhandled (removed from the queue, or the queue
+// ended).
 class CPrintRequest : public CommandRequest {
 public:
-    explicit CPrintRequest(Threading::CEvent* done);
+    explicit CPrintRequest(std::shared_ptr<DocumentationOrder> order);
     ~CPrintRequest() override;
     // The request was not queued: its end wakes nobody.
-    void Disarm() { m_done = nullptr; }
+    void Disarm() { m_armed = false; }
+    DocumentationOrder& Order() { return *m_order; }
 
 private:
-    Threading::CEvent* m_done;
+    std::shared_ptr<DocumentationOrder> m_order;
+    bool m_armed = true;
 };
 
 // Matches every request.

@@ -81,7 +81,7 @@ void CDTMCoreImpl::Callback_DeviceTypeSet(CDeviceType* deviceType)
 bool CDTMCoreImpl::Callback_SetCommunication()
 {
     try {
-        m_identityCheckState = 0;
+        ResetIdentityCheck();
         if (IOnlineConsistencyService* consistency =
                 m_pDeviceModel ? m_pDeviceModel->GetOnlineConsistencyService() : nullptr)
             consistency->SetInconsistent();

@@ -71,60 +71,62 @@ HRESULT CDTMCoreImpl::_GetDocumentation(BSTR functionCall, BSTR* documentation)
             if (!functions)
                 throw CBaseException(location, 528, _bstr_t(L"CFunctionManagerImpl"));
             functions->CheckFunctionAvailable(GetFunctionIdFromFunctionCall(call), true);
-            m_documentationRequest = call;
             if (!StartWorker())
                 throw CBaseException(location, 512, _bstr_t(L"The worker thread did not start"));
-            // The answer of an earlier request is never taken for this one.
-            m_documentationResult = L"";
-            m_documentationProduced = false;
-            m_documentationDone.Reset();
-            auto request = std::make_unique<CPrintRequest>(&m_documentationDone);
+            // The request carries its own call, answer and end: another request while this thread
+            // waits (and serves its messages) gets its own answer, never this one's.
+            auto order = std::make_shared<DocumentationOrder>();
+            order->functionCall = call;
+            auto request = std::make_unique<CPrintRequest>(order);
             if (!PostRequestFirst(request.get())) {
                 request->Disarm();
                 throw CBaseException(location, 538, _bstr_t(L"The worker did not take the documentation request"));
             }
             request.release();
             // The request ends, handled or dropped, and wakes this thread in either case.
-            Threading::WaitForObjectWithMessageLoop(m_documentationDone.GetHandle(), INFINITE);
-            if (!m_documentationProduced)
+            Threading::WaitForObjectWithMessageLoop(order->done.GetHandle(), INFINITE);
+            if (!order->produced)
                 throw CBaseException(location, 512, _bstr_t(L"No documentation was built for the request"));
-            answer = m_documentationResult;
+            answer = order->result;
         }
     }
     FRAMEWORK_CATCH_CAPTURE(L"CDTMCoreImpl::_GetDocumentation", failure)
-    m_documentationRequest = call;
     if (failure.IsSet()) {
         answer = FailureDocument();
         LogException(failure, GetTag());
     }
-    m_documentationDone.Reset();
     *documentation = answer.copy();
     return S_OK;
 }
 
-void CDTMCoreImpl::HandlePrintRequest()
+void CDTMCoreImpl::HandlePrintRequest(CommandRequest& request)
 {
     CBaseException failure;
     try {
+        auto* print = dynamic_cast<CPrintRequest*>(&request);
+        if (!print)
+            throw CBaseException(FRAMEWORK_LOCATION(L"CDTMCoreImpl::HandlePrintRequest"), 551,
+                                 _bstr_t(L"The request carries no function call"));
         // The data set is printed for the next request that reaches here, whatever it asks.
         const bool printDataSet = m_printDataSet.exchange(false);
+        DocumentationOrder& order = print->Order();
         IDocumentationService* service = m_pDeviceModel ? m_pDeviceModel->GetDocumentationService() : nullptr;
         if (!service)
             throw CBaseException(FRAMEWORK_LOCATION(L"CDTMCoreImpl::HandlePrintRequest"), 528,
                                  _bstr_t(L"The device model has no documentation service"));
-        const LONG functionId = GetFunctionIdFromFunctionCall(m_documentationRequest);
+        const LONG functionId = GetFunctionIdFromFunctionCall(order.functionCall);
         _bstr_t result(L"");
         if (printDataSet) {
-            m_documentationRequest = WithFunctionId(m_documentationRequest, kDataSetDocumentation);
-            service->GetFunctionCallDocumentation(result, m_documentationRequest, false);
+            service->GetFunctionCallDocumentation(result, WithFunctionId(order.functionCall, kDataSetDocumentation),
+                                                  false);
         } else if (functionId == kOnlineParameterization && IsCommunicationSetState(GetState())) {
             PrepareOnlineAccess();
             const bool read = m_identityCheckState == 1;
-            m_documentationRequest = WithFunctionId(m_documentationRequest, kOnlineDocumentation);
-            service->GetFunctionCallDocumentation(result, m_documentationRequest, read);
+            service->GetFunctionCallDocumentation(result, WithFunctionId(order.functionCall, kOnlineDocumentation),
+                                                  read);
         }
-        m_documentationResult = result;
-        m_documentationProduced = true;
+        order.result = result;
+        order.produced = true;
     }
     FRAMEWORK_CATCH_CAPTURE(L"CDTMCoreImpl::HandlePrintRequest", failure)
     if (failure.IsSet())

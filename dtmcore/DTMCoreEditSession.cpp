@@ -79,13 +79,19 @@ void CDTMCoreImpl::HandleManageEditSession(CommandRequest& request)
     const _bstr_t text = request.m_text;
     bool editActionEnded = false;
     bool done = false;
-    // However the request ends: a pending dashboard or table read makes way for the next one, and
-    // an edit action whose page the controls show is ended.
+    // However the request ends: a pending dashboard or table read makes way for the next one, an
+    // online access or a read that the online preparation did not end (no communication, or a
+    // failure) lets the next control start one, and an edit action whose page the controls show
+    // is ended.
     AtScopeEnd end([&] {
         if (operation == Op::Dashboard)
             m_dashboardRequestPending = false;
         if (operation == Op::ReadLinearisationTable)
             m_linearisationReadPending = false;
+        if (operation == Op::StartOnlineAccess || operation == Op::ReadParameter) {
+            CAutoLock lock(m_editLock.Get());
+            m_editSessionRunning = false;
+        }
         try {
             if ((operation == Op::PreEditActions || operation == Op::PostEditAction) && !editActionEnded)
                 NotifyAllControls(kEditActionEnded, L"");
@@ -104,11 +110,8 @@ void CDTMCoreImpl::HandleManageEditSession(CommandRequest& request)
             if (IsOnlineUIKind(uiKind) && connected) {
                 PrepareOnlineAccess();
             } else {
-                // No online access follows: a later control's start is queued again.
-                {
-                    CAutoLock lock(m_editLock.Get());
-                    m_editSessionRunning = false;
-                }
+                // No online access follows: a later control's start is queued again (the end of
+                // the request clears the flag).
                 CUserDialog dialog(this);
                 dialog.ShowDialog(CUserDialog::MessageInformation,
                                   GetLanguageText(L"ONLINE_UI_OPENED_WHILE_BEING_OFFLINE_TITLE"),
@@ -138,7 +141,9 @@ void CDTMCoreImpl::HandleManageEditSession(CommandRequest& request)
             m_pObservePVChartData->ClearSamples();
             break;
         default:
-            if (IsOnlineUIKind(uiKind) && connected) {
+            // A read fills the online data set whichever user interface asked for it; the other
+            // device work is that of the online user interfaces.
+            if ((IsOnlineUIKind(uiKind) || operation == Op::ReadParameter) && connected) {
                 if (operation == Op::PreEditActions) {
                     editActionEnded = true;
                     PreEditAction(uiKind, text);
@@ -232,8 +237,10 @@ void CDTMCoreImpl::RunFileMethod(LONG methodId, const _bstr_t& methodName, const
     IOperations* operations = m_pDeviceModel ? m_pDeviceModel->GetOperations() : nullptr;
     if (!operations)
         return;
-    SignalFunctionChanged();
+    // Running before the frame hears of it: a frame that reads the functions on the event finds
+    // nothing printable.
     m_uiMethodRunning = true;
+    SignalFunctionChanged();
     CBaseException error;
     try {
         auto* method = dynamic_cast<IFilePathMethod*>(operations->GetMethod(methodId));

@@ -138,7 +138,7 @@ bool CDTMCoreImpl::ManageEditSessionAtOnce(LONG uiKind, LONG operation, const _b
             CAutoLock lock(m_editLock.Get());
             if (m_editSessionRunning) {
                 consistency->Abort();
-                m_identityCheckState = 0;
+                ResetIdentityCheck();
                 m_editSessionRunning = false;
             }
         }
@@ -339,10 +339,16 @@ void CDTMCoreImpl::ApplyDataAtOnce(LONG dataSetId, const _bstr_t& applyData)
 
 void CDTMCoreImpl::NotifyAccessStates(const _bstr_t& text)
 {
-    // The level that parameter 80001 grants; a text may lower it to 0, never raise it.
+    // The level that parameter 80001 grants; a text may lower it to 0, never raise it. The
+    // access method sets it on the worker, under the parameter set's lock.
     IVirtualMemory* online = DataSet(2);
     CPrimitiveParameter* granted = online ? online->GetPrimitiveParameter(kFactoryAccessParameter) : nullptr;
-    BYTE level = granted ? CConversions::to_byte(granted->GetEngineeringValue(), 10) : 0;
+    _bstr_t grantedText(L"0");
+    if (granted) {
+        CAutoLock lock(online->GetLock());
+        grantedText = granted->GetEngineeringValue();
+    }
+    BYTE level = CConversions::to_byte(grantedText, 10);
     if (text.length() != 0 && !CConversions::to_bool(text))
         level = 0;
     if (auto* menus = dynamic_cast<CMenuBuilder*>(m_pDeviceModel ? m_pDeviceModel->GetUIService() : nullptr)) {

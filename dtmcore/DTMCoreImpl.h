@@ -78,6 +78,9 @@ public:
     HRESULT GetViewDataForControls(LONG uiKind, LONG option, BSTR controls, BSTR* viewData);
     HRESULT GetParameterDescription(LONG uiKind, LONG reserved, LONG parameterId, LONG* controlKind, BSTR* controlData);
     HRESULT SetEngineeringValue(LONG uiKind, LONG parameterId, BSTR value, BSTR* errorText);
+    // The text that refuses a control's value of the parameter because its handling does not let
+    // the user write it (read only, none); empty when the value may be set.
+    _bstr_t HandlingRefusal(LONG dataSetId, LONG parameterId);
     HRESULT RequestParameterRead(LONG uiKind, BSTR control, LONG parameterId, VARIANT_BOOL front, VARIANT_BOOL* posted);
     HRESULT RequestApplyData(LONG uiKind, BSTR applyData, LONG parameterId, BSTR value, VARIANT_BOOL front,
                              VARIANT_BOOL* posted);
@@ -176,6 +179,12 @@ public:
     void HandleDownload(const CommandRequest& request);
     bool HandleIdentityCheck();
     void PrepareOnlineAccess();
+    // The identity state back to "not identified"; a check running meanwhile does not record its
+    // result.
+    void ResetIdentityCheck();
+    // Records the state unless a reset came after the resets counted when the check began.
+    void RecordIdentityCheck(LONG state, DWORD resetsAtStart);
+    DWORD IdentityCheckResets();
     // An edit-session request on the worker; never lets an exception out.
     void HandleManageEditSession(CommandRequest& request);
     // The device work of an online view's operation after the online access is prepared; false
@@ -195,8 +204,8 @@ public:
     bool AskCloseOfflineUI(LONG uiKind);
     // A device method by name for a control, after the loop or drag-pointer warning its name calls for.
     void ExecuteMethodFromUI(const _bstr_t& methodName, const _bstr_t& control);
-    // The documentation of the request in m_documentationRequest, on the worker.
-    void HandlePrintRequest();
+    // The documentation of a print request's function call, kept in the request, on the worker.
+    void HandlePrintRequest(CommandRequest& request);
     // The question through the frame's dialog; the pressed button (CUserDialog::Result...), 0 when
     // the frame gave no answer.
     LONG AskUserQuestion(LONG type, const _bstr_t& title, const _bstr_t& text, LONG buttons, LONG defaultButton);
@@ -284,7 +293,11 @@ protected:
     std::unique_ptr<CZelkPeltoDeviceModel> m_pDeviceModel;
     _bstr_t m_uploadInvokeId{L""};
     _bstr_t m_downloadInvokeId{L""};
-    LONG m_identityCheckState = 0;
+    // 0 not identified, 1 identified, 2 mismatch; read anywhere, written under m_editLock, so
+    // that a reset (a control's cancel) is not overwritten by the result of a check it cut short.
+    std::atomic<LONG> m_identityCheckState{0};
+    // Counts the resets of m_identityCheckState; guarded by m_editLock.
+    DWORD m_identityCheckResets = 0;
     _bstr_t m_moduleFolder{L""};
     _bstr_t m_logFilename{L""};
     _bstr_t m_logLevel{L""};
@@ -297,9 +310,6 @@ protected:
     _bstr_t m_deviceTypeName{L""};
     DWORD m_cyclicTimeInterval = 10000;
     DWORD m_cyclicDashboardTimeInterval = 5000;
-    Threading::CEvent m_documentationDone{false, false};
-    _bstr_t m_documentationRequest{L""};
-    _bstr_t m_documentationResult{L""};
     std::atomic<bool> m_shuttingDown{false};
     // Written under m_editLock.
     std::atomic<bool> m_editSessionRunning{false};
@@ -314,8 +324,6 @@ protected:
     std::atomic<bool> m_dashboardRequestPending{false};
     std::atomic<bool> m_linearisationReadPending{false};
     std::atomic<bool> m_printDataSet{false};
-    // Whether the print handler produced m_documentationResult for the request being waited for.
-    std::atomic<bool> m_documentationProduced{false};
     std::unique_ptr<CPVChartDataPreparator> m_pOnlinePVChartData;
     std::unique_ptr<CPVChartDataPreparator> m_pObservePVChartData;
 

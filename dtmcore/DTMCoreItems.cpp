@@ -9,6 +9,7 @@
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/base/UIManager.h"
 #include "dtmframework/documents/DeviceType.h"
+#include "dtmframework/foundation/AutoLock.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Conversions.h"
 #include "dtmframework/foundation/FrameworkUtilities.h"
@@ -156,9 +157,14 @@ void CDTMCoreImpl::Callback_GetItem(const _bstr_t& name, VARIANT* value)
     } else if (item == L"DTMVersion") {
         SetText(value, m_brandingManager.GetDTMVersion());
     } else if (item == L"IsIdentityCheckNeeded") {
-        const bool identified = m_identityCheckState == 1;
-        if (m_identityCheckState == 2)
-            m_identityCheckState = 0;
+        bool identified = false;
+        {
+            // A mismatch is asked about once: the next online access checks again.
+            CAutoLock lock(m_editLock.Get());
+            identified = m_identityCheckState == 1;
+            if (m_identityCheckState == 2)
+                ResetIdentityCheck();
+        }
         SetText(value, identified ? L"0" : L"1");
     } else if (item == L"IsConsistencyUploadNeeded") {
         IOnlineConsistencyService* consistency =

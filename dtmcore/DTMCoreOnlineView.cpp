@@ -19,6 +19,7 @@
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/BinaryData.h"
 #include "dtmframework/foundation/Conversions.h"
+#include "dtmframework/foundation/Logger.h"
 #include "dtmframework/foundation/XmlBuilder.h"
 
 #include <algorithm>
@@ -181,7 +182,17 @@ void CDTMCoreImpl::WriteAppliedValue(CommandRequest& request)
             const BYTE* bytes = parameter->GetValueWrapper()->GetData();
             previous.assign(bytes, bytes + parameter->GetSize());
         }
-        UIService().SetEngineeringValue(kOnlineDataSet, parameterId, request.m_text);
+        _bstr_t refusal = HandlingRefusal(kOnlineDataSet, parameterId);
+        if (refusal.length() == 0)
+            refusal = UIService().SetEngineeringValue(kOnlineDataSet, parameterId, request.m_text);
+        if (refusal.length() != 0) {
+            // A value the parameter refuses is not sent: the device keeps what it holds, and the
+            // user learns why.
+            GetLogger().Log(LOG_LEVEL_WARNING, GetTag(), FRAMEWORK_LOCATION(L"CDTMCoreImpl::WriteAppliedValue"),
+                            refusal, CConversions::to_string(parameterId));
+            SignalError(refusal);
+            return;
+        }
         // The value lands in the edit buffer, while the write command is assembled from the data
         // set's values: the applied value is taken over first, the other edits stay pending.
         {

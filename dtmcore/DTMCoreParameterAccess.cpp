@@ -12,9 +12,11 @@
 #include "DeviceModel/uidescription/MenuBuilder.h"
 #include "dtmcore/DTMCoreImpl.h"
 #include "dtmcore/HartServiceLock.h"
+#include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/AutoLock.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Conversions.h"
+#include "dtmframework/foundation/Logger.h"
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/XMLLoader.h"
 #include "dtmframework/foundation/XmlUtilities.h"
@@ -29,6 +31,10 @@ constexpr LONG kReadOperation = 4;
 constexpr LONG kApplyOperation = 5;
 constexpr LONG kNotUpToDate = 100;
 constexpr LONG kNavigationStatus = 131;
+constexpr LONG kOnlineDataSet = 2;
+// The x values (90000 to 90031) and then the y values of the device's linearisation table.
+constexpr LONG kFirstTablePoint = 90000;
+constexpr LONG kTablePointValues = 64;
 
 // The device model's parameter set; throws without device model.
 IParameters& ParametersOf(CZelkPeltoDeviceModel* model)
@@ -138,6 +144,32 @@ HRESULT CDTMCoreImpl::GetParameterDescription(LONG uiKind, LONG reserved, LONG p
     });
 }
 
+_bstr_t CDTMCoreImpl::HandlingRefusal(LONG dataSetId, LONG parameterId)
+{
+    IParameters& parameters = ParametersOf(m_pDeviceModel.get());
+    IVirtualMemory* dataSet = parameters.GetDataSet(dataSetId);
+    LONG handling = PARAMETER_HANDLING_READ_WRITE;
+    {
+        // The update rules change the handling on the worker, under the parameter set's lock.
+        CAutoLock lock(parameters.GetLock());
+        auto* parameter = dynamic_cast<CPrimitiveParameter*>(dataSet ? dataSet->LookupParameter(parameterId) : nullptr);
+        if (!parameter)
+            return _bstr_t(L""); // the UI service answers for a parameter that is not there
+        handling = parameter->GetHandling();
+    }
+    if (handling == PARAMETER_HANDLING_WRITE || handling == PARAMETER_HANDLING_READ_WRITE)
+        return _bstr_t(L"");
+    // The points of the device's linearisation table are read only in every view but the table's
+    // own, which sets them for its transfer to the device.
+    if (dataSetId == kOnlineDataSet && parameterId >= kFirstTablePoint &&
+        parameterId < kFirstTablePoint + kTablePointValues)
+        return _bstr_t(L"");
+    const _bstr_t refusal = GetLanguageText(L"UISERVICE_READ_ONLY_PARAM");
+    GetLogger().Log(LOG_LEVEL_WARNING, GetTag(), FRAMEWORK_LOCATION(L"CDTMCoreImpl::HandlingRefusal"), refusal,
+                    CConversions::to_string(static_cast<long>(parameterId)));
+    return refusal;
+}
+
 HRESULT CDTMCoreImpl::SetEngineeringValue(LONG uiKind, LONG parameterId, BSTR value, BSTR* errorText)
 {
     try {
@@ -145,7 +177,11 @@ HRESULT CDTMCoreImpl::SetEngineeringValue(LONG uiKind, LONG parameterId, BSTR va
         IUIService& service = UIService();
         // A UI kind that names no data set is the caller's error, not a rejected value.
         ParametersOf(m_pDeviceModel.get()).GetDataSet(dataSetId);
-        const _bstr_t answer = service.SetEngineeringValue(dataSetId, parameterId, _bstr_t(value));
+        // A control writes only what the handling lets the user write: a value that is only shown,
+        // or that the DTM keeps for itself (such as an access level), is refused and kept.
+        _bstr_t answer = HandlingRefusal(dataSetId, parameterId);
+        if (answer.length() == 0)
+            answer = service.SetEngineeringValue(dataSetId, parameterId, _bstr_t(value));
         if (errorText)
             *errorText = answer.copy();
         NotifyNavigationStatus(uiKind, parameterId);

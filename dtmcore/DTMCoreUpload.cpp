@@ -293,6 +293,7 @@ void CDTMCoreImpl::HandleUpload(const CommandRequest& request)
                 // values; the saved data set holds them too.
                 if (CPersistenceManager* persistence = GetTransferPersistence())
                     persistence->Publish(false, true);
+                CAutoLock lock(m_editLock.Get());
                 m_identityCheckState = 1;
             }
             FRAMEWORK_CATCH_LOG_SOURCE(L"CDTMCoreImpl::HandleUpload", GetTag())
@@ -383,13 +384,34 @@ void CDTMCoreImpl::TakeOfflineDataIntoOnlineDataSet()
     ParameterChanged(STANDARD_HART_TAG, OnlineDataSet);
 }
 
+void CDTMCoreImpl::ResetIdentityCheck()
+{
+    CAutoLock lock(m_editLock.Get());
+    m_identityCheckState = 0;
+    ++m_identityCheckResets;
+}
+
+void CDTMCoreImpl::RecordIdentityCheck(LONG state, DWORD resetsAtStart)
+{
+    CAutoLock lock(m_editLock.Get());
+    if (m_identityCheckResets == resetsAtStart)
+        m_identityCheckState = state;
+}
+
+DWORD CDTMCoreImpl::IdentityCheckResets()
+{
+    CAutoLock lock(m_editLock.Get());
+    return m_identityCheckResets;
+}
+
 bool CDTMCoreImpl::HandleIdentityCheck()
 {
     bool passed = false;
+    const DWORD resets = IdentityCheckResets();
     NotifyOneControl(OnlineControl, NotifyIdentityCheckStarted, L"");
     IIdentificationService* identification = m_pDeviceModel ? m_pDeviceModel->GetIdentificationService() : nullptr;
     if (identification && identification->IsExpectedDeviceTypeConnected()) {
-        m_identityCheckState = 1;
+        RecordIdentityCheck(1, resets);
         passed = true;
     }
     if (passed) {
@@ -397,7 +419,7 @@ bool CDTMCoreImpl::HandleIdentityCheck()
         return true;
     }
     NotifyOneControl(OnlineControl, NotifyIdentityCheckResult, L"2");
-    m_identityCheckState = 2;
+    RecordIdentityCheck(2, resets);
     try {
         CUserDialog dialog(this);
         dialog.ShowDialog(CUserDialog::MessageStop, GetLanguageText(L"DTMCOREIMPL_DEVICE_IDENTITY_DLG_TITLE"),
@@ -423,7 +445,7 @@ void CDTMCoreImpl::PrepareOnlineAccess()
         // A released DTM reads nothing more from the device.
         if (consistency && m_identityCheckState == 1 && !m_releasing && !consistency->IsConsistent()) {
             if (!consistency->CreateConsistentOnlineDataSet())
-                m_identityCheckState = 0;
+                ResetIdentityCheck();
         }
     }
     CAutoLock lock(m_editLock.Get());

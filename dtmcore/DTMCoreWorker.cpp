@@ -155,14 +155,14 @@ void CDTMCoreImpl::ProcessCommandRequest(CommandRequest* request)
             HandleManageEditSession(*request);
             break;
         case CommandRequestType::Print:
-            HandlePrintRequest();
+            HandlePrintRequest(*request);
             break;
         case CommandRequestType::ExecuteMethod:
             ExecuteMethodFromUI(request->m_text, request->m_text2);
             break;
         case CommandRequestType::CloseConnection:
             CloseConnection();
-            m_identityCheckState = 0;
+            ResetIdentityCheck();
             break;
         case CommandRequestType::PublishTag:
             SignalParameterChanged();

@@ -57,8 +57,16 @@ CBuiltInLibraryBase::CBuiltInLibraryBase(const _bstr_t& title, CMethodEnvironmen
 
 CBuiltInLibraryBase::~CBuiltInLibraryBase() = default;
 
+CRITICAL_SECTION* CBuiltInLibraryBase::DataSetLock() const
+{
+    // The data set's lock is its parameter set's, under which the frame's thread reads and writes
+    // values too.
+    return m_pDataSet != nullptr ? m_pDataSet->GetLock() : nullptr;
+}
+
 void CBuiltInLibraryBase::ExecuteBasicBuiltIn(CBuiltInBasicBase& builtIn)
 {
+    CAutoLock lock(DataSetLock());
     builtIn.Execute();
 }
 
@@ -186,6 +194,7 @@ void CBuiltInLibraryBase::InvokeBuiltIn(CBuiltInUIBase& page)
 
     if (!page.WaitsForResponse()) {
         try {
+            CAutoLock values(DataSetLock());
             page.Execute();
         } catch (...) {
             ClearPending();
@@ -213,6 +222,8 @@ void CBuiltInLibraryBase::InvokeBuiltIn(CBuiltInUIBase& page)
             cancelled = true;
         } else {
             try {
+                // The answer's values are taken into the data set.
+                CAutoLock values(DataSetLock());
                 page.Execute();
             } catch (...) {
                 ClearPending();

@@ -46,7 +46,8 @@ public:
     // Called after a body that ended normally; nothing here.
     virtual void OnMethodCompleted() {}
     virtual void SetMasks(IBuiltInMasks* masks) { m_pMasks = masks; }
-    // Run a built-in; its exceptions pass through.
+    // Run a built-in; its exceptions pass through. A basic built-in, and a page's Execute that takes
+    // the answer, change the data set under its lock.
     virtual void ExecuteBasicBuiltIn(CBuiltInBasicBase& builtIn);
     virtual void ExecuteComBuiltIn(CBuiltinComBase& builtIn);
     // One page exchange. Raises cancel_exception when the page is cancelled (answer Cancel, a
@@ -109,6 +110,8 @@ protected:
 
 private:
     void ClearPending();
+    // The lock of the run's data set; null outside a run.
+    CRITICAL_SECTION* DataSetLock() const;
 
     _bstr_t m_title;
     CMethodEnvironment* m_pEnvironment;

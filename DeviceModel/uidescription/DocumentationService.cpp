@@ -35,11 +35,13 @@ CDocumentationService::CDocumentationService(ICommonServices* commonServices, IP
 CDocumentationService::~CDocumentationService()
 {
     Clear();
+    std::lock_guard<std::mutex> lock(m_mapsLock);
     m_uiKinds.clear();
 }
 
 void CDocumentationService::Clear()
 {
+    std::lock_guard<std::mutex> lock(m_mapsLock);
     m_documentations.clear();
     m_registeredDocumentation.clear();
 }
@@ -78,8 +80,11 @@ void CDocumentationService::RequestPrinting(LONG functionId)
 bool CDocumentationService::RegisterFunctionDocumentation(LONG functionId, const _bstr_t& documentation)
 {
     try {
-        if (m_registeredDocumentation.count(functionId) != 0)
-            return false;
+        {
+            std::lock_guard<std::mutex> lock(m_mapsLock);
+            if (m_registeredDocumentation.count(functionId) != 0)
+                return false;
+        }
         // A documentation that reaches the frame is a valid one: an invalid text is refused here.
         try {
             GetXMLLoader()->LoadFromString(documentation, true, &g_FdtCommonNamespaceManager);
@@ -89,8 +94,8 @@ bool CDocumentationService::RegisterFunctionDocumentation(LONG functionId, const
             LogError(L"Failed to validate user documentation XML", error.GetMessage());
             return false;
         }
-        m_registeredDocumentation.emplace(functionId, documentation);
-        return true;
+        std::lock_guard<std::mutex> lock(m_mapsLock);
+        return m_registeredDocumentation.emplace(functionId, documentation).second;
     } catch (...) {
         const CBaseException error =
             CaptureCurrentException(FRAMEWORK_LOCATION(L"CDocumentationService::RegisterFunctionDocumentation"));
@@ -101,6 +106,7 @@ bool CDocumentationService::RegisterFunctionDocumentation(LONG functionId, const
 
 bool CDocumentationService::UnregisterFunctionDocumentation(LONG functionId)
 {
+    std::lock_guard<std::mutex> lock(m_mapsLock);
     return m_registeredDocumentation.erase(functionId) != 0;
 }
 
@@ -110,10 +116,9 @@ bool CDocumentationService::UnregisterFunctionDocumentation(LONG functionId)
 bool CDocumentationService::AddDocumentation(LONG functionId, const _bstr_t& title,
                                              const _bstr_t& defaultSectionCaption)
 {
-    if (m_documentations.count(functionId) != 0)
-        return false;
-    m_documentations.emplace(functionId, std::make_unique<CDMDocumentation>(title, defaultSectionCaption));
-    return true;
+    std::lock_guard<std::mutex> lock(m_mapsLock);
+    return m_documentations.emplace(functionId, std::make_unique<CDMDocumentation>(title, defaultSectionCaption))
+        .second;
 }
 
 bool CDocumentationService::AddUserInterfaceDocumentation(LONG functionId, LONG uiKind, const _bstr_t& title,
@@ -121,18 +126,21 @@ bool CDocumentationService::AddUserInterfaceDocumentation(LONG functionId, LONG 
 {
     if (!AddDocumentation(functionId, title, defaultSectionCaption))
         return false;
+    std::lock_guard<std::mutex> lock(m_mapsLock);
     m_uiKinds[functionId] = uiKind;
     return true;
 }
 
 CDMDocumentation* CDocumentationService::FindDocumentationModel(LONG functionId) const
 {
+    std::lock_guard<std::mutex> lock(m_mapsLock);
     const auto found = m_documentations.find(functionId);
     return found == m_documentations.end() ? nullptr : found->second.get();
 }
 
 bool CDocumentationService::GetUIKind(LONG functionId, LONG& uiKind) const
 {
+    std::lock_guard<std::mutex> lock(m_mapsLock);
     const auto found = m_uiKinds.find(functionId);
     if (found == m_uiKinds.end())
         return false;
@@ -186,11 +194,14 @@ void CDocumentationService::GetDocumentation(_bstr_t& documentation, LONG functi
 {
     documentation = L"";
     CDocumentation document;
-    const auto registered = m_registeredDocumentation.find(functionId);
-    if (registered != m_registeredDocumentation.end()) {
-        // Registered documentations were validated when they were registered.
-        documentation = registered->second;
-        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mapsLock);
+        const auto registered = m_registeredDocumentation.find(functionId);
+        if (registered != m_registeredDocumentation.end()) {
+            // Registered documentations were validated when they were registered.
+            documentation = registered->second;
+            return;
+        }
     }
     CBaseException error;
     try {

@@ -12,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <tuple>
@@ -70,9 +71,10 @@ public:
     virtual IUIService* GetUIService() const = 0;
 };
 
-// The service has no lock of its own: documentations are built one at a time on the DTM core's
-// worker thread (the message that printing is not possible now on the frame's thread), and the
-// documentations are configured before the core takes requests.
+// Documentations are built one at a time on the DTM core's worker thread, the message that printing
+// is not possible now on the frame's thread; the worker registers the controls' own documentations
+// meanwhile. The maps of the documentations are guarded by the service's lock, which is held only
+// to look up or change them; the models are configured before the core takes requests.
 class CDocumentationService : public IDocumentationService {
 public:
     // notification: the DTM base's events to the frame (OnPrint, OnErrorMessage, progress).
@@ -136,6 +138,8 @@ private:
     void WriteVariable(CParameterBase* parameter, CDocumentation& document, DWORD bitMask, bool oneBit);
     void WriteImage(CParameterBase* parameter, CDocumentation& document);
 
+    // Guards the three maps below.
+    mutable std::mutex m_mapsLock;
     std::map<LONG, _bstr_t> m_registeredDocumentation;
     std::map<LONG, std::unique_ptr<CDMDocumentation>> m_documentations;
     std::map<LONG, LONG> m_uiKinds;

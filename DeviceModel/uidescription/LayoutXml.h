@@ -2,6 +2,7 @@
 // failed call is raised as a COM error.
 #pragma once
 
+#include "dtmframework/documents/Translator.h"
 #include "dtmframework/foundation/DomCalls.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComError.h"
@@ -15,6 +16,14 @@ namespace layout_xml {
 using dom_calls::Append;
 using dom_calls::Check;
 using dom_calls::SetAttribute;
+
+// The translation of a layout description or view data: the text keys are in the labels and
+// tooltips. Choice captions are written translated, or are the device's and the user's own texts
+// (a unit the user named), and stay as they are like every other attribute.
+inline CTranslator LayoutTranslator()
+{
+    return CTranslator({L"label", L"tooltip"});
+}
 
 // The first node the query selects below the node, or null.
 inline CComPtr<IXMLDOMNode> Select(IXMLDOMNode* node, const std::wstring& query)

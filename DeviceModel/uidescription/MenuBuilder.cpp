@@ -437,6 +437,19 @@ MenuEntry* CMenuBuilder::FindEntry(LONG id)
     return found == m_entries.end() ? nullptr : found->second;
 }
 
+bool CMenuBuilder::SetEntryText(LONG id, const _bstr_t& text)
+{
+    // The order of every request: the request lock, then the parameter set's (see
+    // BuildApplicationViewXml).
+    CAutoLock lock(RequestLock());
+    CAutoLock entries(GetParameters() != nullptr ? GetParameters()->GetLock() : nullptr);
+    MenuEntry* entry = FindEntry(id);
+    if (!entry)
+        return false;
+    entry->text = text;
+    return true;
+}
+
 const MenuLayout* CMenuBuilder::FindLayout(const _bstr_t& progId) const
 {
     const std::wstring wanted = progId.wstr();

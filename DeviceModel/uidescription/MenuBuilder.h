@@ -75,6 +75,10 @@ public:
     virtual void SetVerticalDivider(bool divider) = 0;
     // The entry last added with the id, in any layout; null for none.
     virtual MenuEntry* FindEntry(LONG id) = 0;
+    // Sets the text of the entry last added with the id under the locks under which the layouts
+    // read it, so that a method on the worker can write what a control's layout shows; false
+    // for an id without entry.
+    virtual bool SetEntryText(LONG id, const _bstr_t& text) = 0;
     virtual void AddHiddenParameter(LONG parameterId, bool visible, bool readOnly, bool autoSize, LONG helpContextId,
                                     LONG controlWidth, bool showInstanceDatasetIcon) = 0;
     virtual void AddParameterBit(LONG parameterId, DWORD bitMask, bool visible, bool readOnly, bool autoSize,
@@ -170,6 +174,7 @@ public:
     void NewRow() override;
     void SetVerticalDivider(bool divider) override;
     MenuEntry* FindEntry(LONG id) override;
+    bool SetEntryText(LONG id, const _bstr_t& text) override;
     void AddHiddenParameter(LONG parameterId, bool visible, bool readOnly, bool autoSize, LONG helpContextId,
                             LONG controlWidth, bool showInstanceDatasetIcon) override;
     void AddParameterBit(LONG parameterId, DWORD bitMask, bool visible, bool readOnly, bool autoSize,

@@ -85,7 +85,7 @@ _bstr_t CMenuBuilder::GetLayoutDescription(CUserInfo* userInfo, const _bstr_t& p
         }
     }
     PruneNavigation(navigation, applicationArea);
-    CTranslator().TranslateAttributeValues(document);
+    LayoutTranslator().TranslateAttributeValues(document);
     return Xml(document);
 }
 
@@ -163,7 +163,7 @@ _bstr_t CMenuBuilder::GetMenuLayoutDescription(CUserInfo* userInfo, const _bstr_
         if (!item)
             return bare;
         BuildApplicationViewXml(item, Select(document, L"//ApplicationArea"));
-        CTranslator().TranslateAttributeValues(document);
+        LayoutTranslator().TranslateAttributeValues(document);
         return Xml(document);
     }
     FRAMEWORK_CATCH_CAPTURE(L"CMenuBuilder::GetMenuLayoutDescription", error)

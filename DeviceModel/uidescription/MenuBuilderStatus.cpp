@@ -120,7 +120,7 @@ _bstr_t CMenuBuilder::BuildNavigationStatusXml(LONG dataSetId, const _bstr_t& pr
                     BuildApplicationViewStatusXml(menu, navigation, dataSet);
             }
         }
-        CTranslator().TranslateAttributeValues(document);
+        LayoutTranslator().TranslateAttributeValues(document);
     }
     FRAMEWORK_CATCH_CAPTURE(L"CMenuBuilder::BuildNavigationStatusXml", error)
     if (error.IsSet()) {

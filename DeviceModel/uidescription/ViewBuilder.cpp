@@ -4,6 +4,7 @@
 #include "DeviceModel/parameters/DataSetInterfaces.h"
 #include "DeviceModel/parameters/Operations.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
+#include "DeviceModel/uidescription/LayoutXml.h"
 #include "DeviceModel/uidescription/ParameterDescriptionBuilder.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/BaseException.h"
@@ -55,35 +56,11 @@ template <class Action> void ForEachNode(IXMLDOMNodeList* nodes, Action action)
     }
 }
 
-// The attributes into which the builders write texts of the language: a key in braces there is
-// translated. Values, names and units are the device's texts and stay as they are, even when
-// they look like a key.
-bool CarriesLanguageText(const std::wstring& name)
-{
-    return name == L"label" || name == L"tooltip" || name == L"caption";
-}
-
-// The answer text with every text key in braces of a language-text attribute translated.
+// The answer text with the text keys of its language-text attributes translated.
 _bstr_t Translate(const _bstr_t& raw)
 {
     CComPtr<IXMLDOMDocument2> document = Load(raw, false);
-    CComPtr<IXMLDOMNodeList> attributes;
-    Check(document->selectNodes(_bstr_t(L"//@*"), &attributes));
-    ForEachNode(attributes, [](IXMLDOMNode* attribute) {
-        CComBSTR name;
-        Check(attribute->get_nodeName(&name));
-        if (!CarriesLanguageText(_bstr_t(name).wstr()))
-            return;
-        _variant_t value;
-        Check(attribute->get_nodeValue(&value));
-        if (value.vt != VT_BSTR)
-            return;
-        const std::wstring text = _bstr_t(value.bstrVal).wstr();
-        if (text.size() < 2 || text.front() != L'{' || text.back() != L'}')
-            return;
-        _variant_t translated(GetLanguageText(_bstr_t(text.substr(1, text.size() - 2).c_str())));
-        Check(attribute->put_nodeValue(translated));
-    });
+    layout_xml::LayoutTranslator().TranslateAttributeValues(document);
     return XmlOf(document);
 }
 

@@ -18,8 +18,10 @@
 #include "dtmframework/documents/DTMParameterDocumentImpl.h"
 #include "dtmframework/documents/FunctionManagerImpl.h"
 #include "dtmframework/foundation/BaseException.h"
+#include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/XMLLoader.h"
 #include "dtmframework/foundation/XmlUtilities.h"
+#include "platform/fdt/ChannelInterfaces.h"
 #include "platform/fdt/ControlInterfaces.h"
 #include "platform/win32/FilePaths.h"
 #include "platform/win32/Synchronization.h"
@@ -31,6 +33,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 
 using namespace Testing;
 
@@ -93,8 +96,13 @@ public:
     CComPtr<IChannelCollection> OnCreateChannelCollection() override { return nullptr; }
     void AddChannel(const _bstr_t& name, IUnknown* channel) override
     {
-        if (channel)
-            channels.push_back(name.wstr());
+        if (!channel)
+            return;
+        channels.push_back(name.wstr());
+        CComQIPtr<IChannelConfiguration> configuration(channel);
+        BSTR parameters = nullptr;
+        if (configuration && SUCCEEDED(configuration->GetParameterXML(&parameters)))
+            channelParameters.push_back(_bstr_t(parameters, false));
     }
     bool StartWorker() override { return workerStarts; }
     bool PostWorkerRequestBack(LONG type) override
@@ -114,10 +122,13 @@ public:
         return context == helpContextWithWindow ? reinterpret_cast<HWND>(1) : nullptr;
     }
 
+    // The life-cycle state the test chooses, else the state machine's.
+    DtmState GetState() override { return state ? *state : CDTMCoreImpl::GetState(); }
+
     CZelkPeltoDeviceModel* Model() { return m_pDeviceModel.get(); }
     _bstr_t Tag() { return m_tag.GetValue(); }
     void SetModuleFolder(const _bstr_t& folder) { m_moduleFolder = folder; }
-    LONG& IdentityCheckState() { return m_identityCheckState; }
+    std::atomic<LONG>& IdentityCheckState() { return m_identityCheckState; }
     DWORD MaxQueueItems() const { return m_maxWorkerQueueItems; }
     bool PrintDataSet() const { return m_printDataSet; }
     CSlaveAddressInfo& SlaveAddress() { return m_slaveAddressInfo; }
@@ -125,6 +136,7 @@ public:
     CHartAccessSynchron& HartAccess() { return m_hartAccess; }
 
     CFunctionManagerImpl functions;
+    std::optional<DtmState> state;
     bool supported = true;
     bool workerStarts = true;
     std::vector<LONG> posted;
@@ -133,6 +145,8 @@ public:
     std::vector<std::wstring> help;
     LONG helpContextWithWindow = -1;
     std::vector<std::wstring> channels;
+    // The channel parameter document of each channel, in the order of the channels.
+    std::vector<_bstr_t> channelParameters;
 };
 
 class CoreCallbacksTest : public ::testing::Test {
@@ -293,6 +307,33 @@ TEST_F(CoreCallbacksTest, FunctionsDocumentOffersTheControlsDocumentsAndAboutBut
     // The print layouts stay registered for the printing.
     EXPECT_NE(core->functions.FindFunction(14), nullptr);
     EXPECT_NE(core->functions.FindFunction(16), nullptr);
+}
+
+TEST_F(CoreCallbacksTest, TheControlsOfTheDeviceAreOfferedWhileTheCommunicationIsSetTheOthersAlways)
+{
+    SetDeviceType();
+    // Enabled offline (Running) and with the communication set; the print layouts are no entries.
+    const struct {
+        const wchar_t* function;
+        const wchar_t* offline;
+        const wchar_t* online;
+    } functions[] = {
+        {L"StandardFunction[@functionId='3']", L"1", L"1"},  {L"StandardFunction[@functionId='11']", L"0", L"1"},
+        {L"StandardFunction[@functionId='12']", L"0", L"1"}, {L"StandardFunction[@functionId='13']", L"0", L"1"},
+        {L"Function[@functionId='10']", L"1", L"1"},
+    };
+    for (const DtmState state : {DtmStateRunning, DtmStateConfigured, DtmStateCommunicationSet, DtmStateOnline}) {
+        core->state = state;
+        const bool online = state == DtmStateCommunicationSet || state == DtmStateOnline;
+        CComPtr<IXMLDOMDocument2> document = GetXMLLoader()->LoadFromString(Functions(), false, nullptr);
+        ASSERT_NE(document, nullptr);
+        for (const auto& function : functions) {
+            const std::wstring query = std::wstring(L"//") + function.function + L"/Status/@enabled";
+            EXPECT_EQ(CXMLUtilities::GetNodeValue(document, _bstr_t(query.c_str()), true).wstr(),
+                      online ? function.online : function.offline)
+                << function.function << " in state " << state;
+        }
+    }
 }
 
 TEST_F(CoreCallbacksTest, FunctionInvocationOpensTheRegisteredControl)
@@ -789,5 +830,35 @@ TEST_F(CoreCallbacksTest, CommittingTheOfflineEditsTakesTheTagAndMarksTheDataSet
 TEST_F(CoreCallbacksTest, ProcessChannelsAreOfferedForTheStatusAndPrimaryValue)
 {
     SetDeviceType();
-    EXPECT_EQ(core->channels.size(), 12u);
+    // The status bytes of command 48 and the primary variable of command 1, each read by its
+    // command and written by none.
+    const struct {
+        const wchar_t* name;
+        const wchar_t* readCommand;
+    } expected[] = {
+        {L"device_specific_status_0", L"48"},
+        {L"device_specific_status_1", L"48"},
+        {L"device_specific_status_2", L"48"},
+        {L"device_specific_status_3", L"48"},
+        {L"device_specific_status_4", L"48"},
+        {L"device_specific_status_5", L"48"},
+        {L"extended_fld_device_status", L"48"},
+        {L"operating_mode_code", L"48"},
+        {L"standardized_status_0", L"48"},
+        {L"standardized_status_1", L"48"},
+        {L"pv_unit", L"1"},
+        {L"pv_value", L"1"},
+    };
+    ASSERT_EQ(core->channels.size(), std::size(expected));
+    ASSERT_EQ(core->channelParameters.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(core->channels[i], std::wstring(expected[i].name) + L"_Id");
+        CComPtr<IXMLDOMDocument2> document =
+            GetXMLLoader()->LoadFromString(core->channelParameters[i], false, &g_NullNamespaceManager);
+        ASSERT_NE(document, nullptr);
+        EXPECT_EQ(CXMLUtilities::GetNodeValue(document, L"//ReadCommand/@commandNumber", true).wstr(),
+                  expected[i].readCommand);
+        EXPECT_EQ(CXMLUtilities::GetNodeValue(document, L"//WriteCommand/@commandNumber", false).wstr(), L"");
+    }
 }

@@ -163,6 +163,8 @@ public:
     void SignalParameterChanged() override { m_log.Add(L"parameterChanged"); }
     void SignalFunctionChanged() override
     {
+        if (m_onFunctionChanged)
+            m_onFunctionChanged();
         if (m_logFunctionChanged)
             m_log.Add(L"functionChanged");
     }
@@ -252,6 +254,9 @@ public:
     bool m_stopWorkerAfterStart = false;
     // Whether the frame's function-changed events are logged.
     bool m_logFunctionChanged = false;
+    // Called on the sender's thread with every function-changed event, as a frame that reads the
+    // functions again on it.
+    std::function<void()> m_onFunctionChanged;
     // The worker thread cannot be started, as when the system refuses a thread.
     bool m_refuseWorkerStart = false;
 

@@ -216,7 +216,9 @@ void CDocumentation::AddGraphicReference(const _bstr_t& title, const _bstr_t& pa
 void CDocumentation::Translate()
 {
     try {
-        CTranslator translator;
+        // The keys are the titles and the names of groups and variables; what a variable
+        // displays, its unit and the version information are the device's and the user's texts.
+        CTranslator translator({L"title", L"fdt:name"});
         translator.TranslateAttributeValues(m_document);
     } catch (...) {
         throw CaptureCurrentException(FRAMEWORK_LOCATION(L"CDocumentation::Translate"));

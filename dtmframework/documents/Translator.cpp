@@ -5,6 +5,7 @@
 #include "dtmframework/foundation/BaseException.h"
 #include "platform/com/ComError.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -23,6 +24,22 @@ bool IsKey(const std::wstring& text)
 
 } // namespace
 
+CTranslator::CTranslator(std::initializer_list<const wchar_t*> keyAttributes)
+{
+    for (const wchar_t* name : keyAttributes)
+        m_keyAttributes.emplace_back(name);
+}
+
+bool CTranslator::IsKeyAttribute(IXMLDOMNode* attribute) const
+{
+    if (m_keyAttributes.empty())
+        return true;
+    CComBSTR name;
+    Check(attribute->get_nodeName(&name));
+    const std::wstring text = platform::ToWString(name.m_str);
+    return std::find(m_keyAttributes.begin(), m_keyAttributes.end(), text) != m_keyAttributes.end();
+}
+
 void CTranslator::TranslateAttributeValues(IXMLDOMNode* node)
 {
     if (!node)
@@ -37,7 +54,7 @@ void CTranslator::TranslateAttributeValues(IXMLDOMNode* node)
     for (LONG i = 0; i < count; ++i) {
         CComPtr<IXMLDOMNode> attribute;
         Check(attributes->get_item(i, &attribute));
-        if (!attribute)
+        if (!attribute || !IsKeyAttribute(attribute))
             continue;
         _variant_t value;
         Check(attribute->get_nodeValue(&value));

@@ -53,6 +53,14 @@ INSTANTIATE_TEST_SUITE_P(
                       IdentityReply{"wrong_device_type", L"FE3701050503", false, L"Expected 55/92/3, found 55/1/3.", 0},
                       IdentityReply{"wrong_revision", L"FE375C0505FF", false, L"Expected 55/92/3, found 55/92/255.", 0},
                       IdentityReply{"five_bytes", L"FE375C0505", false, L"Cannot connect to the device.", 1},
+                      // From HART 7 on bytes 1 and 2 are the expanded device type; the manufacturer
+                      // follows in bytes 17 and 18.
+                      IdentityReply{"hart7_matching", L"FE375C050703020308000A1B2C050300070037003701", true, L"", 0},
+                      IdentityReply{"hart7_other_manufacturer", L"FEE512050703020308000A1B2C050300076042003701", false,
+                                    L"Expected 55/14172/3, found 24642/58642/3.", 0},
+                      IdentityReply{"hart7_other_revision", L"FE375C050704020308000A1B2C050300070037003701", false,
+                                    L"Expected 55/14172/3, found 55/14172/4.", 0},
+                      IdentityReply{"hart7_short", L"FE2601050703", false, L"Expected 55/92/3, found 38/1/3.", 0},
                       IdentityReply{"empty", L"", false, L"Device not identified.", 0}),
     [](const ::testing::TestParamInfo<IdentityReply>& info) { return std::string(info.param.what); });
 

@@ -242,6 +242,31 @@ TEST_F(DocumentationServiceTest, AModelWithTwoSectionsPrintsAGroupPerSectionAndG
     EXPECT_EQ(Document(99), L"") << "nothing known of the function";
 }
 
+TEST_F(DocumentationServiceTest, TheDevicesAndTheUsersTextsArePrintedAsTheyAreThoughTheyLookLikeKeys)
+{
+    IVirtualMemory& offline = m_fixture.sets.offline;
+    auto& units = dynamic_cast<CEnum8Parameter&>(*offline.GetPrimitiveParameter(kUnits));
+    units.RemoveAllPossibleValues(7);
+    units.AddPossibleValue(7, L"{MAIN_SECTION}", L"");
+    units.MarkDescriptionAsText(7);
+    m_fixture.Get<CNumericParameter>(offline, kSetpoint).SetUnitParameter(&units);
+    _bstr_t message;
+    ASSERT_TRUE(offline.GetPrimitiveParameter(kLongTag)->SetFromEngineeringValue(L"{MAIN_SECTION}", message));
+    ASSERT_TRUE(m_service.AddDocumentation(22, L"{SERVICE_TITLE}", L"{MAIN_SECTION}"));
+    for (LONG id : {LONG(kLongTag), LONG(kUnits), LONG(kSetpoint)})
+        EXPECT_TRUE(m_service.AddParameterToSection(id, 22, 0));
+    const std::wstring printout = Document(22);
+    EXPECT_NE(printout.find(L"fdt:name=\"Main values\""), std::wstring::npos) << "the section's key: " << printout;
+    EXPECT_NE(printout.find(L"fdt:display=\"{MAIN_SECTION}\""), std::wstring::npos) << printout;
+    EXPECT_NE(printout.find(L"<fdt:EnumeratorEntry index=\"1\" name=\"{MAIN_SECTION}\"/>"), std::wstring::npos)
+        << "the unit: " << printout;
+    size_t displays = 0;
+    for (size_t at = printout.find(L"\"{MAIN_SECTION}\""); at != std::wstring::npos;
+         at = printout.find(L"\"{MAIN_SECTION}\"", at + 1))
+        ++displays;
+    EXPECT_EQ(displays, 3u) << "the long tag, the unit and the setpoint's unit: " << printout;
+}
+
 TEST_F(DocumentationServiceTest, ThePrintLayoutIsDocumentedScreenByScreenFromItsOwnTree)
 {
     BuildPrintLayout();

@@ -249,6 +249,20 @@ TEST_F(MenuLayoutTest, SmallViewsOfSubMenusHiddenMenusAndTheDevicePicture)
         EXPECT_EQ(View(test.menu), head + test.view + tail) << test.menu;
 }
 
+TEST_F(MenuLayoutTest, AChoiceOfTheUsersOwnTextStaysAsItIsWhileTheKeysAreTranslated)
+{
+    // The second option's description is a text the user gave, written like a key.
+    auto& mode = dynamic_cast<CEnum8Parameter&>(*m_fixture.sets.offline.GetPrimitiveParameter(kMode));
+    mode.RemoveAllPossibleValues(1);
+    mode.AddPossibleValue(1, L"{cap_identity}", L"");
+    mode.MarkDescriptionAsText(1);
+    const std::wstring view = View(1005003);
+    EXPECT_NE(view.find(L"<Choice caption=\"Off\" tag=\"0\"/><Choice caption=\"{cap_identity}\" tag=\"1\"/>"),
+              std::wstring::npos)
+        << view;
+    EXPECT_NE(view.find(L"label=\"Hidden\""), std::wstring::npos) << "the view's label key is translated: " << view;
+}
+
 TEST_F(MenuLayoutTest, AControlWithoutLayoutOrAnUnknownMenuGetsTheTemplate)
 {
     EXPECT_EQ(m_menus.GetLayoutDescription(nullptr, L"Other.UICtrl", 1).wstr(), kTranslatedTemplate);

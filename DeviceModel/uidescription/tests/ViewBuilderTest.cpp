@@ -4,6 +4,7 @@
 // write, and the empty answer of a request that fails.
 #include "DeviceModel/uidescription/ViewBuilder.h"
 
+#include "DeviceModel/parameters/EnumParameter.h"
 #include "DeviceModel/parameters/ParameterFactory.h"
 #include "DeviceModel/parameters/StringParameter.h"
 #include "DeviceModel/parameters/ValueType.h"
@@ -213,6 +214,28 @@ TEST_F(ViewBuilderTest, OnlyTheLanguageTextsOfTheBuildersAreTranslated)
     EXPECT_NE(answer.find(L"unit=\"{PT}\""), std::wstring::npos) << answer;
     EXPECT_NE(answer.find(L"label=\"Descriptor\""), std::wstring::npos) << answer;
     EXPECT_EQ(answer.find(L"translated"), std::wstring::npos) << answer;
+
+    // A unit the user named: an entry whose description is the user's text, beside one of a key.
+    constexpr LONG kUnits = 140;
+    GetLanguageSupport().AddText(L"UNIT_LITRE", L"litre");
+    CEnumParameter* units = CParameterFactory(&m_sets.online, nullptr).CreateEnumParameter(kUnits, L"units", EEnum8);
+    auto* units8 = dynamic_cast<CEnum8Parameter*>(units);
+    ASSERT_NE(units8, nullptr);
+    units8->AddPossibleValue(41, L"UNIT_LITRE", L"");
+    units8->AddPossibleValue(240, L"{PT}", L"");
+    units->MarkDescriptionAsText(240);
+    for (const std::wstring& view :
+         {m_view.GetViewDataForControls(0, L"<ListOfControls><Control tag='140'/></ListOfControls>").wstr(),
+          m_view
+              .GetViewData(L"<UILayoutDescription><ApplicationArea><GenericView viewId='1'>"
+                           L"<FdtCustomComboBoxControl controlId='1' tag='140'/></GenericView></ApplicationArea>"
+                           L"</UILayoutDescription>",
+                           1)
+              .wstr()}) {
+        EXPECT_NE(view.find(L"<Choice caption=\"litre\" tag=\"41\"/>"), std::wstring::npos) << view;
+        EXPECT_NE(view.find(L"<Choice caption=\"{PT}\" tag=\"240\"/>"), std::wstring::npos) << view;
+        EXPECT_EQ(view.find(L"translated"), std::wstring::npos) << view;
+    }
 }
 
 TEST_F(ViewBuilderTest, TheServiceAnswersTheViewsOfItsDataSets)

@@ -21,9 +21,9 @@
 
 namespace CommandTable {
 
-// Which generic response-code description key a transaction gets.
+// Which generic response-code description key a transaction gets: every transaction has one, so
+// that a response code is always reported with the command it answers.
 enum class Key {
-    None,        // an empty key
     Command,     // "COMMAND_NR_<c>_RC_GENERIC_DESCR"
     Transaction, // "COMMAND_NR_<c>_TRANSACTION_<t>_RC_GENERIC_DESCR"
 };

@@ -317,11 +317,10 @@ std::wstring DescriptionKey(Key key, int command, int transaction)
     case Key::Command:
         return L"COMMAND_NR_" + std::to_wstring(command) + L"_RC_GENERIC_DESCR";
     case Key::Transaction:
-        return L"COMMAND_NR_" + std::to_wstring(command) + L"_TRANSACTION_" + std::to_wstring(transaction) +
-               L"_RC_GENERIC_DESCR";
-    default:
-        return std::wstring();
+        break;
     }
+    return L"COMMAND_NR_" + std::to_wstring(command) + L"_TRANSACTION_" + std::to_wstring(transaction) +
+           L"_RC_GENERIC_DESCR";
 }
 
 int MaskShift(DWORD mask)

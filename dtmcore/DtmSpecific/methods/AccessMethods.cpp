@@ -5,6 +5,7 @@
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "DeviceModel/parameters/StringParameter.h"
 #include "dtmcore/DtmSpecific/methods/DeviceMethodSettings.h"
+#include "dtmframework/foundation/AutoLock.h"
 
 #include <functional>
 #include <string>
@@ -55,6 +56,7 @@ CMethod_factory_access_password::CMethod_factory_access_password(CMethodEnvironm
 
 void CMethod_factory_access_password::SetAccessLevel(LONG level)
 {
+    CAutoLock lock(ValuesLock());
     SetText(kAccessLevel, _bstr_t(std::to_wstring(level).c_str()));
     if (IParameterBufferAdministration* buffers = GetDataSet()->GetBufferAdministration()) {
         buffers->CommitWorkingCopy();

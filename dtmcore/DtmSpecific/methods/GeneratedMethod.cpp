@@ -9,6 +9,7 @@
 #include "DeviceModel/parameters/ValueType.h"
 #include "DeviceModel/parameters/ValueWrapper.h"
 #include "dtmframework/base/LanguageSupport.h"
+#include "dtmframework/foundation/AutoLock.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/CommonServices.h"
 #include "dtmframework/foundation/DeviceModelLogger.h"
@@ -92,6 +93,12 @@ void CGeneratedMethod::CheckWriteProtectMode()
     }
 }
 
+CRITICAL_SECTION* CGeneratedMethod::ValuesLock() const
+{
+    IVirtualMemory* dataSet = GetDataSet();
+    return dataSet != nullptr ? dataSet->GetLock() : nullptr;
+}
+
 CPrimitiveParameter& CGeneratedMethod::Parameter(LONG id) const
 {
     IVirtualMemory* dataSet = GetDataSet();
@@ -135,6 +142,7 @@ float CGeneratedMethod::Float(LONG id) const
 
 void CGeneratedMethod::SetInteger(LONG id, LONG value)
 {
+    CAutoLock lock(ValuesLock());
     CPrimitiveParameter& parameter = Parameter(id);
     CValueWrapper& wrapper = *parameter.GetValueWrapper();
     switch (wrapper.GetSize()) {
@@ -153,6 +161,7 @@ void CGeneratedMethod::SetInteger(LONG id, LONG value)
 
 void CGeneratedMethod::SetFloat(LONG id, float value)
 {
+    CAutoLock lock(ValuesLock());
     CPrimitiveParameter& parameter = Parameter(id);
     parameter.GetValueWrapper()->SetFloat(value);
     MethodValue::Commit(parameter);
@@ -160,6 +169,7 @@ void CGeneratedMethod::SetFloat(LONG id, float value)
 
 bool CGeneratedMethod::SetText(LONG id, const _bstr_t& text)
 {
+    CAutoLock lock(ValuesLock());
     _bstr_t reason;
     CPrimitiveParameter& parameter = Parameter(id);
     if (!parameter.SetFromEngineeringValue(text, reason)) {
@@ -171,6 +181,7 @@ bool CGeneratedMethod::SetText(LONG id, const _bstr_t& text)
 
 void CGeneratedMethod::Copy(LONG from, LONG to)
 {
+    CAutoLock lock(ValuesLock());
     CValueWrapper& source = *Parameter(from).GetValueWrapper();
     CValueWrapper& target = *Parameter(to).GetValueWrapper();
     if (source.GetSize() != target.GetSize()) {

@@ -49,6 +49,9 @@ protected:
     // Command 15; a write-protected device ends the run as aborted after its message.
     void CheckWriteProtectMode();
 
+    // The lock of the run's data set, under which the setters below change values: the frame's
+    // thread reads and writes the same data set under it. Null without data set.
+    CRITICAL_SECTION* ValuesLock() const;
     // The run's data set and its values; CBaseException for a parameter it does not hold.
     CPrimitiveParameter& Parameter(LONG id) const;
     LONG Integer(LONG id) const;

@@ -8,7 +8,6 @@
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "DeviceModel/parameters/ValueWrapper.h"
 #include "DeviceModel/uidescription/MenuBuilder.h"
-#include "DeviceModel/uidescription/MenuEntry.h"
 #include "dtmcore/DtmSpecific/methods/OfflineDataSetSnapshot.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/AutoLock.h"
@@ -154,8 +153,7 @@ void CMethod_export_dummy::SetSummaryText(const _bstr_t& text)
     auto* menus = GetEnvironment() != nullptr ? dynamic_cast<IMenuBuilder*>(GetEnvironment()->GetUIService()) : nullptr;
     if (menus == nullptr)
         return;
-    if (MenuEntry* entry = menus->FindEntry(kSummaryEntry))
-        entry->text = text;
+    menus->SetEntryText(kSummaryEntry, text);
 }
 
 void CMethod_export_dummy::ShowSummary()

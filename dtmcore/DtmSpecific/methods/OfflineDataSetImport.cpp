@@ -10,7 +10,6 @@
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "DeviceModel/parameters/ValueWrapper.h"
 #include "DeviceModel/uidescription/MenuBuilder.h"
-#include "DeviceModel/uidescription/MenuEntry.h"
 #include "dtmcore/DtmSpecific/methods/OfflineDataSetSnapshot.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/AutoLock.h"
@@ -478,8 +477,7 @@ void CMethod_import_dummy::SetMenuElementText(LONG id, const _bstr_t& text)
     auto* menus = GetEnvironment() != nullptr ? dynamic_cast<IMenuBuilder*>(GetEnvironment()->GetUIService()) : nullptr;
     if (menus == nullptr)
         return;
-    if (MenuEntry* entry = menus->FindEntry(id))
-        entry->text = text;
+    menus->SetEntryText(id, text);
 }
 
 void CMethod_import_dummy::Notify(LONG code, const _bstr_t& text)

@@ -4,6 +4,7 @@
 #include "DeviceModel/uidescription/DocumentationService.h"
 #include "dtmcore/tests/CoreWorkerTestSupport.h"
 #include "dtmframework/documents/FunctionManagerImpl.h"
+#include "tools/testframe/FrameThread.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -84,6 +86,16 @@ protected:
         BSTR documentation = nullptr;
         EXPECT_EQ(m_core._GetDocumentation(_bstr_t(FunctionCall(functionId).c_str()), &documentation), S_OK);
         return _bstr_t(documentation, false).wstr();
+    }
+    // Online, with the documentation of the device's print layout as the device-model set-up
+    // registers it.
+    void OnlineWithTheDevicesPrintout()
+    {
+        m_core.m_functions.AddActiveXFunction(14, L"", L"ZELK_HART_PELTO_PRINT", 0, false);
+        GetLanguageSupport().AddText(L"PRINT_HEADLINE", L"Data of the device");
+        ASSERT_TRUE(dynamic_cast<CDocumentationService&>(*m_core.Model().GetDocumentationService())
+                        .AddUserInterfaceDocumentation(14, 2, L"{PRINT_HEADLINE}", L"{PRINT_DEFAULT_SECTION}"));
+        m_core.m_state = DtmStateOnline;
     }
     static bool IsFailureDocument(const std::wstring& text)
     {
@@ -180,6 +192,70 @@ TEST_F(CoreDocumentationTest, ARequestDroppedFromTheQueueEndsTheWait)
     EXPECT_EQ(m_core.RemoveQueued(CFlushPredicate()), 1);
     ASSERT_EQ(answer.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the wait ended";
     EXPECT_TRUE(IsFailureDocument(answer.get()));
+}
+
+TEST_F(CoreDocumentationTest, TheDevicesDataAreReadForPrintingOnlyFromTheExpectedDevice)
+{
+    OnlineWithTheDevicesPrintout();
+    // Another device type answers the identity check: the printout shows what the DTM holds.
+    m_image.SetField("device_type", {0x6B, 0x01});
+    m_device.ClearRequests();
+    const std::wstring held = Documentation(3);
+    EXPECT_NE(held.find(L"Data of the device"), std::wstring::npos) << held;
+    EXPECT_EQ(m_core.IdentityCheckState(), 2);
+    EXPECT_EQ(m_device.Commands(), std::vector<int>{0}) << "the identity check alone";
+
+    // The expected device, checked again: its values are read before they are printed.
+    m_image.SetField("device_type", {0x6B, 0xE9});
+    m_core.SetIdentityCheckState(0);
+    m_device.ClearRequests();
+    const std::wstring read = Documentation(3);
+    EXPECT_NE(read.find(L"Data of the device"), std::wstring::npos) << read;
+    EXPECT_EQ(m_core.IdentityCheckState(), 1);
+    const std::vector<int> commands = m_device.Commands();
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.front(), 0);
+    EXPECT_GT(commands.size(), 10u) << "the consistency upload and the screens' reads follow";
+}
+
+TEST_F(CoreDocumentationTest, ASecondRequestWhileTheFirstWaitsGetsItsOwnAnswerAndTheFirstKeepsItsOwn)
+{
+    OnlineWithTheDevicesPrintout();
+    // The device answers the identity check of the first printout only when the test says so.
+    std::promise<void> asked;
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    std::atomic<bool> first{true};
+    m_device.SetResponder([&](int command, const std::vector<BYTE>& request, int& transaction) {
+        if (command == 0 && first.exchange(false)) {
+            asked.set_value();
+            answered.wait();
+        }
+        return m_image.Answer(command, request, transaction);
+    });
+    testframe::CFrameThread frame;
+    std::promise<std::wstring> outer;
+    std::promise<std::wstring> nested;
+    frame.Post([&] { outer.set_value(Documentation(3)); });
+    ASSERT_EQ(asked.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    // A second print click while the frame's thread waits: its call comes out of that wait.
+    m_core.RequestDataSetPrint();
+    frame.Post([&] { nested.set_value(Documentation(3)); });
+    for (int i = 0; i < 2000 && m_core.QueuedCount() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(m_core.QueuedCount(), 1) << "the second request waits behind the first";
+    answer.set_value();
+    std::future<std::wstring> outerAnswer = outer.get_future();
+    std::future<std::wstring> nestedAnswer = nested.get_future();
+    ASSERT_EQ(nestedAnswer.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    ASSERT_EQ(outerAnswer.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    const std::wstring device = outerAnswer.get();
+    const std::wstring dataSet = nestedAnswer.get();
+    EXPECT_NE(device.find(L"Data of the device"), std::wstring::npos) << device;
+    EXPECT_EQ(device.find(L"Data set of the DTM"), std::wstring::npos) << device;
+    EXPECT_NE(dataSet.find(L"Data set of the DTM"), std::wstring::npos) << dataSet;
+    EXPECT_EQ(dataSet.find(L"Data of the device"), std::wstring::npos) << dataSet;
+    m_image.InstallOn(m_device);
 }
 
 } // namespace

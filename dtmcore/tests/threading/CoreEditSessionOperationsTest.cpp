@@ -272,6 +272,41 @@ TEST_F(CoreEditSessionOperationsTest, CancellingTheConsistencyUploadEndsTheRunni
     EXPECT_EQ(QueuedOperations(), (std::vector<LONG>{0, 0}));
 }
 
+TEST_F(CoreEditSessionOperationsTest, ACancelDuringTheIdentityCheckIsNotOverwrittenByItsResult)
+{
+    m_core.SetIdentityCheckState(0);
+    // The device answers command 0 only once the control has cancelled.
+    std::promise<void> asked;
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    bool first = true;
+    m_device.SetResponder([&](int command, const std::vector<BYTE>& request, int& transaction) {
+        if (command == 0 && first) {
+            first = false;
+            asked.set_value();
+            answered.wait();
+        }
+        return m_image.Answer(command, request, transaction);
+    });
+    ASSERT_TRUE(m_core.StartWorker());
+    EXPECT_TRUE(Session(0, 0));
+    ASSERT_EQ(asked.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_FALSE(Session(0, 1, L"CancelConsistencyUpload"));
+    EXPECT_EQ(m_core.IdentityCheckState(), 0);
+    answer.set_value();
+    // Waits for the worker without another online preparation.
+    ASSERT_TRUE(m_core.PostRequest(new CommandRequest(CommandRequestType::PublishTag, _bstr_t(L""))));
+    ASSERT_TRUE(m_log.WaitFor(L"parameterChanged"));
+    EXPECT_EQ(m_core.IdentityCheckState(), 0) << "the cancel stands: the next online access checks again";
+    EXPECT_TRUE(m_log.With(core_test::Notification(L"*", 141, L"")).empty()) << "no consistency upload after it";
+    EXPECT_FALSE(m_core.EditSessionRunning());
+
+    EXPECT_TRUE(Session(0, 0)) << "the next start is queued";
+    Drain(L"again");
+    EXPECT_EQ(m_core.IdentityCheckState(), 1);
+    EXPECT_FALSE(m_log.With(core_test::Notification(L"*", 141, L"")).empty()) << "the consistency upload follows";
+}
+
 TEST_F(CoreEditSessionOperationsTest, TheCloseQuestionTakesOverOrThrowsAwayTheEditsOnlyOnAnAnswer)
 {
     struct Case {
@@ -354,6 +389,47 @@ TEST_F(CoreEditSessionOperationsTest, TheAccessStatesComeFromTheGrantedLevelWhic
         EXPECT_EQ(factory->IsVisible(), shown == L"1005010") << int(c.granted) << " '" << c.text << "'";
         EXPECT_EQ(files->IsVisible(), shown == L"1005103") << int(c.granted) << " '" << c.text << "'";
     }
+}
+
+TEST_F(CoreEditSessionOperationsTest, NoControlGrantsItselfFactoryAccessOrChangesAReadOnlyValue)
+{
+    GetLanguageSupport().AddText(L"UISERVICE_READ_ONLY_PARAM", L"Read only.");
+    constexpr LONG kDeviceType = 470;
+    const std::wstring deviceType = Value(2, kDeviceType);
+    // Every way a control sets a value: directly in either data set, and through ApplyData.
+    for (LONG uiKind : {0L, 1L, 2L}) {
+        SCOPED_TRACE(uiKind);
+        for (LONG id : {kFactoryAccess, kDeviceType}) {
+            BSTR refusal = nullptr;
+            EXPECT_EQ(m_core.SetEngineeringValue(uiKind, id, _bstr_t(L"2"), &refusal), S_OK);
+            EXPECT_EQ(_bstr_t(refusal, false).wstr(), L"Read only.") << id;
+        }
+    }
+    for (LONG operation : {15L, 19L})
+        for (LONG id : {kFactoryAccess, kDeviceType})
+            EXPECT_FALSE(Session(0, operation, L"<ApplyData parameterId='" + std::to_wstring(id) + L"' newValue='2'/>"))
+                << operation;
+    for (LONG dataSet : {1L, 2L}) {
+        EXPECT_EQ(Value(dataSet, kFactoryAccess), L"0") << dataSet;
+        EXPECT_EQ(Value(dataSet, kDeviceType), deviceType) << dataSet;
+        EXPECT_FALSE(DataSet(dataSet).GetBufferAdministration()->HasChanges()) << dataSet;
+    }
+    m_log.Clear();
+    EXPECT_FALSE(Session(0, 18));
+    EXPECT_EQ(ControlEvents(),
+              (std::vector<std::wstring>{Notification(kOnline, 133, L"0"), Notification(kOnline, 130, L"1005002")}))
+        << "no access level was granted";
+
+    // The device's table points are read only but for the table's own view, which sets the online
+    // values for the table's transfer.
+    constexpr LONG kTablePointY1 = 90033;
+    BSTR refusal = nullptr;
+    EXPECT_EQ(m_core.SetEngineeringValue(2, kTablePointY1, _bstr_t(L"42.5"), &refusal), S_OK);
+    EXPECT_EQ(_bstr_t(refusal, false).wstr(), L"");
+    EXPECT_EQ(std::stod(Value(2, kTablePointY1)), 42.5);
+    refusal = nullptr;
+    EXPECT_EQ(m_core.SetEngineeringValue(1, kTablePointY1, _bstr_t(L"42.5"), &refusal), S_OK);
+    EXPECT_EQ(_bstr_t(refusal, false).wstr(), L"Read only.") << "not in the offline data set";
 }
 
 TEST_F(CoreEditSessionOperationsTest, AnOnlineValueFromApplyDataIsSetAndTakenOver)

@@ -190,17 +190,13 @@ TEST_F(CoreEditSessionTest, TheDeviceReceivesTheEditedNumberAfterAnUpload)
     EXPECT_FLOAT_EQ(FloatAt(held.data, 3), 7.5f);
 }
 
-TEST_F(CoreEditSessionTest, OtherUserInterfacesAndAnotherDeviceSendNothingAndTheReadCanBeOrderedAgain)
+TEST_F(CoreEditSessionTest, AnotherUserInterfacesWriteAndAnotherDeviceSendNothingAndTheReadCanBeOrderedAgain)
 {
     SetOnline(kDescriptor, L"UNCHANGED");
     ASSERT_TRUE(Apply(1, kDescriptor, L"OFFLINE"));
-    ASSERT_TRUE(Read(4, kLoopCurrent));
-    Drain(L"other kinds");
-    EXPECT_TRUE(m_device.Commands().empty());
+    Drain(L"other kind");
+    EXPECT_TRUE(m_device.Commands().empty()) << "only the online user interfaces write to the device";
     EXPECT_EQ(Value(2, kDescriptor), L"UNCHANGED");
-    EXPECT_TRUE(Read(0, kLoopCurrent)) << "the read of the other user interface claimed nothing for good";
-    Drain(L"read");
-    EXPECT_EQ(m_device.Commands(), std::vector<int>{2});
 
     // Another device type is connected: the identity check refuses every read.
     m_device.ClearRequests();
@@ -209,6 +205,41 @@ TEST_F(CoreEditSessionTest, OtherUserInterfacesAndAnotherDeviceSendNothingAndThe
     Drain(L"refused");
     EXPECT_TRUE(m_device.Commands().empty());
     EXPECT_TRUE(Read(0, kLoopCurrent)) << "a refused read is ordered again";
+}
+
+TEST_F(CoreEditSessionTest, AReadOfAnyUserInterfaceIsCarriedOutAndEndsWithItsRequest)
+{
+    for (LONG uiKind : {4L, 12L, 1L, 0L}) {
+        SCOPED_TRACE(uiKind);
+        m_device.ClearRequests();
+        ASSERT_TRUE(Read(uiKind, kLoopCurrent));
+        EXPECT_TRUE(m_core.EditSessionRunning());
+        Drain(L"read of " + std::to_wstring(uiKind) + L" done");
+        EXPECT_EQ(m_device.Commands(), std::vector<int>{2}) << "the read brings the device's value";
+        EXPECT_FALSE(m_core.EditSessionRunning());
+    }
+    // The communication goes while the read waits in the queue: it is not carried out, and still
+    // ends its session.
+    m_device.ClearRequests();
+    ASSERT_TRUE(m_core.PostRequest(new CommandRequest(CommandRequestType::PrepareOnline, _bstr_t(L"gate"))));
+    ASSERT_TRUE(m_log.WaitFor(L"functionFinished gate"));
+    ASSERT_TRUE(Read(4, kLoopCurrent));
+    m_core.m_state = DtmStateConfigured;
+    Open();
+    Drain(L"offline");
+    EXPECT_TRUE(m_device.Commands().empty());
+    EXPECT_FALSE(m_core.EditSessionRunning());
+
+    // The online control's start is queued again and checks the device.
+    m_core.m_state = DtmStateOnline;
+    m_core.SetIdentityCheckState(0);
+    VARIANT_BOOL result = VARIANT_FALSE;
+    ASSERT_EQ(m_core._ManageEditSession(0, 0, _bstr_t(L""), &result), S_OK);
+    EXPECT_EQ(result, VARIANT_TRUE);
+    Drain(L"start");
+    ASSERT_FALSE(m_device.Commands().empty());
+    EXPECT_EQ(m_device.Commands().front(), 0) << "the identity check ran";
+    EXPECT_EQ(m_core.IdentityCheckState(), 1);
 }
 
 TEST_F(CoreEditSessionTest, AReadThatFailsIsOrderedAgain)

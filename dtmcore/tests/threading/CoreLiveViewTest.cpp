@@ -417,6 +417,43 @@ TEST_F(CoreLiveViewTest, AValueTheDeviceRefusesIsTakenBackAndMarkedNotUpToDate)
     EXPECT_NE(m_log.IndexOf(L"dataSetState 1"), -1);
 }
 
+TEST_F(CoreLiveViewTest, AValueTheParameterRefusesIsNotSentAndItsTextReachesTheUser)
+{
+    GetLanguageSupport().AddText(L"UISERVICE_READ_ONLY_PARAM", L"Read only.");
+    constexpr LONG kDeviceType = 470;
+    SetOnline(511, L"BEFORE");
+    const std::wstring deviceType = Value(2, kDeviceType);
+    const std::wstring tooLong = L"LONGER THAN SIXTEEN CHARACTERS";
+    _bstr_t ownText;
+    ASSERT_FALSE(m_core.Model().GetParameters()->GetDataSet(1)->GetPrimitiveParameter(511)->SetFromEngineeringValue(
+        _bstr_t(tooLong.c_str()), ownText));
+    ASSERT_GT(ownText.length(), 0u);
+    struct Case {
+        LONG id;
+        std::wstring value;
+        std::wstring refusal;
+    };
+    const Case cases[] = {{511, tooLong, ownText.wstr()}, {kDeviceType, L"1", L"Read only."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const std::wstring before = Value(2, c.id);
+        VARIANT_BOOL posted = VARIANT_FALSE;
+        const std::wstring applyData =
+            L"<ApplyData parameterId='" + std::to_wstring(c.id) + L"' newValue='" + c.value + L"'/>";
+        ASSERT_EQ(m_core.RequestApplyData(0, _bstr_t(applyData.c_str()), c.id, _bstr_t(c.value.c_str()), VARIANT_FALSE,
+                                          &posted),
+                  S_OK);
+        ASSERT_EQ(posted, VARIANT_TRUE);
+        Drain(L"refused " + std::to_wstring(c.id));
+        EXPECT_TRUE(m_device.Commands().empty()) << "nothing is sent to the device";
+        EXPECT_EQ(Value(2, c.id), before);
+        EXPECT_EQ(m_log.IndexOf(L"dataSetState 1"), -1) << "nothing was changed in the device";
+        EXPECT_EQ(m_log.With(L"error "), std::vector<std::wstring>{L"error " + c.refusal});
+        m_log.Clear();
+    }
+    EXPECT_EQ(Value(2, kDeviceType), deviceType);
+}
+
 TEST_F(CoreLiveViewTest, EachChartIsExportedForItsControlAndAnUnwritablePathSendsNothing)
 {
     const std::filesystem::path folder =

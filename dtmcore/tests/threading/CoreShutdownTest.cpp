@@ -2,7 +2,13 @@
 // the running order, the worker stopped and the frame told.
 #include "dtmcore/tests/CoreWorkerTestSupport.h"
 
+#include "platform/win32/Clock.h"
+
+#include <future>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -63,6 +69,42 @@ TEST_F(CoreShutdownTest, QueuedWorkIsDroppedTheRunningUploadEndsThenTheConnectio
     EXPECT_FALSE(m_core.IsWorkerRunning());
     std::unique_ptr<CommandRequest> late(new CommandRequest(CommandRequestType::PrepareOnline, L""));
     EXPECT_FALSE(m_core.PostRequest(late.get()));
+}
+
+TEST_F(CoreShutdownTest, TheProgressMovesOnByTenEveryHalfSecondWhileTheWorkerRuns)
+{
+    auto clock = std::make_shared<platform::ManualClock>();
+    platform::ScopedClockForTesting useClock(clock);
+    std::promise<void> release;
+    std::shared_future<void> gate = release.get_future().share();
+    m_core.m_onFunctionFinished = [gate](const std::wstring& id) {
+        if (id == L"gate")
+            gate.wait();
+    };
+    // The worker is busy: the shut-down waits for it with its progress running.
+    ASSERT_TRUE(m_core.StartWorker());
+    ASSERT_TRUE(m_core.PostRequest(new CommandRequest(CommandRequestType::PrepareOnline, _bstr_t(L"gate"))));
+    ASSERT_TRUE(m_log.WaitFor(L"functionFinished gate"));
+    ASSERT_TRUE(m_core.StartShutdownThread());
+    ASSERT_TRUE(m_log.WaitFor(L"progress Closing connection 0 shown"));
+    ASSERT_TRUE(clock->WaitForTimedWaiters(1)) << "the ticker waits for its next step";
+    clock->Advance(499);
+    EXPECT_EQ(ShutdownProgress(), std::vector<std::wstring>{L"progress Closing connection 0 shown"});
+    clock->Advance(1);
+    ASSERT_TRUE(m_log.WaitFor(L"progress Closing connection 10 shown"));
+    ASSERT_TRUE(clock->WaitForTimedWaiters(1)) << "the ticker waits for its next step again";
+    clock->Advance(500);
+    ASSERT_TRUE(m_log.WaitFor(L"progress Closing connection 20 shown"));
+    EXPECT_EQ(ShutdownProgress(), (std::vector<std::wstring>{L"progress Closing connection 0 shown",
+                                                             L"progress Closing connection 10 shown",
+                                                             L"progress Closing connection 20 shown"}));
+
+    // The worker ends: the progress closes and the frame is told.
+    clock->SetSleepAdvancesClock(true);
+    release.set_value();
+    ASSERT_TRUE(m_log.WaitFor(L"preparedToReleaseCommunication"));
+    m_core.WaitForShutdownThread();
+    EXPECT_EQ(ShutdownProgress().back(), L"progress Closing connection 100 hidden");
 }
 
 TEST_F(CoreShutdownTest, WithoutAWorkerTheShutDownStillEndsAndTheNextOneMayStart)

@@ -212,8 +212,9 @@ TEST_F(CoreUploadTest, AnotherDeviceEndsTheUploadWithTheIdentificationsReasonAnd
     ASSERT_TRUE(m_log.WaitFor(L"uploadFinished"));
     m_core.StopWorker();
 
+    // A HART 7 device: its expanded device type 0x6B01 from manufacturer 107 instead of 0x6BE9.
     EXPECT_EQ(m_log.With(L"error"),
-              (std::vector<std::wstring>{L"error Expected 107/233/2, found 107/1/2.", L"error Upload failed."}));
+              (std::vector<std::wstring>{L"error Expected 107/27625/2, found 107/27393/2.", L"error Upload failed."}));
     const auto progress = m_log.With(L"progress");
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.front(), L"progress Uploading 0 shown");

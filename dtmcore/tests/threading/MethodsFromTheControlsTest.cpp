@@ -91,6 +91,32 @@ TEST_F(MethodsFromTheControls, ThePagesAreAnsweredThroughTheDtmAndTheRunEnds)
     EXPECT_TRUE(m_log.With(L"dialog ").empty()) << "no confirmation for a method in neither list";
 }
 
+TEST_F(MethodsFromTheControls, ExportAndImportCountAsRunningWhenTheFrameHearsOfThem)
+{
+    m_core.m_state = DtmStateOnline;
+    // A frame that reads the functions again on the event.
+    m_core.m_onFunctionChanged = [this] { m_log.Add(L"printable " + OnlinePrintable(m_core)); };
+    const struct {
+        LONG operation;
+        LONG methodId;
+        const wchar_t* name;
+    } files[] = {{28, 20102, L"meth_export_dummy"}, {29, 20101, L"meth_import_dummy"}};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.operation);
+        bool ran = false;
+        Add(file.methodId, file.name, [&](FrameMethod&) { ran = true; });
+        m_log.Clear();
+        VARIANT_BOOL queued = VARIANT_FALSE;
+        ASSERT_EQ(m_core._ManageEditSession(0, file.operation, _bstr_t(L"/nowhere/data.xml"), &queued), S_OK);
+        ASSERT_EQ(queued, VARIANT_TRUE);
+        ASSERT_TRUE(m_core.PostRequest(new CommandRequest(CommandRequestType::PrepareOnline, _bstr_t(L"done"))));
+        ASSERT_TRUE(m_log.WaitFor(L"functionFinished done"));
+        EXPECT_FALSE(ran) << "a method that takes no file is not run";
+        EXPECT_EQ(m_log.With(L"printable "), (std::vector<std::wstring>{L"printable 0", L"printable 1"}))
+            << "not printable from the first event until the last";
+    }
+}
+
 TEST_F(MethodsFromTheControls, AnAbortFromTheControlCutsTheRun)
 {
     std::vector<std::wstring> reached;

@@ -269,15 +269,17 @@ TEST(Program, EveryFailureOfTheMainJobNamesWhatFailedAndEndsWithStatusOne)
     const Case cases[] = {
         {"--silent", failed, "Cannot connect to the device."},
         {"--busy", failed, "The connected device could not be identified."},
+        // A HART 7 device: the manufacturer of bytes 17 and 18, the expanded device type of bytes 1
+        // and 2 (the manufacturer's low byte, then its own type).
         {"--manufacturer 5", failed,
-         "Expected: manufacturer 107, device type 233, device revision 2. Found: manufacturer 5, device type 233, "
-         "device revision 2."},
+         "Expected: manufacturer 107, device type 27625, device revision 2. Found: manufacturer 5, device type "
+         "1513, device revision 2."},
         {"--device-type 7", failed,
-         "Expected: manufacturer 107, device type 233, device revision 2. Found: manufacturer 107, device type 7, "
-         "device revision 2."},
+         "Expected: manufacturer 107, device type 27625, device revision 2. Found: manufacturer 107, device type "
+         "27399, device revision 2."},
         {"--revision 3", failed,
-         "Expected: manufacturer 107, device type 233, device revision 2. Found: manufacturer 107, device type "
-         "233, device revision 3."},
+         "Expected: manufacturer 107, device type 27625, device revision 2. Found: manufacturer 107, device type "
+         "27625, device revision 3."},
         {"--parameters /nonexistent/folder/parameters.xml",
          "zelk-testframe: writing the parameter document to /nonexistent/folder/parameters.xml failed: No such file "
          "or directory\n",

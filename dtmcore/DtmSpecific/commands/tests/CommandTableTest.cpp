@@ -6,11 +6,17 @@
 
 #include "DeviceModel/commands/HARTCommand.h"
 #include "DeviceModel/services/UploadService.h"
+#include "dtmframework/base/LanguageSupport.h"
+#include "platform/win32/FilePaths.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <regex>
 #include <set>
+#include <string>
+#include <vector>
 
 using namespace CommandTable;
 using commands_test::CommandTableBench;
@@ -150,10 +156,11 @@ TEST(CommandTable, TransactionsCarryTheirDescriptionKeys)
         {48, 0, L"COMMAND_NR_48_TRANSACTION_0_RC_GENERIC_DESCR"},
         {184, 17, L"COMMAND_NR_184_TRANSACTION_17_RC_GENERIC_DESCR"},
         {183, 3, L"COMMAND_NR_183_RC_GENERIC_DESCR"},
-        {38, 1, L""},
-        {524, 1, L""},
-        {54, 4, L""},
-        {79, 2, L""},
+        // A later transaction without one of its own is described by its command.
+        {38, 1, L"COMMAND_NR_38_RC_GENERIC_DESCR"},
+        {524, 1, L"COMMAND_NR_524_RC_GENERIC_DESCR"},
+        {54, 4, L"COMMAND_NR_54_RC_GENERIC_DESCR"},
+        {79, 2, L"COMMAND_NR_79_RC_GENERIC_DESCR"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "command " << c.command << " transaction " << c.transaction);
@@ -225,6 +232,42 @@ TEST(CommandTable, ResponseCodesHaveTheTypeAndKeyOfTheirCommand)
             }
         }
     }
+}
+
+TEST(CommandTable, EveryResponseCodeOfEveryTransactionIsToldInReadableWords)
+{
+    CLanguageSupportImpl language;
+    language.SetLanguageFromFile(
+        _bstr_t(platform::FromSystemPath(
+            (std::filesystem::path(ZELK_SOURCE_DIR) / "dtmcore/files/NLS/Language.xml").string())),
+        L"1033", false);
+    CommandTableBench bench;
+    // A text made of the command and the code only says nothing the report does not say already.
+    static const std::wregex numbersOnly(LR"(.*[Cc]ommand \d+: response code \d+.*)");
+    std::vector<std::wstring> unreadable;
+    size_t reports = 0;
+    for (const CommandSpec& spec : DeviceCommandTable()) {
+        CHARTCommand* command = Command(bench, spec.number);
+        ASSERT_NE(command, nullptr) << spec.number;
+        for (const TransactionSpec& transactionSpec : spec.transactions) {
+            const _bstr_t transaction = command->GetTransactionDescription(transactionSpec.number);
+            for (const auto& [code, record] : command->GetResponseCodes()) {
+                ++reports;
+                const std::wstring where = std::to_wstring(spec.number) + L"/" +
+                                           std::to_wstring(transactionSpec.number) + L" code " + std::to_wstring(code);
+                for (const _bstr_t& key : {transaction, record->GetDescription()}) {
+                    const std::wstring text = language.GetText(key).wstr();
+                    if (!language.HasText(key) || text.empty() || std::regex_match(text, numbersOnly))
+                        unreadable.push_back(where + L": '" + key.wstr() + L"' -> '" + text + L"'");
+                }
+            }
+        }
+    }
+    EXPECT_GT(reports, 400u);
+    std::wstring list;
+    for (const std::wstring& line : unreadable)
+        list += line + L"\n";
+    EXPECT_TRUE(unreadable.empty()) << _bstr_t(list.c_str()).utf8();
 }
 
 // Each damage names its problem, and the initializer then builds nothing and fails the start-up.

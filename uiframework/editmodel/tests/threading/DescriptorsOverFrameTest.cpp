@@ -183,11 +183,11 @@ TEST_F(DescriptorsOverFrameTest, TheDescriptorsOfBothDataSetsAgreeWithTheDtmsCon
     SetOffline(512, L"2024-03-05");
     SetOffline(536, L"12.5");
     SetOffline(120, L"8");
-    SetOffline(-256, L"3");
     const Case cases[] = {
         {kOffline, 120, L"Pressure units", L"8", L"", L"pressureUnits", EEnum8, true, false, Enumeration(1, L"mbar")},
         {kOnline, 120, L"Pressure units", L"7", L"", L"pressureUnits", EEnum8, false, false, Enumeration(0, L"bar")},
-        {kOffline, 4294967040u, L"Field device status", L"3", L"", L"device_status", EBitEnum8, true, false,
+        // The device status is read only: no control sets it.
+        {kOffline, 4294967040u, L"Field device status", L"0", L"", L"device_status", EBitEnum8, false, false,
          DeviceStatusBits()},
         {kOnline, 4294967040u, L"Field device status", L"0", L"", L"device_status", EBitEnum8, false, true,
          DeviceStatusBits()},
