@@ -42,7 +42,7 @@ std::wstring Text(LPCWSTR text, int count)
 struct Line {
     std::wstring text;
     int underline = -1;
-    int width = 0;
+    int width = -1; // -1 until measured
 };
 
 // Removes the "&" marks of a line: "&x" underlines x, "&&" is one "&".
@@ -180,13 +180,14 @@ int LayoutAndDraw(HDC handle, const std::wstring& input, RECT* rect, UINT format
         else
             lines.push_back(paragraph);
     }
-    int widest = 0;
-    for (Line& line : lines) {
-        if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS))
+    if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS))
+        for (Line& line : lines)
             Ellipsize(face, line, available);
-        line.width = fonts::TextWidth(face, line.text);
-        widest = std::max(widest, line.width);
-    }
+    auto widthOf = [&](Line& line) {
+        if (line.width < 0)
+            line.width = fonts::TextWidth(face, line.text);
+        return line.width;
+    };
     const int total = static_cast<int>(lines.size()) * face.height;
     int y = box.top;
     if (single && (format & DT_VCENTER))
@@ -196,6 +197,9 @@ int LayoutAndDraw(HDC handle, const std::wstring& input, RECT* rect, UINT format
     if (params)
         params->uiLengthDrawn = static_cast<UINT>(input.size());
     if (format & DT_CALCRECT) {
+        int widest = 0;
+        for (Line& line : lines)
+            widest = std::max(widest, widthOf(line));
         rect->right = rect->left + leftMargin + widest + rightMargin;
         rect->bottom = rect->top + total;
         return total;
@@ -205,15 +209,16 @@ int LayoutAndDraw(HDC handle, const std::wstring& input, RECT* rect, UINT format
         cairo_rectangle(cr, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
         cairo_clip(cr);
     }
+    // A left-aligned line on a transparent background is drawn without its width.
     int lineTop = y;
-    for (const Line& line : lines) {
+    for (Line& line : lines) {
         int x = box.left;
         if (format & DT_CENTER)
-            x = box.left + (available - line.width) / 2;
+            x = box.left + (available - widthOf(line)) / 2;
         else if (format & DT_RIGHT)
-            x = box.right - line.width;
+            x = box.right - widthOf(line);
         if (dc->bkMode == OPAQUE)
-            FillSurfaceRect(cr, RECT{x, lineTop, x + line.width, lineTop + face.height}, dc->bkColor);
+            FillSurfaceRect(cr, RECT{x, lineTop, x + widthOf(line), lineTop + face.height}, dc->bkColor);
         cairo_set_source_rgb(cr, Red(dc->textColor), Green(dc->textColor), Blue(dc->textColor));
         fonts::Draw(cr, face, x, lineTop, line.text, line.underline);
         lineTop += face.height;
@@ -309,9 +314,8 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR t
         cairo_clip(cr);
     }
     if (!s.empty()) {
-        const int width = fonts::TextWidth(face, s);
         if (c->bkMode == OPAQUE && face.escapement == 0)
-            FillSurfaceRect(cr, RECT{x, y, x + width, y + face.height}, c->bkColor);
+            FillSurfaceRect(cr, RECT{x, y, x + fonts::TextWidth(face, s), y + face.height}, c->bkColor);
         cairo_set_source_rgb(cr, Red(c->textColor), Green(c->textColor), Blue(c->textColor));
         fonts::Draw(cr, face, x, y, s, -1);
     }
