@@ -1,7 +1,8 @@
 // The text layout of DrawText and the font system's caches: lines shortened with "..." and broken
 // at spaces as the rules say (checked against the rules written out plainly), each text shaped
 // once for measuring and drawing, measured only where its placement needs the width, a repaint
-// drawn from what is kept, and the caches bounded.
+// drawn from what is kept, the shortening and the breaking linear in the text, and the caches
+// bounded.
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Gdi.h"
 #include "platform/ui/GdiText.h"
@@ -312,6 +313,54 @@ TEST(TextShapingTest, ALineIsShapedOnceAndMeasuredOnlyWherePlacingItNeedsItsWidt
     TextOutW(picture.Dc(), 4, 4, out.c_str(), static_cast<int>(out.size()));
     TextOutW(picture.Dc(), 4, 20, out.c_str(), static_cast<int>(out.size()));
     EXPECT_EQ(Shaped() - before, 1u);
+}
+
+// Words of a device's texts in an order of their own for each seed, up to length characters.
+std::wstring Words(std::size_t length, unsigned seed)
+{
+    static const wchar_t* const kWords[] = {L"Sensor",  L"temperature", L"compensation", L"of",    L"the",
+                                            L"primary", L"variable",    L"upper",        L"range", L"value",
+                                            L"loop",    L"current",     L"in",           L"mA"};
+    std::wstring text;
+    std::uint64_t state = seed;
+    while (text.size() < length) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        text += (text.empty() ? L"" : L" ") + std::wstring(kWords[(state >> 33) % std::size(kWords)]);
+    }
+    text.resize(length);
+    return text;
+}
+
+TEST(TextShapingTest, ShorteningALineShapesItOnceAndAFewOfItsStarts)
+{
+    Picture picture(160, 24);
+    for (std::size_t length : {100u, 400u, 1600u}) {
+        const std::wstring text = Fresh(Words(length, 1));
+        const fonts::ShapingCounts before = fonts::Counts();
+        RECT box{4, 4, 154, 20};
+        DrawTextW(picture.Dc(), text.c_str(), -1, &box, DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
+        const fonts::ShapingCounts after = fonts::Counts();
+        // The whole line once; then starts of about 30 characters with dots, the last of them drawn.
+        EXPECT_LE(after.texts - before.texts, 12u) << length;
+        EXPECT_LE(after.characters - before.characters, text.size() + 12 * 40) << length;
+    }
+}
+
+TEST(TextShapingTest, BreakingAParagraphShapesEachLineAFewTimes)
+{
+    Picture picture(1000, 40);
+    unsigned seed = 1;
+    for (int width : {150, 600, 2000}) {
+        const std::wstring paragraph = Fresh(Words(1600, ++seed));
+        const fonts::ShapingCounts before = fonts::Counts();
+        RECT box{0, 0, width, 20};
+        DrawTextW(picture.Dc(), paragraph.c_str(), -1, &box, DT_WORDBREAK | DT_NOPREFIX);
+        const fonts::ShapingCounts after = fonts::Counts();
+        const std::vector<std::wstring> lines = PlainWrap(picture.Dc(), paragraph, width);
+        // Each line is shaped a few times with a word more or less, the whole text a few times over.
+        EXPECT_LE(after.texts - before.texts, 4 * lines.size() + 8) << width;
+        EXPECT_LE(after.characters - before.characters, 4 * paragraph.size()) << width;
+    }
 }
 
 TEST(TextShapingTest, TheKeptWidthsAndLinesStayWithinTheirBoundsAndKeepTheLatest)
