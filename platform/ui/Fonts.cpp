@@ -37,7 +37,8 @@ struct FileMetrics {
     int winDescent = 0;
 };
 
-// A text shaped in a face, with the attributes it is drawn with; drawn any number of times.
+// A text shaped in a face, with the attributes it is drawn with (or none, to be measured); drawn
+// any number of times.
 struct ShapedLine {
     ShapedLine() = default;
     ShapedLine(ShapedLine&& other) noexcept
