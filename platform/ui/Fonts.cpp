@@ -5,6 +5,7 @@
 
 #include "platform/com/Text.h"
 #include "platform/ui/GdiInternals.h"
+#include "platform/ui/TextCache.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -20,6 +21,7 @@
 #include <map>
 #include <sys/stat.h>
 #include <tuple>
+#include <utility>
 
 namespace platform::ui::fonts {
 
@@ -35,12 +37,43 @@ struct FileMetrics {
     int winDescent = 0;
 };
 
+// A text shaped in a face, with the attributes it is drawn with (or none, to be measured); drawn
+// any number of times.
+struct ShapedLine {
+    ShapedLine() = default;
+    ShapedLine(ShapedLine&& other) noexcept
+        : layout(std::exchange(other.layout, nullptr)), width(other.width), baseline(other.baseline)
+    {
+    }
+    ShapedLine& operator=(ShapedLine&& other) noexcept
+    {
+        std::swap(layout, other.layout);
+        width = other.width;
+        baseline = other.baseline;
+        return *this;
+    }
+    ~ShapedLine()
+    {
+        if (layout)
+            g_object_unref(layout);
+    }
+    PangoLayout* layout = nullptr;
+    int width = 0;         // whole pixels
+    double baseline = 0.0; // from the top of the layout, in pixels
+};
+
 struct FontSet {
     PangoFontMap* map = nullptr;
     PangoContext* context = nullptr;
     FileMetrics regular;
     FileMetrics bold;
     std::map<std::tuple<LONG, LONG, LONG, bool>, std::shared_ptr<const Face>> faces;
+    int nextFaceId = 1;
+    // Widths of texts without attributes, and lines as they are drawn.
+    TextCache<int> widths{kKeptWidths, kKeptWidthCharacters};
+    TextCache<ShapedLine> lines{kKeptLines, kKeptLineCharacters};
+    std::uint64_t shapedTexts = 0;
+    std::uint64_t shapedCharacters = 0;
 };
 
 std::string Folder()
@@ -122,12 +155,64 @@ int Round(double v)
     return static_cast<int>(std::floor(v + 0.5));
 }
 
-PangoLayout* Layout(const Face& face, const std::string& utf8)
+// The text laid out in the face: without attributes to be measured, else as it is drawn, with the
+// character at underline (-1: none) underlined, or else the whole text when the face is underlined.
+ShapedLine Shape(const Face& face, const std::wstring& text, bool drawn, int underline)
 {
-    PangoLayout* layout = pango_layout_new(Set().context);
-    pango_layout_set_font_description(layout, face.description);
-    pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
-    return layout;
+    FontSet& set = Set();
+    const std::string utf8 = ToUtf8(text);
+    ShapedLine line;
+    line.layout = pango_layout_new(set.context);
+    pango_layout_set_font_description(line.layout, face.description);
+    pango_layout_set_text(line.layout, utf8.data(), static_cast<int>(utf8.size()));
+    if (drawn && underline >= 0) {
+        const auto start = static_cast<guint>(ToUtf8(text.substr(0, static_cast<std::size_t>(underline))).size());
+        const auto end = static_cast<guint>(ToUtf8(text.substr(0, static_cast<std::size_t>(underline) + 1)).size());
+        PangoAttrList* attributes = pango_attr_list_new();
+        PangoAttribute* u = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
+        u->start_index = start;
+        u->end_index = end;
+        pango_attr_list_insert(attributes, u);
+        pango_layout_set_attributes(line.layout, attributes);
+        pango_attr_list_unref(attributes);
+    } else if (drawn && face.underline) {
+        PangoAttrList* attributes = pango_attr_list_new();
+        pango_attr_list_insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+        pango_layout_set_attributes(line.layout, attributes);
+        pango_attr_list_unref(attributes);
+    }
+    int width = 0;
+    int height = 0;
+    pango_layout_get_size(line.layout, &width, &height);
+    line.width = (width + PANGO_SCALE / 2) / PANGO_SCALE;
+    line.baseline = static_cast<double>(pango_layout_get_baseline(line.layout)) / PANGO_SCALE;
+    ++set.shapedTexts;
+    set.shapedCharacters += text.size();
+    return line;
+}
+
+// Whether the text is drawn as it is measured: without attributes.
+bool Plain(const Face& face, int underline)
+{
+    return underline < 0 && !face.underline;
+}
+
+// The line of the text as it is drawn: kept, or shaped now and kept (with its width, when it has no
+// attributes); spare holds it when it is too long to keep.
+const ShapedLine& LineOf(const Face& face, const std::wstring& text, int underline, ShapedLine& spare)
+{
+    FontSet& set = Set();
+    TextKey key{face.id, underline, text};
+    if (const ShapedLine* kept = set.lines.Find(key))
+        return *kept;
+    spare = Shape(face, text, true, underline);
+    if (Plain(face, underline)) {
+        int width = spare.width;
+        set.widths.Insert(key, std::move(width));
+    }
+    if (const ShapedLine* kept = set.lines.Insert(std::move(key), std::move(spare)))
+        return *kept;
+    return spare;
 }
 
 } // namespace
@@ -173,6 +258,7 @@ std::shared_ptr<const Face> Realize(const LOGFONTW& font)
     face->bold = bold;
     face->underline = font.lfUnderline != 0;
     face->escapement = ((font.lfEscapement % 3600) + 3600) % 3600;
+    face->id = set.nextFaceId++;
     face->description = pango_font_description_new();
     pango_font_description_set_family(face->description, "Tahoma");
     pango_font_description_set_weight(face->description, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
@@ -187,46 +273,43 @@ int TextWidth(const Face& face, const std::wstring& text)
 {
     if (text.empty())
         return 0;
-    PangoLayout* layout = Layout(face, ToUtf8(text));
-    int width = 0;
-    int height = 0;
-    pango_layout_get_size(layout, &width, &height);
-    g_object_unref(layout);
-    return (width + PANGO_SCALE / 2) / PANGO_SCALE;
+    FontSet& set = Set();
+    const TextKey key{face.id, -1, text};
+    if (const int* width = set.widths.Find(key))
+        return *width;
+    if (Plain(face, -1)) {
+        // Shaped as it is drawn and kept, so that a drawing that follows shapes nothing.
+        ShapedLine spare;
+        return LineOf(face, text, -1, spare).width;
+    }
+    int width = Shape(face, text, false, -1).width;
+    set.widths.Insert(key, std::move(width));
+    return width;
 }
 
 void Draw(cairo_t* cr, const Face& face, double x, double y, const std::wstring& text, int underline)
 {
     if (text.empty())
         return;
-    const std::string utf8 = ToUtf8(text);
-    PangoLayout* layout = Layout(face, utf8);
-    if (underline >= 0 && static_cast<std::size_t>(underline) < text.size()) {
-        const auto start = static_cast<guint>(ToUtf8(text.substr(0, static_cast<std::size_t>(underline))).size());
-        const auto end = static_cast<guint>(ToUtf8(text.substr(0, static_cast<std::size_t>(underline) + 1)).size());
-        PangoAttrList* attributes = pango_attr_list_new();
-        PangoAttribute* u = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
-        u->start_index = start;
-        u->end_index = end;
-        pango_attr_list_insert(attributes, u);
-        pango_layout_set_attributes(layout, attributes);
-        pango_attr_list_unref(attributes);
-    } else if (face.underline) {
-        PangoAttrList* attributes = pango_attr_list_new();
-        pango_attr_list_insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-        pango_layout_set_attributes(layout, attributes);
-        pango_attr_list_unref(attributes);
-    }
-    const double baseline = static_cast<double>(pango_layout_get_baseline(layout)) / PANGO_SCALE;
+    if (underline < 0 || static_cast<std::size_t>(underline) >= text.size())
+        underline = -1;
+    ShapedLine spare;
+    const ShapedLine& line = LineOf(face, text, underline, spare);
     cairo_save(cr);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
     cairo_translate(cr, x, y);
     if (face.escapement)
         cairo_rotate(cr, -face.escapement * M_PI / 1800.0);
-    cairo_move_to(cr, 0, face.ascent - baseline);
-    pango_cairo_show_layout(cr, layout);
+    cairo_move_to(cr, 0, face.ascent - line.baseline);
+    pango_cairo_show_layout(cr, line.layout);
     cairo_restore(cr);
-    g_object_unref(layout);
+}
+
+ShapingCounts Counts()
+{
+    std::lock_guard<std::recursive_mutex> lock(gdi::Mutex());
+    const FontSet& set = Set();
+    return ShapingCounts{set.shapedTexts, set.shapedCharacters, set.widths.Size(), set.lines.Size()};
 }
 
 } // namespace platform::ui::fonts

@@ -1,20 +1,26 @@
 // Internal to the platform library: the font set (the Tahoma-metric font files, loaded once) and
 // the realised faces that fonts draw and measure with. Callers hold the gdi lock.
+//
+// A text is shaped (laid out by pango) once and then kept: its width in one bounded cache, its
+// shaped line, ready to draw again, in a smaller one; both are keyed by the face and the text (and
+// the underlined character, for drawing).
 #pragma once
 
 #include "platform/ui/GdiText.h"
 
-#include <cairo.h>
-
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 using PangoFontDescription = struct _PangoFontDescription;
+using cairo_t = struct _cairo;
 
 namespace platform::ui::fonts {
 
 struct Face {
     ~Face();
+    int id = 0; // of this face alone, for the caches
     PangoFontDescription* description = nullptr;
     int em = 0;      // character height in pixels
     int ascent = 0;  // the font's Windows ascent at em, rounded
@@ -37,5 +43,20 @@ int TextWidth(const Face& face, const std::wstring& text);
 void Draw(cairo_t* cr, const Face& face, double x, double y, const std::wstring& text, int underline);
 // Empty when the font files are there; else the start-up error.
 std::string Missing();
+
+// The bounds of the caches: texts whose widths are kept, and texts kept shaped for drawing.
+constexpr std::size_t kKeptWidths = 2048;
+constexpr std::size_t kKeptWidthCharacters = 65536;
+constexpr std::size_t kKeptLines = 256;
+constexpr std::size_t kKeptLineCharacters = 16384;
+
+// What has been shaped since the font set was loaded, and what the caches hold now.
+struct ShapingCounts {
+    std::uint64_t texts = 0;
+    std::uint64_t characters = 0;
+    std::size_t keptWidths = 0;
+    std::size_t keptLines = 0;
+};
+ShapingCounts Counts();
 
 } // namespace platform::ui::fonts

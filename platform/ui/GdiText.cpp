@@ -42,7 +42,7 @@ std::wstring Text(LPCWSTR text, int count)
 struct Line {
     std::wstring text;
     int underline = -1;
-    int width = 0;
+    int width = -1; // -1 until measured
 };
 
 // Removes the "&" marks of a line: "&x" underlines x, "&&" is one "&".
@@ -87,8 +87,51 @@ std::wstring ExpandTabs(const std::wstring& text, const fonts::Face& face, int t
     return out;
 }
 
+// The largest k in [low, high] (low > 0) for which fits(k) holds, or low - 1 when fits(low) does
+// not; fits holds up to some k and not above it (a longer text is never narrower). Starts at the
+// guess and widens its steps from there, so that a good guess costs two calls and a bad one a few
+// more: each line is measured a few times, not once for every character or word it holds.
+template <class Fits> std::size_t LastFitting(std::size_t low, std::size_t high, std::size_t guess, Fits fits)
+{
+    if (high < low)
+        return low - 1;
+    guess = std::clamp(guess, low, high);
+    std::size_t good = low - 1; // fits, or low - 1
+    std::size_t bad = high + 1; // does not fit, or high + 1
+    if (fits(guess)) {
+        good = guess;
+        for (std::size_t step = 1; good < high; step *= 2) {
+            const std::size_t probe = std::min(good + step, high);
+            if (!fits(probe)) {
+                bad = probe;
+                break;
+            }
+            good = probe;
+        }
+    } else {
+        bad = guess;
+        for (std::size_t step = 1; bad > low; step *= 2) {
+            const std::size_t probe = bad - std::min(step, bad - low);
+            if (fits(probe)) {
+                good = probe;
+                break;
+            }
+            bad = probe;
+        }
+    }
+    while (bad - good > 1) {
+        const std::size_t middle = good + (bad - good) / 2;
+        if (fits(middle))
+            good = middle;
+        else
+            bad = middle;
+    }
+    return good;
+}
+
 // Breaks a paragraph into lines no wider than width where it can, at spaces; a word wider than
-// the line stays whole on a line of its own.
+// the line stays whole on a line of its own. A line takes words while the text from its start to
+// the word's end fits; the end of each line is searched from a guess at the characters a line holds.
 void WrapParagraph(const fonts::Face& face, const Line& paragraph, int width, std::vector<Line>& lines)
 {
     const std::wstring& text = paragraph.text;
@@ -99,43 +142,77 @@ void WrapParagraph(const fonts::Face& face, const Line& paragraph, int width, st
             line.underline = paragraph.underline - static_cast<int>(from);
         lines.push_back(line);
     };
-    std::size_t lineStart = 0;
-    std::size_t lineEnd = 0;
-    bool empty = true;
-    std::size_t i = 0;
-    while (i < text.size()) {
+    struct Word {
+        std::size_t start;
+        std::size_t end;
+    };
+    std::vector<Word> words;
+    for (std::size_t i = 0; i < text.size();) {
         while (i < text.size() && text[i] == L' ')
             ++i;
         if (i >= text.size())
             break;
-        const std::size_t wordStart = i;
+        const std::size_t start = i;
         while (i < text.size() && text[i] != L' ')
             ++i;
-        const std::size_t wordEnd = i;
-        if (empty) {
-            lineEnd = wordEnd;
-            empty = false;
-        } else if (fonts::TextWidth(face, text.substr(lineStart, wordEnd - lineStart)) <= width) {
-            lineEnd = wordEnd;
-        } else {
-            emit(lineStart, lineEnd);
-            lineStart = wordStart;
-            lineEnd = wordEnd;
-        }
+        words.push_back(Word{start, i});
     }
-    emit(lineStart, empty ? text.size() : lineEnd);
+    if (words.empty()) {
+        emit(0, text.size());
+        return;
+    }
+    // Pixels per character: the average character width to begin with, then what the last line
+    // measured.
+    double pitch = std::max(1, face.averageWidth);
+    std::size_t lineStart = 0; // the first line keeps the paragraph's leading spaces
+    for (std::size_t first = 0; first < words.size();) {
+        const double room = std::max(0, width) / pitch;
+        std::size_t guess = first + 1;
+        while (guess + 1 < words.size() && static_cast<double>(words[guess + 1].end - lineStart) <= room)
+            ++guess;
+        int measured = -1;
+        const std::size_t last = LastFitting(first + 1, words.size() - 1, guess, [&](std::size_t j) {
+            const int w = fonts::TextWidth(face, text.substr(lineStart, words[j].end - lineStart));
+            if (w > width)
+                return false;
+            measured = w;
+            return true;
+        });
+        if (last > first && measured > 0)
+            pitch = static_cast<double>(measured) / static_cast<double>(words[last].end - lineStart);
+        emit(lineStart, words[last].end);
+        first = last + 1;
+        if (first < words.size())
+            lineStart = words[first].start;
+    }
 }
 
+// Shortens a line that does not fit into width to its longest start that fits with "..." after it.
 void Ellipsize(const fonts::Face& face, Line& line, int width)
 {
-    if (fonts::TextWidth(face, line.text) <= width)
+    const int whole = fonts::TextWidth(face, line.text);
+    if (whole <= width) {
+        line.width = whole;
         return;
-    std::wstring text = line.text;
-    while (!text.empty() && fonts::TextWidth(face, text + L"...") > width)
-        text.pop_back();
-    line.text = text + L"...";
-    if (line.underline >= static_cast<int>(text.size()))
+    }
+    const std::wstring& text = line.text;
+    const int dots = fonts::TextWidth(face, L"...");
+    // As many characters as the room left by the dots holds at the line's own average width.
+    const std::size_t guess =
+        whole > 0 ? static_cast<std::size_t>(std::max(0, width - dots)) * text.size() / static_cast<std::size_t>(whole)
+                  : text.size();
+    int kept = dots;
+    const std::size_t length = LastFitting(1, text.size(), guess, [&](std::size_t k) {
+        const int w = fonts::TextWidth(face, text.substr(0, k) + L"...");
+        if (w > width)
+            return false;
+        kept = w;
+        return true;
+    });
+    if (line.underline >= static_cast<int>(length))
         line.underline = -1;
+    line.text = text.substr(0, length) + L"...";
+    line.width = kept;
 }
 
 int LayoutAndDraw(HDC handle, const std::wstring& input, RECT* rect, UINT format, DRAWTEXTPARAMS* params)
@@ -180,13 +257,14 @@ int LayoutAndDraw(HDC handle, const std::wstring& input, RECT* rect, UINT format
         else
             lines.push_back(paragraph);
     }
-    int widest = 0;
-    for (Line& line : lines) {
-        if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS))
+    if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS))
+        for (Line& line : lines)
             Ellipsize(face, line, available);
-        line.width = fonts::TextWidth(face, line.text);
-        widest = std::max(widest, line.width);
-    }
+    auto widthOf = [&](Line& line) {
+        if (line.width < 0)
+            line.width = fonts::TextWidth(face, line.text);
+        return line.width;
+    };
     const int total = static_cast<int>(lines.size()) * face.height;
     int y = box.top;
     if (single && (format & DT_VCENTER))
@@ -196,6 +274,9 @@ int LayoutAndDraw(HDC handle, const std::wstring& input, RECT* rect, UINT format
     if (params)
         params->uiLengthDrawn = static_cast<UINT>(input.size());
     if (format & DT_CALCRECT) {
+        int widest = 0;
+        for (Line& line : lines)
+            widest = std::max(widest, widthOf(line));
         rect->right = rect->left + leftMargin + widest + rightMargin;
         rect->bottom = rect->top + total;
         return total;
@@ -205,15 +286,16 @@ int LayoutAndDraw(HDC handle, const std::wstring& input, RECT* rect, UINT format
         cairo_rectangle(cr, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
         cairo_clip(cr);
     }
+    // A left-aligned line on a transparent background is drawn without its width.
     int lineTop = y;
-    for (const Line& line : lines) {
+    for (Line& line : lines) {
         int x = box.left;
         if (format & DT_CENTER)
-            x = box.left + (available - line.width) / 2;
+            x = box.left + (available - widthOf(line)) / 2;
         else if (format & DT_RIGHT)
-            x = box.right - line.width;
+            x = box.right - widthOf(line);
         if (dc->bkMode == OPAQUE)
-            FillSurfaceRect(cr, RECT{x, lineTop, x + line.width, lineTop + face.height}, dc->bkColor);
+            FillSurfaceRect(cr, RECT{x, lineTop, x + widthOf(line), lineTop + face.height}, dc->bkColor);
         cairo_set_source_rgb(cr, Red(dc->textColor), Green(dc->textColor), Blue(dc->textColor));
         fonts::Draw(cr, face, x, lineTop, line.text, line.underline);
         lineTop += face.height;
@@ -309,9 +391,8 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR t
         cairo_clip(cr);
     }
     if (!s.empty()) {
-        const int width = fonts::TextWidth(face, s);
         if (c->bkMode == OPAQUE && face.escapement == 0)
-            FillSurfaceRect(cr, RECT{x, y, x + width, y + face.height}, c->bkColor);
+            FillSurfaceRect(cr, RECT{x, y, x + fonts::TextWidth(face, s), y + face.height}, c->bkColor);
         cairo_set_source_rgb(cr, Red(c->textColor), Green(c->textColor), Blue(c->textColor));
         fonts::Draw(cr, face, x, y, s, -1);
     }
