@@ -46,14 +46,20 @@ void CDTMCore::DestroyObject()
     platform::RunAfterIncomingCalls([this] {
         // On a thread of this DTM (a notification to a control that let go of the DTM) the end,
         // which joins that thread, runs on a thread of its own.
-        if (!m_core.IsOwnThread()) {
+        if (!m_core.IsOwnThread())
             End();
-        } else if (!StartEndThread()) {
-            // Ending here would free the object under the thread that runs in it: it stays.
-            GetLogger().Log(LOG_LEVEL_WARNING, m_core.GetTag(), FRAMEWORK_LOCATION(L"CDTMCore::DestroyObject"),
-                            L"The thread that ends the DTM did not start; the DTM object is kept", L"");
-        }
+        else
+            EndOnItsOwnThread();
     });
+}
+
+void CDTMCore::EndOnItsOwnThread()
+{
+    if (!StartEndThread()) {
+        // Ending here would free the object under a thread that runs in it: it stays.
+        GetLogger().Log(LOG_LEVEL_WARNING, m_core.GetTag(), FRAMEWORK_LOCATION(L"CDTMCore::DestroyObject"),
+                        L"The thread that ends the DTM did not start; the DTM object is kept", L"");
+    }
 }
 
 bool CDTMCore::StartEndThread()
@@ -81,19 +87,32 @@ unsigned CDTMCore::EndThread(void* argument)
     std::unique_ptr<EndThreadStart> start(static_cast<EndThreadStart*>(argument));
     const HMODULE module = start->module;
     try {
-        start->dtm->End();
+        start->dtm->End(true);
     }
     FRAMEWORK_CATCH_LOG(L"CDTMCore::EndThread")
     start.reset();
     FreeLibraryAndExitThread(module, 0);
 }
 
-void CDTMCore::End()
+void CDTMCore::End(bool onEndThread)
 {
     FinalRelease();
-    // A worker that outlived the release still runs in the object: it is left to it.
-    if (!m_core.WorkerOutlivedRelease())
-        delete this;
+    if (!onEndThread) {
+        // A frame's thread leaves threads of the DTM that still run, and the base they use, to the
+        // end thread.
+        if (m_core.HasThreadsToEnd() || m_core.GetImpl())
+            EndOnItsOwnThread();
+        else
+            delete this;
+        return;
+    }
+    if (m_core.GetImpl()) {
+        // A worker that outlived the release's time limit still runs in the object: the object goes
+        // once it has ended.
+        m_core.EndThreads();
+        FinalRelease();
+    }
+    delete this;
 }
 
 // IDtm
