@@ -6,7 +6,10 @@
 #include "platform/win32/Module.h"
 #include "platform/win32/Threads.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -15,6 +18,32 @@ namespace {
 struct EndThreadStart {
     CDTMCore* dtm;
     HMODULE module;
+};
+
+// The ends that run on threads of their own.
+struct RunningEnds {
+    std::mutex lock;
+    std::condition_variable ended;
+    int count = 0;
+};
+
+RunningEnds& Ends()
+{
+    static RunningEnds ends;
+    return ends;
+}
+
+constexpr auto kEndsAtExit = std::chrono::seconds(60);
+
+// A process that exits while a DTM still ends on its own thread (a frame that released the DTM and
+// ended at once) waits for that end before the library's objects go, which the end and the threads
+// it joins use. Made at the first end thread, so that at exit it goes before those objects.
+struct WaitForEndsAtExit {
+    ~WaitForEndsAtExit()
+    {
+        std::unique_lock<std::mutex> lock(Ends().lock);
+        Ends().ended.wait_for(lock, kEndsAtExit, [] { return Ends().count == 0; });
+    }
 };
 
 } // namespace
@@ -71,9 +100,21 @@ bool CDTMCore::StartEndThread()
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&CDTMCore::EndThread),
                             &module))
         return false;
+    // The count is made before the wait at exit, so that it goes after it.
+    Ends();
+    static const WaitForEndsAtExit waitAtExit;
     auto start = std::make_unique<EndThreadStart>(EndThreadStart{this, module});
+    {
+        std::lock_guard<std::mutex> lock(Ends().lock);
+        ++Ends().count;
+    }
     const std::uintptr_t thread = _beginthreadex(nullptr, 0, &CDTMCore::EndThread, start.get(), 0, nullptr);
     if (!thread) {
+        {
+            std::lock_guard<std::mutex> lock(Ends().lock);
+            --Ends().count;
+        }
+        Ends().ended.notify_all();
         FreeLibrary(module);
         return false;
     }
@@ -91,6 +132,11 @@ unsigned CDTMCore::EndThread(void* argument)
     }
     FRAMEWORK_CATCH_LOG(L"CDTMCore::EndThread")
     start.reset();
+    {
+        std::lock_guard<std::mutex> lock(Ends().lock);
+        --Ends().count;
+    }
+    Ends().ended.notify_all();
     FreeLibraryAndExitThread(module, 0);
 }
 
