@@ -355,10 +355,9 @@ private:
     // the frame's thread, while the worker waits in that event.
     void ReleaseInsideProgress()
     {
-        std::atomic<bool> armed{false};
-        std::atomic<bool> released{false};
-        m_frame.Container().SetObserver([&](const FrameCall& call) {
-            if (call.Name() != L"IDtmEvents::OnProgress" || !armed.load() || released.exchange(true))
+        // The observer sees the upload's later progress events too, after this function has returned.
+        m_frame.Container().SetObserver([this](const FrameCall& call) {
+            if (call.Name() != L"IDtmEvents::OnProgress" || !m_armed.load() || m_released.exchange(true))
                 return;
             VARIANT_BOOL done = VARIANT_FALSE;
             m_frame.CallDtm<IDtm>([&](IDtm* dtm) { return dtm->PrepareToReleaseCommunication(&done); });
@@ -366,14 +365,14 @@ private:
             m_frame.CallDtm<IDtm>([&](IDtm* dtm) { return dtm->PrepareToRelease(&done); });
             m_frame.ReleaseDtm();
         });
-        armed = true;
+        m_armed = true;
         if (!Upload(L"up-1")) {
             m_frame.Container().SetObserver(nullptr);
             return;
         }
         {
             CWatchdog::Scope watched(m_dog, Label("the release inside the upload's progress"));
-            while (!released.load() || m_frame.HasDtm())
+            while (!m_released.load() || m_frame.HasDtm())
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         m_frame.Container().SetObserver(nullptr);
@@ -554,6 +553,10 @@ private:
     Walk m_walk;
     CWatchdog& m_dog;
     CFailures& m_failures;
+    // The frame's release inside the progress event: armed once the upload is ordered; kept while
+    // the frame's site exists, whose observer reads them.
+    std::atomic<bool> m_armed{false};
+    std::atomic<bool> m_released{false};
     simhart::CPeltoDeviceImage m_image;
     CTestFrame m_frame;
     std::wstring m_deviceType;
