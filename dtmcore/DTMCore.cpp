@@ -113,8 +113,8 @@ bool CDTMCore::StartEndThread()
         {
             std::lock_guard<std::mutex> lock(Ends().lock);
             --Ends().count;
+            Ends().ended.notify_all();
         }
-        Ends().ended.notify_all();
         FreeLibrary(module);
         return false;
     }
@@ -133,10 +133,11 @@ unsigned CDTMCore::EndThread(void* argument)
     FRAMEWORK_CATCH_LOG(L"CDTMCore::EndThread")
     start.reset();
     {
+        // Notified under the lock: once the wait at exit sees the count at 0 it may destroy both.
         std::lock_guard<std::mutex> lock(Ends().lock);
         --Ends().count;
+        Ends().ended.notify_all();
     }
-    Ends().ended.notify_all();
     FreeLibraryAndExitThread(module, 0);
 }
 
