@@ -6,7 +6,10 @@
 #include "platform/win32/Module.h"
 #include "platform/win32/Threads.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -15,6 +18,32 @@ namespace {
 struct EndThreadStart {
     CDTMCore* dtm;
     HMODULE module;
+};
+
+// The ends that run on threads of their own.
+struct RunningEnds {
+    std::mutex lock;
+    std::condition_variable ended;
+    int count = 0;
+};
+
+RunningEnds& Ends()
+{
+    static RunningEnds ends;
+    return ends;
+}
+
+constexpr auto kEndsAtExit = std::chrono::seconds(60);
+
+// A process that exits while a DTM still ends on its own thread (a frame that released the DTM and
+// ended at once) waits for that end before the library's objects go, which the end and the threads
+// it joins use. Made at the first end thread, so that at exit it goes before those objects.
+struct WaitForEndsAtExit {
+    ~WaitForEndsAtExit()
+    {
+        std::unique_lock<std::mutex> lock(Ends().lock);
+        Ends().ended.wait_for(lock, kEndsAtExit, [] { return Ends().count == 0; });
+    }
 };
 
 } // namespace
@@ -46,14 +75,20 @@ void CDTMCore::DestroyObject()
     platform::RunAfterIncomingCalls([this] {
         // On a thread of this DTM (a notification to a control that let go of the DTM) the end,
         // which joins that thread, runs on a thread of its own.
-        if (!m_core.IsOwnThread()) {
+        if (!m_core.IsOwnThread())
             End();
-        } else if (!StartEndThread()) {
-            // Ending here would free the object under the thread that runs in it: it stays.
-            GetLogger().Log(LOG_LEVEL_WARNING, m_core.GetTag(), FRAMEWORK_LOCATION(L"CDTMCore::DestroyObject"),
-                            L"The thread that ends the DTM did not start; the DTM object is kept", L"");
-        }
+        else
+            EndOnItsOwnThread();
     });
+}
+
+void CDTMCore::EndOnItsOwnThread()
+{
+    if (!StartEndThread()) {
+        // Ending here would free the object under a thread that runs in it: it stays.
+        GetLogger().Log(LOG_LEVEL_WARNING, m_core.GetTag(), FRAMEWORK_LOCATION(L"CDTMCore::DestroyObject"),
+                        L"The thread that ends the DTM did not start; the DTM object is kept", L"");
+    }
 }
 
 bool CDTMCore::StartEndThread()
@@ -65,9 +100,21 @@ bool CDTMCore::StartEndThread()
     if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&CDTMCore::EndThread),
                             &module))
         return false;
+    // The count is made before the wait at exit, so that it goes after it.
+    Ends();
+    static const WaitForEndsAtExit waitAtExit;
     auto start = std::make_unique<EndThreadStart>(EndThreadStart{this, module});
+    {
+        std::lock_guard<std::mutex> lock(Ends().lock);
+        ++Ends().count;
+    }
     const std::uintptr_t thread = _beginthreadex(nullptr, 0, &CDTMCore::EndThread, start.get(), 0, nullptr);
     if (!thread) {
+        {
+            std::lock_guard<std::mutex> lock(Ends().lock);
+            --Ends().count;
+            Ends().ended.notify_all();
+        }
         FreeLibrary(module);
         return false;
     }
@@ -81,19 +128,38 @@ unsigned CDTMCore::EndThread(void* argument)
     std::unique_ptr<EndThreadStart> start(static_cast<EndThreadStart*>(argument));
     const HMODULE module = start->module;
     try {
-        start->dtm->End();
+        start->dtm->End(true);
     }
     FRAMEWORK_CATCH_LOG(L"CDTMCore::EndThread")
     start.reset();
+    {
+        // Notified under the lock: once the wait at exit sees the count at 0 it may destroy both.
+        std::lock_guard<std::mutex> lock(Ends().lock);
+        --Ends().count;
+        Ends().ended.notify_all();
+    }
     FreeLibraryAndExitThread(module, 0);
 }
 
-void CDTMCore::End()
+void CDTMCore::End(bool onEndThread)
 {
     FinalRelease();
-    // A worker that outlived the release still runs in the object: it is left to it.
-    if (!m_core.WorkerOutlivedRelease())
-        delete this;
+    if (!onEndThread) {
+        // A frame's thread leaves threads of the DTM that still run, and the base they use, to the
+        // end thread.
+        if (m_core.HasThreadsToEnd() || m_core.GetImpl())
+            EndOnItsOwnThread();
+        else
+            delete this;
+        return;
+    }
+    if (m_core.GetImpl()) {
+        // A worker that outlived the release's time limit still runs in the object: the object goes
+        // once it has ended.
+        m_core.EndThreads();
+        FinalRelease();
+    }
+    delete this;
 }
 
 // IDtm

@@ -132,10 +132,13 @@ public:
     void DestroyObject() override;
 
 protected:
-    // FinalRelease and the deletion.
-    void End();
-    // Starts the thread that ends the object when the last release came on a thread of the DTM;
-    // false when it did not start.
+    // FinalRelease and the deletion. Threads of the DTM that still run, the base they use with
+    // them, are left to the end thread, which joins them (without time limit) before the deletion.
+    void End(bool onEndThread = false);
+    // Starts the thread that ends the object (when the last release came on a thread of the DTM,
+    // or threads of the DTM still run); logs and keeps the object when it does not start.
+    void EndOnItsOwnThread();
+    // False when the end thread did not start.
     bool StartEndThread();
     static unsigned EndThread(void* argument);
 

@@ -40,7 +40,8 @@ public:
     ~CDTMCoreImpl() override;
     // The last release and the release thread's start: the worker and the shut-down end first
     // (serving this thread's apartment meanwhile, which their calls into the frame may need), then
-    // the base ends; inside a call of another apartment while they run, right after that call.
+    // the base ends. On a frame's thread the threads are only told to end: while one of them still
+    // runs the base stays, for the end of the DTM on a thread of its own (CDTMCore::End).
     void Terminate() override;
 
     // The final construction step of the COM object: the module folder, the settings and the
@@ -139,7 +140,9 @@ public:
     // running method and a running consistency upload are aborted (the upload again while the
     // worker is awaited, and no new upload starts) and the worker is joined within the release's
     // time limit. False, logged, when the worker still runs after it: the worker keeps the core
-    // (see WorkerOutlivedRelease).
+    // (see WorkerOutlivedRelease). On a frame's thread, and while the worker waits for the caller,
+    // only an idle worker is joined; a busy one is told to end after its request: false, not
+    // logged.
     bool StopWorkerForRelease(const Threading::CPredicateBase<CommandRequest>& flush);
     // Whether a release gave up waiting for the worker: the core must then stay.
     bool WorkerOutlivedRelease() const { return m_workerOutlivedRelease.load(); }
@@ -153,8 +156,12 @@ public:
     virtual bool StartShutdownThread();
     // Waits for a started shut-down thread to end and closes it.
     void WaitForShutdownThread();
-    // Whether the worker runs or a shut-down is still under way.
+    // Whether a thread of the DTM still has to end: the worker or the notification thread has not
+    // been joined yet, or a shut-down is under way.
     bool HasThreadsToEnd();
+    // Waits, without time limit, until the shut-down thread and the worker have ended; for the
+    // thread that ends the DTM.
+    void EndThreads();
     unsigned ShutdownThread();
     // Disconnects the HART access, or aborts it when the disconnect fails.
     void CloseConnection();

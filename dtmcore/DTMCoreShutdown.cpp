@@ -3,6 +3,7 @@
 #include "DeviceModel/parameters/Operations.h"
 #include "dtmcore/DTMCoreImpl.h"
 #include "dtmframework/base/LanguageSupport.h"
+#include "dtmframework/base/UIManager.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/MessageLoop.h"
 #include "dtmframework/foundation/ProgressTicker.h"
@@ -52,16 +53,22 @@ bool CDTMCoreImpl::StartShutdownThread()
 
 void CDTMCoreImpl::Terminate()
 {
-    // The end waits for the worker and the shut-down thread. Inside a call of another apartment,
-    // one of them may be the caller that waits for this thread (the frame prepares the release
-    // inside an event of the shut-down), so the end comes right after that call has returned.
-    if (platform::IsServingIncomingCall() && HasThreadsToEnd()) {
-        platform::RunAfterIncomingCalls([this] { Terminate(); });
-        return;
-    }
     // An order the worker still finishes uses the base's implementation object; other queued work
     // is dropped and a running device method is aborted, so that nothing of the DTM runs after its
     // release.
+    if (Threading::IsSingleThreadedApartment()) {
+        // A frame's thread does not wait for the threads of the DTM (its waits would hold up those
+        // of the frame's other DTMs that run inside them, and a thread may wait for this one): they
+        // are told to end, and while one still runs the base stays for the end of the DTM, which
+        // joins them on a thread of its own (CDTMCore::End).
+        StopWorkerForRelease(CFlushAllButOrdersPredicate());
+        if (CUIManager* manager = GetUIManager())
+            manager->EndNotificationThreadIfIdle();
+        if (HasThreadsToEnd())
+            return;
+        CDTMBase::Terminate();
+        return;
+    }
     WaitForShutdownThread();
     if (!StopWorkerForRelease(CFlushAllButOrdersPredicate()))
         return; // the worker still uses the core and the base: both stay
@@ -70,11 +77,19 @@ void CDTMCoreImpl::Terminate()
 
 bool CDTMCoreImpl::HasThreadsToEnd()
 {
-    if (m_workerQueue.IsRunning())
+    if (m_workerQueue.HasThread())
+        return true;
+    if (CUIManager* manager = GetUIManager(); manager && manager->HasNotificationThread())
         return true;
     // A shut-down thread past its last step is joined without waiting for anything.
     std::lock_guard<std::mutex> lock(m_orderLock);
     return m_shutdownActive;
+}
+
+void CDTMCoreImpl::EndThreads()
+{
+    WaitForShutdownThread();
+    m_workerQueue.Stop(false);
 }
 
 void CDTMCoreImpl::WaitForShutdownThread()

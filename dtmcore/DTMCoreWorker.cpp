@@ -66,6 +66,13 @@ bool CDTMCoreImpl::StopWorkerForRelease(const Threading::CPredicateBase<CommandR
     m_workerQueue.RemoveIf(flush);
     // Once only: the method's own abort steps (a restore of what it changed) still run.
     AbortRunningMethod();
+    if (Threading::IsSingleThreadedApartment() || m_workerQueue.WaitsForCaller()) {
+        // A frame's thread serves the calls of every DTM it holds, so the release does not wait for
+        // the worker there (nor for a worker that waits for the caller): an idle worker is joined,
+        // a busy one ends after its request and the end of the DTM joins it on a thread of its own.
+        AbortConsistencyUpload();
+        return m_workerQueue.StopIfIdle();
+    }
     // The worker is awaited in slices, each after an abort of a consistency upload: an upload that
     // the request under way started just before the release forgets an abort made before its start.
     const DWORD begin = GetTickCount();

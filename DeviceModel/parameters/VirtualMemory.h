@@ -4,6 +4,7 @@
 
 #include "DeviceModel/parameters/DataSetInterfaces.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 
@@ -67,7 +68,7 @@ public:
     bool HasChanges() const override;
     CBinaryBuffer& CopyBufferTo(CBinaryBuffer& buffer) const override;
     CBinaryBuffer& CopyBufferFrom(const CBinaryBuffer& buffer) override;
-    bool IsModified() const override { return m_modified; }
+    bool IsModified() const override { return m_modified.load(); }
     void MarkModified() override { m_modified = true; }
     void ClearModified() override { m_modified = false; }
 
@@ -94,7 +95,9 @@ private:
     ICommonServices* m_commonServices;
     IParameters* m_owner = nullptr;
     bool m_online;
-    bool m_modified = false;
+    // Set by the threads that change the data set and read and cleared by the one that publishes
+    // it, under locks of their own.
+    std::atomic<bool> m_modified{false};
     NotificationTargetList m_notificationTargets;
     LONG m_dataSetId = 0;
     INotificationFilter* m_notificationFilter = nullptr;

@@ -24,6 +24,7 @@ namespace {
 constexpr const wchar_t* SourceUnit = L"DTMBase";
 constexpr FrameworkErrorCode DtmHasOpenViews = 537;
 constexpr FrameworkErrorCode DtmIsBusy = 538;
+constexpr FrameworkErrorCode InvalidCommunicationPointer = 542;
 constexpr FrameworkErrorCode ParameterDocumentNotAccepted = 541;
 constexpr FrameworkErrorCode FailedToCreateThread = 544;
 constexpr FrameworkErrorCode ProtocolNotSupported = 557;
@@ -310,6 +311,9 @@ HRESULT CDTMBase::_SetCommunication(IFdtCommunication* communication, VARIANT_BO
     CComPtr<IFdtCommunication> held(communication);
     return RunBoolHandler(L"CDTMBase::_SetCommunication", __LINE__, result, [&] {
         Verify(DtmTriggerSetCommunication);
+        // Without a channel the DTM could never reach the device: the state stays Configured.
+        if (!held)
+            throw CBaseException(Location(L"CDTMBase::_SetCommunication", __LINE__), InvalidCommunicationPointer, L"");
         CDTMBaseImpl& impl = Impl(DtmTriggerSetCommunication);
         impl.SetFdtCommunication(held);
         impl.SetState(DtmStateCommunicationSet, false, _bstr_t(L""));

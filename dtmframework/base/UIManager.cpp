@@ -471,12 +471,25 @@ void CUIManager::Terminate()
         m->ReportClosed(record->m_invokeId, false);
         m->TellObservers();
     }
-    m->queue.Stop(true);
+    // On a frame's thread only an idle thread is joined; one that still delivers is joined by the
+    // destructor.
+    if (!m->queue.StopIfIdle() && !Threading::IsSingleThreadedApartment())
+        m->queue.Stop(true);
 }
 
 bool CUIManager::IsNotificationThread()
 {
     return m->queue.IsQueueThread();
+}
+
+bool CUIManager::HasNotificationThread()
+{
+    return m->queue.HasThread();
+}
+
+void CUIManager::EndNotificationThreadIfIdle()
+{
+    m->queue.StopIfIdle();
 }
 
 void CUIManager::AddObserver(IControlRegistryObserver* observer)

@@ -37,12 +37,21 @@ public:
     virtual void Initialize(IContainerServices* containerServices, IDTMNotification* eventSink,
                             CPersistenceManager* lockOwner);
     // Stops notifying, empties the queue, asks the frame to close every open control, drops the
-    // controls that did not go and stops the thread. Idempotent.
+    // controls that did not go and stops the thread (without waiting for it while it waits for the
+    // caller: a control that ends the DTM inside a notification; nor on a frame's thread, where
+    // only an idle thread is joined). Idempotent.
     virtual void Terminate();
     // Whether a control is registered.
     virtual bool HasControls();
     // Whether the caller is the thread that delivers the notifications to the controls.
     bool IsNotificationThread();
+    // Whether the notification thread still has to be joined: it runs, or it ends after the
+    // notification that it delivers (Terminate inside that notification's call does not wait for
+    // it; the destructor joins it).
+    bool HasNotificationThread();
+    // For the end of the DTM: the notification thread takes no more notifications and ends; it is
+    // joined at once when it delivers nothing, else it ends after its notification.
+    void EndNotificationThreadIfIdle();
     // Queues the notification for the first control registered under the plain ProgID text.
     virtual void NotifyControl(const _bstr_t& progId, LONG code, const _bstr_t& text);
     // Queues one notification per registered control, in registration order.

@@ -184,6 +184,8 @@ ULONG CPersistenceManager::GetSize()
 
 bool CPersistenceManager::HasChanged()
 {
+    if (m_bChangePending)
+        return true;
     if (m_pAdapter && m_pAdapter->IsDirty())
         return true;
     if (m_repository.IsDirty())
@@ -221,33 +223,42 @@ void CPersistenceManager::WriteDataSet()
     if (!m_pAdapter)
         throw CBaseException(location, FrameworkError::ClassNotInitialized, L"");
 
-    // Everything is gathered and written into a new stream first, so that a failing component or
-    // stream leaves the last data set and every changed flag as they were.
-    const _bstr_t deviceTypeXml = m_pAdapter->GetDeviceTypeXml();
-    const LONG dataSetState = m_pAdapter->GetDataSetState();
-    const bool modifiedInDevice = m_pAdapter->IsModifiedInDevice();
-    std::vector<_bstr_t> texts;
-    texts.reserve(m_components.size());
-    for (IPersistence* component : m_components)
-        texts.push_back(component->WriteToXML());
-
-    CComPtr<IStream> stream = CStreamWrapper::CreateMemoryStream();
-    CStreamWrapper wrapper(stream);
-    m_header.SetComponentCount(static_cast<DWORD>(m_components.size()));
-    m_header.WriteToStream(stream);
-    wrapper.WriteString(deviceTypeXml);
-    wrapper.WriteDWORD(static_cast<DWORD>(dataSetState));
-    wrapper.WriteDWORD(modifiedInDevice ? 1 : 0);
-    m_repository.WriteToStream(wrapper);
-    for (const _bstr_t& text : texts)
-        wrapper.WriteString(text);
-
-    m_internalStream = stream;
-    m_size = wrapper.GetDataSizeInBytes();
+    // The changed flags are reset before the data set is taken: a change that another thread makes
+    // meanwhile (the frame's parameter document while the worker publishes an upload) marks its
+    // component again and is written by the next publish instead of being lost.
     m_pAdapter->ResetDirty();
     m_repository.ClearDirty();
     for (IPersistence* component : m_components)
         component->ResetDirty();
+    // Everything is gathered and written into a new stream first, so that a failing component or
+    // stream leaves the last data set as it was, and the change still to be published.
+    try {
+        const _bstr_t deviceTypeXml = m_pAdapter->GetDeviceTypeXml();
+        const LONG dataSetState = m_pAdapter->GetDataSetState();
+        const bool modifiedInDevice = m_pAdapter->IsModifiedInDevice();
+        std::vector<_bstr_t> texts;
+        texts.reserve(m_components.size());
+        for (IPersistence* component : m_components)
+            texts.push_back(component->WriteToXML());
+
+        CComPtr<IStream> stream = CStreamWrapper::CreateMemoryStream();
+        CStreamWrapper wrapper(stream);
+        m_header.SetComponentCount(static_cast<DWORD>(m_components.size()));
+        m_header.WriteToStream(stream);
+        wrapper.WriteString(deviceTypeXml);
+        wrapper.WriteDWORD(static_cast<DWORD>(dataSetState));
+        wrapper.WriteDWORD(modifiedInDevice ? 1 : 0);
+        m_repository.WriteToStream(wrapper);
+        for (const _bstr_t& text : texts)
+            wrapper.WriteString(text);
+
+        m_internalStream = stream;
+        m_size = wrapper.GetDataSizeInBytes();
+    } catch (...) {
+        m_bChangePending = true;
+        throw;
+    }
+    m_bChangePending = false;
     m_bDirty = true;
 }
 
@@ -422,6 +433,7 @@ void CPersistenceManager::HandleReadStream(IStream* stream)
     ApplyDataSet(dataSet, deviceType);
     m_internalStream = copy;
     m_size = written;
+    m_bChangePending = false;
     m_bDirty = !firstLoad;
 }
 

@@ -3,10 +3,10 @@
 // checks a data set on loading, and counts the data-set locks.
 #pragma once
 
-#include "dtmframework/foundation/Persistence.h"
 #include "dtmframework/documents/StorageHeader.h"
 #include "dtmframework/foundation/CriticalSection.h"
 #include "dtmframework/foundation/LogicalThreadLock.h"
+#include "dtmframework/foundation/Persistence.h"
 #include "dtmframework/foundation/Repository.h"
 #include "platform/com/Stream.h"
 
@@ -106,4 +106,7 @@ private:
     Threading::CLogicalThreadLock m_lockGuard;
     ULONG m_size = 0;
     CComPtr<IStream> m_internalStream;
+    // A publish failed after the changed flags were reset: the next one writes (under the stream
+    // guard).
+    bool m_bChangePending = false;
 };

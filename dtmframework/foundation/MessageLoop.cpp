@@ -1,5 +1,6 @@
 #include "dtmframework/foundation/MessageLoop.h"
 
+#include "platform/com/Apartment.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/Messages.h"
 
@@ -13,8 +14,11 @@ bool IsUserInput(UINT message)
 }
 
 // Handles every waiting message; a WM_QUIT is not dispatched (that would lose it) but taken aside
-// for the thread's own message loop: true, with its exit code.
-bool PumpKeepingQuit(int& quitCode)
+// for the thread's own message loop: true, with its exit code. With handles, it stops after the
+// message that left them signalled (their wait result in signalled), so that a wait ends while
+// messages keep coming.
+bool PumpKeepingQuit(int& quitCode, DWORD count = 0, const HANDLE* handles = nullptr, bool waitAll = false,
+                     DWORD* signalled = nullptr)
 {
     bool quit = false;
     MSG msg;
@@ -28,6 +32,13 @@ bool PumpKeepingQuit(int& quitCode)
             continue; // the user cannot type or click into the thread's windows while it waits
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
+        if (count) {
+            const DWORD result = WaitForMultipleObjects(count, handles, waitAll, 0);
+            if (result != WAIT_TIMEOUT) {
+                *signalled = result;
+                break;
+            }
+        }
     }
     return quit;
 }
@@ -52,7 +63,12 @@ DWORD WaitForObjectsWithMessageLoop(DWORD count, const HANDLE* handles, bool wai
         result = MsgWaitForMultipleObjects(count, handles, waitAll, remaining, 0x04FF);
         if (result != WAIT_OBJECT_0 + count)
             break;
-        quit = PumpKeepingQuit(quitCode) || quit;
+        DWORD signalled = WAIT_TIMEOUT;
+        quit = PumpKeepingQuit(quitCode, count, handles, waitAll, &signalled) || quit;
+        if (signalled != WAIT_TIMEOUT) {
+            result = signalled;
+            break;
+        }
         if (milliseconds == INFINITE)
             continue;
         DWORD elapsed = GetTickCount() - start; // unsigned: the tick count may wrap
@@ -71,6 +87,11 @@ DWORD WaitForObjectsWithMessageLoop(DWORD count, const HANDLE* handles, bool wai
 bool WaitForObjectWithMessageLoop(HANDLE handle, DWORD milliseconds)
 {
     return WaitForObjectsWithMessageLoop(1, &handle, false, milliseconds) == WAIT_OBJECT_0;
+}
+
+bool IsSingleThreadedApartment()
+{
+    return platform::KindOf(platform::CurrentApartment()) == platform::ApartmentKind::SingleThreaded;
 }
 
 DWORD PumpingWait(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds)

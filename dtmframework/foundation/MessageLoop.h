@@ -17,6 +17,10 @@ DWORD WaitForObjectsWithMessageLoop(DWORD count, const HANDLE* handles, bool wai
 // True only when the handle was signalled (not abandoned, not timed out, no failure).
 bool WaitForObjectWithMessageLoop(HANDLE handle, DWORD milliseconds);
 
+// Whether the calling thread is a single-threaded apartment, whose queue serves the calls of other
+// threads (a frame's thread holds many DTMs): a wait there holds up every wait that runs inside it.
+bool IsSingleThreadedApartment();
+
 // The same two waits under the names their callers use.
 DWORD PumpingWait(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds);
 bool WaitForSingleHandle(HANDLE handle, DWORD milliseconds);

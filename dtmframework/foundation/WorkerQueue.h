@@ -90,11 +90,70 @@ public:
         return m_thread.IsValid() && m_accepting;
     }
 
+    // Whether a thread was started and has not been joined by a Stop yet (it may be ending).
+    bool HasThread()
+    {
+        CAutoLock lock(m_runnerLock.Get());
+        return m_thread.IsValid();
+    }
+
+    // Stop without waiting: new items are refused, a paused thread wakes, and the thread ends after
+    // its current item and what is queued. A later Stop joins it.
+    void RequestStop()
+    {
+        {
+            CAutoLock lock(m_runnerLock.Get());
+            if (!m_thread.IsValid())
+                return;
+            m_accepting = false;
+        }
+        m_resume.Set();
+        m_work.Set();
+        m_stop.Set();
+    }
+
+    // Stops the thread without waiting for its work: a thread that processes nothing and has nothing
+    // queued ends at once and is joined (true); any other is only asked to stop (RequestStop) and
+    // false is answered.
+    bool StopIfIdle()
+    {
+        HANDLE handle = nullptr;
+        {
+            CAutoLock lock(m_runnerLock.Get());
+            if (!m_thread.IsValid())
+                return true;
+            if (m_thread.GetId() == GetCurrentThreadId())
+                return false;
+            handle = m_thread.GetHandle();
+        }
+        RequestStop();
+        {
+            // Nothing can be queued any more; the thread takes its items under this lock.
+            CAutoLock list(m_listLock.Get());
+            if (m_processing || !m_items.empty())
+                return false;
+        }
+        WaitForSingleObject(handle, INFINITE);
+        CAutoLock lock(m_runnerLock.Get());
+        if (m_thread.IsValid() && m_thread.GetHandle() == handle)
+            CloseThread();
+        return true;
+    }
+
+    // Whether the thread waits for the caller to return from a call that it made (directly or
+    // through other apartments): waiting for it now would never end.
+    bool WaitsForCaller()
+    {
+        CAutoLock lock(m_runnerLock.Get());
+        return m_thread.IsValid() && platform::IsWaitedForBy(m_thread.GetId());
+    }
+
     // Refuses new items, wakes a paused thread, lets it process what is queued and waits for its
     // end, pumping the caller's messages meanwhile when asked. Called on the worker thread itself
     // it does not wait: the thread ends after the current item and what is queued, and a later
     // Stop from another thread closes it (Start does nothing until then). With a time limit, false
-    // when the thread has not ended within it: it keeps running and a later Stop waits again.
+    // when the thread has not ended within it: it keeps running and a later Stop waits again. Nor
+    // does it wait for a thread that waits for the caller (WaitsForCaller): false at once.
     bool Stop(bool pumpMessages, DWORD milliseconds = INFINITE)
     {
         ThreadInfo thread;
@@ -105,28 +164,21 @@ public:
                 m_function = nullptr;
                 return true;
             }
-            m_accepting = false;
             thread = m_thread;
         }
-        m_resume.Set();
-        m_work.Set();
-        m_stop.Set();
+        RequestStop();
         if (thread.GetId() == GetCurrentThreadId())
             return true; // the thread ends after its work; a later Stop from outside closes it
+        if (platform::IsWaitedForBy(thread.GetId()))
+            return false; // it ends once the caller has answered it; a later Stop closes it
         HANDLE handle = thread.GetHandle();
         const DWORD waited = pumpMessages ? WaitForObjectsWithMessageLoop(1, &handle, false, milliseconds)
                                           : WaitForSingleObject(handle, milliseconds);
         if (waited != WAIT_OBJECT_0)
             return false;
         CAutoLock lock(m_runnerLock.Get());
-        if (m_thread.IsValid() && m_thread.GetHandle() == handle) {
-            m_stop.Reset();
-            m_pause.Reset();
-            m_resume.Reset();
-            m_thread.Close();
-            m_owner = nullptr;
-            m_function = nullptr;
-        }
+        if (m_thread.IsValid() && m_thread.GetHandle() == handle)
+            CloseThread();
         return true;
     }
 
@@ -181,6 +233,17 @@ public:
     bool IsPaused() const { return m_paused.load(); }
 
 private:
+    // Under the runner lock, once the thread has ended.
+    void CloseThread()
+    {
+        m_stop.Reset();
+        m_pause.Reset();
+        m_resume.Reset();
+        m_thread.Close();
+        m_owner = nullptr;
+        m_function = nullptr;
+    }
+
     bool Push(Item* item, bool front)
     {
         CAutoLock runner(m_runnerLock.Get());
@@ -219,12 +282,16 @@ private:
                     if (!m_items.empty()) {
                         item = m_items.front();
                         m_items.pop_front();
+                        m_processing = true;
                     }
                     if (m_items.empty())
                         m_work.Reset();
                 }
-                if (item)
+                if (item) {
                     Process(item);
+                    CAutoLock lock(m_listLock.Get());
+                    m_processing = false;
+                }
             } else {
                 break;
             }
@@ -258,6 +325,8 @@ private:
     bool m_accepting = false;
     bool m_deleteItems;
     std::atomic<bool> m_paused{false};
+    // An item is being processed; under the list lock.
+    bool m_processing = false;
     int m_comMode;
 };
 

@@ -34,7 +34,13 @@ struct ThreadApartment {
     int initCount = 0;
     GUID logicalId{};
     bool hasLogicalId = false;
-    std::vector<GUID> callerIds; // logical ids of the callers whose calls run here
+    // The calls of other apartments that run here, the innermost last: the caller's logical id and
+    // the threads that wait for the call to return (its caller and whoever waits for that one).
+    struct IncomingCall {
+        GUID callerId;
+        std::vector<DWORD> waitingThreads;
+    };
+    std::vector<IncomingCall> incomingCalls;
     // Work that waits until the thread runs no call of another apartment.
     std::vector<std::function<void()>> afterCalls;
     ~ThreadApartment();
@@ -63,7 +69,7 @@ void RunWork(const std::function<void()>& work)
 // Runs the work that waited for the incoming calls, once none runs any more.
 void RunAfterCallsWork()
 {
-    while (t_apartment.callerIds.empty() && !t_apartment.afterCalls.empty()) {
+    while (t_apartment.incomingCalls.empty() && !t_apartment.afterCalls.empty()) {
         std::vector<std::function<void()>> work;
         work.swap(t_apartment.afterCalls);
         for (const auto& item : work)
@@ -169,6 +175,7 @@ HRESULT CoWaitForMultipleHandles(DWORD flags, DWORD milliseconds, ULONG count, c
             if (result != WAIT_OBJECT_0 + count)
                 break;
             MSG msg;
+            bool signalled = false;
             while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE | PM_QS_POSTMESSAGE | PM_QS_SENDMESSAGE | PM_QS_PAINT)) {
                 if (msg.message == WM_QUIT) {
                     // Kept for the thread's own message loop: posted again when the wait ends.
@@ -178,7 +185,16 @@ HRESULT CoWaitForMultipleHandles(DWORD flags, DWORD milliseconds, ULONG count, c
                 }
                 TranslateMessage(&msg);
                 DispatchMessageW(&msg);
+                // The wait ends as soon as its handles are signalled, also while messages keep coming
+                // (they are served by whoever waits next, or by the thread's own loop).
+                result = WaitForMultipleObjects(count, handles, waitAll, 0);
+                if (result != WAIT_TIMEOUT) {
+                    signalled = true;
+                    break;
+                }
             }
+            if (signalled)
+                break;
             if (milliseconds == INFINITE)
                 continue;
             DWORD elapsed = GetTickCount() - start;
@@ -206,8 +222,8 @@ HRESULT CoGetCurrentLogicalThreadId(GUID* id)
 {
     if (!id)
         return E_INVALIDARG;
-    if (!t_apartment.callerIds.empty()) {
-        *id = t_apartment.callerIds.back();
+    if (!t_apartment.incomingCalls.empty()) {
+        *id = t_apartment.incomingCalls.back().callerId;
         return S_OK;
     }
     if (!t_apartment.hasLogicalId) {
@@ -253,9 +269,22 @@ namespace {
 
 // Runs a call on the home thread under the caller's logical thread id.
 struct CallerScope {
-    explicit CallerScope(const GUID& id) { t_apartment.callerIds.push_back(id); }
-    ~CallerScope() { t_apartment.callerIds.pop_back(); }
+    CallerScope(const GUID& id, std::vector<DWORD> waiting)
+    {
+        t_apartment.incomingCalls.push_back({id, std::move(waiting)});
+    }
+    ~CallerScope() { t_apartment.incomingCalls.pop_back(); }
 };
+
+// The calling thread and every thread that waits for it through the calls it runs.
+std::vector<DWORD> WaitingForCaller()
+{
+    std::vector<DWORD> threads;
+    for (const auto& call : t_apartment.incomingCalls)
+        threads.insert(threads.end(), call.waitingThreads.begin(), call.waitingThreads.end());
+    threads.push_back(GetCurrentThreadId());
+    return threads;
+}
 
 } // namespace
 
@@ -277,14 +306,15 @@ HRESULT CallInApartment(const ApartmentRef& apartment, const std::function<HRESU
     auto record = std::make_shared<Record>();
     GUID caller{};
     CoGetCurrentLogicalThreadId(&caller);
+    std::vector<DWORD> waiting = WaitingForCaller();
     const std::function<HRESULT()>* body = &call; // the caller waits until the call has run or was dropped
     // The apartment is checked together with the queueing: a call queued before the apartment
     // ends is dropped by its end, and none is queued after it.
     bool posted = queue::PostCall(
         apartment->thread,
-        [record, body, caller] {
+        [record, body, caller, waiting = std::move(waiting)] {
             {
-                CallerScope scope(caller);
+                CallerScope scope(caller, waiting);
                 try {
                     record->result = (*body)();
                 } catch (...) {
@@ -313,14 +343,23 @@ HRESULT CallInApartment(const ApartmentRef& apartment, const std::function<HRESU
 
 bool IsServingIncomingCall()
 {
-    return !t_apartment.callerIds.empty();
+    return !t_apartment.incomingCalls.empty();
+}
+
+bool IsWaitedForBy(DWORD threadId)
+{
+    for (const auto& call : t_apartment.incomingCalls)
+        for (DWORD waiting : call.waitingThreads)
+            if (waiting == threadId)
+                return true;
+    return false;
 }
 
 void RunAfterIncomingCalls(std::function<void()> work)
 {
     if (!work)
         return;
-    if (t_apartment.callerIds.empty()) {
+    if (t_apartment.incomingCalls.empty()) {
         RunWork(work);
         return;
     }

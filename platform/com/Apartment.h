@@ -71,6 +71,10 @@ void PostToApartment(const ApartmentRef& apartment, std::function<void()> work);
 // Whether the calling thread is running a call that another apartment made through
 // CallInApartment, whose caller waits for it to return.
 bool IsServingIncomingCall();
+// Whether the thread waits for the calling thread to return: it made a call of another apartment
+// that the calling thread runs, or a call through other apartments that led to one. Waiting for
+// such a thread here would never end.
+bool IsWaitedForBy(DWORD threadId);
 // Runs work on the calling thread once it runs no such call: at once when it runs none, else
 // right after the outermost one has returned and its caller has its answer. Work still waiting
 // when the thread leaves its apartment runs then. An exception of work goes no further than a

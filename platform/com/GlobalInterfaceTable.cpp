@@ -271,13 +271,17 @@ HRESULT ProxyManager::QueryInterface(REFIID iid, void** object)
             return S_OK;
         }
     }
-    // Asked in home; the answer gets a proxy of this identity (or, without one, is handed back).
+    // Asked in home; the answer gets a proxy of this identity. An interface without a proxy cannot
+    // be called from here: it is refused as COM refuses an interface it cannot marshal, since the
+    // object itself would run on the caller's thread.
     ProxyFactory factory = Table().FindProxy(iid);
+    if (!factory)
+        return E_NOINTERFACE;
     void* target = nullptr;
     InterfaceProxyBase* proxy = nullptr;
     HRESULT hr = CallInApartment(m_home, [&]() -> HRESULT {
         const HRESULT queried = m_identity->QueryInterface(iid, &target);
-        if (SUCCEEDED(queried) && factory) {
+        if (SUCCEEDED(queried)) {
             proxy = factory(target, this);
             static_cast<IUnknown*>(target)->Release();
         }
@@ -285,10 +289,6 @@ HRESULT ProxyManager::QueryInterface(REFIID iid, void** object)
     });
     if (FAILED(hr))
         return hr;
-    if (!proxy) {
-        *object = target;
-        return hr;
-    }
     std::lock_guard<std::mutex> lock(m_lock);
     auto found = m_proxies.find(iid);
     if (found == m_proxies.end())

@@ -49,9 +49,9 @@ bool HasInterfaceProxy(REFIID iid);
 // Hands object (an interface pointer of id iid that lives in home) to the calling apartment: the
 // object itself when the caller is inside home, when home is the multithreaded apartment or when
 // no proxy is registered for iid, else a proxy. A proxy answers QueryInterface for every
-// interface the object has (each again a proxy, one identity per object) and runs every call in
-// home, waiting and serving the caller's queue meanwhile. The caller keeps its own reference on
-// object. RPC_E_DISCONNECTED when home has ended.
+// interface of the object that has a proxy (each again a proxy, one identity per object; any other
+// is E_NOINTERFACE) and runs every call in home, waiting and serving the caller's queue meanwhile. The caller keeps its
+// own reference on object. RPC_E_DISCONNECTED when home has ended.
 HRESULT WrapInterface(void* object, REFIID iid, const ApartmentRef& home, void** out);
 // The same for use in the apartment user instead of the caller's (an interface pointer that a
 // call carries into another apartment). A proxy of this layer is not wrapped again: it reaches its

@@ -151,6 +151,163 @@ struct CDtmProxy : CApartmentProxy<IDtm> {
     FORWARD(PrivateDialogEnabled, (VARIANT_BOOL enabled, VARIANT_BOOL* result), (enabled, result))
 };
 
+struct CDtmActiveXInformationProxy : CApartmentProxy<IDtmActiveXInformation> {
+    using CApartmentProxy::CApartmentProxy;
+    FORWARD(GetActiveXGuid, (BSTR functionCall, BSTR* classId), (functionCall, classId))
+    FORWARD(GetActiveXProgId, (BSTR functionCall, BSTR* progId), (functionCall, progId))
+};
+
+struct CDtmInformationProxy : CApartmentProxy<IDtmInformation> {
+    using CApartmentProxy::CApartmentProxy;
+    FORWARD(GetInformation, (BSTR * information), (information))
+};
+
+struct CDtmInformation2Proxy : CApartmentProxy<IDtmInformation2> {
+    using CApartmentProxy::CApartmentProxy;
+    FORWARD(GetDeviceIdentificationInformation, (BSTR deviceType, BSTR protocolId, BSTR* information),
+            (deviceType, protocolId, information))
+};
+
+struct CDtmParameterProxy : CApartmentProxy<IDtmParameter> {
+    using CApartmentProxy::CApartmentProxy;
+    FORWARD(GetParameters, (BSTR parameterPath, BSTR* parameters), (parameterPath, parameters))
+    FORWARD(SetParameters, (BSTR parameterPath, BSTR parameters, VARIANT_BOOL* result),
+            (parameterPath, parameters, result))
+};
+
+struct CDtmChannelProxy : CApartmentProxy<IDtmChannel> {
+    using CApartmentProxy::CApartmentProxy;
+    HRESULT GetChannels(IChannelCollection** channels) override
+    {
+        return Out(Call([&](IDtmChannel* target) { return target->GetChannels(channels); }), channels);
+    }
+};
+
+struct CDtmOnlineParameterProxy : CApartmentProxy<IDtmOnlineParameter> {
+    using CApartmentProxy::CApartmentProxy;
+    FORWARD(CancelAction, (BSTR invokeId, VARIANT_BOOL* result), (invokeId, result))
+    FORWARD(DownloadRequest, (BSTR invokeId, BSTR parameterPath, VARIANT_BOOL* result),
+            (invokeId, parameterPath, result))
+    FORWARD(UploadRequest, (BSTR invokeId, BSTR parameterPath, VARIANT_BOOL* result), (invokeId, parameterPath, result))
+};
+
+struct CDtmDocumentationProxy : CApartmentProxy<IDtmDocumentation> {
+    using CApartmentProxy::CApartmentProxy;
+    FORWARD(GetDocumentation, (BSTR functionCall, BSTR* documentation), (functionCall, documentation))
+};
+
+struct CFdtEventsProxy : CApartmentProxy<IFdtEvents> {
+    using CApartmentProxy::CApartmentProxy;
+    FORWARD(OnChildParameterChanged, (BSTR systemTag), (systemTag))
+    FORWARD(OnParameterChanged, (BSTR systemTag, BSTR parameters), (systemTag, parameters))
+    FORWARD(OnLockDataSet, (BSTR systemTag, BSTR invokeId), (systemTag, invokeId))
+    FORWARD(OnUnlockDataSet, (BSTR systemTag, BSTR invokeId, VARIANT_BOOL* result), (systemTag, invokeId, result))
+};
+
+// The stream of Load and Save is the caller's, used in the home apartment while the caller waits.
+struct CPersistStreamInitProxy : CApartmentProxy<IPersistStreamInit> {
+    using CApartmentProxy::CApartmentProxy;
+    FORWARD(GetClassID, (CLSID * classId), (classId))
+    HRESULT IsDirty() override
+    {
+        return Call([](IPersistStreamInit* target) { return target->IsDirty(); });
+    }
+    FORWARD(Load, (IStream * stream), (stream))
+    FORWARD(Save, (IStream * stream, BOOL clearDirty), (stream, clearDirty))
+    FORWARD(GetSizeMax, (ULARGE_INTEGER * size), (size))
+    HRESULT InitNew() override
+    {
+        return Call([](IPersistStreamInit* target) { return target->InitNew(); });
+    }
+};
+
+struct CDTMBaseServicesProxy : CApartmentProxy<IDTMBaseServices> {
+    using CApartmentProxy::CApartmentProxy;
+    FORWARD(CloseRequest, (BSTR invokeId), (invokeId))
+    FORWARD(GetLanguageText, (BSTR key, BSTR* text), (key, text))
+    FORWARD(LockDataSet, (VARIANT_BOOL * locked), (locked))
+    FORWARD(UnlockDataSet, (VARIANT_BOOL * unlocked), (unlocked))
+    FORWARD(GetVersionInfo, (BSTR * versionInformation), (versionInformation))
+    FORWARD(GetDTMInfo, (BSTR * dtmInfo), (dtmInfo))
+    FORWARD(GetItem, (BSTR name, VARIANT* value), (name, value))
+    FORWARD(SetItem, (BSTR name, VARIANT value, VARIANT_BOOL* result), (name, value, result))
+    HRESULT RegisterActiveXControl(BSTR progId, BSTR invokeId, IDtmActiveXControl* control, VARIANT_BOOL lockRequest,
+                                   VARIANT_BOOL* result) override
+    {
+        CComPtr<IDtmActiveXControl> wrapped = In(control);
+        return Call([&](IDTMBaseServices* target) {
+            return target->RegisterActiveXControl(progId, invokeId, wrapped, lockRequest, result);
+        });
+    }
+    FORWARD(UnregisterActiveXControl, (BSTR invokeId, VARIANT_BOOL registrationResult, VARIANT_BOOL* result),
+            (invokeId, registrationResult, result))
+};
+
+struct CChannelCollectionProxy : CApartmentProxy<IChannelCollection> {
+    using CApartmentProxy::CApartmentProxy;
+    HRESULT Item(VARIANT key, IFdtChannel** item) override
+    {
+        return Out(Call([&](IChannelCollection* target) { return target->Item(key, item); }), item);
+    }
+};
+
+struct CFdtChannelProxy : CApartmentProxy<IFdtChannel> {
+    using CApartmentProxy::CApartmentProxy;
+    FORWARD(GetChannelPath, (BSTR * channelPath), (channelPath))
+    FORWARD(GetChannelParameters, (BSTR parameterPath, BSTR protocolId, BSTR* parameters),
+            (parameterPath, protocolId, parameters))
+    FORWARD(SetChannelParameters, (BSTR parameterPath, BSTR protocolId, BSTR parameters, VARIANT_BOOL* result),
+            (parameterPath, protocolId, parameters, result))
+};
+
+struct CChannelConfigurationProxy : CApartmentProxy<IChannelConfiguration> {
+    using CApartmentProxy::CApartmentProxy;
+    FORWARD(SetParameterXML, (BSTR parameters), (parameters))
+    FORWARD(GetParameterXML, (BSTR * parameters), (parameters))
+    FORWARD(IsChannelProtected, (VARIANT_BOOL * isProtected), (isProtected))
+    FORWARD(GetChannelType, (ULONG * channelType), (channelType))
+    FORWARD(GetChannelId, (BSTR * channelId), (channelId))
+    FORWARD(SetChannelId, (BSTR channelId), (channelId))
+    FORWARD(GetChannelTag, (BSTR * tag), (tag))
+    FORWARD(SetChannelTag, (BSTR tag), (tag))
+    FORWARD(GetSupportedProtocolsXML, (BSTR * protocols), (protocols))
+    FORWARD(AddSupportedProtocol, (BSTR protocolId, BSTR protocolName), (protocolId, protocolName))
+    HRESULT NotImplementedA() override
+    {
+        return Call([](IChannelConfiguration* target) { return target->NotImplementedA(); });
+    }
+    HRESULT NotImplementedB() override
+    {
+        return Call([](IChannelConfiguration* target) { return target->NotImplementedB(); });
+    }
+};
+
+struct CFdtChannelSubTopologyProxy : CApartmentProxy<IFdtChannelSubTopology> {
+    using CApartmentProxy::CApartmentProxy;
+    FORWARD(ScanRequest, (BSTR protocolId, VARIANT_BOOL* result), (protocolId, result))
+    FORWARD(ValidateAddChild, (BSTR childSystemTag, VARIANT_BOOL* result), (childSystemTag, result))
+    FORWARD(ValidateRemoveChild, (BSTR childSystemTag, VARIANT_BOOL* result), (childSystemTag, result))
+    FORWARD(OnAddChild, (BSTR childSystemTag), (childSystemTag))
+    FORWARD(OnRemoveChild, (BSTR childSystemTag), (childSystemTag))
+};
+
+struct CFdtChannelSubTopology2Proxy : CApartmentProxy<IFdtChannelSubTopology2> {
+    using CApartmentProxy::CApartmentProxy;
+    FORWARD(SetChildrenAdresses, (BSTR deviceList, BSTR* result), (deviceList, result))
+};
+
+struct CFdtFunctionBlockDataProxy : CApartmentProxy<IFdtFunctionBlockData> {
+    using CApartmentProxy::CApartmentProxy;
+    FORWARD(HasFailSafeData, (BSTR functionBlock, VARIANT_BOOL* result), (functionBlock, result))
+    FORWARD(GetFailSafeData, (BSTR functionBlock, BSTR* result), (functionBlock, result))
+};
+
+struct CFdtChannelScanProxy : CApartmentProxy<IFdtChannelScan> {
+    using CApartmentProxy::CApartmentProxy;
+    FORWARD(ScanRequest, (BSTR invokeId, BSTR protocolId, VARIANT_BOOL* result), (invokeId, protocolId, result))
+    FORWARD(CancelAction, (BSTR invokeId, VARIANT_BOOL* result), (invokeId, result))
+};
+
 struct CDtmActiveXControlProxy : CApartmentProxy<IDtmActiveXControl> {
     using CApartmentProxy::CApartmentProxy;
     HRESULT Init(BSTR invokeId, BSTR functionCall, IDtm* dtm, VARIANT_BOOL* result) override
@@ -188,6 +345,23 @@ void RegisterFdtProxies()
     RegisterApartmentProxy<IFdtCommunicationEvents, CFdtCommunicationEventsProxy>();
     RegisterApartmentProxy<IFdtCommunicationEvents2, CFdtCommunicationEvents2Proxy>();
     RegisterApartmentProxy<IDtm, CDtmProxy>();
+    RegisterApartmentProxy<IDtmActiveXInformation, CDtmActiveXInformationProxy>();
+    RegisterApartmentProxy<IDtmInformation, CDtmInformationProxy>();
+    RegisterApartmentProxy<IDtmInformation2, CDtmInformation2Proxy>();
+    RegisterApartmentProxy<IDtmParameter, CDtmParameterProxy>();
+    RegisterApartmentProxy<IDtmChannel, CDtmChannelProxy>();
+    RegisterApartmentProxy<IDtmOnlineParameter, CDtmOnlineParameterProxy>();
+    RegisterApartmentProxy<IDtmDocumentation, CDtmDocumentationProxy>();
+    RegisterApartmentProxy<IFdtEvents, CFdtEventsProxy>();
+    RegisterApartmentProxy<IPersistStreamInit, CPersistStreamInitProxy>();
+    RegisterApartmentProxy<IDTMBaseServices, CDTMBaseServicesProxy>();
+    RegisterApartmentProxy<IChannelCollection, CChannelCollectionProxy>();
+    RegisterApartmentProxy<IFdtChannel, CFdtChannelProxy>();
+    RegisterApartmentProxy<IChannelConfiguration, CChannelConfigurationProxy>();
+    RegisterApartmentProxy<IFdtChannelSubTopology, CFdtChannelSubTopologyProxy>();
+    RegisterApartmentProxy<IFdtChannelSubTopology2, CFdtChannelSubTopology2Proxy>();
+    RegisterApartmentProxy<IFdtFunctionBlockData, CFdtFunctionBlockDataProxy>();
+    RegisterApartmentProxy<IFdtChannelScan, CFdtChannelScanProxy>();
     RegisterApartmentProxy<IDtmActiveXControl, CDtmActiveXControlProxy>();
     RegisterApartmentProxy<IUpdateUI, CUpdateUIProxy>();
 }

@@ -47,12 +47,17 @@ std::wstring NewGuidText()
 CTestCommunication::CTestCommunication(std::shared_ptr<CCallRecorder> recorder,
                                        std::shared_ptr<simhart::CSimulatedHartDevice> device,
                                        const CFrameThread& frameThread)
-    : m_recorder(std::move(recorder)), m_device(std::move(device)), m_frameThread(frameThread)
+    : m_recorder(std::move(recorder)), m_device(std::move(device)), m_frameThread(frameThread),
+      m_closing(std::shared_ptr<void>(CreateEventW(nullptr, TRUE, FALSE, nullptr), [](HANDLE event) {
+          if (event)
+              CloseHandle(event);
+      }))
 {
 }
 
 CTestCommunication::~CTestCommunication()
 {
+    SetEvent(m_closing.get());
     JoinAnswerThreads();
 }
 
@@ -116,19 +121,30 @@ void CTestCommunication::JoinAnswerThreads()
         threads.swap(m_answerThreads);
     }
     for (HANDLE thread : threads) {
-        WaitForSingleObject(thread, INFINITE);
+        // An answering thread takes its callback from the global interface table, which may ask
+        // the frame's thread: a wait there serves its queue meanwhile.
+        DWORD index = 0;
+        if (platform::KindOf(platform::CurrentApartment()) == platform::ApartmentKind::SingleThreaded)
+            CoWaitForMultipleHandles(0, INFINITE, 1, &thread, &index);
+        else
+            WaitForSingleObject(thread, INFINITE);
         CloseHandle(thread);
     }
 }
 
 void CTestCommunication::Close()
 {
+    {
+        // From here on nothing is answered: answers that have not left yet are dropped.
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_closed = true;
+    }
+    SetEvent(m_closing.get());
     JoinAnswerThreads();
     CComPtr<IFdtCommunicationEvents> callback;
     std::lock_guard<std::mutex> lock(m_lock);
     callback.Attach(m_callback.Detach());
     m_reference.clear();
-    m_closed = true;
 }
 
 HRESULT CTestCommunication::Record(const wchar_t* method, std::vector<std::wstring> arguments, HRESULT result)
@@ -164,7 +180,8 @@ void CTestCommunication::Deliver(IFdtCommunicationEvents* callback, const Answer
 struct AnswerJob {
     DWORD cookie;
     DWORD delayMs;
-    CTestCommunication* owner;
+    // Signalled when the frame closes the channel: an answer not under way yet is dropped.
+    std::shared_ptr<void> closing;
     std::function<void(IFdtCommunicationEvents*)> deliver;
 };
 
@@ -173,7 +190,7 @@ void CTestCommunication::StartAnswerThread(const AnswerSettings& settings, const
 {
     // The callback belongs to the calling apartment: the answering thread takes it from the
     // global interface table.
-    auto* job = new AnswerJob{0, settings.delayMs, this,
+    auto* job = new AnswerJob{0, settings.delayMs, m_closing,
                               [answer](IFdtCommunicationEvents* target) { Deliver(target, answer); }};
     CComPtr<IGlobalInterfaceTable> table = GlobalTable();
     if (!table || FAILED(table->RegisterInterfaceInGlobal(callback, IID_IFdtCommunicationEvents, &job->cookie))) {
@@ -182,13 +199,16 @@ void CTestCommunication::StartAnswerThread(const AnswerSettings& settings, const
     }
     auto run = [](void* argument) -> unsigned {
         std::unique_ptr<AnswerJob> job(static_cast<AnswerJob*>(argument));
+        // The delay passes on the platform's clock; a channel closed meanwhile answers nothing.
         Sleep(job->delayMs);
+        const bool closed = WaitForSingleObject(job->closing.get(), 0) == WAIT_OBJECT_0;
         CoInitializeEx(nullptr, COINIT_MULTITHREADED);
         {
             CComPtr<IGlobalInterfaceTable> table = GlobalTable();
             CComPtr<IFdtCommunicationEvents> target;
-            if (table && SUCCEEDED(table->GetInterfaceFromGlobal(job->cookie, IID_IFdtCommunicationEvents,
-                                                                 reinterpret_cast<void**>(&target))))
+            if (!closed && table &&
+                SUCCEEDED(table->GetInterfaceFromGlobal(job->cookie, IID_IFdtCommunicationEvents,
+                                                        reinterpret_cast<void**>(&target))))
                 job->deliver(target);
             if (table)
                 table->RevokeInterfaceFromGlobal(job->cookie);

@@ -55,10 +55,13 @@ public:
     std::wstring CommunicationReference() const;
     // The frame aborts the open connection: OnAbort with its reference, from the frame thread.
     void AbortConnection();
-    // Waits for the answering threads; answers posted to the frame thread may still be queued.
+    // Waits for the answering threads (serving the caller's queue when it is an apartment thread,
+    // such as the frame's, which they may need); answers posted to the frame thread may still be
+    // queued.
     void JoinAnswerThreads();
     // Drops the callback and the connection (the frame closes); later requests fail with
-    // RPC_E_DISCONNECTED and nothing is answered any more.
+    // RPC_E_DISCONNECTED and nothing is answered any more, answers whose delay has not passed yet
+    // included. Waits for the answering threads as JoinAnswerThreads does.
     void Close();
 
     // IFdtCommunication
@@ -102,6 +105,8 @@ private:
     CComPtr<IFdtCommunicationEvents> m_callback;
     std::vector<HANDLE> m_answerThreads;
     bool m_closed = false;
+    // A manual-reset event, set by Close and the destructor; shared with the answering threads.
+    std::shared_ptr<void> m_closing;
 };
 
 // A fresh GUID text without braces, as FDT uses for invoke ids and communication references.

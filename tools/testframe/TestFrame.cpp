@@ -12,13 +12,20 @@
 namespace testframe {
 
 CTestFrame::CTestFrame(const InstallOptions& options, std::wstring systemTag)
-    : m_installation(options), m_systemTag(std::move(systemTag)), m_recorder(std::make_shared<CCallRecorder>()),
-      m_device(std::make_shared<simhart::CSimulatedHartDevice>()), m_thread(std::make_unique<CFrameThread>())
+    : CTestFrame(std::make_shared<CFrameInstallation>(options), std::make_shared<CFrameThread>(), std::move(systemTag))
 {
-    const CFrameThread* thread = m_thread.get();
-    m_container =
-        new CTestContainer(m_recorder, [thread](std::function<void()> work) { thread->Post(std::move(work)); });
-    m_container->SetXmlSchemaPath(m_installation.SchemaPathText());
+}
+
+CTestFrame::CTestFrame(std::shared_ptr<CFrameInstallation> installation, std::shared_ptr<CFrameThread> thread,
+                       std::wstring systemTag)
+    : m_installation(std::move(installation)), m_systemTag(std::move(systemTag)),
+      m_recorder(std::make_shared<CCallRecorder>()), m_device(std::make_shared<simhart::CSimulatedHartDevice>()),
+      m_thread(std::move(thread))
+{
+    const CFrameThread* frameThread = m_thread.get();
+    m_container = new CTestContainer(m_recorder,
+                                     [frameThread](std::function<void()> work) { frameThread->Post(std::move(work)); });
+    m_container->SetXmlSchemaPath(m_installation->SchemaPathText());
     m_container->SetSaveHandler([this] { return Save(); });
     m_container->SetControlHandlers(
         [this](const std::wstring&, const std::wstring& functionCall) {
@@ -58,9 +65,10 @@ CTestFrame::~CTestFrame()
         return S_OK;
     });
     m_thread->Drain();
-    m_thread.reset();
+    // The frame objects go before the thread, which ends with its last site.
     m_container = nullptr;
     m_communication = nullptr;
+    m_thread.reset();
 }
 
 HRESULT CTestFrame::CreateDtm(const std::wstring& progId)

@@ -29,13 +29,18 @@ class CTestFrame {
 public:
     // Installs (std::runtime_error when that fails) and starts the frame thread.
     explicit CTestFrame(const InstallOptions& options, std::wstring systemTag = L"DTM_1");
+    // One DTM's site of a frame that holds several, as frames do: the installation and the frame
+    // thread are shared with the frame's other sites (each site has its own container, channel,
+    // device and record of calls).
+    CTestFrame(std::shared_ptr<CFrameInstallation> installation, std::shared_ptr<CFrameThread> thread,
+               std::wstring systemTag);
     // Closes the controls, releases the DTM and every frame object on the frame thread, ends the
-    // frame thread, then removes the installation.
+    // frame thread, then removes the installation (each once no other site shares it).
     ~CTestFrame();
     CTestFrame(const CTestFrame&) = delete;
     CTestFrame& operator=(const CTestFrame&) = delete;
 
-    CFrameInstallation& Installation() { return m_installation; }
+    CFrameInstallation& Installation() { return *m_installation; }
     const CFrameThread& Thread() const { return *m_thread; }
     CCallRecorder& Recorder() { return *m_recorder; }
     CTestContainer& Container() { return *m_container; }
@@ -131,11 +136,11 @@ private:
     // On the frame thread.
     const CControlSite* FindUIControl(const std::wstring& invokeId) const;
 
-    CFrameInstallation m_installation;
+    std::shared_ptr<CFrameInstallation> m_installation;
     std::wstring m_systemTag;
     std::shared_ptr<CCallRecorder> m_recorder;
     std::shared_ptr<simhart::CSimulatedHartDevice> m_device;
-    std::unique_ptr<CFrameThread> m_thread;
+    std::shared_ptr<CFrameThread> m_thread;
     CComPtr<CTestContainer> m_container;
     CComPtr<CTestCommunication> m_communication;
     CComPtr<IUnknown> m_dtm;

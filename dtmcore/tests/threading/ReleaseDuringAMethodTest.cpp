@@ -12,6 +12,7 @@
 #include <chrono>
 #include <future>
 #include <string>
+#include <thread>
 
 using namespace core_test;
 using namespace testframe;
@@ -108,6 +109,41 @@ TEST_F(ReleaseDuringAMethod, AMethodThatDoesNotEndHoldsTheReleaseOnlyForItsTimeL
     letGo.set_value();
     m_core.SetReleaseWorkerWait(20000);
     EXPECT_TRUE(m_core.StopWorkerForRelease(Threading::CPredicateBase<CommandRequest>()));
+}
+
+// A frame's thread serves the calls of every DTM it holds: its release does not wait there for a
+// worker that is still busy. The worker is told to end, the DTM's objects stay for it, and the end
+// of the DTM joins it once its work has ended.
+TEST_F(ReleaseDuringAMethod, OnTheFramesThreadTheReleaseLeavesABusyWorkerToTheEndOfTheDtm)
+{
+    std::promise<void> letGo;
+    std::shared_future<void> free = letGo.get_future().share();
+    std::atomic<bool> started{false};
+    Add(20504, L"meth_busy", [&](FrameMethod&) {
+        started = true;
+        free.wait_for(std::chrono::seconds(60));
+    });
+    ASSERT_TRUE(Start(L"meth_busy"));
+    for (int i = 0; i < 2000 && !started.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(started.load());
+
+    // A release that waited for the worker would wait as long as the method runs.
+    m_core.SetReleaseWorkerWait(60000);
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_EQ(m_frame.Run([&] {
+        m_core.Terminate();
+        return S_OK;
+    }),
+              S_OK);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(30)) << "the frame's thread waited";
+    EXPECT_TRUE(m_core.HasThreadsToEnd());
+    EXPECT_FALSE(m_core.WorkerOutlivedRelease());
+    EXPECT_FALSE(m_core.IsWorkerRunning()) << "the worker takes no more work";
+
+    letGo.set_value();
+    m_core.EndThreads();
+    EXPECT_FALSE(m_core.HasThreadsToEnd());
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -340,6 +341,39 @@ TEST_F(ReleaseInsideEventsTest, TheFrameEndsTheCommunicationAndTheDtmInsideTheEv
     ASSERT_TRUE(m_frame.Recorder().WaitFor(L"IDtmEvents::OnPreparedToRelease", 1, 30000)) << Log();
     Settle();
     EXPECT_EQ(m_frame.Recorder().CallsOf(L"IDtmEvents::OnPreparedToRelease").size(), 1u) << Log();
+    EXPECT_TRUE(LibraryUnloads()) << Log();
+}
+
+TEST_F(ReleaseInsideEventsTest, TheFrameEndsTheCommunicationAndTheDtmInsideTheProgressOfAnUpload)
+{
+    // The worker waits in its progress event while the frame ends the communication and the DTM on
+    // its thread: the frame's thread goes on at once, and the DTM ends once the worker has.
+    std::atomic<long long> insideMs{-1};
+    std::vector<VARIANT_BOOL> answers;
+    m_frame.Container().SetObserver([&](const FrameCall& call) {
+        if (call.Name() != L"IDtmEvents::OnProgress" || m_phase.load() != Phase::Upload || m_released.exchange(true))
+            return;
+        const auto begin = std::chrono::steady_clock::now();
+        for (const auto& step : std::vector<std::function<HRESULT(IDtm*, VARIANT_BOOL*)>>{
+                 [](IDtm*dtm, VARIANT_BOOL*done) { return dtm->PrepareToReleaseCommunication(done); },
+                 [](IDtm*dtm, VARIANT_BOOL*done) { return dtm->ReleaseCommunication(done); },
+                 [](IDtm*dtm, VARIANT_BOOL*done) { return dtm->PrepareToRelease(done); }}) {
+            VARIANT_BOOL done = VARIANT_FALSE;
+            m_frame.CallDtm<IDtm>([&](IDtm* dtm) { return step(dtm, &done); });
+            answers.push_back(done);
+        }
+        ReleaseAll();
+        insideMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin).count();
+    });
+    ASSERT_NO_FATAL_FAILURE(RunWalk(Walk::Transfers));
+    Settle();
+
+    ASSERT_TRUE(m_released.load()) << Log();
+    EXPECT_FALSE(m_frame.HasDtm());
+    EXPECT_EQ(answers, (std::vector<VARIANT_BOOL>{VARIANT_TRUE, VARIANT_TRUE, VARIANT_TRUE})) << Log();
+    EXPECT_LT(insideMs.load(), 10000) << "the frame's thread waited for the worker that waits for it";
+    EXPECT_EQ(m_frame.Recorder().CallsOf(L"IDtmEvents::OnUploadFinished").size(), 1u) << Log();
     EXPECT_TRUE(LibraryUnloads()) << Log();
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -404,6 +405,31 @@ private:
         return S_OK;
     }
 };
+
+// A frame that hands over no channel leaves the DTM where it was: nothing could reach the device.
+TEST_F(DTMBaseTest, SetCommunicationWithoutAChannelIsRefusedInTheConfiguredState)
+{
+    ReachConfigured();
+    logger.Clear();
+    dtm->calls.clear();
+    VARIANT_BOOL result = VARIANT_TRUE;
+    EXPECT_EQ(dtm->_SetCommunication(nullptr, &result), S_OK);
+    EXPECT_EQ(result, VARIANT_FALSE);
+    EXPECT_EQ(dtm->GetState(), DtmStateConfigured);
+    EXPECT_EQ(dtm->GetFdtCommunication().p, nullptr);
+    EXPECT_EQ(std::count(dtm->calls.begin(), dtm->calls.end(), std::wstring(L"SetCommunication")), 0)
+        << "the device-specific code is not asked";
+    const auto errors = Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].message, L"Invalid Communication Pointer");
+
+    // A channel handed over afterwards is taken as usual.
+    CComPtr<IFdtCommunication> communication;
+    platform::CreateComObject<QuietChannel>(&communication);
+    EXPECT_EQ(dtm->_SetCommunication(communication, &result), S_OK);
+    EXPECT_EQ(result, VARIANT_TRUE);
+    EXPECT_EQ(dtm->GetState(), DtmStateCommunicationSet);
+}
 
 TEST_F(DTMBaseTest, CommunicationIsSetDroppedAndReleased)
 {

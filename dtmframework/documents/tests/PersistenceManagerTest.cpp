@@ -115,6 +115,22 @@ public:
     }
 };
 
+// A component that another thread changes right after its text was taken for a publish, as the
+// frame's parameter document changes a data set while the worker publishes an upload.
+class ChangedWhileWritten : public CStringObject {
+public:
+    _bstr_t WriteToXML() override
+    {
+        const _bstr_t text = CStringObject::WriteToXML();
+        if (!changeTo.empty()) {
+            SetValue(_bstr_t(changeTo.c_str()));
+            changeTo.clear();
+        }
+        return text;
+    }
+    std::wstring changeTo;
+};
+
 // The device-specific DTM: accepts the PELTO device type and registers three components.
 class Callback : public IDTMBaseCallback {
 public:
@@ -261,6 +277,24 @@ TEST_F(PersistenceTest, LastUnlockOfADirtyDataSetWaitsForTheSave)
     EXPECT_FALSE(manager.HasLock());
     EXPECT_FALSE(manager.IsDirty());
     EXPECT_EQ(manager.GetSize(), platform::GetMemoryStreamBytes(target).size());
+}
+
+TEST_F(PersistenceTest, AChangeMadeWhileTheDataSetIsWrittenIsPublishedNext)
+{
+    GiveDeviceType();
+    ChangedWhileWritten changed;
+    changed.SetValue(L"before");
+    manager.AddComponent(&changed);
+    ASSERT_TRUE(manager.LockDataSet());
+    changed.changeTo = L"meanwhile";
+    manager.Publish(true, false);
+    EXPECT_TRUE(changed.IsDirty()) << "the change is still to be published";
+    EXPECT_NE(Saved().find(Bytes().Str("before").data), std::string::npos);
+
+    manager.Publish(true, false);
+    EXPECT_NE(Saved().find(Bytes().Str("meanwhile").data), std::string::npos) << "the change reached the data set";
+    EXPECT_FALSE(changed.IsDirty());
+    manager.UnlockDataSet();
 }
 
 TEST_F(PersistenceTest, RefusedLockAndRefusedUnlock)

@@ -219,3 +219,54 @@ TEST_F(MessageLoopTest, ThreadInfoCopiesShareTheHandleAndOnlyCloseCloses)
 }
 
 } // namespace
+
+namespace {
+
+// A stream of messages that never dries up: each one posts the next, and the tenth sets the event.
+constexpr UINT kStreamMessage = WM_USER + 98;
+constexpr int kSignalAt = 10;
+constexpr int kStreamEnd = 20000;
+std::atomic<int> g_streamed{0};
+std::atomic<HANDLE> g_streamEvent{nullptr};
+
+LRESULT StreamProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kStreamMessage) {
+        const int count = ++g_streamed;
+        if (count == kSignalAt)
+            SetEvent(g_streamEvent.load());
+        if (count < kStreamEnd)
+            PostMessageW(window, kStreamMessage, 0, 0);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+} // namespace
+
+// A wait on a thread whose queue keeps filling ends once its handle is signalled: the messages that
+// keep coming are left to whoever serves the queue next.
+TEST(MessageLoopStreamTest, AWaitEndsWhenItsHandleIsSignalledWhileMessagesKeepComing)
+{
+    static bool registered = [] {
+        WNDCLASSEXW cls;
+        cls.lpfnWndProc = &StreamProc;
+        cls.lpszClassName = L"MessageLoopStreamTest";
+        return RegisterClassExW(&cls) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    HWND window =
+        CreateWindowExW(0, L"MessageLoopStreamTest", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    g_streamEvent = event;
+    g_streamed = 0;
+    PostMessageW(window, kStreamMessage, 0, 0);
+    EXPECT_TRUE(Threading::WaitForObjectWithMessageLoop(event, INFINITE));
+    EXPECT_EQ(g_streamed.load(), kSignalAt) << "the wait went on serving after its handle was signalled";
+    DestroyWindow(window);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    CloseHandle(event);
+}

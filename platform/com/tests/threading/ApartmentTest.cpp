@@ -5,6 +5,7 @@
 #include "platform/win32/Messages.h"
 #include "platform/win32/Synchronization.h"
 #include "platform/win32/Threads.h"
+#include "platform/win32/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,46 @@ TEST(ApartmentTest, CallCarriesTheLogicalIdOfTheCallingThread)
                                         }),
               S_OK);
     EXPECT_EQ(during, mine);
+}
+
+// A call of the test's thread into one apartment, and from there into a second one: inside the
+// second, the callers of both calls wait for it; the threads that only share the apartments do not.
+TEST(ApartmentTest, ACallKnowsEveryThreadThatWaitsForItThroughTheApartmentsBetween)
+{
+    StaThread first;
+    StaThread second;
+    first.Serve();
+    second.Serve();
+    const DWORD caller = GetCurrentThreadId();
+    bool callerWaitsInFirst = false, secondWaitsInFirst = true;
+    bool callerWaitsInSecond = false, firstWaitsInSecond = false, secondWaitsForItself = true;
+    ASSERT_EQ(platform::CallInApartment(first.m_apartment,
+                                        [&] {
+                                            callerWaitsInFirst = platform::IsWaitedForBy(caller);
+                                            secondWaitsInFirst = platform::IsWaitedForBy(second.m_id);
+                                            return platform::CallInApartment(second.m_apartment, [&] {
+                                                callerWaitsInSecond = platform::IsWaitedForBy(caller);
+                                                firstWaitsInSecond = platform::IsWaitedForBy(first.m_id);
+                                                secondWaitsForItself = platform::IsWaitedForBy(second.m_id);
+                                                return S_OK;
+                                            });
+                                        }),
+              S_OK);
+    EXPECT_TRUE(callerWaitsInFirst);
+    EXPECT_FALSE(secondWaitsInFirst);
+    EXPECT_TRUE(callerWaitsInSecond);
+    EXPECT_TRUE(firstWaitsInSecond);
+    EXPECT_FALSE(secondWaitsForItself);
+    // Once the calls have returned nobody waits any more.
+    bool waitedAfterwards = true;
+    ASSERT_EQ(platform::CallInApartment(second.m_apartment,
+                                        [&] {
+                                            waitedAfterwards = platform::IsWaitedForBy(first.m_id);
+                                            return S_OK;
+                                        }),
+              S_OK);
+    EXPECT_FALSE(waitedAfterwards);
+    EXPECT_FALSE(platform::IsWaitedForBy(caller));
 }
 
 TEST(ApartmentTest, ExceptionOfACallReachesTheCaller)
@@ -340,6 +381,57 @@ TEST(ApartmentTest, CoWaitTimesOutWithCallPendingOnTheClock)
     EXPECT_EQ(CoWaitForMultipleHandles(0, 0, 1, &event, &index), S_OK);
     EXPECT_EQ(index, 0u);
     CloseHandle(event);
+}
+
+namespace {
+
+// A stream of messages that never dries up: each one posts the next, and the tenth sets the event.
+constexpr UINT kStreamMessage = WM_USER + 98;
+constexpr int kSignalAt = 10;
+constexpr int kStreamEnd = 20000;
+std::atomic<int> g_streamed{0};
+std::atomic<HANDLE> g_streamEvent{nullptr};
+
+LRESULT StreamProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kStreamMessage) {
+        const int count = ++g_streamed;
+        if (count == kSignalAt)
+            SetEvent(g_streamEvent.load());
+        if (count < kStreamEnd)
+            PostMessageW(window, kStreamMessage, 0, 0);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+} // namespace
+
+// A wait in an apartment whose queue keeps filling (a frame's thread with many DTMs) ends once its
+// handle is signalled: the messages that keep coming are left to whoever serves the queue next.
+TEST(ApartmentTest, CoWaitEndsWhenItsHandleIsSignalledWhileMessagesKeepComing)
+{
+    std::thread([] {
+        CoInitialize(nullptr);
+        WNDCLASSEXW cls{};
+        cls.lpfnWndProc = &StreamProc;
+        cls.lpszClassName = L"ApartmentStreamTest";
+        RegisterClassExW(&cls);
+        HWND window =
+            CreateWindowExW(0, L"ApartmentStreamTest", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        g_streamEvent = event;
+        g_streamed = 0;
+        PostMessageW(window, kStreamMessage, 0, 0);
+        DWORD index = 9;
+        EXPECT_EQ(CoWaitForMultipleHandles(0, INFINITE, 1, &event, &index), S_OK);
+        EXPECT_EQ(index, 0u);
+        EXPECT_EQ(g_streamed.load(), kSignalAt) << "the wait went on serving after its handle was signalled";
+        DestroyWindow(window);
+        CloseHandle(event);
+        CoUninitialize();
+    }).join();
 }
 
 TEST(ApartmentTest, CoWaitInASingleThreadedApartmentServesPostedMessagesButLeavesInput)

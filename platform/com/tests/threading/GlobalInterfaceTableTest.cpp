@@ -226,6 +226,45 @@ TEST_F(GlobalInterfaceTableTest, InterfaceWithoutProxyIsHandedBackAsItIs)
     CloseHandle(done);
 }
 
+// Through a proxy, an interface of the object that has no proxy would run on the caller's thread:
+// it is refused, and the object keeps no reference for it.
+TEST_F(GlobalInterfaceTableTest, AProxyRefusesAnInterfaceOfItsObjectThatHasNoProxy)
+{
+    CCounter counter;
+    DWORD cookie = 0;
+    HANDLE registered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread home([&] {
+        CoInitialize(nullptr);
+        Table()->RegisterInterfaceInGlobal(static_cast<ICounter*>(&counter), __uuidof(ICounter), &cookie);
+        SetEvent(registered);
+        DWORD index = 0;
+        CoWaitForMultipleHandles(0, INFINITE, 1, &done, &index);
+        Table()->RevokeInterfaceFromGlobal(cookie);
+        CoUninitialize();
+    });
+    WaitForSingleObject(registered, INFINITE);
+    std::thread([&] {
+        CoInitialize(nullptr);
+        {
+            CComPtr<ICounter> proxy;
+            ASSERT_EQ(Table()->GetInterfaceFromGlobal(cookie, __uuidof(ICounter), reinterpret_cast<void**>(&proxy)),
+                      S_OK);
+            IPlain* plain = reinterpret_cast<IPlain*>(1);
+            EXPECT_EQ(proxy->QueryInterface(__uuidof(IPlain), reinterpret_cast<void**>(&plain)), E_NOINTERFACE);
+            EXPECT_EQ(plain, nullptr);
+            if (plain && plain != reinterpret_cast<IPlain*>(1))
+                plain->Release();
+        }
+        CoUninitialize();
+    }).join();
+    SetEvent(done);
+    home.join();
+    EXPECT_EQ(counter.references.load(), 1u);
+    CloseHandle(registered);
+    CloseHandle(done);
+}
+
 TEST_F(GlobalInterfaceTableTest, EntryOfAnEndedApartmentIsDisconnectedForProxiedInterfaces)
 {
     CCounter counter;

@@ -2,6 +2,7 @@
 // DTM: its answers come through the communication-events proxy to sinks of its own.
 #include "platform/com/Activation.h"
 #include "platform/com/GlobalInterfaceTable.h"
+#include "platform/win32/Clock.h"
 #include "platform/win32/FilePaths.h"
 #include "platform/win32/Synchronization.h"
 #include "platform/win32/Threads.h"
@@ -11,8 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace testframe;
@@ -401,4 +408,95 @@ TEST(AnswerModes, RequestFromAWorkerThreadIsAnsweredInTheCallbacksApartment)
         CComPtr<IGlobalInterfaceTable> table = GlobalTable();
         return table->RevokeInterfaceFromGlobal(cookie);
     });
+}
+
+namespace {
+
+// Runs work on the frame thread; Finish waits for it in real time, and a frame thread that does not
+// come back ends the test run, since nothing could release it.
+class FrameJob {
+public:
+    FrameJob(CTestFrame& frame, std::function<void()> work) : m_done(std::make_shared<std::atomic<bool>>(false))
+    {
+        frame.Thread().Post([work = std::move(work), done = m_done] {
+            work();
+            *done = true;
+        });
+    }
+    void Finish(const char* what)
+    {
+        for (int i = 0; i < 3000 && !m_done->load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!m_done->load()) {
+            std::fprintf(stderr, "The frame's thread hangs in %s\n", what);
+            std::fflush(stderr);
+            std::_Exit(1);
+        }
+    }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_done;
+};
+
+} // namespace
+
+// The frame closes its channel on its own thread while an answer from another thread comes due: the
+// answering thread needs the frame's thread for its callback, and the close waits for it.
+TEST(AnswerModes, ClosingOnTheFrameThreadWhileAnAnswerNeedsItEnds)
+{
+    auto clock = std::make_shared<platform::ManualClock>();
+    platform::ScopedClockForTesting useIt(clock);
+    CTestFrame frame(WithEventsProxy());
+    AnswerClient client(frame);
+    frame.Communication().SetAnswer(RequestKind::Connect, Settings(AnswerMode::OtherThread));
+    VARIANT_BOOL accepted = VARIANT_FALSE;
+    ASSERT_EQ(client.Connect(L"connect-1", &accepted), S_OK);
+    ASSERT_EQ(accepted, VARIANT_TRUE);
+    ASSERT_TRUE(clock->WaitForTimedWaiters(1));
+
+    // The answer comes due while the frame's thread is busy, so that its call into the frame's
+    // thread waits; then the frame's thread closes the channel.
+    HANDLE busy = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    FrameJob close(frame, [&] {
+        WaitForSingleObject(busy, INFINITE);
+        frame.Communication().Close();
+    });
+    clock->Advance(20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    SetEvent(busy);
+    close.Finish("the close of the channel");
+    CloseHandle(busy);
+    frame.Thread().Drain();
+    // The answer was under way before the close and arrived on the frame's thread.
+    const std::vector<ClientAnswer> answers = client.Take();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].threadId, frame.Thread().ThreadId());
+    EXPECT_EQ(client.Connect(L"connect-2", &accepted), RPC_E_DISCONNECTED);
+}
+
+// An answer whose delay has not passed when the frame closes the channel is not given any more.
+TEST(AnswerModes, AnAnswerWhoseDelayHasNotPassedWhenTheChannelClosesIsDropped)
+{
+    auto clock = std::make_shared<platform::ManualClock>();
+    platform::ScopedClockForTesting useIt(clock);
+    CTestFrame frame(WithEventsProxy());
+    AnswerClient client(frame);
+    frame.Communication().SetAnswer(RequestKind::Connect, Settings(AnswerMode::OtherThread));
+    VARIANT_BOOL accepted = VARIANT_FALSE;
+    ASSERT_EQ(client.Connect(L"connect-1", &accepted), S_OK);
+    ASSERT_TRUE(clock->WaitForTimedWaiters(1));
+
+    // Probes from now on are refused without an answer while the channel is open.
+    frame.Communication().SetAnswerMode(RequestKind::Connect, AnswerMode::Refused);
+    std::thread closer([&] { frame.Communication().Close(); });
+    HRESULT probe = S_OK;
+    for (int i = 0; i < 2000 && probe != RPC_E_DISCONNECTED; ++i) {
+        probe = client.Connect(L"probe", &accepted);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    clock->Advance(20);
+    closer.join();
+    ASSERT_EQ(probe, RPC_E_DISCONNECTED) << "the channel did not close while the answer waited";
+    frame.Thread().Drain();
+    EXPECT_TRUE(client.Take().empty());
 }
