@@ -17,6 +17,7 @@
 namespace platform::xml::detail {
 
 struct Document;
+struct NameIndex; // the selection's index of a tree's names (XmlSelection.cpp)
 
 inline constexpr std::string_view kXmlnsUri = "http://www.w3.org/2000/xmlns/";
 
@@ -158,6 +159,7 @@ struct Document {
     ParseErrorInfo parseError;
     std::wstring url;
     std::vector<std::string> namespacesUsed;
+    std::shared_ptr<NameIndex> names; // made by the selection, for large trees that it searches by name
 };
 
 // Text conversions at the boundary: the tree holds UTF-8.
