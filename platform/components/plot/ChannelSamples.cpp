@@ -78,54 +78,57 @@ long long Column(double pixel)
     return static_cast<long long>(std::floor(std::clamp(pixel, -1e15, 1e15)));
 }
 
-// One run of samples in one pixel column: up to four points as they are, beyond that the first,
-// the lowest, the highest and the last with their places in the run.
+// One run of samples in one pixel column: up to two points as they are, beyond that the lowest
+// and the highest value in the order they came. The y pixels are worked out for the points kept.
 class Run {
 public:
-    void Start(long long column, const LinePoint& p)
+    explicit Run(const AxisMap& y) : m_y(y) {}
+
+    void Start(long long column, double px, double value)
     {
         m_column = column;
         m_count = 0;
-        Take(p);
+        Take(px, value);
     }
     long long Column() const { return m_column; }
-    void Take(const LinePoint& p)
+    void Take(double px, double value)
     {
-        if (m_count < 4)
-            m_few[m_count] = p;
+        if (m_count < 2)
+            m_few[m_count] = {px, value, m_count};
         if (m_count == 0) {
-            m_first = m_low = m_high = {p, 0};
-        } else {
-            if (p.y < m_low.point.y)
-                m_low = {p, m_count};
-            if (p.y > m_high.point.y)
-                m_high = {p, m_count};
+            m_low = m_high = {px, value, 0};
+        } else if (value < m_low.value) {
+            m_low = {px, value, m_count};
+        } else if (value > m_high.value) {
+            m_high = {px, value, m_count};
         }
-        m_last = {p, m_count};
         ++m_count;
     }
     void Emit(std::vector<LinePoint>& points) const
     {
-        if (m_count <= 4) {
-            points.insert(points.end(), m_few, m_few + m_count);
+        if (m_count <= 2) {
+            for (std::size_t i = 0; i < m_count; ++i)
+                points.push_back({m_few[i].px, m_y.Pixel(m_few[i].value)});
             return;
         }
-        Placed kept[] = {m_first, m_low, m_high, m_last};
-        std::sort(std::begin(kept), std::end(kept), [](const Placed& a, const Placed& b) { return a.at < b.at; });
-        for (std::size_t i = 0; i < std::size(kept); ++i)
-            if (i == 0 || kept[i].at != kept[i - 1].at)
-                points.push_back(kept[i].point);
+        const Sample& first = m_low.at < m_high.at ? m_low : m_high;
+        const Sample& second = m_low.at < m_high.at ? m_high : m_low;
+        points.push_back({first.px, m_y.Pixel(first.value)});
+        if (second.at != first.at)
+            points.push_back({second.px, m_y.Pixel(second.value)});
     }
 
 private:
-    struct Placed {
-        LinePoint point;
+    struct Sample {
+        double px;
+        double value;
         std::size_t at;
     };
+    const AxisMap& m_y;
     long long m_column = 0;
     std::size_t m_count = 0;
-    LinePoint m_few[4];
-    Placed m_first{}, m_low{}, m_high{}, m_last{};
+    Sample m_few[2]{};
+    Sample m_low{}, m_high{};
 };
 
 } // namespace
@@ -145,20 +148,31 @@ void ChannelSamples::LinePoints(const AxisMap& x, const AxisMap& y, double reach
         from = first > 0 ? first - 1 : 0;
         to = std::min(n, after + 1);
     }
-    Run run;
-    for (std::size_t i = from; i < to; ++i) {
-        const LinePoint p{x.Pixel(X(i)), y.Pixel(Y(i))};
-        const long long column = Column(p.x);
-        if (i == from) {
-            run.Start(column, p);
-        } else if (column == run.Column()) {
-            run.Take(p);
-        } else {
-            run.Emit(points);
-            run.Start(column, p);
+    Run run(y);
+    bool started = false;
+    // The ring in its two pieces of memory, oldest first.
+    const std::size_t split = m_samples.size() - m_start;
+    const auto walk = [&](const Sample* sample, const Sample* end) {
+        for (; sample < end; ++sample) {
+            const double px = x.Pixel(sample->x);
+            const long long column = Column(px);
+            if (!started) {
+                run.Start(column, px, sample->y);
+                started = true;
+            } else if (column == run.Column()) {
+                run.Take(px, sample->y);
+            } else {
+                run.Emit(points);
+                run.Start(column, px, sample->y);
+            }
         }
-    }
-    if (to > from)
+    };
+    const Sample* data = m_samples.data();
+    if (from < split)
+        walk(data + m_start + from, data + m_start + std::min(to, split));
+    if (to > split)
+        walk(data + std::max(from, split) - split, data + to - split);
+    if (started)
         run.Emit(points);
 }
 

@@ -1,9 +1,9 @@
 // The samples of a plot channel, oldest first, in a ring: at the channel's capacity a new sample
 // takes the place of the oldest without moving the others. And the points that the channel's line
 // goes through at the plot's scale, so that a paint costs the same for a long run as for a short
-// one: only the samples that can reach the data view, and of every run of more than four samples
-// in one pixel column its first, lowest, highest and last sample, which draw what the whole run
-// draws at that scale (a run of up to four samples stays as it is).
+// one: only the samples that can reach the data view, and of every run of more than two samples
+// in one pixel column its lowest and its highest sample, in the order they came, which draw what
+// the whole run draws at that scale (a run of one or two samples stays as it is).
 #pragma once
 
 #include <cstddef>
@@ -51,7 +51,7 @@ public:
     // The points of the channel's line in pixels, oldest first, for an x axis whose visible
     // values are x.min to x.min + x.span: the samples whose lines can reach that range or reach
     // pixels beyond its ends (the one before and the one after it included), each run of samples
-    // in one pixel column reduced to its first, lowest, highest and last sample.
+    // in one pixel column reduced to its lowest and highest sample.
     void LinePoints(const AxisMap& x, const AxisMap& y, double reach, std::vector<LinePoint>& points) const;
 
 private:

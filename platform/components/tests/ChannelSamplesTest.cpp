@@ -95,18 +95,19 @@ std::string Ys(const std::vector<LinePoint>& points)
     return text;
 }
 
-TEST(ChannelSamples, ARunInOnePixelColumnGoesThroughItsFirstLowestHighestAndLastSample)
+TEST(ChannelSamples, ARunInOnePixelColumnGoesThroughItsLowestAndHighestSampleInTheirOrder)
 {
     struct Case {
-        std::vector<double> ys; // samples at 0.05, 0.15, ... in pixel column 0, then one in column 1
+        std::vector<double> ys; // samples at 0.05 to 0.95 in pixel column 0, then one in column 1
         const char* line;
     };
     const Case cases[] = {
-        {{5, 3, 9, 1, 7, 8, 2, 6, 4, 5}, "5 9 1 5 0"},
-        {{9, 3, 5, 1, 7, 8, 2, 6, 4, 5}, "9 1 5 0"}, // the first is the highest
-        {{5, 3, 4, 1, 7, 8, 2, 6, 4, 9}, "5 1 9 0"}, // the last is the highest
-        {{5, 5, 5, 5, 5, 5}, "5 5 0"},
-        {{5, 3, 9, 1}, "5 3 9 1 0"}, // four stay as they are
+        {{5, 3, 9, 1, 7, 8, 2, 6, 4, 5}, "9 1 0"},
+        {{9, 3, 5, 1, 7, 8, 2, 6, 4, 5}, "9 1 0"},
+        {{5, 3, 4, 1, 7, 8, 2, 6, 4, 9}, "1 9 0"},
+        {{5, 5, 5, 5, 5, 5}, "5 0"},
+        {{5, 3, 9}, "3 9 0"},
+        {{5, 3}, "5 3 0"}, // two stay as they are
         {{7}, "7 0"},
     };
     for (const Case& c : cases) {
@@ -114,14 +115,18 @@ TEST(ChannelSamples, ARunInOnePixelColumnGoesThroughItsFirstLowestHighestAndLast
         for (std::size_t i = 0; i < c.ys.size(); ++i)
             samples.Add(0.05 + 0.9 * static_cast<double>(i) / static_cast<double>(c.ys.size()), c.ys[i]);
         samples.Add(1.5, 0);
-        const std::vector<LinePoint> points = Line(samples, Plain(0, 10, 10));
+        const std::vector<LinePoint> points = Line(samples, Plain(0, 1, 1));
         EXPECT_EQ(Ys(points), c.line);
-        EXPECT_DOUBLE_EQ(points.front().x, samples.X(0));
-        EXPECT_DOUBLE_EQ(points.back().x, 1.5);
+        for (const LinePoint& p : points) {
+            bool sampled = false;
+            for (std::size_t i = 0; i < samples.Size(); ++i)
+                sampled = sampled || (samples.X(i) == p.x && samples.Y(i) == p.y);
+            EXPECT_TRUE(sampled) << "a point of the line is a sample: " << p.x << ", " << p.y;
+        }
     }
 }
 
-TEST(ChannelSamples, TheLineOfADayOfSamplesHasAtMostFourPointsAPixelColumn)
+TEST(ChannelSamples, TheLineOfADayOfSamplesHasAtMostTwoPointsAPixelColumn)
 {
     // One sample a second for a day, on a view 550 pixels wide.
     ChannelSamples samples;
@@ -130,9 +135,9 @@ TEST(ChannelSamples, TheLineOfADayOfSamplesHasAtMostFourPointsAPixelColumn)
         samples.Add(i, std::sin(i / 50.0) * 100 + (i % 7));
     ASSERT_EQ(samples.Size(), 86400u);
     const double newest = samples.X(samples.Size() - 1);
-    // Four a column, the columns within the reach of 3 pixels either side included, and one more
+    // Two a column, the columns within the reach of 3 pixels either side included, and one more
     // sample a side.
-    constexpr std::size_t kMost = 4 * (551 + 2 * 3) + 2;
+    constexpr std::size_t kMost = 2 * (551 + 2 * 3) + 2;
     struct View {
         double span;
         std::size_t most;
@@ -142,7 +147,7 @@ TEST(ChannelSamples, TheLineOfADayOfSamplesHasAtMostFourPointsAPixelColumn)
         {86400, kMost, 550}, // the whole day
         {3600, kMost, 550},  // the last hour
         {60, 61 + 2, 61},    // the last minute: its samples and the one before
-        {600, kMost, 600},   // ten minutes: about one a column
+        {600, kMost, 550},   // ten minutes: about one a column
     };
     for (const View& view : views) {
         const std::vector<LinePoint> points = Line(samples, Plain(newest - view.span, view.span, 550));

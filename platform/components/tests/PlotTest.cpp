@@ -345,7 +345,7 @@ TEST_F(PlotTest, ManySamplesInAPixelColumnDrawWhatTheirWholeLineDraws)
 {
     // The plot's picture against the same plot without samples, the whole line of the samples
     // drawn over it. An hour in view at a sample a second: seven and more samples in each pixel
-    // column, reduced to four. A minute at a sample every ten seconds: all samples drawn, as the
+    // column, reduced to two. A minute at a sample every ten seconds: all samples drawn, as the
     // whole line is, up to the smoothing's rounding in another drawing of cairo's.
     for (const auto& [span, step] : {std::pair{1.0 / 24, 1}, std::pair{1.0 / 1440, 10}}) {
         CComPtr<IiPlotChannelX> channel = TrendWithOneChannel(plot, LateChannel(0), span);
