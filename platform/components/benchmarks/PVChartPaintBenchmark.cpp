@@ -5,8 +5,8 @@
 // in a window of the chart's plot size, rendered whole as a repaint renders it. The x axis shows
 // the last minute (the chart's start), the last hour (its widest span) or the whole run. Also a
 // refresh at the capacity: one sample a channel, which takes the place of the oldest, and the
-// paint. The last lines give the paint's time per span and its ratio at 86,400 samples to that
-// at 1,000, the largest last.
+// paint. The last lines give the paint's median time per span and its ratio at 86,400 samples to
+// that at 1,000, the largest last (--benchmark_repetitions=N for the median of N runs).
 #include "platform/com/Activation.h"
 #include "platform/com/Apartment.h"
 #include "platform/components/PlotX.h"
@@ -196,12 +196,30 @@ double SpanOf(Span span, long samples)
     return static_cast<double>(samples) * kSecond;
 }
 
-// The mean time of the last run of each benchmark (the one with the most iterations), in seconds,
-// by samples and span.
-std::map<std::pair<long, int>, double> g_paint;
-std::map<long, double> g_refresh;
+// Each run of a benchmark: its iterations and their mean time in seconds, by samples and span.
+using Runs = std::vector<std::pair<benchmark::IterationCount, double>>;
+std::map<std::pair<long, int>, Runs> g_paint;
+std::map<long, Runs> g_refresh;
 
-template <class Step> double Measure(benchmark::State& state, Step step)
+// The median time of the runs with the most iterations: those that measure (the runs before them,
+// with fewer iterations, find how many to run). 0 without runs.
+double Median(const Runs& runs)
+{
+    benchmark::IterationCount most = 0;
+    for (const auto& run : runs)
+        most = std::max(most, run.first);
+    std::vector<double> times;
+    for (const auto& run : runs)
+        if (run.first == most)
+            times.push_back(run.second);
+    if (times.empty())
+        return 0.0;
+    std::sort(times.begin(), times.end());
+    const std::size_t n = times.size();
+    return n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+}
+
+template <class Step> void Measure(benchmark::State& state, Runs& runs, Step step)
 {
     double seconds = 0;
     for (auto _ : state) {
@@ -211,7 +229,8 @@ template <class Step> double Measure(benchmark::State& state, Step step)
         state.SetIterationTime(elapsed);
         seconds += elapsed;
     }
-    return state.iterations() ? seconds / static_cast<double>(state.iterations()) : 0.0;
+    if (state.iterations() > 0)
+        runs.emplace_back(state.iterations(), seconds / static_cast<double>(state.iterations()));
 }
 
 void BM_Paint(benchmark::State& state)
@@ -221,7 +240,7 @@ void BM_Paint(benchmark::State& state)
     state.SetLabel(kSpanNames[span]);
     Chart chart(samples, SpanOf(span, samples));
     chart.Paint();
-    g_paint[{samples, span}] = Measure(state, [&] { chart.Paint(); });
+    Measure(state, g_paint[{samples, span}], [&] { chart.Paint(); });
 }
 
 void BM_SampleAndPaint(benchmark::State& state)
@@ -229,7 +248,7 @@ void BM_SampleAndPaint(benchmark::State& state)
     const long samples = static_cast<long>(state.range(0));
     Chart chart(samples, SpanOf(kHour, samples));
     chart.Paint();
-    g_refresh[samples] = Measure(state, [&] {
+    Measure(state, g_refresh[samples], [&] {
         chart.Sample();
         chart.Paint();
     });
@@ -256,19 +275,20 @@ int main(int argc, char** argv)
         return 1;
     }
     benchmark::Shutdown();
-    if (g_refresh.count(1000) && g_refresh.count(86400))
-        std::printf("refresh samples=86400 ms=%.3f samples=1000 ms=%.3f ratio=%.2f\n", g_refresh[86400] * 1e3,
-                    g_refresh[1000] * 1e3, g_refresh[86400] / g_refresh[1000]);
+    const double refreshLarge = Median(g_refresh[86400]);
+    const double refreshSmall = Median(g_refresh[1000]);
+    if (refreshLarge > 0 && refreshSmall > 0)
+        std::printf("refresh samples=86400 ms=%.3f samples=1000 ms=%.3f ratio=%.2f\n", refreshLarge * 1e3,
+                    refreshSmall * 1e3, refreshLarge / refreshSmall);
     double largest = 0;
     for (int span = kMinute; span <= kWholeRun; ++span) {
-        const auto small = g_paint.find({1000, span});
-        const auto large = g_paint.find({86400, span});
-        if (small == g_paint.end() || large == g_paint.end() || small->second <= 0)
+        const double large = Median(g_paint[{86400, span}]);
+        const double small = Median(g_paint[{1000, span}]);
+        if (large <= 0 || small <= 0)
             continue;
-        const double ratio = large->second / small->second;
         std::printf("paint span=%s samples=86400 ms=%.3f samples=1000 ms=%.3f ratio=%.2f\n", kSpanNames[span],
-                    large->second * 1e3, small->second * 1e3, ratio);
-        largest = std::max(largest, ratio);
+                    large * 1e3, small * 1e3, large / small);
+        largest = std::max(largest, large / small);
     }
     if (largest > 0)
         std::printf("ratio=%.2f\n", largest);
