@@ -6,7 +6,8 @@
 // the last minute (the chart's start), the last hour (its widest span) or the whole run. Also a
 // refresh at the capacity: one sample a channel, which takes the place of the oldest, and the
 // paint. The last lines give the paint's median time per span and its ratio at 86,400 samples to
-// that at 1,000, the largest last (--benchmark_repetitions=N for the median of N runs).
+// that at 1,000, the largest last (--benchmark_repetitions=N for the median of N runs). With
+// --plot-library=PATH it measures another build of the plot library.
 #include "platform/com/Activation.h"
 #include "platform/com/Apartment.h"
 #include "platform/components/PlotX.h"
@@ -41,10 +42,13 @@ LRESULT ParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-// A plot made from the plot library of the build, without the registry.
+// The plot library: the build's, or another build's (--plot-library=PATH) to compare with.
+std::string g_library = ZELK_PLOT_LIBRARY;
+
+// A plot made from the plot library, without the registry.
 CComPtr<IiPlotX> MakePlot()
 {
-    static HMODULE library = LoadLibraryW(platform::FromSystemPath(ZELK_PLOT_LIBRARY).c_str());
+    static HMODULE library = LoadLibraryW(platform::FromSystemPath(g_library).c_str());
     if (!library)
         throw std::runtime_error("the plot library does not load");
     using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
@@ -264,6 +268,16 @@ BENCHMARK(BM_SampleAndPaint)->Arg(1000)->Arg(86400)->UseManualTime()->Unit(bench
 
 int main(int argc, char** argv)
 {
+    const std::string option = "--plot-library=";
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]).rfind(option, 0) == 0)
+            g_library = argv[i] + option.size();
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    argv[argc] = nullptr;
     CoInitialize(nullptr);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -347,7 +347,13 @@ TEST_F(PlotTest, ManySamplesInAPixelColumnDrawWhatTheirWholeLineDraws)
     // drawn over it. An hour in view at a sample a second: seven and more samples in each pixel
     // column, reduced to two. A minute at a sample every ten seconds: all samples drawn, as the
     // whole line is, up to the smoothing's rounding in another drawing of cairo's.
-    for (const auto& [span, step] : {std::pair{1.0 / 24, 1}, std::pair{1.0 / 1440, 10}}) {
+    struct Shown {
+        double span; // days
+        int step;    // seconds between samples
+    };
+    for (const Shown& shown : {Shown{1.0 / 24, 1}, Shown{1.0 / 1440, 10}}) {
+        const double span = shown.span;
+        const int step = shown.step;
         CComPtr<IiPlotChannelX> channel = TrendWithOneChannel(plot, LateChannel(0), span);
         ASSERT_EQ(channel->Clear(), S_OK);
         const int samples = static_cast<int>(std::lround(span * 86400 / step)) + 30;
