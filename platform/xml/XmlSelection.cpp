@@ -48,6 +48,7 @@ struct Path {
     std::vector<Step> steps;
 };
 
+// Eq to Ge, one after another, are the comparisons.
 enum class Op { Or, And, Not, Eq, Ne, Lt, Le, Gt, Ge, Union, PathExpr, Literal, Number, True, False, Filter };
 
 struct Expr {
@@ -979,13 +980,7 @@ public:
         if (predicate.isIndex)
             return nullptr;
         const Expr* e = predicate.expr.get();
-        switch (e->op) {
-        case Op::Eq:
-        case Op::Ne:
-        case Op::Lt:
-        case Op::Le:
-        case Op::Gt:
-        case Op::Ge: {
+        if (e->op >= Op::Eq && e->op <= Op::Ge) { // a comparison
             const auto plain = [](const Expr& x) { return x.op == Op::Literal || x.op == Op::Number; };
             if (plain(*e->kids[1]))
                 e = e->kids[0].get();
@@ -993,10 +988,6 @@ public:
                 e = e->kids[1].get();
             else
                 return nullptr;
-            break;
-        }
-        default:
-            break;
         }
         if (e->op != Op::PathExpr || e->path.absolute || e->path.steps.size() != 1)
             return nullptr;
