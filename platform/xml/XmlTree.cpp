@@ -73,12 +73,14 @@ Node* NodeStore::Make()
         free_.pop_back();
     } else {
         if (!current_ || current_->used == current_->size) {
-            // Blocks grow with the document, so that a small document stays small.
-            constexpr std::uint32_t kFirst = 4;
-            constexpr std::uint32_t kLargest = 256;
-            std::uint32_t size = kFirst;
-            for (std::size_t i = 0; i < blocks_.size() && size < kLargest; ++i)
-                size *= 2;
+            // Blocks grow by a quarter of the slots there are, so that a document holds few slots
+            // it does not use, and a small document stays small.
+            constexpr std::size_t kSmallest = 4;
+            constexpr std::size_t kLargest = 256;
+            std::size_t slots = 0;
+            for (const Block& block : blocks_)
+                slots += block.size;
+            const auto size = static_cast<std::uint32_t>(std::clamp(slots / 4, kSmallest, kLargest));
             Block block{static_cast<Node*>(::operator new(sizeof(Node) * size, std::align_val_t(alignof(Node)))), size,
                         0, 0};
             XML_POISON(block.slots, sizeof(Node) * size);
