@@ -753,7 +753,8 @@ class Evaluator {
 public:
     explicit Evaluator(BufferPool& pool) : pool_(pool) {}
 
-    bool NameMatches(const Step& step, const Node* node) const
+    // Inlined: the walks call it for every node they pass.
+    [[gnu::always_inline]] bool NameMatches(const Step& step, const Node* node) const
     {
         switch (step.test) {
         case TestKind::AnyNode:
@@ -853,6 +854,14 @@ public:
         }
     }
 
+    // Counts the nodes a walk looks at into visited when it ends.
+    struct WalkCount {
+        explicit WalkCount(std::size_t& total) : total_(total) {}
+        ~WalkCount() { total_ += n; }
+        std::size_t& total_;
+        std::size_t n = 0;
+    };
+
     // One step over a list of context nodes in document order; nested tells whether a context
     // may lie inside another.
     void RunStep(const Step& step, const std::vector<Node*>& contexts, bool nested, std::vector<Node*>& out,
@@ -861,36 +870,32 @@ public:
         out.clear();
         bool needSort = false;
         if (step.descendant && !step.hasIndex && step.axis != Axis::Parent) {
-            if (FromIndex(step, contexts, out, limit)) {
-                outNested = false;
-                if (step.axis != Axis::Attribute)
-                    for (std::size_t i = 1; i < out.size() && !outNested; ++i)
-                        outNested = IsAncestorOrSelf(out[i - 1], out[i]);
-                return;
-            }
-            // Each node below the contexts is tested once, in document order.
-            Node* lastTop = nullptr;
-            for (Node* c : contexts) {
-                if (lastTop && nested && IsAncestorOrSelf(lastTop, c))
-                    continue;
-                lastTop = c;
-                if (c->type == NODE_ATTRIBUTE)
-                    continue;
-                for (Node* n = (step.axis == Axis::Child) ? c->first : c; n; n = NextInOrder(n, c)) {
-                    ++visited;
-                    if (step.axis == Axis::Child || step.axis == Axis::Self) {
-                        if (NameMatches(step, n) && PassesPredicates(step, n)) {
-                            out.push_back(n);
-                            if (limit && out.size() >= limit)
-                                return;
-                        }
-                    } else if (n->type == NODE_ELEMENT) {
-                        for (Node* a : n->attrs)
-                            if (AttributeVisible(step, a) && NameMatches(step, a) && PassesPredicates(step, a)) {
-                                out.push_back(a);
+            if (!FromIndex(step, contexts, out, limit)) {
+                // Each node below the contexts is tested once, in document order.
+                WalkCount walked(visited);
+                Node* lastTop = nullptr;
+                for (Node* c : contexts) {
+                    if (lastTop && nested && IsAncestorOrSelf(lastTop, c))
+                        continue;
+                    lastTop = c;
+                    if (c->type == NODE_ATTRIBUTE)
+                        continue;
+                    for (Node* n = (step.axis == Axis::Child) ? c->first : c; n; n = NextInOrder(n, c)) {
+                        ++walked.n;
+                        if (step.axis == Axis::Child || step.axis == Axis::Self) {
+                            if (NameMatches(step, n) && PassesPredicates(step, n)) {
+                                out.push_back(n);
                                 if (limit && out.size() >= limit)
                                     return;
                             }
+                        } else if (n->type == NODE_ELEMENT) {
+                            for (Node* a : n->attrs)
+                                if (AttributeVisible(step, a) && NameMatches(step, a) && PassesPredicates(step, a)) {
+                                    out.push_back(a);
+                                    if (limit && out.size() >= limit)
+                                        return;
+                                }
+                        }
                     }
                 }
             }
@@ -950,8 +955,9 @@ public:
             out.push_back(n);
             return limit && out.size() >= limit;
         };
+        WalkCount walked(visited);
         for (Node* n = top; n; n = NextInOrder(n, top)) {
-            ++visited;
+            ++walked.n;
             if (n != top)
                 for (const Step* step : steps)
                     if (step->axis == Axis::Child && NameMatches(*step, n) && PassesPredicates(*step, n)) {
@@ -1001,7 +1007,8 @@ public:
     // A "//" step from the document node alone, through the document's name index: the step's
     // name, or for "*" the attribute its first predicate needs, gives the candidates in document
     // order. False where the tree is to be walked.
-    bool FromIndex(const Step& step, const std::vector<Node*>& contexts, std::vector<Node*>& out, std::size_t limit)
+    [[gnu::noinline]] bool FromIndex(const Step& step, const std::vector<Node*>& contexts, std::vector<Node*>& out,
+                                     std::size_t limit)
     {
         if (contexts.size() != 1 || contexts[0] != contexts[0]->doc->root)
             return false;
@@ -1043,7 +1050,8 @@ public:
 
     // The union of "//name" branches from the document node through its name index, in document
     // order without duplicates. False where the tree is to be walked.
-    bool UnionFromIndex(const std::vector<const Step*>& steps, Node* top, std::vector<Node*>& out, std::size_t limit)
+    [[gnu::noinline]] bool UnionFromIndex(const std::vector<const Step*>& steps, Node* top, std::vector<Node*>& out,
+                                          std::size_t limit)
     {
         if (top != top->doc->root ||
             !std::all_of(steps.begin(), steps.end(), [](const Step* s) { return s->test == TestKind::Name; }))
