@@ -8,7 +8,11 @@
 // beyond Max (or before Min), Min moves so that it is the right end. The y axes stand side by side
 // left of the data view, each in its own colours; a hidden axis takes no room. A channel draws its
 // samples as a line against the y axis named by its YAxisName (the first one when none has that
-// name); AddYNow puts a sample at the current time of the platform's clock, as an OLE date.
+// name); AddYNow puts a sample at the current time of the platform's clock, as an OLE date. A
+// paint draws the samples that can reach the data view, and where more than two samples follow
+// one another in one pixel column, the line (and the markers) go through the lowest and the
+// highest of them: the same extent at that scale, at a cost that the number of samples kept does
+// not change.
 //
 // What the charts set on the plot, and the property each setting is here (the trend chart first,
 // then the table chart where it differs):

@@ -233,6 +233,11 @@ namespace Testing {
 void SetCreationFails(bool fails);
 // The nodes that the document of a node keeps (in its tree, held, or not yet freed).
 std::size_t NodeCount(IXMLDOMNode* node);
+// The nodes that the "//" steps of the selections on this thread have looked at so far: in walks
+// over subtrees, or as candidates of a name from a document's name index.
+std::size_t SelectionNodesVisited();
+// The fewest nodes of a document whose tree the selection indexes by name (4096 unless set).
+void SetNameIndexThreshold(std::size_t nodes);
 } // namespace Testing
 
 } // namespace platform::xml

@@ -3,6 +3,7 @@
 #include "platform/win32/NumberText.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -47,6 +48,7 @@ struct Path {
     std::vector<Step> steps;
 };
 
+// Eq to Ge, one after another, are the comparisons.
 enum class Op { Or, And, Not, Eq, Ne, Lt, Le, Gt, Ge, Union, PathExpr, Literal, Number, True, False, Filter };
 
 struct Expr {
@@ -651,11 +653,108 @@ private:
     std::vector<std::vector<Node*>> free_;
 };
 
+// The pre-order successor of n below top (top itself first when the walk starts there).
+Node* NextInOrder(Node* n, const Node* top)
+{
+    if (n->first)
+        return n->first;
+    while (n && n != top) {
+        if (n->next)
+            return n->next;
+        n = n->parent;
+    }
+    return nullptr;
+}
+
+// The fewest nodes of a document whose tree is indexed by name: a smaller tree is walked.
+std::atomic<std::size_t> g_nameIndexThreshold{4096};
+
+} // namespace
+
+// The elements and attributes of a document's tree by the hash of their qualified name and of
+// their local name, each list in document order: what a "//name" step from the document reads
+// instead of the whole tree. It is made for a tree of many nodes at the second step that could
+// use it on an unchanged tree, with the nodes' order numbers, and dropped when the tree changes.
+struct NameIndex {
+    using Lists = std::unordered_map<std::uint32_t, std::vector<Node*>>;
+
+    std::uint64_t version = 0;      // the tree version the lists belong to (0: none)
+    std::uint64_t askedVersion = 0; // the tree version of the last step that could have used them
+    Lists elementsByName;
+    Lists elementsByLocal;
+    Lists attributesByName;
+    Lists attributesByLocal;
+
+    // The index for a step on the document's tree now, or null where the tree is to be walked.
+    static NameIndex* For(Document& doc)
+    {
+        if (doc.nodes.size() < g_nameIndexThreshold.load(std::memory_order_relaxed))
+            return nullptr;
+        if (!doc.names)
+            doc.names = std::make_shared<NameIndex>();
+        NameIndex& index = *doc.names;
+        if (index.version == doc.treeVersion)
+            return &index;
+        if (index.version != 0)
+            index.Drop();
+        if (index.askedVersion != doc.treeVersion) {
+            index.askedVersion = doc.treeVersion;
+            return nullptr;
+        }
+        index.Build(doc);
+        return &index;
+    }
+
+    const std::vector<Node*>& Named(bool attribute, bool byLocal, std::uint32_t hash) const
+    {
+        static const std::vector<Node*> none;
+        const Lists& lists =
+            attribute ? (byLocal ? attributesByLocal : attributesByName) : (byLocal ? elementsByLocal : elementsByName);
+        const auto found = lists.find(hash);
+        return found == lists.end() ? none : found->second;
+    }
+
+private:
+    void Drop()
+    {
+        elementsByName = Lists();
+        elementsByLocal = Lists();
+        attributesByName = Lists();
+        attributesByLocal = Lists();
+        version = 0;
+    }
+
+    // One walk in document order (an element, its attributes, its children) that numbers the
+    // nodes as DocumentOrderLess does and lists the elements and attributes.
+    void Build(Document& doc)
+    {
+        auto add = [](Lists& byName, Lists& byLocal, Node* n) {
+            byName[n->nameHash].push_back(n);
+            byLocal[n->localHash].push_back(n);
+        };
+        std::uint32_t next = 0;
+        for (Node* n = doc.root; n; n = NextInOrder(n, doc.root)) {
+            n->order = next++;
+            if (n->type == NODE_ELEMENT)
+                add(elementsByName, elementsByLocal, n);
+            for (Node* a : n->attrs) {
+                a->order = next++;
+                add(attributesByName, attributesByLocal, a);
+            }
+        }
+        doc.orderVersion = doc.treeVersion;
+        version = doc.treeVersion;
+    }
+};
+
+namespace {
+
 class Evaluator {
 public:
     explicit Evaluator(BufferPool& pool) : pool_(pool) {}
 
-    bool NameMatches(const Step& step, const Node* node) const
+    // Inlined: the walks call it for every node they pass.
+    [[gnu::always_inline]] bool NameMatches(const Step& step, const Node* node) const
     {
         switch (step.test) {
         case TestKind::AnyNode:
@@ -694,6 +793,7 @@ public:
 
     bool xpath_ = false;
     BufferPool& pool_;
+    std::size_t visited = 0; // nodes that descendant steps looked at
 
     // Predicates that need no position, on one candidate.
     bool PassesPredicates(const Step& step, Node* node, std::size_t from = 0)
@@ -754,17 +854,13 @@ public:
         }
     }
 
-    static Node* NextInOrder(Node* n, const Node* top)
-    {
-        if (n->first)
-            return n->first;
-        while (n && n != top) {
-            if (n->next)
-                return n->next;
-            n = n->parent;
-        }
-        return nullptr;
-    }
+    // Counts the nodes a walk looks at into visited when it ends.
+    struct WalkCount {
+        explicit WalkCount(std::size_t& total) : total_(total) {}
+        ~WalkCount() { total_ += n; }
+        std::size_t& total_;
+        std::size_t n = 0;
+    };
 
     // One step over a list of context nodes in document order; nested tells whether a context
     // may lie inside another.
@@ -774,28 +870,32 @@ public:
         out.clear();
         bool needSort = false;
         if (step.descendant && !step.hasIndex && step.axis != Axis::Parent) {
-            // Each node below the contexts is tested once, in document order.
-            Node* lastTop = nullptr;
-            for (Node* c : contexts) {
-                if (lastTop && nested && IsAncestorOrSelf(lastTop, c))
-                    continue;
-                lastTop = c;
-                if (c->type == NODE_ATTRIBUTE)
-                    continue;
-                for (Node* n = (step.axis == Axis::Child) ? c->first : c; n; n = NextInOrder(n, c)) {
-                    if (step.axis == Axis::Child || step.axis == Axis::Self) {
-                        if (NameMatches(step, n) && PassesPredicates(step, n)) {
-                            out.push_back(n);
-                            if (limit && out.size() >= limit)
-                                return;
-                        }
-                    } else if (n->type == NODE_ELEMENT) {
-                        for (Node* a : n->attrs)
-                            if (AttributeVisible(step, a) && NameMatches(step, a) && PassesPredicates(step, a)) {
-                                out.push_back(a);
+            if (!FromIndex(step, contexts, out, limit)) {
+                // Each node below the contexts is tested once, in document order.
+                WalkCount walked(visited);
+                Node* lastTop = nullptr;
+                for (Node* c : contexts) {
+                    if (lastTop && nested && IsAncestorOrSelf(lastTop, c))
+                        continue;
+                    lastTop = c;
+                    if (c->type == NODE_ATTRIBUTE)
+                        continue;
+                    for (Node* n = (step.axis == Axis::Child) ? c->first : c; n; n = NextInOrder(n, c)) {
+                        ++walked.n;
+                        if (step.axis == Axis::Child || step.axis == Axis::Self) {
+                            if (NameMatches(step, n) && PassesPredicates(step, n)) {
+                                out.push_back(n);
                                 if (limit && out.size() >= limit)
                                     return;
                             }
+                        } else if (n->type == NODE_ELEMENT) {
+                            for (Node* a : n->attrs)
+                                if (AttributeVisible(step, a) && NameMatches(step, a) && PassesPredicates(step, a)) {
+                                    out.push_back(a);
+                                    if (limit && out.size() >= limit)
+                                        return;
+                                }
+                        }
                     }
                 }
             }
@@ -849,11 +949,15 @@ public:
     {
         const bool attributes =
             std::any_of(steps.begin(), steps.end(), [](const Step* step) { return step->axis == Axis::Attribute; });
+        if (UnionFromIndex(steps, top, out, limit))
+            return;
         const auto add = [&](Node* n) {
             out.push_back(n);
             return limit && out.size() >= limit;
         };
+        WalkCount walked(visited);
         for (Node* n = top; n; n = NextInOrder(n, top)) {
+            ++walked.n;
             if (n != top)
                 for (const Step* step : steps)
                     if (step->axis == Axis::Child && NameMatches(*step, n) && PassesPredicates(*step, n)) {
@@ -872,6 +976,103 @@ public:
                         break;
                     }
         }
+    }
+
+    // The attribute that a predicate needs an element to have: that of "@a" and of "@a" compared
+    // with a literal or a number (a comparison of an empty node set with them is false); null for
+    // any other predicate.
+    static const Step* RequiredAttribute(const Predicate& predicate)
+    {
+        if (predicate.isIndex)
+            return nullptr;
+        const Expr* e = predicate.expr.get();
+        if (e->op >= Op::Eq && e->op <= Op::Ge) { // a comparison
+            const auto plain = [](const Expr& x) { return x.op == Op::Literal || x.op == Op::Number; };
+            if (plain(*e->kids[1]))
+                e = e->kids[0].get();
+            else if (plain(*e->kids[0]))
+                e = e->kids[1].get();
+            else
+                return nullptr;
+        }
+        if (e->op != Op::PathExpr || e->path.absolute || e->path.steps.size() != 1)
+            return nullptr;
+        const Step& attribute = e->path.steps[0];
+        return attribute.axis == Axis::Attribute && !attribute.descendant && attribute.predicates.empty() &&
+                       attribute.test == TestKind::Name
+                   ? &attribute
+                   : nullptr;
+    }
+
+    // A "//" step from the document node alone, through the document's name index: the step's
+    // name, or for "*" the attribute its first predicate needs, gives the candidates in document
+    // order. False where the tree is to be walked.
+    [[gnu::noinline]] bool FromIndex(const Step& step, const std::vector<Node*>& contexts, std::vector<Node*>& out,
+                                     std::size_t limit)
+    {
+        if (contexts.size() != 1 || contexts[0] != contexts[0]->doc->root)
+            return false;
+        const Step* attribute = nullptr;
+        if (step.test == TestKind::AnyName && step.axis == Axis::Child && !step.predicates.empty())
+            attribute = RequiredAttribute(step.predicates[0]);
+        if ((step.test != TestKind::Name || (step.axis != Axis::Child && step.axis != Axis::Attribute)) && !attribute)
+            return false;
+        NameIndex* index = NameIndex::For(*contexts[0]->doc);
+        if (!index)
+            return false;
+        const auto add = [&](Node* n) {
+            out.push_back(n);
+            return limit && out.size() >= limit;
+        };
+        if (attribute) {
+            // Each element that holds the attribute, once.
+            const Node* last = nullptr;
+            for (Node* a : index->Named(true, attribute->byNamespace, attribute->hash)) {
+                ++visited;
+                Node* owner = a->parent;
+                if (owner == last || !AttributeVisible(*attribute, a) || !NameMatches(*attribute, a))
+                    continue;
+                last = owner;
+                if (NameMatches(step, owner) && PassesPredicates(step, owner) && add(owner))
+                    return true;
+            }
+            return true;
+        }
+        const bool attributes = step.axis == Axis::Attribute;
+        for (Node* n : index->Named(attributes, step.byNamespace, step.hash)) {
+            ++visited;
+            if ((!attributes || AttributeVisible(step, n)) && NameMatches(step, n) && PassesPredicates(step, n) &&
+                add(n))
+                return true;
+        }
+        return true;
+    }
+
+    // The union of "//name" branches from the document node through its name index, in document
+    // order without duplicates. False where the tree is to be walked.
+    [[gnu::noinline]] bool UnionFromIndex(const std::vector<const Step*>& steps, Node* top, std::vector<Node*>& out,
+                                          std::size_t limit)
+    {
+        if (top != top->doc->root ||
+            !std::all_of(steps.begin(), steps.end(), [](const Step* s) { return s->test == TestKind::Name; }))
+            return false;
+        NameIndex* index = NameIndex::For(*top->doc);
+        if (!index)
+            return false;
+        for (const Step* step : steps) {
+            const bool attributes = step->axis == Axis::Attribute;
+            for (Node* n : index->Named(attributes, step->byNamespace, step->hash)) {
+                ++visited;
+                if ((!attributes || AttributeVisible(*step, n)) && NameMatches(*step, n) && PassesPredicates(*step, n))
+                    out.push_back(n);
+            }
+        }
+        // The index numbered the nodes in document order.
+        std::sort(out.begin(), out.end(), [](const Node* a, const Node* b) { return a->order < b->order; });
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        if (limit && out.size() > limit)
+            out.resize(limit);
+        return true;
     }
 
     static void SortUnique(std::vector<Node*>& nodes)
@@ -1178,7 +1379,14 @@ struct ThreadState {
     std::unordered_map<std::wstring, std::vector<std::shared_ptr<Query>>, TextHash, std::equal_to<>> queries;
     std::size_t compiled = 0;
     BufferPool pool;
+    std::size_t visited = 0;
 };
+
+ThreadState& State()
+{
+    thread_local ThreadState state;
+    return state;
+}
 
 bool CompiledFor(const Query& query, const Document& doc)
 {
@@ -1225,13 +1433,14 @@ HRESULT Select(Node* context, std::wstring_view query, std::vector<Node*>& resul
     result.clear();
     if (!context)
         return E_POINTER;
-    thread_local ThreadState state;
+    ThreadState& state = State();
     std::shared_ptr<Query> compiled = Compile(query, *context->doc, state);
     if (!compiled)
         return E_FAIL;
     Evaluator evaluator(state.pool);
     evaluator.xpath_ = context->doc->xpathLanguage;
     Value value = evaluator.Eval(*compiled->root, context, limit);
+    state.visited += evaluator.visited;
     if (evaluator.failed || value.kind != Value::Nodes)
         return E_FAIL;
     result = std::move(value.nodes);
@@ -1239,3 +1448,17 @@ HRESULT Select(Node* context, std::wstring_view query, std::vector<Node*>& resul
 }
 
 } // namespace platform::xml::detail
+
+namespace platform::xml::Testing {
+
+std::size_t SelectionNodesVisited()
+{
+    return detail::State().visited;
+}
+
+void SetNameIndexThreshold(std::size_t nodes)
+{
+    detail::g_nameIndexThreshold = nodes;
+}
+
+} // namespace platform::xml::Testing

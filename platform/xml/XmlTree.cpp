@@ -11,7 +11,27 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <new>
+
+// A freed slot is poisoned under AddressSanitizer, so that a read of a freed node is caught as a
+// read of freed memory would be.
+#if defined(__SANITIZE_ADDRESS__)
+#define XML_NODE_STORE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define XML_NODE_STORE_ASAN 1
+#endif
+#endif
+#ifdef XML_NODE_STORE_ASAN
+#include <sanitizer/asan_interface.h>
+#define XML_POISON(address, size) ASAN_POISON_MEMORY_REGION(address, size)
+#define XML_UNPOISON(address, size) ASAN_UNPOISON_MEMORY_REGION(address, size)
+#else
+#define XML_POISON(address, size) ((void)(address), (void)(size))
+#define XML_UNPOISON(address, size) ((void)(address), (void)(size))
+#endif
 
 namespace platform::xml::detail {
 
@@ -30,18 +50,109 @@ Document::Document()
     root->SetName("#document");
 }
 
+namespace {
+void ReleaseBlock(Node* slots, std::uint32_t size)
+{
+    XML_UNPOISON(slots, sizeof(Node) * size);
+    (void)size;
+    ::operator delete(slots, std::align_val_t(alignof(Node)));
+}
+} // namespace
+
+NodeStore::~NodeStore()
+{
+    for (const Block& block : blocks_)
+        ReleaseBlock(block.slots, block.size);
+}
+
+Node* NodeStore::Make()
+{
+    Node* slot = nullptr;
+    if (!free_.empty()) {
+        slot = free_.back();
+        free_.pop_back();
+    } else {
+        if (!current_ || current_->used == current_->size) {
+            // Blocks grow by a quarter of the slots there are, so that a document holds few slots
+            // it does not use, and a small document stays small.
+            constexpr std::size_t kSmallest = 4;
+            constexpr std::size_t kLargest = 256;
+            std::size_t slots = 0;
+            for (const Block& block : blocks_)
+                slots += block.size;
+            const auto size = static_cast<std::uint32_t>(std::clamp(slots / 4, kSmallest, kLargest));
+            Block block{static_cast<Node*>(::operator new(sizeof(Node) * size, std::align_val_t(alignof(Node)))), size,
+                        0, 0};
+            XML_POISON(block.slots, sizeof(Node) * size);
+            const auto at = std::upper_bound(blocks_.begin(), blocks_.end(), block.slots,
+                                             [](const Node* slots, const Block& b) { return slots < b.slots; });
+            current_ = &*blocks_.insert(at, block);
+        }
+        slot = current_->slots + current_->used++;
+    }
+    XML_UNPOISON(slot, sizeof(Node));
+    Node* node = new (slot) Node();
+    ++BlockOf(node)->live;
+    return node;
+}
+
+NodeStore::Block* NodeStore::BlockOf(const Node* node)
+{
+    auto at = std::upper_bound(blocks_.begin(), blocks_.end(), node,
+                               [](const Node* n, const Block& b) { return n < b.slots; });
+    return &*(at - 1);
+}
+
+void NodeStore::Free(Node* node)
+{
+    Block* block = BlockOf(node);
+    node->~Node();
+    XML_POISON(node, sizeof(Node));
+    --block->live;
+    free_.push_back(node);
+}
+
+void NodeStore::Tidy()
+{
+    const Node* currentSlots = current_ ? current_->slots : nullptr;
+    auto empty = [](const Block& b) { return b.live == 0; };
+    if (std::any_of(blocks_.begin(), blocks_.end(), empty)) {
+        free_.erase(std::remove_if(free_.begin(), free_.end(), [this](const Node* n) { return BlockOf(n)->live == 0; }),
+                    free_.end());
+        for (const Block& block : blocks_)
+            if (block.live == 0)
+                ReleaseBlock(block.slots, block.size);
+        blocks_.erase(std::remove_if(blocks_.begin(), blocks_.end(), empty), blocks_.end());
+    }
+    current_ = nullptr;
+    for (Block& block : blocks_)
+        if (block.slots == currentSlots)
+            current_ = &block;
+    std::sort(free_.begin(), free_.end(), std::greater<Node*>());
+}
+
 Document::~Document()
 {
+    for (Node* n : nodes)
+        n->~Node();
     if (schemas)
         schemas->Release();
 }
 
 Node* Document::NewNode(DOMNodeType type)
 {
-    Node& node = *nodes.emplace_back(std::make_unique<Node>());
-    node.type = type;
-    node.doc = this;
-    return &node;
+    nodes.push_back(nullptr);
+    Node* node = nullptr;
+    try {
+        node = store.Make();
+    } catch (...) {
+        nodes.pop_back();
+        throw;
+    }
+    nodes.back() = node;
+    node->type = type;
+    node->doc = this;
+    return node;
 }
 
 void Document::MaybeCollect()
@@ -69,25 +180,29 @@ void MarkTree(Node* top)
 
 void Document::Collect()
 {
-    for (const auto& n : nodes)
+    for (Node* n : nodes)
         n->marked = false;
     MarkTree(root);
     // A held node keeps the whole tree it hangs in: its holder may walk to every node of it.
     // A tree is marked whole or not at all, so a marked node ends the walk up.
-    for (const auto& n : nodes) {
+    for (Node* n : nodes) {
         if (n->marked || (!n->wrapper && n->holds == 0))
             continue;
-        Node* top = n.get();
+        Node* top = n;
         while (top->parent && !top->parent->marked)
             top = top->parent;
         if (!top->parent)
             MarkTree(top);
     }
     std::size_t kept = 0;
-    for (auto& n : nodes)
+    for (Node* n : nodes) {
         if (n->marked)
-            nodes[kept++] = std::move(n);
+            nodes[kept++] = n;
+        else
+            store.Free(n);
+    }
     nodes.resize(kept);
+    store.Tidy();
     collectAt = std::max(kMinimumCollection, 2 * kept);
 }
 

@@ -17,6 +17,7 @@
 namespace platform::xml::detail {
 
 struct Document;
+struct NameIndex; // the selection's index of a tree's names (XmlSelection.cpp)
 
 inline constexpr std::string_view kXmlnsUri = "http://www.w3.org/2000/xmlns/";
 
@@ -68,6 +69,39 @@ struct alignas(64) Node {
     bool IsElement() const { return type == NODE_ELEMENT; }
 };
 
+// The memory of a document's nodes: blocks of slots, handed out one after another, so that nodes
+// made one after another (a document as it is parsed: in document order) lie one after another
+// in memory and a walk over a subtree reads adjacent memory. A freed slot is used again, the
+// lowest address first; a block that no node uses any more is let go at the next Tidy.
+class NodeStore {
+public:
+    NodeStore() = default;
+    NodeStore(const NodeStore&) = delete;
+    NodeStore& operator=(const NodeStore&) = delete;
+    // Releases the blocks; the nodes in them must have been destroyed.
+    ~NodeStore();
+
+    // A new node in the next free slot.
+    Node* Make();
+    // Destroys the node and frees its slot.
+    void Free(Node* node);
+    // Lets go of the blocks without nodes and orders the free slots by address; after freeing many.
+    void Tidy();
+
+private:
+    struct Block {
+        Node* slots;
+        std::uint32_t size;
+        std::uint32_t used; // slots handed out from the start (never more than size)
+        std::uint32_t live; // nodes in it now
+    };
+    Block* BlockOf(const Node* node);
+
+    std::vector<Block> blocks_; // by address
+    Block* current_ = nullptr;  // the block slots are handed out from when none is free
+    std::vector<Node*> free_;   // highest address first: the back is taken first
+};
+
 // What a failed parse or validation reports.
 struct ParseErrorInfo {
     LONG code = 0;
@@ -104,9 +138,10 @@ struct Document {
     void Collect();
 
     std::atomic<long> refs{1};
-    std::uint64_t treeVersion = 1;            // changes with every change of the tree's shape
-    std::uint64_t orderVersion = 0;           // the tree version the nodes' order numbers belong to
-    std::vector<std::unique_ptr<Node>> nodes; // every node not yet freed
+    std::uint64_t treeVersion = 1;  // changes with every change of the tree's shape
+    std::uint64_t orderVersion = 0; // the tree version the nodes' order numbers belong to
+    NodeStore store;
+    std::vector<Node*> nodes; // every node not yet freed, in store
     std::size_t collectAt = kMinimumCollection;
     static constexpr std::size_t kMinimumCollection = 1024;
     Node* root = nullptr; // the document node
@@ -124,6 +159,7 @@ struct Document {
     ParseErrorInfo parseError;
     std::wstring url;
     std::vector<std::string> namespacesUsed;
+    std::shared_ptr<NameIndex> names; // made by the selection, for large trees that it searches by name
 };
 
 // Text conversions at the boundary: the tree holds UTF-8.

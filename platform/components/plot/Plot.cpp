@@ -501,9 +501,7 @@ HRESULT CPlotChannel::AddXY(double x, double y)
 {
     if (!IsFinite(x) || !IsFinite(y))
         return E_INVALIDARG;
-    xs.push_back(x);
-    ys.push_back(y);
-    Trim();
+    samples.Add(x, y);
     if (m_plot)
         m_plot->XAxisOf()->Follow(x);
     Changed();
@@ -514,22 +512,22 @@ HRESULT CPlotChannel::get_Count(LONG* value)
 {
     if (!value)
         return E_POINTER;
-    *value = static_cast<LONG>(xs.size());
+    *value = static_cast<LONG>(samples.Size());
     return S_OK;
 }
 
 HRESULT CPlotChannel::GetX(LONG index, double* value)
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= xs.size())
+    if (index < 0 || static_cast<std::size_t>(index) >= samples.Size())
         return E_INVALIDARG;
-    return GetValue(xs[static_cast<std::size_t>(index)], value);
+    return GetValue(samples.X(static_cast<std::size_t>(index)), value);
 }
 
 HRESULT CPlotChannel::GetY(LONG index, double* value)
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= ys.size())
+    if (index < 0 || static_cast<std::size_t>(index) >= samples.Size())
         return E_INVALIDARG;
-    return GetValue(ys[static_cast<std::size_t>(index)], value);
+    return GetValue(samples.Y(static_cast<std::size_t>(index)), value);
 }
 
 HRESULT CPlotChannel::get_Capacity(LONG* value)
@@ -545,24 +543,14 @@ HRESULT CPlotChannel::put_Capacity(LONG value)
     if (value < 0)
         return E_INVALIDARG;
     capacity = value;
-    Trim();
+    samples.SetCapacity(static_cast<std::size_t>(value));
     Changed();
     return S_OK;
 }
 
-void CPlotChannel::Trim()
-{
-    if (capacity <= 0 || xs.size() <= static_cast<std::size_t>(capacity))
-        return;
-    const auto surplus = static_cast<std::ptrdiff_t>(xs.size() - static_cast<std::size_t>(capacity));
-    xs.erase(xs.begin(), xs.begin() + surplus);
-    ys.erase(ys.begin(), ys.begin() + surplus);
-}
-
 HRESULT CPlotChannel::Clear()
 {
-    xs.clear();
-    ys.clear();
+    samples.Clear();
     Changed();
     return S_OK;
 }
@@ -911,10 +899,8 @@ CPlotAxis* CPlot::YAxisNamed(const std::wstring& name) const
 
 HRESULT CPlot::ClearAllData()
 {
-    for (auto& c : m_channels) {
-        c->xs.clear();
-        c->ys.clear();
-    }
+    for (auto& c : m_channels)
+        c->samples.Clear();
     Changed();
     return S_OK;
 }
@@ -1120,14 +1106,12 @@ void CPlot::Paint(HDC dc, const RECT& client)
     HFONT font = PlotFont();
     const int fh = platform::ui::FontTextExtent(font, L"X").cy;
     const CPlotAxis& xAxis = *m_xAxes.front();
-    auto xPixel = [&](double value) {
-        const double f = (value - xAxis.min) / xAxis.span;
-        return xAxis.reverse ? v.right - f * vw : v.left + f * vw;
+    const AxisMap xMap{xAxis.min, xAxis.span, static_cast<double>(xAxis.reverse ? v.right : v.left), vw, xAxis.reverse};
+    auto yMap = [&](const CPlotAxis& axis) {
+        return AxisMap{axis.min, axis.span, static_cast<double>(axis.reverse ? v.top : v.bottom), vh, !axis.reverse};
     };
-    auto yPixel = [&](const CPlotAxis& axis, double value) {
-        const double f = (value - axis.min) / axis.span;
-        return axis.reverse ? v.top + f * vh : v.bottom - f * vh;
-    };
+    auto xPixel = [&](double value) { return xMap.Pixel(value); };
+    auto yPixel = [&](const CPlotAxis& axis, double value) { return yMap(axis).Pixel(value); };
     const CPlotDataView& view = *m_view;
     CPlotAxis* reference = YAxisNamed(view.gridReferenceName);
     if (!reference)
@@ -1225,39 +1209,40 @@ void CPlot::Paint(HDC dc, const RECT& client)
         cairo_rectangle(cr, v.left, v.top, vw, vh);
         cairo_clip(cr);
         cairo_set_antialias(cr, m_antiAliasing ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+        std::vector<LinePoint> points;
         for (const auto& channel : m_channels) {
-            if (!channel->visible || channel->xs.empty())
+            if (!channel->visible || channel->samples.Empty())
                 continue;
             const CPlotAxis* axis = YAxisNamed(channel->yAxisName);
             if (!axis)
                 axis = m_yAxes.front();
             SetSource(cr, Color(channel->color));
+            // What can reach the view: the line's width, a marker's half and a pixel of smoothing.
+            const double reach = static_cast<double>(channel->lineWidth) + 4;
+            channel->samples.LinePoints(xMap, yMap(*axis), reach, points);
             if (channel->lineVisible) {
                 cairo_set_line_width(cr, static_cast<double>(channel->lineWidth));
                 cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-                for (std::size_t i = 0; i < channel->xs.size(); ++i) {
-                    const double px = xPixel(channel->xs[i]);
-                    const double py = yPixel(*axis, channel->ys[i]);
+                for (std::size_t i = 0; i < points.size(); ++i) {
                     if (i == 0) {
-                        cairo_move_to(cr, px, py);
+                        cairo_move_to(cr, points[i].x, points[i].y);
                     } else {
                         if (channel->stepLines)
-                            cairo_line_to(cr, px, yPixel(*axis, channel->ys[i - 1]));
-                        cairo_line_to(cr, px, py);
+                            cairo_line_to(cr, points[i].x, points[i - 1].y);
+                        cairo_line_to(cr, points[i].x, points[i].y);
                     }
                 }
-                if (channel->xs.size() == 1) {
+                if (channel->samples.Size() == 1) {
                     // A single sample as a dot.
-                    cairo_arc(cr, xPixel(channel->xs[0]), yPixel(*axis, channel->ys[0]),
-                              static_cast<double>(channel->lineWidth), 0, 2 * M_PI);
+                    cairo_arc(cr, points[0].x, points[0].y, static_cast<double>(channel->lineWidth), 0, 2 * M_PI);
                     cairo_fill(cr);
                 } else {
                     cairo_stroke(cr);
                 }
             }
             if (channel->markersVisible)
-                for (std::size_t i = 0; i < channel->xs.size(); ++i) {
-                    cairo_rectangle(cr, xPixel(channel->xs[i]) - 2, yPixel(*axis, channel->ys[i]) - 2, 5, 5);
+                for (const LinePoint& p : points) {
+                    cairo_rectangle(cr, p.x - 2, p.y - 2, 5, 5);
                     cairo_fill(cr);
                 }
         }

@@ -6,6 +6,7 @@
 #include "platform/com/ComModule.h"
 #include "platform/components/PlotX.h"
 #include "platform/components/base/HostedComponent.h"
+#include "platform/components/plot/ChannelSamples.h"
 
 #include <vector>
 
@@ -131,14 +132,10 @@ public:
     LONG lineWidth = 1;
     bool lineVisible = true;
     bool stepLines = false;
-    std::vector<double> xs;
-    std::vector<double> ys;
+    platform::components::ChannelSamples samples;
     LONG capacity = 0;
 
 protected:
-    // Drops the oldest samples beyond the capacity.
-    void Trim();
-
     void* FindBaseInterface(REFIID iid) override;
 };
 

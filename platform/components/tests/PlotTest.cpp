@@ -6,8 +6,12 @@
 #include "platform/components/tests/ComponentTestSupport.h"
 #include "platform/win32/Clock.h"
 
+#include <cairo.h>
+
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -216,6 +220,169 @@ TEST_F(PlotTest, TwoChannelsOverAMinuteOfSamplesAtTheClocksTime)
     double after = 0;
     yPressure->get_Min(&after);
     EXPECT_EQ(after, min);
+}
+
+// The trend chart's plot with one channel (black, width 2, a y axis of its own from -2 to 2) and
+// an x axis of span days that follows the newest sample.
+CComPtr<IiPlotChannelX> TrendWithOneChannel(IiPlotX* plot, CComPtr<IiPlotChannelX> channel, double span)
+{
+    TrendSetUp(plot);
+    AddTrendChannel(plot, channel, L"531", 0x000000, -2.0, 4.0);
+    CComPtr<IiPlotAxisX> x;
+    plot->get_XAxis(0, &x);
+    x->put_Span(span);
+    return channel;
+}
+
+// A signal with much up and down from one second to the next.
+double Signal(int i)
+{
+    static std::uint32_t state = 0;
+    if (i == 0)
+        state = 12345;
+    state = state * 1103515245u + 12345u;
+    return std::sin(i / 300.0) + static_cast<double>(state >> 16) / 65536.0 - 0.5;
+}
+
+constexpr double kSecond = 1.0 / 86400.0;
+
+// Draws the whole line of the channel's samples over the picture, as a paint without any
+// reduction draws it: every sample, clipped to the data view.
+void DrawWholeLine(platform::RenderedImage& picture, IiPlotX* plot, IiPlotChannelX* channel, const RECT& view)
+{
+    CComPtr<IiPlotAxisX> x, y;
+    plot->get_XAxis(0, &x);
+    plot->get_YAxisByName(_bstr_t(L"531"), &y);
+    double xmin = 0, xspan = 1, ymin = 0, yspan = 1;
+    x->get_Min(&xmin);
+    x->get_Span(&xspan);
+    y->get_Min(&ymin);
+    y->get_Span(&yspan);
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(picture.Pixels().data()),
+                                            CAIRO_FORMAT_RGB24, picture.Width(), picture.Height(), picture.Width() * 4);
+    cairo_t* cr = cairo_create(surface);
+    const double vw = view.right - view.left;
+    const double vh = view.bottom - view.top;
+    cairo_rectangle(cr, view.left, view.top, vw, vh);
+    cairo_clip(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_set_line_width(cr, 2);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    LONG count = 0;
+    channel->get_Count(&count);
+    for (LONG i = 0; i < count; ++i) {
+        double xv = 0, yv = 0;
+        channel->GetX(i, &xv);
+        channel->GetY(i, &yv);
+        const double fx = (xv - xmin) / xspan;
+        const double fy = (yv - ymin) / yspan;
+        if (i == 0)
+            cairo_move_to(cr, view.left + fx * vw, view.bottom - fy * vh);
+        else
+            cairo_line_to(cr, view.left + fx * vw, view.bottom - fy * vh);
+    }
+    cairo_stroke(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+}
+
+// Per pixel column of the view, the first and last row with ink (darker than the white ground by
+// more than 15), and the ink of the whole view.
+struct Ink {
+    std::vector<std::pair<int, int>> rows;
+    double total = 0;
+};
+
+Ink InkOf(const platform::RenderedImage& picture, const RECT& view)
+{
+    Ink ink;
+    for (int px = view.left; px < view.right; ++px) {
+        std::pair<int, int> rows{-1, -1};
+        for (int py = view.top; py < view.bottom; ++py) {
+            const int darkness = 255 - GetGValue(picture.Pixel(px, py));
+            ink.total += darkness;
+            if (darkness > 15) {
+                if (rows.first < 0)
+                    rows.first = py;
+                rows.second = py;
+            }
+        }
+        ink.rows.push_back(rows);
+    }
+    return ink;
+}
+
+TEST_F(PlotTest, ALongRunPaintsWhatItsVisiblePartPaints)
+{
+    // A day of samples, one a second, of which the last minute is in view; and only the samples
+    // of that minute and a few before it: the same pixels.
+    CComPtr<IiPlotChannelX> channel = TrendWithOneChannel(plot, LateChannel(0), 1.0 / 1440);
+    ASSERT_EQ(channel->put_Capacity(86400), S_OK);
+    const double start = 45000.0;
+    for (int i = 0; i < 86400 + 500; ++i)
+        ASSERT_EQ(channel->AddXY(start + i * kSecond, Signal(i)), S_OK);
+    LONG count = 0;
+    channel->get_Count(&count);
+    ASSERT_EQ(count, 86400);
+    const platform::RenderedImage day = Picture(host);
+    std::vector<std::pair<double, double>> recent;
+    for (LONG i = count - 70; i < count; ++i) {
+        double xv = 0, yv = 0;
+        channel->GetX(i, &xv);
+        channel->GetY(i, &yv);
+        recent.emplace_back(xv, yv);
+    }
+    ASSERT_EQ(channel->Clear(), S_OK);
+    for (const auto& [xv, yv] : recent)
+        ASSERT_EQ(channel->AddXY(xv, yv), S_OK);
+    const platform::RenderedImage minute = Picture(host);
+    EXPECT_EQ(day.CountDifferences(minute, 0), 0u);
+}
+
+TEST_F(PlotTest, ManySamplesInAPixelColumnDrawWhatTheirWholeLineDraws)
+{
+    // The plot's picture against the same plot without samples, the whole line of the samples
+    // drawn over it. An hour in view at a sample a second: seven and more samples in each pixel
+    // column, reduced to two. A minute at a sample every ten seconds: all samples drawn, as the
+    // whole line is, up to the smoothing's rounding in another drawing of cairo's.
+    struct Shown {
+        double span; // days
+        int step;    // seconds between samples
+    };
+    for (const Shown& shown : {Shown{1.0 / 24, 1}, Shown{1.0 / 1440, 10}}) {
+        const double span = shown.span;
+        const int step = shown.step;
+        CComPtr<IiPlotChannelX> channel = TrendWithOneChannel(plot, LateChannel(0), span);
+        ASSERT_EQ(channel->Clear(), S_OK);
+        const int samples = static_cast<int>(std::lround(span * 86400 / step)) + 30;
+        auto add = [&] {
+            for (int i = 0; i < samples; ++i)
+                ASSERT_EQ(channel->AddXY(45000.0 + i * step * kSecond, Signal(i)), S_OK);
+        };
+        add();
+        const platform::RenderedImage painted = Picture(host);
+        ASSERT_EQ(channel->Clear(), S_OK);
+        platform::RenderedImage whole = Picture(host);
+        add();
+        const RECT view = View();
+        DrawWholeLine(whole, plot, channel, view);
+        Keep(painted, "plot-columns-" + std::to_string(step));
+        if (step == 10) {
+            EXPECT_EQ(painted.CountDifferences(whole, 16), 0u);
+            continue;
+        }
+        const Ink a = InkOf(painted, view);
+        const Ink b = InkOf(whole, view);
+        ASSERT_EQ(a.rows.size(), b.rows.size());
+        for (std::size_t c = 0; c < a.rows.size(); ++c) {
+            EXPECT_LE(std::abs(a.rows[c].first - b.rows[c].first), 1) << "column " << view.left + c;
+            EXPECT_LE(std::abs(a.rows[c].second - b.rows[c].second), 1) << "column " << view.left + c;
+        }
+        EXPECT_NEAR(a.total, b.total, b.total / 100);
+        EXPECT_GT(b.total, 0);
+    }
 }
 
 TEST_F(PlotTest, TheTrendChartsRangeRuleWorksOnTheAxesItReadsAndWrites)

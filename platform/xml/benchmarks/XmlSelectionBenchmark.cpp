@@ -1,5 +1,7 @@
-// Selection speed on a document of about 1 MB: our engine through the document model against
-// libxml2's own XPath (compiled once) on the same text, with equivalent queries.
+// Selection speed on a document of 1,800 devices (about 1 MB; --devices=N for another size): our
+// engine through the document model against libxml2's own XPath (compiled once) on the same text,
+// with equivalent queries. The last lines give, per query form and for the whole set, the median
+// time of each engine and their ratio (ours to libxml2's).
 #include "platform/com/Text.h"
 #include "platform/xml/XmlDom.h"
 
@@ -7,22 +9,27 @@
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace {
 
-constexpr int kDevices = 1800;
+// The devices of the document (--devices).
+std::size_t g_devices = 1800;
 
 std::string MakeDocument()
 {
     std::string xml = "<FDT xmlns=\"x-schema:DTMParameterSchema.xml\" xmlns:fdt=\"x-schema:FDTDataTypesSchema.xml\""
                       " xmlns:func=\"x-schema:DTMFunctionsSchema.xml\" fdt:dataSetState=\"allDataLoaded\">";
-    for (int i = 0; i < kDevices; ++i) {
+    for (std::size_t i = 0; i < g_devices; ++i) {
         std::string n = std::to_string(i);
         xml += "<DtmDevice fdt:tag=\"T" + n + "\" id=\"d" + n + "\">";
         xml += "<fdt:DtmDeviceType><fdt:VersionInformation name=\"Pelto" + n + "\" version=\"1." + n +
@@ -107,7 +114,7 @@ struct Fixture {
         xmlXPathFreeObject(all);
         for (const Query& q : kQueries)
             compiled.push_back(xmlXPathCompile(BAD_CAST q.xpath));
-        if (devices.size() != xdevices.size() || devices.size() != kDevices)
+        if (devices.size() != xdevices.size() || devices.size() != g_devices)
             std::abort();
         CheckSameResults();
     }
@@ -261,8 +268,8 @@ Fixture& Shared()
     return fixture;
 }
 
-// One round: every relative query from every 4th device (450 devices), every global query once:
-// 9 * 450 + 6 = 4056 queries; the benchmark reports per round.
+// One round: every relative query from every 4th device (450 of 1,800 devices), every global query
+// once: 9 * 450 + 6 = 4056 queries at 1,800 devices; the benchmark reports per round.
 constexpr std::size_t kStride = 4;
 
 template <class Run> long Round(Run run)
@@ -270,7 +277,7 @@ template <class Run> long Round(Run run)
     long total = 0;
     for (std::size_t q = 0; q < std::size(kQueries); ++q) {
         if (kQueries[q].relative)
-            for (std::size_t d = 0; d < kDevices; d += kStride)
+            for (std::size_t d = 0; d < g_devices; d += kStride)
                 total += run(q, d);
         else
             total += run(q, 0);
@@ -278,14 +285,17 @@ template <class Run> long Round(Run run)
     return total;
 }
 
-const long kQueriesPerRound = Round([](std::size_t, std::size_t) { return 1L; });
+long QueriesPerRound()
+{
+    return Round([](std::size_t, std::size_t) { return 1L; });
+}
 
 void BM_OurSelection(benchmark::State& state)
 {
     Fixture& f = Shared();
     for (auto _ : state)
         benchmark::DoNotOptimize(Round([&](std::size_t q, std::size_t d) { return f.Ours(q, d); }));
-    state.SetItemsProcessed(state.iterations() * kQueriesPerRound);
+    state.SetItemsProcessed(state.iterations() * QueriesPerRound());
 }
 
 void BM_Libxml2XPath(benchmark::State& state)
@@ -293,7 +303,7 @@ void BM_Libxml2XPath(benchmark::State& state)
     Fixture& f = Shared();
     for (auto _ : state)
         benchmark::DoNotOptimize(Round([&](std::size_t q, std::size_t d) { return f.Theirs(q, d); }));
-    state.SetItemsProcessed(state.iterations() * kQueriesPerRound);
+    state.SetItemsProcessed(state.iterations() * QueriesPerRound());
 }
 
 // One query form alone (relative ones from every 4th device), to see where the time goes.
@@ -302,7 +312,7 @@ void BM_OurQuery(benchmark::State& state)
     Fixture& f = Shared();
     std::size_t q = static_cast<std::size_t>(state.range(0));
     for (auto _ : state)
-        for (std::size_t d = 0; d < (kQueries[q].relative ? kDevices : 1); d += kStride)
+        for (std::size_t d = 0; d < (kQueries[q].relative ? g_devices : 1); d += kStride)
             benchmark::DoNotOptimize(f.Ours(q, d));
 }
 
@@ -311,7 +321,7 @@ void BM_Libxml2Query(benchmark::State& state)
     Fixture& f = Shared();
     std::size_t q = static_cast<std::size_t>(state.range(0));
     for (auto _ : state)
-        for (std::size_t d = 0; d < (kQueries[q].relative ? kDevices : 1); d += kStride)
+        for (std::size_t d = 0; d < (kQueries[q].relative ? g_devices : 1); d += kStride)
             benchmark::DoNotOptimize(f.Theirs(q, d));
 }
 
@@ -336,6 +346,103 @@ BENCHMARK(BM_OurQuery)->DenseRange(0, static_cast<int>(std::size(kQueries)) - 1)
 BENCHMARK(BM_Libxml2Query)->DenseRange(0, static_cast<int>(std::size(kQueries)) - 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadDocument)->Unit(benchmark::kMillisecond);
 
+// The console's report, and the real time per iteration of every run by benchmark name (one per
+// repetition), in seconds.
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    explicit RecordingReporter(bool color) : ConsoleReporter(color ? OO_ColorTabular : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
+                times[run.benchmark_name()].push_back(run.real_accumulated_time / static_cast<double>(run.iterations));
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // The median of a benchmark's runs; 0 when it did not run.
+    double Median(const std::string& name) const
+    {
+        const auto found = times.find(name);
+        if (found == times.end() || found->second.empty())
+            return 0.0;
+        std::vector<double> values = found->second;
+        std::sort(values.begin(), values.end());
+        const std::size_t n = values.size();
+        return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+    }
+
+    std::map<std::string, std::vector<double>> times;
+};
+
+// Takes --devices=N out of the arguments; false for a size that is no number from 8 on.
+bool TakeDevices(int& argc, char** argv)
+{
+    const char* const option = "--devices=";
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], option, std::strlen(option)) != 0) {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        char* end = nullptr;
+        const long n = std::strtol(argv[i] + std::strlen(option), &end, 10);
+        if (!end || *end || n < 8 || n > 1000000) {
+            std::fprintf(stderr, "--devices takes a number of devices from 8 to 1000000\n");
+            return false;
+        }
+        g_devices = static_cast<std::size_t>(n);
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    return true;
+}
+
+// Colours as the library's own console report has them: --benchmark_color, by default on a
+// terminal only.
+bool Colored(int argc, char** argv)
+{
+    const char* const option = "--benchmark_color=";
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], option, std::strlen(option)) == 0) {
+            const std::string value = argv[i] + std::strlen(option);
+            if (value == "true" || value == "yes" || value == "1" || value == "always")
+                return true;
+            if (value != "auto")
+                return false;
+        }
+    return isatty(fileno(stdout)) != 0;
+}
+
+double Ratio(double ours, double theirs)
+{
+    return theirs > 0.0 ? ours / theirs : 0.0;
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (!TakeDevices(argc, argv))
+        return 2;
+    const bool color = Colored(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RecordingReporter reporter(color);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    for (std::size_t q = 0; q < std::size(kQueries); ++q) {
+        const double ours = reporter.Median("BM_OurQuery/" + std::to_string(q));
+        const double theirs = reporter.Median("BM_Libxml2Query/" + std::to_string(q));
+        if (ours > 0.0 && theirs > 0.0)
+            std::printf("devices=%zu query=%zu ours_us=%.1f libxml2_us=%.1f ratio=%.3f\n", g_devices, q, ours * 1e6,
+                        theirs * 1e6, Ratio(ours, theirs));
+    }
+    const double ours = reporter.Median("BM_OurSelection");
+    const double theirs = reporter.Median("BM_Libxml2XPath");
+    if (ours > 0.0 && theirs > 0.0)
+        std::printf("devices=%zu queries=%ld ours_ms=%.3f libxml2_ms=%.3f ratio=%.3f\n", g_devices, QueriesPerRound(),
+                    ours * 1e3, theirs * 1e3, Ratio(ours, theirs));
+    return 0;
+}

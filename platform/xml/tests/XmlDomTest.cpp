@@ -2,6 +2,7 @@
 #include "platform/xml/tests/XmlTestSupport.h"
 
 #include "platform/com/ComError.h"
+#include "platform/xml/XmlNodeAccess.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -408,6 +409,43 @@ TEST(XmlMemory, ReloadingOneDocumentKeepsOnlyTheLastTree)
     for (int i = 0; i < 200; ++i)
         ASSERT_EQ(S_OK, doc->loadXML(text, &ok));
     EXPECT_LE(platform::xml::Testing::NodeCount(doc), 2 * one);
+}
+
+// Of the nodes of a document in document order (an element, its attributes, its children), how
+// many lie in memory right after the one before them; and how many follow one before them.
+std::pair<std::size_t, std::size_t> AdjacentInMemory(IXMLDOMDocument2* doc)
+{
+    CComPtr<IXMLDOMNodeList> all;
+    EXPECT_EQ(S_OK, doc->selectNodes(CComBSTR(L"//node() | //@*"), &all));
+    std::size_t adjacent = 0;
+    std::size_t pairs = 0;
+    const platform::xml::detail::Node* last = nullptr;
+    CComPtr<IXMLDOMNode> node;
+    while (all->nextNode(&node) == S_OK && node) {
+        const platform::xml::detail::Node* n = platform::xml::detail::NodeOf(node);
+        if (last) {
+            ++pairs;
+            adjacent += n == last + 1 ? 1 : 0;
+        }
+        last = n;
+        node = nullptr;
+    }
+    return {adjacent, pairs};
+}
+
+TEST(XmlMemory, ALoadedTreeLiesInDocumentOrderInMemoryAlsoWhereItTakesThePlaceOfTheLast)
+{
+    // 800 items of an element, an attribute and a text. The nodes come in blocks that need not
+    // follow one another: between blocks a node does not lie next to the one before it.
+    CComPtr<IXMLDOMDocument2> doc = NewDocument();
+    const CComBSTR text(Elements(800).c_str());
+    for (int load = 0; load < 6; ++load) {
+        VARIANT_BOOL ok = VARIANT_FALSE;
+        ASSERT_EQ(S_OK, doc->loadXML(text, &ok));
+        const auto [adjacent, pairs] = AdjacentInMemory(doc);
+        ASSERT_GE(pairs, 2400u);
+        EXPECT_GE(adjacent * 100, pairs * 98) << "load " << load << ": " << adjacent << " of " << pairs;
+    }
 }
 
 TEST(XmlMemory, RemovedAndReplacedNodesAreFreed)

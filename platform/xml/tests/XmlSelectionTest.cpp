@@ -275,7 +275,107 @@ TEST_P(SelectionTable, SelectsTheExpectedNodes)
     }
 }
 
+// Every document of the table indexed by name: a query on an unchanged tree walks it, then makes
+// the index, then reads it, with the same result each time.
+TEST_P(SelectionTable, SelectsTheSameNodesThroughTheNameIndex)
+{
+    const Case& c = GetParam();
+    struct Threshold {
+        Threshold() { platform::xml::Testing::SetNameIndexThreshold(0); }
+        ~Threshold() { platform::xml::Testing::SetNameIndexThreshold(4096); }
+    } every;
+    CComPtr<IXMLDOMDocument2> doc = Load(c.doc, c.namespaces);
+    CComPtr<IXMLDOMNode> context = doc.p;
+    if (c.context) {
+        context = nullptr;
+        ASSERT_EQ(S_OK, doc->selectSingleNode(CComBSTR(c.context), &context));
+    }
+    const std::wstring expected = c.expected;
+    for (int pass = 0; pass < 3; ++pass) {
+        EXPECT_EQ(expected, Select(context, c.query))
+            << "pass " << pass << ", query: " << platform::ToUtf8(std::wstring(c.query));
+        CComPtr<IXMLDOMNode> first;
+        const HRESULT hr = context->selectSingleNode(CComBSTR(c.query), &first);
+        if (expected == L"!")
+            EXPECT_TRUE(FAILED(hr));
+        else if (expected.empty())
+            EXPECT_EQ(nullptr, first.p);
+        else if (first)
+            EXPECT_EQ(expected.substr(0, expected.find(L' ')), Describe(first)) << "pass " << pass;
+        else
+            ADD_FAILURE() << "pass " << pass << ": no first node";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Queries, SelectionTable, ::testing::ValuesIn(kCases));
+
+// A document of many items (an element, two attributes and a text each), a few of them flagged,
+// and two rare elements.
+std::wstring ManyItems(int count)
+{
+    std::wstring xml = L"<list><head id='h'/>";
+    for (int i = 0; i < count; ++i)
+        xml += L"<item id='" + std::to_wstring(i) + L"' n='" + std::to_wstring(i % 7) + L"'" +
+               (i % 500 == 7 ? L" flag='1'" : L"") + L">x</item>";
+    return xml + L"<tail id='t'/></list>";
+}
+
+std::size_t Visits(IXMLDOMNode* context, const wchar_t* query, std::wstring& result)
+{
+    const std::size_t before = platform::xml::Testing::SelectionNodesVisited();
+    result = Select(context, query);
+    return platform::xml::Testing::SelectionNodesVisited() - before;
+}
+
+TEST(Selection, AQueryForANameAnywhereReadsOnlyThoseNodesWhileTheTreeStaysAsItIs)
+{
+    CComPtr<IXMLDOMDocument2> doc = Load(ManyItems(2000)); // 8,000 nodes and more
+    std::wstring result;
+    // The first query on the tree walks it: every element and text.
+    EXPECT_GT(Visits(doc, L"//tail", result), 4000u);
+    EXPECT_EQ(L"tail#t", result);
+    struct Form {
+        const wchar_t* query;
+        const wchar_t* expected;
+        std::size_t mostVisits;
+    };
+    const Form forms[] = {
+        {L"//tail", L"tail#t", 1},
+        {L"(//tail|//head)", L"head#h tail#t", 2},
+        {L"//*[@flag='1']/@id", L"@id=7 @id=507 @id=1007 @id=1507", 4},
+        {L"//@flag", L"@flag=1 @flag=1 @flag=1 @flag=1", 4},
+        {L"//item[@flag]/@id", L"@id=7 @id=507 @id=1007 @id=1507", 2000},
+    };
+    for (const Form& form : forms) {
+        EXPECT_LE(Visits(doc, form.query, result), form.mostVisits) << platform::ToUtf8(std::wstring(form.query));
+        EXPECT_EQ(form.expected, result);
+    }
+    // A change of the tree: the next query walks it again and sees the change, the one after it
+    // reads the names again.
+    CComPtr<IXMLDOMElement> root;
+    ASSERT_EQ(S_OK, doc->get_documentElement(&root));
+    CComPtr<IXMLDOMElement> tail;
+    ASSERT_EQ(S_OK, doc->createElement(CComBSTR(L"tail"), &tail));
+    ASSERT_EQ(S_OK, tail->setAttribute(CComBSTR(L"id"), CComVariant(L"t2")));
+    CComPtr<IXMLDOMNode> head;
+    ASSERT_EQ(S_OK, doc->selectSingleNode(CComBSTR(L"/list/head"), &head));
+    ASSERT_EQ(S_OK, root->insertBefore(tail, CComVariant(head.p), nullptr));
+    EXPECT_GT(Visits(doc, L"//tail", result), 4000u);
+    EXPECT_EQ(L"tail#t2 tail#t", result);
+    Visits(doc, L"//tail", result);
+    EXPECT_LE(Visits(doc, L"//tail", result), 2u);
+    EXPECT_EQ(L"tail#t2 tail#t", result);
+    ASSERT_EQ(S_OK, root->removeChild(head, nullptr));
+    EXPECT_EQ(L"", Select(doc, L"//head"));
+    EXPECT_EQ(L"", Select(doc, L"//head"));
+    EXPECT_EQ(L"", Select(doc, L"//head"));
+    // An attribute added to an element of the tree is found by name.
+    CComPtr<IXMLDOMNode> item;
+    ASSERT_EQ(S_OK, doc->selectSingleNode(CComBSTR(L"/list/item[3]"), &item));
+    ASSERT_EQ(S_OK, CComQIPtr<IXMLDOMElement>(item)->setAttribute(CComBSTR(L"flag"), CComVariant(L"1")));
+    for (int pass = 0; pass < 3; ++pass)
+        EXPECT_EQ(L"@id=3 @id=7 @id=507 @id=1007 @id=1507", Select(doc, L"//*[@flag='1']/@id")) << "pass " << pass;
+}
 
 TEST(Selection, EmptySelectionNamespacesKeepNamesAsWritten)
 {
