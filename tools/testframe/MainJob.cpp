@@ -478,6 +478,7 @@ void Job::Upload(CTestFrame& frame)
     const std::size_t commands = frame.Recorder().CallsOf(L"IFdtCommunication::TransactionRequest").size();
     std::fprintf(m_out, "connected, identity checked (command 0), configuration uploaded with %zu HART commands\n",
                  commands);
+    std::fflush(m_out);
 }
 
 void Job::ShowLive(CTestFrame& frame)
