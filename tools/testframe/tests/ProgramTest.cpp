@@ -526,3 +526,26 @@ TEST(Program, RunsADeviceMethodByNameWithAnAnswerScriptAndPrintsItsPagesAndComma
               std::string::npos);
     std::remove(path);
 }
+
+TEST(Program, AScriptWithoutAnAnswerForAWaitingPageNamesThePageAndLineAndCancelsTheMethod)
+{
+    char path[] = "/tmp/zelk-method-script-XXXXXX";
+    const int descriptor = mkstemp(path);
+    ASSERT_GE(descriptor, 0);
+    // 20 mA is chosen; the page that shows the fixed current waits for OK, which the script does not give.
+    const std::string script = "select 1\nselect 2\n";
+    ASSERT_EQ(write(descriptor, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+    close(descriptor);
+    const ProgramRun run = Program(std::string("--method transmitter_loop_test --answers ") + path);
+    std::remove(path);
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status << "\n" << run.output;
+    EXPECT_NE(run.output.find("zelk-testframe --method: the page \"Loop test\" \"The field device output is fixed at "
+                              "20.000 mA\" waits for an answer, but line 2 (select 2) does not fit it; the method is "
+                              "cancelled\n"),
+              std::string::npos)
+        << run.output;
+    // The cancel ran the method's abort: the device left the fixed current and the run ended.
+    EXPECT_NE(run.output.find("command 40 request 41A00000\ncommand 40 request 00000000\n"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("end transmitter_loop_test"), std::string::npos) << run.output;
+}
