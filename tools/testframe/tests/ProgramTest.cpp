@@ -219,7 +219,9 @@ TEST(Program, TheMainJobUploadsPrintsSavesReloadsAndReleasesTheDtmOfThisDevice)
     EXPECT_EQ(values.at("tag"), ImageText("tag", true));
     EXPECT_EQ(values.at("long tag"), ImageText("long_tag", false));
     EXPECT_EQ(values.at("descriptor"), ImageText("descriptor", true));
-    EXPECT_EQ(values.at("serial number"), std::to_string(ImageNumber("device_id")));
+    // The serial number as the controls' identification area shows it; the device id of command 0 apart.
+    EXPECT_EQ(values.at("serial number"), ImageText("serial_number", false));
+    EXPECT_EQ(values.at("device id"), std::to_string(ImageNumber("device_id")));
     // The image's primary variable is its pressure (code 1), in bar (HART unit code 7).
     ASSERT_EQ(ImageNumber("pv_code"), 1u);
     ASSERT_EQ(ImageNumber("dv1.unit"), 7u);
