@@ -11,6 +11,7 @@
 #include "platform/controls/StaticControl.h"
 #include "platform/controls/ToolTips.h"
 #include "platform/ui/Gdi.h"
+#include "platform/win32/FilePaths.h"
 #include "platform/win32/Hooks.h"
 #include "platform/xml/XmlDom.h"
 #include "uiframework/editmodel/ParameterDescriptionFactory.h"
@@ -1148,7 +1149,8 @@ void CLinTableDlg::OnExport()
         files.ReportExportError(nullptr);
         return;
     }
-    const _bstr_t success = SubstitutePlaceholders(Text(L"EXPORT_SUCCESS"), {_bstr_t(path.c_str())});
+    const _bstr_t success =
+        SubstitutePlaceholders(Text(L"EXPORT_SUCCESS"), {_bstr_t(platform::DisplayPath(path).c_str())});
     if (m_pController && m_pController->IsPrivateDialogEnabled()) {
         if (IStatusArea* status = m_pController->GetStatusArea())
             status->SetMessageText(success);

@@ -200,6 +200,8 @@ private:
 InstallOptions Job::Installation() const
 {
     InstallOptions options = CFrameInstallation::InstallRule();
+    // What the user exports from a control of --show lands in the user's own documents folder.
+    options.userDocuments = true;
     if (!m_options.folder.empty()) {
         options.folder = m_options.folder;
         options.keep = true;
