@@ -54,6 +54,9 @@ const char* const kMethodUsage =
     "  --language FILE    the language file of the texts (default: the DTM's English texts)\n"
     "  --help             print this text\n"
     "\n"
+    "A page that waits for an answer which the script does not give (its next line does not fit the\n"
+    "page) is named at once with that line; the method is cancelled and the run ends.\n"
+    "\n"
     "Exit status: 0 when the method ended (also by its cancel or abort), 1 when the run failed or the\n"
     "script did not fit the pages, 2 for a wrong argument or script line.\n";
 

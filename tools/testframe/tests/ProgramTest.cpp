@@ -401,6 +401,17 @@ public:
         return {};
     }
     const std::string& Seen() const { return m_seen; }
+    // The output up to its end: that of every process that holds it.
+    std::string Rest()
+    {
+        std::string rest;
+        char buffer[4096];
+        std::size_t read = 0;
+        while (m_output && (read = std::fread(buffer, 1, sizeof(buffer), m_output)) > 0)
+            rest.append(buffer, read);
+        m_seen += rest;
+        return rest;
+    }
 
     // The program's wait status once it ended.
     int Wait()
@@ -434,6 +445,25 @@ TEST(Program, CtrlCOrSigtermRemovesTheTemporaryInstallation)
         const int status = program.Wait();
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
         EXPECT_FALSE(std::filesystem::exists(folder)) << "the temporary installation stayed";
+    }
+}
+
+TEST(Program, TheTemporaryInstallationGoesAlsoWhenACrashOrAKillEndsTheJob)
+{
+    for (const int signal : {SIGKILL, SIGSEGV, SIGABRT}) {
+        SCOPED_TRACE(strsignal(signal));
+        RunningProgram program({});
+        ASSERT_GT(program.Pid(), 0);
+        const std::string folder = program.LineAfter("installed into ");
+        ASSERT_FALSE(folder.empty()) << program.Seen();
+        ASSERT_TRUE(std::filesystem::exists(folder));
+        ASSERT_EQ(kill(program.Pid(), signal), 0);
+        const int status = program.Wait();
+        EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        // The output ends once the last process that holds it, the job's guard, has ended.
+        program.Rest();
+        EXPECT_FALSE(std::filesystem::exists(folder)) << "the temporary installation stayed\n" << program.Seen();
+        std::filesystem::remove_all(folder);
     }
 }
 
