@@ -177,10 +177,10 @@ bool WaitUntilOtherThreadsRest(std::chrono::milliseconds timeout)
         const auto now = std::chrono::steady_clock::now();
         if (now >= end)
             return false;
-        // Watchers hear of every thread that begins to wait or ends; the look-again after a while
-        // does not depend on that.
+        // Watchers hear of every thread that begins to wait or ends; the look-again after a short
+        // while does not depend on that.
         WatchCondition().wait_for(
-            lock, std::min<std::chrono::steady_clock::duration>(end - now, std::chrono::milliseconds(50)));
+            lock, std::min<std::chrono::steady_clock::duration>(end - now, std::chrono::milliseconds(10)));
     }
 }
 
