@@ -8,6 +8,7 @@
 #include "platform/ui/Images.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/LiveClipboard.h"
+#include "platform/ui/LiveDisplayLock.h"
 #include "platform/ui/Painting.h"
 #include "platform/ui/UiInternals.h"
 #include "platform/ui/WindowManager.h"
@@ -91,10 +92,13 @@ int OnXIOError(Display* display)
 }
 
 // In place of Xlib's exit after a broken connection of the live display: the windows count as
-// closed and the program goes on.
-void OnConnectionLostExit(Display*, void*)
+// closed and the program goes on. Xlib calls this with the display's lock released, and the call
+// that met the broken connection releases it again on its way out: taken again here, it stays
+// paired.
+void OnConnectionLostExit(Display* display, void*)
 {
     g_connectionLost = true;
+    live::RetakeDisplayLock(display);
 }
 
 void InstallErrorHandler()
