@@ -2,6 +2,7 @@
 
 #include "dtmframework/base/LanguageSupport.h"
 #include "platform/controls/FileDialogs.h"
+#include "platform/win32/FilePaths.h"
 #include "uiframework/editmodel/EditModelBase2.h"
 #include "uiframework/shell/StatusArea.h"
 #include "uiframework/shell/TextResource.h"
@@ -93,7 +94,8 @@ void CImportExport::Import()
         files.ShowMessage(kTitle, files.Text(L"IMPORT_FAILED_UNKNOWN"));
         return;
     }
-    const _bstr_t confirmation = SubstitutePlaceholders(files.Text(L"IMPORT_SUCCESS"), {_bstr_t(path.c_str())});
+    const _bstr_t confirmation =
+        SubstitutePlaceholders(files.Text(L"IMPORT_SUCCESS"), {_bstr_t(platform::DisplayPath(path).c_str())});
     IStatusArea* status = m_controller->GetStatusArea();
     if (m_controller->IsPrivateDialogEnabled() && status) {
         status->SetMessageText(confirmation);

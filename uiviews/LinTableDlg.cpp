@@ -12,6 +12,7 @@
 #include "platform/controls/ToolTips.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Gdi.h"
+#include "platform/win32/FilePaths.h"
 #include "platform/win32/Hooks.h"
 #include "platform/xml/XmlDom.h"
 #include "uiframework/editmodel/ParameterDescriptionFactory.h"
@@ -1187,7 +1188,8 @@ void CLinTableDlg::OnExport()
         files.ReportExportError(nullptr);
         return;
     }
-    const _bstr_t success = SubstitutePlaceholders(Text(L"EXPORT_SUCCESS"), {_bstr_t(path.c_str())});
+    const _bstr_t success =
+        SubstitutePlaceholders(Text(L"EXPORT_SUCCESS"), {_bstr_t(platform::DisplayPath(path).c_str())});
     if (m_pController && m_pController->IsPrivateDialogEnabled()) {
         if (IStatusArea* status = m_pController->GetStatusArea())
             status->SetMessageText(success);

@@ -12,6 +12,7 @@
 #include "platform/controls/ListView.h"
 #include "platform/ui/AxHost.h"
 #include "platform/ui/OleFont.h"
+#include "platform/win32/FilePaths.h"
 #include "platform/win32/Timers.h"
 #include "uiframework/controls/FdtControlBase.h"
 #include "uiframework/shell/StatusArea.h"
@@ -765,7 +766,8 @@ void CPVChartDlg::UpdateUI(int code, const _bstr_t& text)
         case 1901: {
             IStatusArea* status = m_controller ? m_controller->GetStatusArea() : nullptr;
             if (status)
-                status->SetMessageText(SubstitutePlaceholders(Text(L"EXPORT_SUCCESS"), {text}));
+                status->SetMessageText(SubstitutePlaceholders(Text(L"EXPORT_SUCCESS"),
+                                                              {_bstr_t(platform::DisplayPath(text.wstr()).c_str())}));
             if (m_editModel)
                 m_editModel->StartTimer(kExportSuccessTime, kStatusMessageTimerId);
             break;

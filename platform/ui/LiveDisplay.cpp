@@ -8,6 +8,7 @@
 #include "platform/ui/Images.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/LiveClipboard.h"
+#include "platform/ui/LiveDisplayLock.h"
 #include "platform/ui/Painting.h"
 #include "platform/ui/UiInternals.h"
 #include "platform/ui/WindowManager.h"
@@ -31,6 +32,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace platform::ui {
@@ -46,12 +48,18 @@ struct LiveWindow {
     bool mapped = false;
 };
 
-// Requests made for another client (the answers to its selection requests) can fail through that
-// client, when its window is gone: their X errors are trapped instead of reaching Xlib's default
-// handler, which ends the process. Other errors go to the handler that was there before.
+// X errors of the live display never end the process, as Xlib's default handler would: another
+// client may destroy the windows at any time (a window manager's kill, a tool), and a request on a
+// window that is gone fails. They are written to the debugger output; those of a trap (the answers
+// to another client's selection requests) are counted for it. Errors of other connections of the
+// process go to the handler that was there before.
+std::atomic<Display*> g_display{nullptr};
 std::atomic<Display*> g_trapping{nullptr};
 std::atomic<int> g_trappedErrors{0};
 std::atomic<XErrorHandler> g_previousErrorHandler{nullptr};
+std::atomic<XIOErrorHandler> g_previousIOErrorHandler{nullptr};
+// Set when the connection of the live display broke (its server ended, or a client killed it).
+std::atomic<bool> g_connectionLost{false};
 
 int OnXError(Display* display, XErrorEvent* error)
 {
@@ -59,14 +67,47 @@ int OnXError(Display* display, XErrorEvent* error)
         ++g_trappedErrors;
         return 0;
     }
+    if (display == g_display.load()) {
+        char text[256] = {};
+        XGetErrorText(display, error->error_code, text, sizeof text);
+        OutputDebugStringA((std::string("X error on the live display: ") + text + " (request " +
+                            std::to_string(static_cast<int>(error->request_code)) + ", resource " +
+                            std::to_string(error->resourceid) + ")\n")
+                               .c_str());
+        return 0;
+    }
     const XErrorHandler previous = g_previousErrorHandler.load();
     return previous ? previous(display, error) : 0;
+}
+
+int OnXIOError(Display* display)
+{
+    if (display == g_display.load()) {
+        g_connectionLost = true;
+        OutputDebugStringA("The connection of the live display broke\n");
+        return 0;
+    }
+    const XIOErrorHandler previous = g_previousIOErrorHandler.load();
+    return previous ? previous(display) : 0;
+}
+
+// In place of Xlib's exit after a broken connection of the live display: the windows count as
+// closed and the program goes on. Xlib calls this with the display's lock released, and the call
+// that met the broken connection releases it again on its way out: taken again here, it stays
+// paired.
+void OnConnectionLostExit(Display* display, void*)
+{
+    g_connectionLost = true;
+    live::RetakeDisplayLock(display);
 }
 
 void InstallErrorHandler()
 {
     static std::once_flag once;
-    std::call_once(once, [] { g_previousErrorHandler = XSetErrorHandler(&OnXError); });
+    std::call_once(once, [] {
+        g_previousErrorHandler = XSetErrorHandler(&OnXError);
+        g_previousIOErrorHandler = XSetIOErrorHandler(&OnXIOError);
+    });
 }
 
 // While it lives, the X errors of the display's requests are trapped (only the owning thread uses
@@ -96,6 +137,9 @@ private:
     Display* display_;
 };
 
+class Live;
+Live* g_live = nullptr;
+
 class Live : public live::Observer {
 public:
     Display* display = nullptr;
@@ -118,6 +162,8 @@ public:
     Atom property = 0;
     std::string offered;
     bool offering = false;
+    // The broken connection was handled: its windows are gone.
+    bool lost = false;
 
     void TopLevelChanged(HWND window) override
     {
@@ -141,7 +187,7 @@ public:
 
     void CursorChanged(HCURSOR cursor) override
     {
-        if (GetCurrentThreadId() != owner)
+        if (GetCurrentThreadId() != owner || g_connectionLost)
             return;
         const int shape = CursorShape(cursor);
         const unsigned fontShape = shape == 1   ? XC_hand2
@@ -160,17 +206,63 @@ public:
 
     void Drop(LiveWindow& w)
     {
-        if (w.xsurface)
+        // cairo writes what it holds of an X surface to the server when it goes, which a broken
+        // connection never takes: the surface is left to the process's end then.
+        if (w.xsurface && !g_connectionLost)
             cairo_surface_destroy(w.xsurface);
         if (w.backing)
             cairo_surface_destroy(w.backing);
-        if (w.xwindow)
+        if (w.xwindow && !g_connectionLost)
             XDestroyWindow(display, w.xwindow);
         w = LiveWindow{};
     }
 
+    // The X window of a top-level window is gone from the server (another client destroyed it, or
+    // the connection broke): it is never drawn or destroyed again. A shown window that a window
+    // manager handles counts as closed by the user; one that stays (its close refused, a question
+    // that waits for its answer, a menu) shows again in a new X window.
+    void Gone(HWND window)
+    {
+        auto it = windows.find(window);
+        if (it == windows.end())
+            return;
+        const bool shown = it->second.mapped;
+        paint::SetBacking(window, paint::Backing{});
+        it->second.xwindow = 0;
+        Drop(it->second);
+        windows.erase(it);
+        if (!shown)
+            return;
+        if (!PlacedAlone(window))
+            PostMessageW(window, WM_CLOSE, 0, 0);
+        if (g_connectionLost)
+            return;
+        // After the close: the call comes behind it in the thread's queue.
+        queue::PostCall(
+            owner,
+            [window] {
+                Live* live = g_live;
+                if (live && GetCurrentThreadId() == live->owner && live->windows.count(window) == 0 &&
+                    IsWindow(window) && IsWindowVisible(window))
+                    live->Update(window);
+            },
+            [] {});
+    }
+
+    // The connection broke: every window is gone from the server.
+    void LoseConnection()
+    {
+        std::vector<HWND> shown;
+        for (auto& [hwnd, w] : windows)
+            shown.push_back(hwnd);
+        for (HWND window : shown)
+            Gone(window);
+    }
+
     void Update(HWND window)
     {
+        if (g_connectionLost)
+            return;
         RECT r;
         if (!GetWindowRect(window, &r))
             return;
@@ -193,10 +285,7 @@ public:
             attributes.background_pixel = WhitePixel(display, screen);
             attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                                     KeyPressMask | KeyReleaseMask | StructureNotifyMask;
-            // Pop-up windows without a caption (menus, drop-down lists) are placed by the window
-            // system alone: no window manager frames, moves or focuses them.
-            const auto style = static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
-            attributes.override_redirect = (style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION ? True : False;
+            attributes.override_redirect = PlacedAlone(window) ? True : False;
             w.xwindow = XCreateWindow(display, RootWindow(display, screen), r.left, r.top, static_cast<unsigned>(width),
                                       static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
                                       CWBackPixel | CWEventMask | CWOverrideRedirect, &attributes);
@@ -238,6 +327,14 @@ public:
         XFlush(display);
     }
 
+    // Pop-up windows without a caption (menus, drop-down lists) are placed by the window system
+    // alone: no window manager frames, moves, focuses or closes them.
+    static bool PlacedAlone(HWND window)
+    {
+        const auto style = static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
+        return (style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION;
+    }
+
     static std::wstring ATLTitle(HWND window)
     {
         wchar_t text[512];
@@ -257,7 +354,7 @@ public:
     void Copy(HWND window, const RECT& r)
     {
         auto it = windows.find(window);
-        if (it == windows.end() || !it->second.xsurface || !it->second.mapped)
+        if (it == windows.end() || !it->second.xsurface || !it->second.mapped || g_connectionLost)
             return;
         cairo_surface_flush(it->second.backing);
         cairo_t* cr = cairo_create(it->second.xsurface);
@@ -392,6 +489,8 @@ public:
 
     bool Offer(const std::string& text)
     {
+        if (g_connectionLost)
+            return false;
         offered = text;
         XSetSelectionOwner(display, clipboard, clipboardWindow, CurrentTime);
         offering = XGetSelectionOwner(display, clipboard) == clipboardWindow;
@@ -401,6 +500,8 @@ public:
 
     live::ClipboardHolder Holder()
     {
+        if (g_connectionLost)
+            return live::ClipboardHolder::Nobody;
         const Window holder = XGetSelectionOwner(display, clipboard);
         if (holder == None)
             return live::ClipboardHolder::Nobody;
@@ -413,6 +514,8 @@ public:
     // events that come meanwhile are handled as usual.
     bool Read(std::string& text)
     {
+        if (g_connectionLost)
+            return false;
         XDeleteProperty(display, clipboardWindow, property);
         XConvertSelection(display, clipboard, utf8, property, clipboardWindow, CurrentTime);
         XFlush(display);
@@ -534,6 +637,10 @@ public:
             if (static_cast<Atom>(event.xclient.data.l[0]) == deleteWindow)
                 PostMessageW(window, WM_CLOSE, 0, 0);
             break;
+        case DestroyNotify:
+            if (event.xdestroywindow.window == windows.at(window).xwindow)
+                Gone(window);
+            break;
         default:
             break;
         }
@@ -542,10 +649,14 @@ public:
     // On the owning thread, inside its message functions.
     void Drain()
     {
-        while (display && XPending(display)) {
+        while (display && !g_connectionLost && XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
             Handle(event);
+        }
+        if (g_connectionLost && !lost) {
+            lost = true;
+            LoseConnection();
         }
         {
             std::lock_guard<std::mutex> guard(lock);
@@ -557,7 +668,7 @@ public:
     // Events already read into Xlib's queue would not wake the watcher.
     void Rearm()
     {
-        if (display && XQLength(display) > 0)
+        if (display && !g_connectionLost && XQLength(display) > 0)
             queue::SignalInputSource(owner);
     }
 
@@ -583,11 +694,12 @@ public:
                 }
                 queue::SignalInputSource(owner);
             }
+            // A broken connection says so once: the owning thread finds it out in its next read.
+            if (fds[0].revents & (POLLHUP | POLLERR))
+                return;
         }
     }
 };
-
-Live* g_live = nullptr;
 
 } // namespace
 
@@ -603,6 +715,9 @@ bool LiveDisplay::Open(const char* name, std::string* error)
         return false;
     }
     InstallErrorHandler();
+    g_connectionLost = false;
+    g_display = display;
+    XSetIOErrorExitHandler(display, &OnConnectionLostExit, nullptr);
     auto* live = new Live;
     live->display = display;
     live->owner = GetCurrentThreadId();
@@ -619,6 +734,7 @@ bool LiveDisplay::Open(const char* name, std::string* error)
     }
     if (pipe(live->wake) != 0) {
         XCloseDisplay(display);
+        g_display = nullptr;
         delete live;
         if (error)
             *error = "cannot make the watcher's pipe";
@@ -657,15 +773,18 @@ void LiveDisplay::Close()
         live->Drop(w);
     }
     // cairo's data of the connection goes with it.
-    if (live->device) {
+    if (live->device && !g_connectionLost) {
         cairo_device_finish(live->device);
         cairo_device_destroy(live->device);
     }
-    for (auto& [shape, cursor] : live->cursors)
-        XFreeCursor(live->display, cursor);
-    if (live->clipboardWindow)
-        XDestroyWindow(live->display, live->clipboardWindow);
+    if (!g_connectionLost) {
+        for (auto& [shape, cursor] : live->cursors)
+            XFreeCursor(live->display, cursor);
+        if (live->clipboardWindow)
+            XDestroyWindow(live->display, live->clipboardWindow);
+    }
     XCloseDisplay(live->display);
+    g_display = nullptr;
     close(live->wake[0]);
     close(live->wake[1]);
     g_live = nullptr;
@@ -675,6 +794,11 @@ void LiveDisplay::Close()
 bool LiveDisplay::IsOpen()
 {
     return g_live != nullptr;
+}
+
+bool LiveDisplay::ConnectionLost()
+{
+    return g_live != nullptr && g_connectionLost;
 }
 
 unsigned long LiveDisplay::XWindowOf(HWND window)
@@ -723,7 +847,7 @@ bool ReadXClipboard(std::string& text)
 
 void LiveDisplay::Sync()
 {
-    if (!g_live)
+    if (!g_live || g_connectionLost)
         return;
     XSync(g_live->display, False);
     g_live->Rearm();

@@ -3,7 +3,9 @@
 // window as it always does; what is drawn is copied to the X window, which is repainted from that
 // picture when X exposes it. X mouse and keyboard events go through the input path
 // (platform/ui/Input.h); the X connection wakes the thread's message waits, and its events are
-// handled inside them.
+// handled inside them. An X window that another client destroys is a window the user closed
+// (WM_CLOSE for one with a caption; a window that stays shows again in a new X window); X errors of
+// the connection never end the process, and a broken connection closes every window.
 #pragma once
 
 #include "platform/win32/Window.h"
@@ -20,6 +22,8 @@ public:
     // Closes the X windows and the connection (on the thread that opened it).
     static void Close();
     static bool IsOpen();
+    // Whether the open connection broke (its server ended, or a client killed it).
+    static bool ConnectionLost();
     // The X window that shows a top-level window; 0 when there is none.
     static unsigned long XWindowOf(HWND window);
     // Sends what is pending to the X server and waits until it has handled it.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -54,6 +55,15 @@ std::wstring FromSystemPath(const std::string& path)
     for (wchar_t& c : text)
         if (c == L'/')
             c = L'\\';
+    return text;
+}
+
+std::wstring DisplayPath(const std::wstring& path)
+{
+    std::wstring text = path;
+    for (wchar_t& c : text)
+        if (c == L'\\')
+            c = L'/';
     return text;
 }
 
@@ -121,6 +131,40 @@ std::string Environment(const char* name)
     return value ? std::string(value) : std::string();
 }
 
+// A folder of the user's folder list ($XDG_CONFIG_HOME/user-dirs.dirs, else ~/.config/user-dirs.dirs):
+// its line NAME="$HOME/..." or NAME="/...". Empty when the list or the line is missing or the path is
+// of another form.
+std::string ListedUserFolder(const std::string& name, const std::string& home)
+{
+    std::string config = Environment("XDG_CONFIG_HOME");
+    if (config.empty() && !home.empty())
+        config = home + "/.config";
+    if (config.empty())
+        return {};
+    std::FILE* file = std::fopen((config + "/user-dirs.dirs").c_str(), "r");
+    if (!file)
+        return {};
+    std::string found;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, file)) {
+        std::string line = buffer;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        const std::string start = name + "=\"";
+        if (line.compare(0, start.size(), start) != 0 || line.size() < start.size() + 1 || line.back() != '"')
+            continue;
+        std::string value = line.substr(start.size(), line.size() - start.size() - 1);
+        if (value.compare(0, 6, "$HOME/") == 0 && !home.empty())
+            found = home + value.substr(5);
+        else if (!value.empty() && value[0] == '/')
+            found = value;
+        else
+            found.clear();
+    }
+    std::fclose(file);
+    return found;
+}
+
 std::string KnownFolder(int folder)
 {
     const std::string home = Environment("HOME");
@@ -139,6 +183,8 @@ std::string KnownFolder(int folder)
         std::string path = Environment(platform::kDocumentsOverride);
         if (path.empty())
             path = Environment("XDG_DOCUMENTS_DIR");
+        if (path.empty())
+            path = ListedUserFolder("XDG_DOCUMENTS_DIR", home);
         if (path.empty() && !home.empty())
             path = home + "/Documents";
         return path;
@@ -213,7 +259,7 @@ HRESULT SHGetFolderPathW(void*, int folder, void*, DWORD, LPWSTR path)
     if (!path)
         return E_INVALIDARG;
     path[0] = L'\0';
-    const bool create = (folder & CSIDL_FLAG_CREATE) != 0;
+    const bool create = (folder & CSIDL_FLAG_CREATE) != 0 || (folder & ~CSIDL_FLAG_CREATE) == CSIDL_PERSONAL;
     const std::string systemPath = KnownFolder(folder & ~CSIDL_FLAG_CREATE);
     if (systemPath.empty())
         return (folder & ~CSIDL_FLAG_CREATE) == CSIDL_APPDATA || (folder & ~CSIDL_FLAG_CREATE) == CSIDL_PERSONAL ||

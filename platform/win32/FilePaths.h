@@ -12,6 +12,8 @@ std::string ToSystemPath(const wchar_t* path);
 std::string ToSystemPath(const std::wstring& path);
 // The path text of a file-system path: every slash becomes a backslash.
 std::wstring FromSystemPath(const std::string& path);
+// A path text as a person reads it in a message: as Linux writes it, every backslash a slash.
+std::wstring DisplayPath(const std::wstring& path);
 // Creates every missing folder of a file-system path; false when a step is no folder or cannot
 // be made.
 bool MakeFolders(const std::string& path);
@@ -51,8 +53,10 @@ constexpr int CSIDL_FLAG_CREATE = 0x8000;
 constexpr DWORD SHGFP_TYPE_CURRENT = 0;
 
 // Known folders: application data (all three kinds) is $ZELK_APPDATA_DIR, else $XDG_CONFIG_HOME,
-// else ~/.config; the user's documents are $ZELK_DOCUMENTS_DIR, else $XDG_DOCUMENTS_DIR, else
-// ~/Documents. path receives at most 260 characters, with backslashes. CSIDL_FLAG_CREATE creates
-// a missing folder. E_INVALIDARG for another folder, E_FAIL when it cannot be found or made.
-// The owner window and the access token are not used (pass null).
+// else ~/.config; the user's documents are $ZELK_DOCUMENTS_DIR, else $XDG_DOCUMENTS_DIR, else the
+// XDG_DOCUMENTS_DIR line of the user's folder list (user-dirs.dirs in the configuration folder),
+// else ~/Documents. path receives at most 260 characters, with backslashes. The documents folder is
+// created when missing, as it always exists for a user; another folder with CSIDL_FLAG_CREATE.
+// E_INVALIDARG for another folder, E_FAIL when it cannot be found or made. The owner window and
+// the access token are not used (pass null).
 HRESULT SHGetFolderPathW(void* owner, int folder, void* token, DWORD flags, LPWSTR path);

@@ -3,6 +3,7 @@
 
 #include "platform/win32/Clock.h"
 #include "platform/win32/ErrorMessages.h"
+#include "platform/win32/QueueInternals.h"
 #include "platform/win32/Synchronization.h"
 #include "platform/win32/Threads.h"
 
@@ -12,10 +13,18 @@
 #include <map>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace platform::kernel {
 
 namespace {
+
+// What a thread blocked in Wait waits for, so that others can tell whether it rests.
+struct BlockedWait {
+    const Waiter* waiter = nullptr;
+    bool timed = false;
+    const std::function<bool()>* wake = nullptr;
+};
 
 struct State {
     std::mutex lock;
@@ -26,6 +35,9 @@ struct State {
     std::uintptr_t nextHandle = 0x100;
     std::vector<ThreadExitHandler> exitHandlers;
     std::size_t blocked = 0; // threads blocked in Wait
+    std::unordered_map<DWORD, BlockedWait> waits;
+    std::unordered_set<DWORD> started;
+    std::unordered_map<DWORD, std::function<bool(std::uint64_t)>> restChecks;
 };
 
 // Never destroyed: threads may still use the kernel while the process's statics go away.
@@ -211,10 +223,16 @@ DWORD Wait(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds,
         if (std::find(o->waiters.begin(), o->waiters.end(), &waiter) == o->waiters.end())
             o->waiters.push_back(&waiter);
     ++S().blocked;
+    S().waits[tid] = BlockedWait{&waiter, deadline != forever, wake ? &wake : nullptr};
     NotifyWatchers();
     struct Unblock {
-        ~Unblock() { --S().blocked; }
-    } unblock;
+        DWORD tid;
+        ~Unblock()
+        {
+            --S().blocked;
+            S().waits.erase(tid);
+        }
+    } unblock{tid};
     BlockedScope blocked(waiter.condition);
     for (;;) {
         if (waiter.done)
@@ -235,6 +253,48 @@ DWORD Wait(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds,
 std::size_t BlockedThreadsLocked()
 {
     return S().blocked;
+}
+
+void AddStartedThreadLocked(DWORD tid)
+{
+    S().started.insert(tid);
+}
+
+void RemoveStartedThreadLocked(DWORD tid)
+{
+    S().started.erase(tid);
+    S().restChecks.erase(tid);
+}
+
+void SetRestCheckLocked(DWORD tid, std::function<bool(std::uint64_t now)> rests)
+{
+    if (rests)
+        S().restChecks[tid] = std::move(rests);
+    else
+        S().restChecks.erase(tid);
+}
+
+bool OtherThreadsRestLocked(std::uint64_t now)
+{
+    const DWORD caller = GetCurrentThreadId();
+    for (const DWORD tid : S().started) {
+        if (tid == caller)
+            continue;
+        if (const auto check = S().restChecks.find(tid); check != S().restChecks.end()) {
+            if (!check->second(now))
+                return false;
+            continue;
+        }
+        const auto blocked = S().waits.find(tid);
+        if (blocked == S().waits.end())
+            return false;
+        const BlockedWait& wait = blocked->second;
+        if (wait.timed || wait.waiter->done || (wait.wake && (*wait.wake)()))
+            return false;
+        if (queue::QueueHoldsWorkLocked(tid, now) || queue::ShortTimerPendingLocked(tid))
+            return false;
+    }
+    return true;
 }
 
 std::size_t WakeUpsOfThisThread()

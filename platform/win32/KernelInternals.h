@@ -123,6 +123,16 @@ DWORD Wait(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds,
 
 // Threads blocked in Wait (kernel lock held).
 std::size_t BlockedThreadsLocked();
+
+// Rest: the threads that our thread start began, while they run, and whether all of them but the
+// caller rest (kernel lock held). A thread rests while it is blocked in Wait without a time limit,
+// nothing satisfies its wait, its message queue holds no message, painting or due timer and none
+// of its window timers is about to tick (queue::ShortTimerPendingLocked). A thread that waits in a
+// way of its own tells whether it rests through its rest check (an empty check removes it).
+void AddStartedThreadLocked(DWORD tid);
+void RemoveStartedThreadLocked(DWORD tid);
+void SetRestCheckLocked(DWORD tid, std::function<bool(std::uint64_t now)> rests);
+bool OtherThreadsRestLocked(std::uint64_t now);
 // The times the calling thread has woken while blocked in Wait.
 std::size_t WakeUpsOfThisThread();
 

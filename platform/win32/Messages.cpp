@@ -189,6 +189,11 @@ struct RegisterExit {
 
 namespace platform::queue {
 
+bool QueueHoldsWorkLocked(DWORD tid, std::uint64_t now)
+{
+    return HasMatchingLocked(tid, nullptr, 0, 0, 0, now);
+}
+
 void EnsureQueueLocked(DWORD tid)
 {
     Queues().try_emplace(tid);

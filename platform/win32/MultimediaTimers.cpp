@@ -77,6 +77,8 @@ unsigned TimerThread(void*)
         table.threadId = GetCurrentThreadId();
         UINT id = 0;
         std::uint64_t due = 0;
+        // Those that wait for the threads to rest look again.
+        kernel::NotifyWatchers();
         if (!EarliestLocked(id, due)) {
             // No timer: the thread parks until the next one. It never ends, so that it is never
             // on its way out while the process ends.
@@ -135,12 +137,24 @@ MMRESULT timeSetEvent(UINT delay, UINT /*resolution*/, LPTIMECALLBACK callback, 
         kernel::NotifyWatchers();
     }
     if (startThread) {
-        const std::uintptr_t thread = _beginthreadex(nullptr, 0, &TimerThread, nullptr, 0, nullptr);
-        if (thread == 0) {
+        unsigned threadId = 0;
+        const std::uintptr_t thread = _beginthreadex(nullptr, 0, &TimerThread, nullptr, 0, &threadId);
+        {
             std::lock_guard<std::mutex> lock(kernel::Lock());
-            Table().timers.erase(id);
-            Table().threadRunning = false;
-            return 0;
+            if (thread == 0) {
+                Table().timers.erase(id);
+                Table().threadRunning = false;
+                return 0;
+            }
+            // It rests between callbacks while only periodic timers wait, none of them due.
+            kernel::SetRestCheckLocked(threadId, [](std::uint64_t now) {
+                if (Table().running != 0)
+                    return false;
+                for (const auto& [timerId, timer] : Table().timers)
+                    if (!timer.periodic || timer.due <= now)
+                        return false;
+                return true;
+            });
         }
         CloseHandle(reinterpret_cast<HANDLE>(thread));
     }

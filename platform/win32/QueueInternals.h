@@ -33,6 +33,14 @@ bool TakeDueTimerLocked(DWORD tid, HWND filter, UINT filterMin, UINT filterMax, 
 // The earliest due time of those timers; the largest value when there is none.
 std::uint64_t NextTimerDueLocked(DWORD tid, HWND filter, UINT filterMin, UINT filterMax, DWORD classes);
 void RemoveWindowTimersLocked(HWND window);
+// Whether a window timer of thread tid is about to tick: one of a period of at most
+// kShortTimerPeriod that has not ticked since it was set (a pane that clears itself, a first tick).
+// Timers of longer periods are a screen's periodic work, or texts that stay for seconds.
+constexpr std::uint64_t kShortTimerPeriod = 1000;
+bool ShortTimerPendingLocked(DWORD tid);
+// Whether thread tid has something to handle: a message, a queued call, a quit, input, painting
+// or a due timer, whatever a filter would take.
+bool QueueHoldsWorkLocked(DWORD tid, std::uint64_t now);
 
 // An outside source of input for thread tid (the live display): drain runs on that thread in
 // the message functions after SignalInputSource, which any thread may call, and wakes its waits.

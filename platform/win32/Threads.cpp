@@ -1,6 +1,7 @@
 // Thread start with ids and handles that are signalled when the thread ends.
 #include "platform/win32/Threads.h"
 
+#include "platform/win32/Clock.h"
 #include "platform/win32/Debug.h"
 #include "platform/win32/ErrorMessages.h"
 #include "platform/win32/KernelInternals.h"
@@ -83,6 +84,7 @@ void RunThread(std::shared_ptr<ThreadObject> record, _beginthreadex_proc_type st
             if (it != RunningThreads().end() && --it->second == 0)
                 RunningThreads().erase(it);
         }
+        RemoveStartedThreadLocked(record->id);
         record->exitCode = exitCode;
         record->ended = true;
         Signalled(*record);
@@ -105,8 +107,10 @@ std::uintptr_t _beginthreadex(void*, unsigned, _beginthreadex_proc_type start, v
     record->id = NewThreadId();
     HANDLE handle;
     {
+        // Counted among the started threads before it runs, so that it never rests unseen.
         std::lock_guard<std::mutex> lock(Lock());
         handle = Insert(record);
+        AddStartedThreadLocked(record->id);
     }
     void* module = ModuleOfCode(reinterpret_cast<const void*>(start));
     {
@@ -120,6 +124,7 @@ std::uintptr_t _beginthreadex(void*, unsigned, _beginthreadex_proc_type start, v
         std::lock_guard<std::mutex> lock(Lock());
         if (module && --RunningThreads()[module] == 0)
             RunningThreads().erase(module);
+        RemoveStartedThreadLocked(record->id);
         Remove(handle);
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
@@ -158,6 +163,25 @@ std::size_t ThreadsRunningIn(void* module)
     std::lock_guard<std::mutex> lock(Lock());
     auto it = RunningThreads().find(module);
     return it == RunningThreads().end() ? 0 : it->second;
+}
+
+bool WaitUntilOtherThreadsRest(std::chrono::milliseconds timeout)
+{
+    // The clock is fetched before the kernel lock, which GetClock takes itself.
+    const std::shared_ptr<Clock> clock = GetClock();
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    std::unique_lock<std::mutex> lock(Lock());
+    for (;;) {
+        if (OtherThreadsRestLocked(clock->Now()))
+            return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= end)
+            return false;
+        // Watchers hear of every thread that begins to wait or ends; the look-again after a short
+        // while does not depend on that.
+        WatchCondition().wait_for(
+            lock, std::min<std::chrono::steady_clock::duration>(end - now, std::chrono::milliseconds(10)));
+    }
 }
 
 } // namespace platform

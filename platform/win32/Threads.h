@@ -3,6 +3,7 @@
 
 #include "platform/win32/Handles.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -26,4 +27,13 @@ namespace platform {
 // How many threads started with _beginthreadex from code of the module (a library's load
 // address) are still running it. A library is not unloaded while this is not 0.
 std::size_t ThreadsRunningIn(void* module);
+
+// Waits (real time, at most timeout) until every thread started with _beginthreadex, the calling
+// one apart, rests: blocked without a time limit in a wait that nothing satisfies, with no message,
+// painting or due timer to handle and no window timer about to tick (a timer of a period of at most
+// a second before its first tick); the multimedia timers' thread rests while no callback runs and
+// only periodic timers wait. Threads that rest do nothing more until a thread of another kind, a
+// window timer of a longer period or a periodic multimedia timer moves them. False when the time
+// ran out first.
+bool WaitUntilOtherThreadsRest(std::chrono::milliseconds timeout);
 } // namespace platform

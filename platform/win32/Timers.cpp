@@ -21,6 +21,7 @@ struct TimerRecord {
     DWORD owner = 0;
     std::uint64_t period = 0;
     std::uint64_t due = 0;
+    unsigned ticks = 0; // since it was set
 };
 
 // Kernel lock held.
@@ -76,6 +77,7 @@ bool TakeDueTimerLocked(DWORD tid, HWND filter, UINT filterMin, UINT filterMax, 
     if (remove) {
         TimerRecord& timer = chosen->second;
         timer.due += ((now - timer.due) / timer.period + 1) * timer.period;
+        ++timer.ticks;
     }
     return true;
 }
@@ -87,6 +89,14 @@ std::uint64_t NextTimerDueLocked(DWORD tid, HWND filter, UINT filterMin, UINT fi
         if (Takes(key.first, timer.owner, filter, filterMin, filterMax, classes, tid))
             next = std::min(next, timer.due);
     return next;
+}
+
+bool ShortTimerPendingLocked(DWORD tid)
+{
+    for (const auto& [key, timer] : Timers())
+        if (timer.owner == tid && timer.period <= kShortTimerPeriod && timer.ticks == 0)
+            return true;
+    return false;
 }
 
 void RemoveWindowTimersLocked(HWND window)

@@ -171,6 +171,12 @@ void CControlPictures::WriteAll()
             file = nullptr;
         }
     } closeIndex{m_index};
+    // The files are encoded while the next screen settles.
+    m_files = std::make_unique<CPictureFiles>();
+    struct DropFiles {
+        std::unique_ptr<CPictureFiles>& files;
+        ~DropFiles() { files.reset(); }
+    } dropFiles{m_files};
 
     static constexpr Function kFunctions[] = {
         {3, "online"}, {10, "about"}, {11, "observe"}, {12, "diagnosis"}, {13, "simulation"}};
@@ -179,6 +185,7 @@ void CControlPictures::WriteAll()
         const std::wstring& name = names[static_cast<std::size_t>(function.id)];
         WriteControl(function, name);
     }
+    m_files->Finish();
     const bool written = std::fflush(m_index) == 0 && !std::ferror(m_index);
     const int writeError = errno;
     const int closed = std::fclose(m_index);
@@ -397,8 +404,8 @@ void CControlPictures::WritePages(const Function& function, const std::wstring& 
 
 void CControlPictures::WaitUntilSettled(const std::wstring& invokeId, const ControlScreen& screen, bool opened)
 {
-    const SettleTimes& times = opened ? kSettleAfterOpening : kSettleAfterSelecting;
-    switch (testframe::WaitUntilSettled(m_frame, invokeId, times)) {
+    const std::chrono::seconds limit = opened ? kSettleAfterOpening : kSettleAfterSelecting;
+    switch (testframe::WaitUntilSettled(m_frame, invokeId, limit)) {
     case Settling::Settled:
         return;
     case Settling::Closed:
@@ -406,25 +413,24 @@ void CControlPictures::WaitUntilSettled(const std::wstring& invokeId, const Cont
     case Settling::TimedOut:
         break;
     }
-    throw std::runtime_error(Describe(screen) + " did not settle within " + std::to_string(times.limit.count()) + " s");
+    throw std::runtime_error(Describe(screen) + " did not settle within " + std::to_string(limit.count()) + " s");
 }
 
 void CControlPictures::Write(const std::wstring& invokeId, const ControlScreen& screen)
 {
     const std::string file = FileName(screen);
     const std::filesystem::path path = m_folder / file;
-    std::string error;
-    bool written = false;
+    platform::RenderedImage picture;
     m_frame.Thread().Run([&] {
         HWND frameWindow = m_frame.UIControlFrameWindow(invokeId);
-        written = frameWindow && platform::RenderWindowToPng(frameWindow, path.string(), &error);
-        if (written && m_inspect)
+        picture = frameWindow ? platform::RenderWindow(frameWindow) : platform::RenderedImage();
+        if (!picture.Empty() && m_inspect)
             m_inspect(screen, frameWindow);
         return S_OK;
     });
-    if (!written)
-        throw std::runtime_error("writing the picture of " + Describe(screen) + " to " + path.string() + " failed" +
-                                 (error.empty() ? std::string() : ": " + error));
+    if (picture.Empty())
+        throw std::runtime_error("rendering the picture of " + Describe(screen) + " failed: the control has no window");
+    m_files->Write(std::move(picture), path.string(), Describe(screen));
     std::fprintf(m_index, "%s\t%s\t%ld\n", file.c_str(), IndexLabel(screen.label).c_str(), screen.viewId);
     ++m_written;
 }

@@ -8,10 +8,12 @@
 #pragma once
 
 #include "platform/win32/Window.h"
+#include "tools/testframe/PictureFiles.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,7 @@ struct ControlScreen {
     std::wstring label;
 };
 
-// Called on the frame thread after each picture was written, with the frame window it shows.
+// Called on the frame thread after each picture was rendered, with the frame window it shows.
 using PictureInspector = std::function<void(const ControlScreen&, HWND)>;
 
 class CControlPictures {
@@ -67,8 +69,8 @@ private:
     void WritePages(const Function& function, const std::wstring& invokeId, int position, long viewId,
                     const std::wstring& layout);
     void Write(const std::wstring& invokeId, const ControlScreen& screen);
-    // Waits until the control's tree is in use again, nothing is waiting on the frame thread and no
-    // call reached the frame for a while; throws when that does not happen within the limit.
+    // Waits until the DTM and the control have settled (ControlSettling.h); throws when that does
+    // not happen within the limit.
     void WaitUntilSettled(const std::wstring& invokeId, const ControlScreen& screen, bool opened);
     // The enabled functions' names from the DTM's functions document, by function id.
     std::vector<std::wstring> FunctionNames();
@@ -78,6 +80,7 @@ private:
     std::FILE* m_out;
     PictureInspector m_inspect;
     std::FILE* m_index = nullptr;
+    std::unique_ptr<CPictureFiles> m_files;
     int m_written = 0;
 };
 

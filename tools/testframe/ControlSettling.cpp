@@ -1,6 +1,7 @@
 #include "tools/testframe/ControlSettling.h"
 
 #include "platform/win32/Messages.h"
+#include "platform/win32/Threads.h"
 #include "tools/testframe/TestFrame.h"
 
 #include <thread>
@@ -45,38 +46,29 @@ HWND NavigationTree(HWND control)
     return FindWindowOfClass(control, L"ZelkNavigationArea", false);
 }
 
-Settling WaitUntilSettled(CTestFrame& frame, const std::wstring& invokeId, const SettleTimes& times)
+Settling WaitUntilSettled(CTestFrame& frame, const std::wstring& invokeId, std::chrono::milliseconds limit)
 {
     using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    auto lastChange = start;
-    std::size_t lastCalls = frame.Recorder().Count();
+    const auto end = Clock::now() + limit;
     for (;;) {
-        bool busy = true;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+        if (left.count() <= 0 || !platform::WaitUntilOtherThreadsRest(left))
+            return Settling::TimedOut;
+        // Once everything rests, the control tells whether it is in use; the look changes nothing.
         bool open = false;
+        bool ready = false;
         frame.Thread().Run([&] {
-            PumpWaitingMessages();
             HWND control = frame.UIControlWindow(invokeId);
             open = control != nullptr;
-            // The identity check and upload of a control keep its tree out of use while they run.
             HWND tree = NavigationTree(control);
-            MSG waiting;
-            busy = (tree && !IsWindowEnabled(tree)) || PeekMessageW(&waiting, nullptr, 0, 0, PM_NOREMOVE);
+            ready = !tree || IsWindowEnabled(tree);
             return S_OK;
         });
         if (!open)
             return Settling::Closed;
-        const auto now = Clock::now();
-        const std::size_t calls = frame.Recorder().Count();
-        if (busy || calls != lastCalls) {
-            lastChange = now;
-            lastCalls = calls;
-        }
-        const auto quiet = now - start >= times.periodicAfter ? times.quietBetweenReadings : times.quiet;
-        if (now - lastChange >= quiet)
+        if (ready)
             return Settling::Settled;
-        if (now - start >= times.limit)
-            return Settling::TimedOut;
+        // A tree kept out of use while everything rests waits for an outside event: looked at again.
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }

@@ -1,7 +1,9 @@
-// Waiting until a control open in the test frame has settled: its navigation tree in use again (the
-// identity check and upload that going online runs keep it disabled), nothing waiting on the frame
-// thread, and no call reaching the frame for a quiet while. A screen that reads the device
-// periodically is never that quiet: after a while, a short pause between two readings will do.
+// Waiting until a control open in the test frame has settled, on what the DTM and the control
+// report: every thread of the platform rests (the DTM's worker has no request left and waits for no
+// device answer, its notifications are delivered, the frame thread has no message, painting or
+// timer to handle and no timer of the window system is about to tick; the periodic timers of a
+// screen, its cyclic reads, dashboard and chart, go on), and the control's navigation tree is in
+// use again (the identity check and upload that going online runs keep it disabled).
 //
 //     if (WaitUntilSettled(frame, invokeId, kSettleAfterOpening) != Settling::Settled) ...
 #pragma once
@@ -15,24 +17,14 @@ namespace testframe {
 
 class CTestFrame;
 
-struct SettleTimes {
-    // How long nothing may happen.
-    std::chrono::milliseconds quiet;
-    // The longest wait.
-    std::chrono::seconds limit;
-    // After this time the pause between two periodic readings is quiet enough.
-    std::chrono::seconds periodicAfter{10};
-    std::chrono::milliseconds quietBetweenReadings{300};
-};
-
-// After opening, the start may wait for the DTM before the identity check and upload begin.
-inline constexpr SettleTimes kSettleAfterOpening{std::chrono::milliseconds(3000), std::chrono::seconds(120)};
-inline constexpr SettleTimes kSettleAfterSelecting{std::chrono::milliseconds(1000), std::chrono::seconds(60)};
+// The longest waits: after opening, the start may run the identity check and the upload.
+inline constexpr std::chrono::seconds kSettleAfterOpening{120};
+inline constexpr std::chrono::seconds kSettleAfterSelecting{60};
 
 enum class Settling { Settled, Closed, TimedOut };
 
 // From a thread other than the frame's; Closed when the control's window went away meanwhile.
-Settling WaitUntilSettled(CTestFrame& frame, const std::wstring& invokeId, const SettleTimes& times);
+Settling WaitUntilSettled(CTestFrame& frame, const std::wstring& invokeId, std::chrono::milliseconds limit);
 
 // On the frame thread: handles the thread's waiting messages.
 void PumpWaitingMessages();

@@ -16,6 +16,9 @@ constexpr const wchar_t* kFrameClass = L"ZelkTestFrame.ControlFrame";
 
 LRESULT FrameProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // A modal dialog over the frame (disabled meanwhile) is answered first: the frame stays.
+    if (message == WM_CLOSE && !IsWindowEnabled(window))
+        return 0;
     if (message == WM_SIZE) {
         // The host fills the frame's client area.
         if (HWND host = GetWindow(window, GW_CHILD))

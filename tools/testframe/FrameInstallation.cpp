@@ -197,9 +197,11 @@ void CFrameInstallation::Install(const InstallOptions& options)
 {
     SetVariable(platform::kRegistryFileVariable, RegistryFile().string());
     fs::create_directories(m_folder / "appdata");
-    fs::create_directories(m_folder / "documents");
     SetVariable(platform::kAppDataOverride, (m_folder / "appdata").string());
-    SetVariable(platform::kDocumentsOverride, (m_folder / "documents").string());
+    if (!options.userDocuments) {
+        fs::create_directories(m_folder / "documents");
+        SetVariable(platform::kDocumentsOverride, (m_folder / "documents").string());
+    }
 
     const fs::path dtmFolder = DtmFolder();
     if (options.installRule) {

@@ -6,7 +6,8 @@
 //     <folder>/dtm/                the DTM library, XML\DTMSettings.xml, XML\DTMInfo.xml, NLS\Language.xml
 //     <folder>/ZELK_HART_PELTO/    instead, with the build's install rule: the DTM's folder as installed
 //     <folder>/schemas/            the XDR schemas (the frame's XML schema path)
-//     <folder>/appdata, documents  the known folders while installed
+//     <folder>/appdata, documents  the known folders while installed (documents: unless the user's own
+//                                  are kept)
 //
 // A temporary folder is also removed when the process is ended by SIGINT or SIGTERM, in a program
 // that started CTerminationCleanup.
@@ -47,6 +48,9 @@ struct InstallOptions {
     std::map<std::wstring, std::string> schemas;
     // Keep the folder after the installation ends.
     bool keep = false;
+    // Leave the user's documents folder the known one, so that what the user saves from a control
+    // stays after the installation; else a documents folder inside the installation.
+    bool userDocuments = false;
     // Install the DTM with the build's install rule, as "cmake --install" does, instead of copying
     // dtmLibrary: the DTM library with its files, the outside COM classes and the platform layer in
     // one folder, their RUNPATH the installed one ($ORIGIN), registered from there into the

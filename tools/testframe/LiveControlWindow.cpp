@@ -85,9 +85,11 @@ private:
 };
 
 // On the frame thread: handles its messages until the window is gone. The user's close of the
-// window asks the control to release, as a frame does; a control that refuses stays open.
+// window asks the control to release, as a frame does; a control that refuses stays open. Once the
+// display's connection broke nobody can close it: the frame asks again every second.
 void RunUntilClosed(CTestFrame& frame, const std::wstring& invokeId, HWND window)
 {
+    constexpr DWORD kAskAgainMs = 1000;
     bool quit = false;
     int quitCode = 0;
     while (IsWindow(window) && !quit) {
@@ -105,8 +107,13 @@ void RunUntilClosed(CTestFrame& frame, const std::wstring& invokeId, HWND window
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
-        if (!quit && IsWindow(window))
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
+        if (!quit && IsWindow(window)) {
+            const bool lost = platform::ui::LiveDisplay::ConnectionLost();
+            if (MsgWaitForMultipleObjects(0, nullptr, FALSE, lost ? kAskAgainMs : INFINITE, QS_ALLINPUT) ==
+                    WAIT_TIMEOUT &&
+                lost)
+                frame.CloseUIControl(invokeId);
+        }
     }
     // The frame thread's own loop ends in turn.
     if (quit)

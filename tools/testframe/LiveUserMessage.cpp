@@ -4,6 +4,7 @@
 #include "platform/controls/StaticControl.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Gdi.h"
+#include "platform/ui/LiveDisplay.h"
 #include "platform/ui/WindowManager.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/win32/Messages.h"
@@ -75,6 +76,16 @@ struct Asking {
 
 HWND g_shown = nullptr;
 
+// What closing the dialog answers: Cancel, or OK when that is the only button; empty otherwise.
+std::wstring CloseAnswer(const std::vector<std::wstring>& buttons)
+{
+    if (std::find(buttons.begin(), buttons.end(), L"buttonCancel") != buttons.end())
+        return L"buttonCancel";
+    if (buttons.size() == 1 && buttons[0] == L"buttonOk")
+        return L"buttonOk";
+    return {};
+}
+
 INT_PTR Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_INITDIALOG) {
@@ -93,9 +104,8 @@ INT_PTR Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     }
     if (id == IDCANCEL) {
         // Escape or closing the window: Cancel, or OK when that is the only button.
-        const bool cancel = std::find(buttons.begin(), buttons.end(), L"buttonCancel") != buttons.end();
-        if (cancel || (buttons.size() == 1 && buttons[0] == L"buttonOk")) {
-            asking->answer = cancel ? L"buttonCancel" : L"buttonOk";
+        if (const std::wstring answer = CloseAnswer(buttons); !answer.empty()) {
+            asking->answer = answer;
             asking->done = true;
         }
         return TRUE;
@@ -256,6 +266,12 @@ std::wstring CLiveUserMessage::Ask(const Message& message, HWND owner)
         }
         if (quit)
             break;
+        // Without the display's connection nobody can answer: as its closing does, or no button.
+        if (!asking.done && platform::ui::LiveDisplay::ConnectionLost()) {
+            const std::wstring answer = CloseAnswer(message.buttons);
+            asking.answer = answer.empty() ? L"nobutton" : answer;
+            break;
+        }
         if (!asking.done && IsWindow(dialog))
             MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
     }

@@ -26,8 +26,10 @@ public:
     static std::wstring AnswerDocument(const std::wstring& button);
 
     // Shows the message as a modal dialog over owner (null: centred on the screen) and answers the
-    // pressed button's name. Closing the dialog presses Cancel where it has one, OK where that is
-    // its only button, and nothing otherwise. "nobutton" when the dialog cannot be made.
+    // pressed button's name. Closing the dialog (also by destroying its X window) presses Cancel
+    // where it has one, OK where that is its only button, and nothing otherwise. "nobutton" when the
+    // dialog cannot be made; once the live display's connection broke, the answer of its closing or
+    // "nobutton".
     static std::wstring Ask(const Message& message, HWND owner);
     // The answer document to the user message document; a document that cannot be read is
     // answered "nobutton" without a dialog.

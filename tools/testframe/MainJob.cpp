@@ -38,6 +38,8 @@ constexpr LONG kOfflineUIKind = 1;
 constexpr LONG kTag = -254;
 constexpr LONG kLongTag = 501;
 constexpr LONG kDescriptor = 511;
+// The serial number that the controls' identification area shows; the device id of command 0 apart.
+constexpr LONG kSerialNumber = 417;
 constexpr LONG kDeviceId = 497;
 constexpr LONG kPrimaryVariableCode = 539;
 constexpr LONG kLowerRangeValue = 537;
@@ -198,6 +200,8 @@ private:
 InstallOptions Job::Installation() const
 {
     InstallOptions options = CFrameInstallation::InstallRule();
+    // What the user exports from a control of --show lands in the user's own documents folder.
+    options.userDocuments = true;
     if (!m_options.folder.empty()) {
         options.folder = m_options.folder;
         options.keep = true;
@@ -396,7 +400,8 @@ DeviceValues Job::ReadDeviceValues(CTestFrame& frame)
     values.emplace_back("tag", describe(kOfflineUIKind, kTag));
     values.emplace_back("long tag", describe(kOfflineUIKind, kLongTag));
     values.emplace_back("descriptor", describe(kOfflineUIKind, kDescriptor));
-    values.emplace_back("serial number", describe(kOfflineUIKind, kDeviceId));
+    values.emplace_back("serial number", describe(kOfflineUIKind, kSerialNumber));
+    values.emplace_back("device id", describe(kOfflineUIKind, kDeviceId));
     values.emplace_back("lower range value", describe(kOfflineUIKind, kLowerRangeValue));
     values.emplace_back("upper range value", describe(kOfflineUIKind, kUpperRangeValue));
     Description primary;
@@ -478,6 +483,7 @@ void Job::Upload(CTestFrame& frame)
     const std::size_t commands = frame.Recorder().CallsOf(L"IFdtCommunication::TransactionRequest").size();
     std::fprintf(m_out, "connected, identity checked (command 0), configuration uploaded with %zu HART commands\n",
                  commands);
+    std::fflush(m_out);
 }
 
 void Job::ShowLive(CTestFrame& frame)

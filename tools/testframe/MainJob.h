@@ -21,7 +21,7 @@ struct MainJobOptions {
     // Empty: a fresh temporary folder, removed at the end; else installed there and kept.
     std::filesystem::path folder;
     // Identity of the simulated transmitter (HART manufacturer id, device type id, device
-    // revision) and its serial number (the 24-bit device id).
+    // revision) and its device id (the 24-bit number of command 0).
     unsigned manufacturer = 107;
     unsigned deviceType = 233;
     unsigned revision = 2;

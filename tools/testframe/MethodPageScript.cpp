@@ -277,6 +277,12 @@ CMethodPageScript& CMethodPageScript::Expect(PageStep step)
     return *this;
 }
 
+void CMethodPageScript::CancelAtAnUnansweredPage(UnansweredPage unanswered)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_unanswered = std::move(unanswered);
+}
+
 bool CMethodPageScript::Matches(const PageStep& step, const MethodPageView& view) const
 {
     if (!step.caption.empty() && step.caption != view.caption)
@@ -324,12 +330,18 @@ void CMethodPageScript::OnNotification(LONG code, const std::wstring& text)
     PageStep step;
     bool act = false;
     std::wstring previous;
+    UnansweredPage unanswered;
+    std::size_t unansweredStep = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_pages.push_back(text);
         if (m_ended) {
             m_faults.push_back(L"a page after the end of the run: " + text);
-        } else if (m_next < m_steps.size() && Matches(m_steps[m_next], view)) {
+        } else if (m_cancelling && view.waits) {
+            // The run ends: each page that still waits is cancelled.
+            step = PageStep::Answer(L"", L"cancel");
+            act = true;
+        } else if (!m_cancelling && m_next < m_steps.size() && Matches(m_steps[m_next], view)) {
             step = m_steps[m_next++];
             previous = m_previousPage;
             m_previousPage = text;
@@ -338,8 +350,17 @@ void CMethodPageScript::OnNotification(LONG code, const std::wstring& text)
             m_recorded.push_back(text);
         } else {
             m_faults.push_back(L"an unexpected page (step " + std::to_wstring(m_next + 1) + L"): " + text);
+            if (m_unanswered) {
+                m_cancelling = true;
+                unanswered = m_unanswered;
+                unansweredStep = m_next;
+                step = PageStep::Cancel(L"");
+                act = true;
+            }
         }
     }
+    if (unanswered)
+        unanswered(text, unansweredStep);
     if (act)
         Act(step, text, previous, view);
     std::lock_guard<std::mutex> lock(m_mutex);

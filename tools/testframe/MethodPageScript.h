@@ -115,6 +115,11 @@ public:
     explicit CMethodPageScript(IMethodAnswering& answering);
 
     CMethodPageScript& Expect(PageStep step);
+    // From now on, a page that waits for an answer and fits no step ends the run: it cancels the
+    // method, every later page that waits is answered with its cancel button, and unanswered is told
+    // at once (on the control's thread) with the page and the index of the step that did not fit it.
+    using UnansweredPage = std::function<void(const std::wstring& page, std::size_t step)>;
+    void CancelAtAnUnansweredPage(UnansweredPage unanswered);
     // On the control's thread, for every notification of the control.
     void OnNotification(LONG code, const std::wstring& text);
     // Waits (real time) for the end of the run; true when it came, every step was used and no
@@ -146,6 +151,8 @@ private:
     std::vector<std::wstring> m_recorded;
     std::vector<std::wstring> m_faults;
     std::wstring m_previousPage;
+    UnansweredPage m_unanswered;
+    bool m_cancelling = false;
     bool m_ended = false;
     std::wstring m_endText;
 };

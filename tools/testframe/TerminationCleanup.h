@@ -1,5 +1,6 @@
-// The removal of temporary folders when the process is ended by SIGINT (Ctrl-C) or SIGTERM, which
-// would otherwise leave them behind.
+// The removal of temporary folders at every end of a program: when SIGINT (Ctrl-C) or SIGTERM ends
+// it, the folders are removed first; whatever else ends it (a crash, an abort, SIGKILL, an exit from
+// inside a library), a guard process removes them afterwards.
 #pragma once
 
 #include <sys/types.h>
@@ -11,12 +12,14 @@ namespace testframe {
 
 class CTerminationCleanup {
 public:
-    // Blocks SIGINT and SIGTERM in the calling thread, and so in every thread it starts later, and
-    // starts the thread that waits for them. At one of them the folders still listed are removed and
-    // the process ends by that signal, as it would have without this. Called once, at the start of
-    // a program, before it starts any other thread.
+    // Starts the guard: a child process of its own process group that waits for the program's end,
+    // however it comes, and then removes the folders still listed. Then blocks SIGINT and SIGTERM in
+    // the calling thread, and so in every thread it starts later, and starts the thread that waits
+    // for them: at one of them the folders still listed are removed and the process ends by that
+    // signal, as it would have without this. Called once, at the start of a program, before it
+    // starts any other thread.
     static void Start();
-    // Lists a folder to remove at a signal.
+    // Lists a folder to remove at a signal or at an end without its removal.
     static void RemoveAtSignal(const std::filesystem::path& folder);
     // Removes a listed folder now and takes it off the list; a signal that arrives meanwhile waits
     // until it is done.

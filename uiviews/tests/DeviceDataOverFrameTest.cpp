@@ -5,6 +5,7 @@
 #include "uiviews/tests/ViewsOverFrame.h"
 
 #include "platform/com/Apartment.h"
+#include "platform/com/Text.h"
 #include "platform/controls/ButtonControl.h"
 #include "platform/controls/FileDialogs.h"
 #include "platform/controls/ProgressBar.h"
@@ -301,7 +302,9 @@ TEST_F(DeviceDataOverFrameTest, TheExportWritesTheDevicesValuesWhileTheProgressB
     EXPECT_TRUE(std::regex_match(files[0].filename().string(),
                                  std::regex("Data_\\d\\d-\\d\\d-\\d{4}_\\d\\d-\\d\\d-\\d\\d\\.xml")))
         << files[0];
-    EXPECT_NE(State(L"statusMessage").find(platform::FromSystemPath(files[0].string())), std::wstring::npos);
+    // The message names the file as Linux writes its path.
+    EXPECT_NE(State(L"statusMessage").find(platform::FromUtf8(files[0].string())), std::wstring::npos)
+        << State(L"statusMessage");
     // The DTM's file: the device's values in its buffer, its checksum right.
     const std::string document = ReadAll(files[0]);
     EXPECT_NE(document.find("<PeltoOfflineDataSet "), std::string::npos) << document.substr(0, 200);
@@ -337,8 +340,10 @@ TEST_F(DeviceDataOverFrameTest, AChangedValueOfAnExportedFileReachesTheDeviceByT
     const std::wstring path = platform::FromSystemPath(file.string());
     platform::controls::AnswerNextFileDialog(path);
     ASSERT_TRUE(FireAction(kImportAction, L"meth_import_dummy"));
-    // The hand-over is confirmed in the status bar; the DTM reads the file afterwards.
-    EXPECT_NE(State(L"statusMessage").find(path), std::wstring::npos) << State(L"statusMessage");
+    // The hand-over is confirmed in the status bar, with the path as Linux writes it; the DTM reads
+    // the file afterwards.
+    EXPECT_NE(State(L"statusMessage").find(platform::FromUtf8(file.string())), std::wstring::npos)
+        << State(L"statusMessage");
     EXPECT_TRUE(AnswerPagesUntil({L"Continue", L"OK"}, [&] {
         return State(L"statusMessage").find(kImported) != std::wstring::npos;
     })) << State(L"statusMessage");

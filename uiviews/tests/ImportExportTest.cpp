@@ -2,6 +2,7 @@
 // operation, what the user sees when the DTM refuses or the hand-over fails, and the confirmation.
 #include "uiviews/ImportExport.h"
 #include "platform/com/ComError.h"
+#include "platform/com/Text.h"
 #include "platform/controls/FileDialogs.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/FilePaths.h"
@@ -201,8 +202,9 @@ TEST_F(ImportExportTest, TheChosenImportFileGoesToTheDtmAndIsConfirmedInTheStatu
     AnswerNextFileDialog(Text(folder / "device.xml"));
     files->Import();
     EXPECT_EQ(Sessions(), (Calls{L"ManageEditSession 29 2 " + Text(folder / "device.xml")}));
-    // The DTM's text is used as a format for the path, by plain substitution.
-    EXPECT_EQ(status.message, L"Import of " + Text(folder / "device.xml") + L" handed over %s");
+    // The DTM's text is used as a format for the path (as Linux writes it), by plain substitution.
+    EXPECT_EQ(status.message,
+              L"Import of " + platform::FromUtf8((folder / "device.xml").string()) + L" handed over %s");
     EXPECT_EQ(model->timers, (Calls{L"11 5000"}));
     EXPECT_TRUE(Messages().empty());
 }
@@ -251,8 +253,8 @@ TEST_F(ImportExportTest, WhenPrivateDialogsEndDuringTheImportTheConfirmationIsAM
     CImportExport importer(&switching, &texts, &controller);
     switching.Initialize(&controller, nullptr, CComPtr<IUnknown>(static_cast<IDtm*>(dtm)), L"invoke", L"progid");
     importer.Import();
-    EXPECT_EQ(Messages(),
-              (Calls{L"ShowMessage 1 ZELK PELTO DTM Import of " + Text(folder / "device.xml") + L" handed over %s"}));
+    EXPECT_EQ(Messages(), (Calls{L"ShowMessage 1 ZELK PELTO DTM Import of " +
+                                 platform::FromUtf8((folder / "device.xml").string()) + L" handed over %s"}));
     EXPECT_EQ(status.message, L"");
 }
 

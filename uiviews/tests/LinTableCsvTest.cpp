@@ -223,7 +223,8 @@ TEST_F(LinTableCsvTest, TheExportWritesTheGoldenFileAndSaysSoInTheStatusBar)
     AnswerNextFileDialog(PathText(target));
     Click(204);
     EXPECT_EQ(ReadBytes(target), ReadBytes(fs::path(std::getenv("ZELK_TEST_DATA")) / "lintable" / "ThreePoints.csv"));
-    EXPECT_EQ(status.message, L"Exported into " + PathText(target) + L".");
+    // The path as Linux writes it.
+    EXPECT_EQ(status.message, L"Exported into " + platform::FromUtf8(target.string()) + L".");
     EXPECT_EQ(edit.calls, (Calls{L"StartTimer 5000 11"}));
     EXPECT_TRUE(Messages().empty());
     EXPECT_FALSE(fs::exists(folder / "table.csv_temp")) << "the probe leaves nothing";
@@ -246,7 +247,7 @@ TEST_F(LinTableCsvTest, WithoutPrivateDialogsTheExportGoesToTheDocumentsFolderAn
     const fs::path written = folder / "Documents" / "ZELK PELTO DTM" / "LinTab_Data_18-12-2026_03-14-03.csv";
     EXPECT_TRUE(fs::exists(written));
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0], L"1 ZELK PELTO DTM | Exported into " + PathText(written) + L".");
+    EXPECT_EQ(Messages()[0], L"1 ZELK PELTO DTM | Exported into " + platform::FromUtf8(written.string()) + L".");
     Click(203);
     ASSERT_EQ(Messages().size(), 2u);
     EXPECT_EQ(Messages()[1], L"1 [LINTABLE_IMPORT_NOT_POSSIBLE_TITLE] | [LINTABLE_IMPORT_NOT_POSSIBLE_MESSAGE]");

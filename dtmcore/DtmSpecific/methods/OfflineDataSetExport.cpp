@@ -12,6 +12,7 @@
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/AutoLock.h"
 #include "dtmframework/foundation/BaseException.h"
+#include "platform/win32/FilePaths.h"
 
 #include <algorithm>
 #include <string>
@@ -184,7 +185,8 @@ void CMethod_export_dummy::WriteFile(IParameters& parameters)
     if (failure.IsSet())
         Notify(kFailed, GetLanguageText(_bstr_t(L"EXPORT_DATA_SET_INTO_FILE_FAILED_SAVE")));
     else
-        Notify(kSucceeded, FormatLanguageText(_bstr_t(L"EXPORT_SUCCESS"), {m_filePath}));
+        Notify(kSucceeded, FormatLanguageText(_bstr_t(L"EXPORT_SUCCESS"),
+                                              {_bstr_t(platform::DisplayPath(m_filePath.wstr()).c_str())}));
 }
 
 void CMethod_export_dummy::Notify(LONG code, const _bstr_t& text)

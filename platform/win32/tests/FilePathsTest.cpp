@@ -132,6 +132,67 @@ TEST_F(FilePathsTest, KnownFoldersComeFromOverridesThenXdgThenHome)
     EXPECT_EQ(E_INVALIDARG, SHGetFolderPathW(nullptr, 0x7777, nullptr, 0, path));
 }
 
+TEST_F(FilePathsTest, TheDocumentsFolderIsTheUsersOwnAndIsMadeWhenMissing)
+{
+    ScopedEnvironment documents(platform::kDocumentsOverride, nullptr);
+    ScopedEnvironment xdgDocuments("XDG_DOCUMENTS_DIR", nullptr);
+    ScopedEnvironment xdg("XDG_CONFIG_HOME", nullptr);
+    ScopedEnvironment home("HOME", m_root.c_str());
+    const auto documentsFolder = [] {
+        wchar_t path[260] = {};
+        EXPECT_EQ(S_OK, SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, path));
+        return std::wstring(path);
+    };
+    // Without a folder list: ~/Documents, made at the first question for it.
+    EXPECT_EQ(documentsFolder(), Text(m_root / "Documents"));
+    EXPECT_TRUE(std::filesystem::is_directory(m_root / "Documents"));
+
+    // The user's folder list names it, relative to home or absolute; the last line of the name holds.
+    std::filesystem::create_directories(m_root / ".config");
+    const std::string absolute = (m_root / "absolute").string();
+    const struct {
+        std::string list;
+        std::filesystem::path folder;
+    } cases[] = {
+        {"# written by the desktop\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n",
+         m_root / "Dokumente"},
+        {"XDG_DOCUMENTS_DIR=\"$HOME/Alt\"\nXDG_DOCUMENTS_DIR=\"" + absolute + "\"\n", absolute},
+        {"XDG_DOCUMENTS_DIR=Dokumente\n", m_root / "Documents"},
+        {"XDG_DOCUMENTS_DIR=\"relative/Dokumente\"\n", m_root / "Documents"},
+        {"XDG_MUSIC_DIR=\"$HOME/Musik\"\n", m_root / "Documents"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        std::ofstream(m_root / ".config" / "user-dirs.dirs") << c.list;
+        EXPECT_EQ(documentsFolder(), Text(c.folder));
+        EXPECT_TRUE(std::filesystem::is_directory(c.folder));
+    }
+
+    // The folder list is that of $XDG_CONFIG_HOME; the variable XDG_DOCUMENTS_DIR comes first.
+    {
+        ScopedEnvironment config("XDG_CONFIG_HOME", (m_root / "config").c_str());
+        std::filesystem::create_directories(m_root / "config");
+        std::ofstream(m_root / "config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Papiere\"\n";
+        EXPECT_EQ(documentsFolder(), Text(m_root / "Papiere"));
+        ScopedEnvironment variable("XDG_DOCUMENTS_DIR", (m_root / "Variable").c_str());
+        EXPECT_EQ(documentsFolder(), Text(m_root / "Variable"));
+    }
+
+    // A file where the folder would be: no documents folder.
+    std::ofstream(m_root / ".config" / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/AFile\"\n";
+    std::ofstream(m_root / "AFile") << "x";
+    wchar_t path[260] = {};
+    EXPECT_EQ(E_FAIL, SHGetFolderPathW(nullptr, CSIDL_PERSONAL, nullptr, SHGFP_TYPE_CURRENT, path));
+}
+
+TEST(FilePaths, APathShownToAPersonIsWrittenAsLinuxWritesIt)
+{
+    EXPECT_EQ(platform::DisplayPath(L"\\home\\u\\Documents\\ZELK PELTO DTM\\LinTab_Data_01-02-2024_10-00-00.csv"),
+              L"/home/u/Documents/ZELK PELTO DTM/LinTab_Data_01-02-2024_10-00-00.csv");
+    EXPECT_EQ(platform::DisplayPath(L"/already/linux"), L"/already/linux");
+    EXPECT_EQ(platform::DisplayPath(L""), L"");
+}
+
 TEST(Module, ModuleOfAnAddressNamesItsFile)
 {
     HMODULE module = nullptr;

@@ -54,6 +54,9 @@ const char* const kMethodUsage =
     "  --language FILE    the language file of the texts (default: the DTM's English texts)\n"
     "  --help             print this text\n"
     "\n"
+    "A page that waits for an answer which the script does not give (its next line does not fit the\n"
+    "page) is named at once with that line; the method is cancelled and the run ends.\n"
+    "\n"
     "Exit status: 0 when the method ended (also by its cancel or abort), 1 when the run failed or the\n"
     "script did not fit the pages, 2 for a wrong argument or script line.\n";
 
@@ -139,13 +142,20 @@ private:
     CDTMCoreImpl& m_core;
 };
 
-// The steps of the answer script; std::invalid_argument names the line that does not fit.
-std::vector<PageStep> ReadScript(const std::string& path)
+// An answer of the script: its step, and its line (number and text) for the messages.
+struct ScriptAnswer {
+    PageStep step;
+    int line = 0;
+    std::string text;
+};
+
+// The answers of the script; std::invalid_argument names the line that does not fit.
+std::vector<ScriptAnswer> ReadScript(const std::string& path)
 {
     std::ifstream file(path);
     if (!file)
         throw std::invalid_argument("cannot read the answer script " + path);
-    std::vector<PageStep> steps;
+    std::vector<ScriptAnswer> answers;
     std::string line;
     for (int number = 1; std::getline(file, line); ++number) {
         if (const std::size_t comment = line.find('#'); comment != std::string::npos)
@@ -155,22 +165,22 @@ std::vector<PageStep> ReadScript(const std::string& path)
         if (!(words >> verb))
             continue;
         std::string rest;
+        PageStep step;
         if (verb == "ok") {
-            steps.push_back(PageStep::Answer(L"").WithTag(L"ok"));
+            step = PageStep::Answer(L"").WithTag(L"ok");
         } else if (verb == "cancel") {
-            steps.push_back(PageStep::Cancel(L""));
+            step = PageStep::Cancel(L"");
         } else if (verb == "select") {
             unsigned long index = 0;
             if (!(words >> index))
                 throw std::invalid_argument("line " + std::to_string(number) + ": select needs an option number");
-            steps.push_back(
-                PageStep::Answer(L"").WithTag(L"user_selection").Value(L"user_selection", std::to_wstring(index)));
+            step = PageStep::Answer(L"").WithTag(L"user_selection").Value(L"user_selection", std::to_wstring(index));
         } else if (verb == "press") {
             std::string word;
             if (!(words >> word))
                 throw std::invalid_argument("line " + std::to_string(number) + ": press needs an option word");
             const std::wstring option = platform::FromUtf8(word);
-            PageStep step = PageStep::Answer(L"", option).WithTag(option);
+            step = PageStep::Answer(L"", option).WithTag(option);
             std::string tag;
             while (words >> tag) {
                 std::string text;
@@ -179,7 +189,6 @@ std::vector<PageStep> ReadScript(const std::string& path)
                                                 ": press takes pairs of a parameter id and a text");
                 step.Value(platform::FromUtf8(tag), platform::FromUtf8(text));
             }
-            steps.push_back(std::move(step));
         } else if (verb == "enter") {
             std::string tag;
             if (!(words >> tag) || tag.find_first_not_of("0123456789") != std::string::npos)
@@ -187,14 +196,17 @@ std::vector<PageStep> ReadScript(const std::string& path)
             std::string text;
             std::getline(words >> std::ws, text);
             const std::wstring wideTag = platform::FromUtf8(tag);
-            steps.push_back(PageStep::Answer(L"").WithTag(wideTag).Value(wideTag, platform::FromUtf8(text)));
+            step = PageStep::Answer(L"").WithTag(wideTag).Value(wideTag, platform::FromUtf8(text));
         } else {
             throw std::invalid_argument("line " + std::to_string(number) + ": unknown answer '" + verb + "'");
         }
         if (words >> rest)
             throw std::invalid_argument("line " + std::to_string(number) + ": more than the answer takes");
+        const std::size_t start = line.find_first_not_of(" \t");
+        const std::size_t end = line.find_last_not_of(" \t\r");
+        answers.push_back(ScriptAnswer{std::move(step), number, line.substr(start, end + 1 - start)});
     }
-    return steps;
+    return answers;
 }
 
 LONG MethodId(const std::string& name)
@@ -247,7 +259,7 @@ int RunMethodProgram(int argc, char** argv)
         return 2;
     }
     LONG id = 0;
-    std::vector<PageStep> steps;
+    std::vector<ScriptAnswer> steps;
     std::wstring languageText;
     try {
         id = MethodId(name);
@@ -277,8 +289,25 @@ int RunMethodProgram(int argc, char** argv)
         CoreAnswering answering(core);
         CMethodPageScript script(answering);
         const std::size_t scripted = steps.size();
-        for (PageStep& step : steps)
-            script.Expect(std::move(step));
+        for (ScriptAnswer& answer : steps)
+            script.Expect(std::move(answer.step));
+        // A page that waits for an answer the script does not give is named at once; the method is
+        // cancelled, so that the run ends.
+        script.CancelAtAnUnansweredPage([&steps](const std::wstring& page, std::size_t step) {
+            MethodPageView view;
+            try {
+                view = ReadMethodPage(page);
+            } catch (const std::exception&) {
+            }
+            std::string answer = "the script has no answer left";
+            if (step < steps.size())
+                answer = "line " + std::to_string(steps[step].line) + " (" + steps[step].text + ") does not fit it";
+            std::fprintf(stderr,
+                         "zelk-testframe --method: the page \"%s\" \"%s\" waits for an answer, but %s; the "
+                         "method is cancelled\n",
+                         Narrow(view.caption).c_str(), Narrow(view.text).c_str(), answer.c_str());
+            std::fflush(stderr);
+        });
         // A page after the script's last answer cancels the method, and every later page (of its
         // abort methods) is answered with its cancel button, so that the run always ends.
         script.Expect(PageStep::Cancel(L""));
@@ -312,12 +341,17 @@ int RunMethodProgram(int argc, char** argv)
         for (const std::wstring& page : script.Pages()) {
             const MethodPageView view = ReadMethodPage(page);
             std::string tags;
-            for (const std::wstring& tag : view.tags)
-                tags += " " + Narrow(tag);
-            const bool menu =
-                view.viewId.size() == 7 && view.viewId.find_first_not_of(L"0123456789") == std::wstring::npos;
+            for (const std::wstring& tag : view.tags) {
+                tags += ' ';
+                tags += Narrow(tag);
+            }
+            std::string menu;
+            if (view.viewId.size() == 7 && view.viewId.find_first_not_of(L"0123456789") == std::wstring::npos) {
+                menu = " menu ";
+                menu += Narrow(view.viewId);
+            }
             std::printf("page \"%s\" \"%s\"%s controls:%s\n", Narrow(view.caption).c_str(), Narrow(view.text).c_str(),
-                        menu ? (" menu " + Narrow(view.viewId)).c_str() : "", tags.c_str());
+                        menu.c_str(), tags.c_str());
         }
         for (const simhart::SimRequest& request : device.Requests())
             std::printf("command %d request %s\n", request.command, Narrow(request.requestHex).c_str());

@@ -219,7 +219,9 @@ TEST(Program, TheMainJobUploadsPrintsSavesReloadsAndReleasesTheDtmOfThisDevice)
     EXPECT_EQ(values.at("tag"), ImageText("tag", true));
     EXPECT_EQ(values.at("long tag"), ImageText("long_tag", false));
     EXPECT_EQ(values.at("descriptor"), ImageText("descriptor", true));
-    EXPECT_EQ(values.at("serial number"), std::to_string(ImageNumber("device_id")));
+    // The serial number as the controls' identification area shows it; the device id of command 0 apart.
+    EXPECT_EQ(values.at("serial number"), ImageText("serial_number", false));
+    EXPECT_EQ(values.at("device id"), std::to_string(ImageNumber("device_id")));
     // The image's primary variable is its pressure (code 1), in bar (HART unit code 7).
     ASSERT_EQ(ImageNumber("pv_code"), 1u);
     ASSERT_EQ(ImageNumber("dv1.unit"), 7u);
@@ -401,6 +403,17 @@ public:
         return {};
     }
     const std::string& Seen() const { return m_seen; }
+    // The output up to its end: that of every process that holds it.
+    std::string Rest()
+    {
+        std::string rest;
+        char buffer[4096];
+        std::size_t read = 0;
+        while (m_output && (read = std::fread(buffer, 1, sizeof(buffer), m_output)) > 0)
+            rest.append(buffer, read);
+        m_seen += rest;
+        return rest;
+    }
 
     // The program's wait status once it ended.
     int Wait()
@@ -434,6 +447,25 @@ TEST(Program, CtrlCOrSigtermRemovesTheTemporaryInstallation)
         const int status = program.Wait();
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
         EXPECT_FALSE(std::filesystem::exists(folder)) << "the temporary installation stayed";
+    }
+}
+
+TEST(Program, TheTemporaryInstallationGoesAlsoWhenACrashOrAKillEndsTheJob)
+{
+    for (const int signal : {SIGKILL, SIGSEGV, SIGABRT}) {
+        SCOPED_TRACE(strsignal(signal));
+        RunningProgram program({});
+        ASSERT_GT(program.Pid(), 0);
+        const std::string folder = program.LineAfter("installed into ");
+        ASSERT_FALSE(folder.empty()) << program.Seen();
+        ASSERT_TRUE(std::filesystem::exists(folder));
+        ASSERT_EQ(kill(program.Pid(), signal), 0);
+        const int status = program.Wait();
+        EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        // The output ends once the last process that holds it, the job's guard, has ended.
+        program.Rest();
+        EXPECT_FALSE(std::filesystem::exists(folder)) << "the temporary installation stayed\n" << program.Seen();
+        std::filesystem::remove_all(folder);
     }
 }
 
@@ -527,4 +559,27 @@ TEST(Program, RunsADeviceMethodByNameWithAnAnswerScriptAndPrintsItsPagesAndComma
     EXPECT_NE(Program(std::string("--method no_such_method --answers ") + path).output.find("no device method"),
               std::string::npos);
     std::remove(path);
+}
+
+TEST(Program, AScriptWithoutAnAnswerForAWaitingPageNamesThePageAndLineAndCancelsTheMethod)
+{
+    char path[] = "/tmp/zelk-method-script-XXXXXX";
+    const int descriptor = mkstemp(path);
+    ASSERT_GE(descriptor, 0);
+    // 20 mA is chosen; the page that shows the fixed current waits for OK, which the script does not give.
+    const std::string script = "select 1\nselect 2\n";
+    ASSERT_EQ(write(descriptor, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+    close(descriptor);
+    const ProgramRun run = Program(std::string("--method transmitter_loop_test --answers ") + path);
+    std::remove(path);
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status << "\n" << run.output;
+    EXPECT_NE(run.output.find("zelk-testframe --method: the page \"Loop test\" \"The field device output is fixed at "
+                              "20.000 mA\" waits for an answer, but line 2 (select 2) does not fit it; the method is "
+                              "cancelled\n"),
+              std::string::npos)
+        << run.output;
+    // The cancel ran the method's abort: the device left the fixed current and the run ended.
+    EXPECT_NE(run.output.find("command 40 request 41A00000\ncommand 40 request 00000000\n"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("end transmitter_loop_test"), std::string::npos) << run.output;
 }
