@@ -12,31 +12,9 @@
 
 namespace {
 
-HFONT GuiFont()
-{
-    return static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
-}
-
-void DestroyIfAny(HWND& window)
-{
-    if (window && ::IsWindow(window))
-        ::DestroyWindow(window);
-    window = nullptr;
-}
-
 bool IsEnumeration(EValueType type)
 {
     return type >= EEnum8 && type <= EEnum32;
-}
-
-// The window's rectangle in its parent's client coordinates.
-RECT PlaceInParent(HWND window)
-{
-    RECT r{};
-    ::GetWindowRect(window, &r);
-    POINT topLeft{r.left, r.top};
-    ::ScreenToClient(::GetParent(window), &topLeft);
-    return RECT{topLeft.x, topLeft.y, topLeft.x + (r.right - r.left), topLeft.y + (r.bottom - r.top)};
 }
 
 } // namespace
@@ -82,8 +60,8 @@ void CFdtAnalogDisplayControl::Destroy()
 {
     if (IsAttached())
         return;
-    DestroyIfAny(m_labelWindow);
-    DestroyIfAny(m_unitWindow);
+    controls::DestroyChild(m_labelWindow);
+    controls::DestroyChild(m_unitWindow);
     if (m_hWnd && ::IsWindow(m_hWnd))
         DestroyWindow();
 }
@@ -122,7 +100,7 @@ void CFdtAnalogDisplayControl::PlaceDisplay()
 {
     if (!m_host || !m_host->GetHostWindow() || !m_hWnd)
         return;
-    const RECT icon = PlaceInParent(m_hWnd);
+    const RECT icon = controls::PlaceInParent(m_hWnd);
     HWND host = m_host->GetHostWindow();
     ::MoveWindow(host, icon.left + 16 + m_controlGap, icon.top, 150, 24, TRUE);
     if (HWND component = m_host->GetComponentWindow())
@@ -147,8 +125,8 @@ bool CFdtAnalogDisplayControl::FitUnitText()
 {
     if (!m_unitWindow || !::IsWindow(m_unitWindow))
         return false;
-    const int width = MeasureTextWidth(GetWindowTextOf(m_unitWindow), GuiFont());
-    const RECT place = PlaceInParent(m_unitWindow);
+    const int width = MeasureTextWidth(GetWindowTextOf(m_unitWindow), controls::GuiFont());
+    const RECT place = controls::PlaceInParent(m_unitWindow);
     if (place.right - place.left >= width)
         return false;
     ::MoveWindow(m_unitWindow, place.left, place.top, width + 10, place.bottom - place.top, FALSE);

@@ -269,11 +269,8 @@ void CFdtControlBase::OffsetWindow(HWND window, int dx, int dy)
 {
     if (!window || !::IsWindow(window))
         return;
-    RECT r{};
-    ::GetWindowRect(window, &r);
-    POINT topLeft{r.left, r.top};
-    ::ScreenToClient(::GetParent(window), &topLeft);
-    ::SetWindowPos(window, nullptr, topLeft.x + dx, topLeft.y + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT place = controls::PlaceInParent(window);
+    ::SetWindowPos(window, nullptr, place.left + dx, place.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     ::InvalidateRect(window, nullptr, TRUE);
 }
 

@@ -2,17 +2,13 @@
 
 #include "platform/ui/GdiText.h"
 #include "uiframework/controls/BlockEvents.h"
+#include "uiframework/controls/ControlWindows.h"
 #include "uiframework/shell/UIEvents.h"
 #include "uiframework/shell/UIHelpers.h"
 
 namespace {
 
 const wchar_t* const kAbsent = L"\x1F absent \x1F";
-
-HFONT GuiFont()
-{
-    return static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
-}
 
 } // namespace
 
@@ -106,7 +102,7 @@ bool CFdtCustomComboBoxControl::GrowLabel()
     const RECT place = controls::PlaceInParent(m_labelWindow);
     RECT needed{place.left, place.top, place.right, place.top};
     if (HDC dc = ::GetDC(m_labelWindow)) {
-        HGDIOBJ old = ::SelectObject(dc, GuiFont());
+        HGDIOBJ old = ::SelectObject(dc, controls::GuiFont());
         std::wstring text = GetWindowTextOf(m_labelWindow).wstr();
         ::DrawTextExW(dc, text.data(), -1, &needed, DT_CALCRECT | DT_WORDBREAK, nullptr);
         ::SelectObject(dc, old);
@@ -137,7 +133,7 @@ bool CFdtCustomComboBoxControl::Widen()
 {
     const int before = m_controlWidth;
     for (long i = 0; i < m_choices.GetCount(); ++i) {
-        const int needed = MeasureTextWidth(m_choices.GetAt(i).GetCaption(), GuiFont()) + 20;
+        const int needed = MeasureTextWidth(m_choices.GetAt(i).GetCaption(), controls::GuiFont()) + 20;
         while (needed > m_controlWidth)
             m_controlWidth += 37;
     }
@@ -166,7 +162,7 @@ void CFdtCustomComboBoxControl::SetUnit(const _bstr_t& text)
 
 void CFdtCustomComboBoxControl::FitUnit()
 {
-    const int width = MeasureTextWidth(GetWindowTextOf(m_unitWindow), GuiFont()) + 10;
+    const int width = MeasureTextWidth(GetWindowTextOf(m_unitWindow), controls::GuiFont()) + 10;
     const RECT unit = controls::PlaceInParent(m_unitWindow);
     if (unit.right - unit.left == width)
         return;

@@ -5,6 +5,7 @@
 #include "platform/ui/GdiText.h"
 #include "platform/ui/WindowManager.h"
 #include "uiframework/controls/BlockEvents.h"
+#include "uiframework/controls/ControlWindows.h"
 #include "uiframework/shell/DefaultLabelWidth.h"
 #include "uiframework/shell/IconTable.h"
 #include "uiframework/shell/TextResource.h"
@@ -25,13 +26,6 @@ HWND CreateStatic(DWORD extraStyle, int x, int y, int width, int height, HWND pa
     if (window)
         ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return window;
-}
-
-void DestroyIfAny(HWND& window)
-{
-    if (window && ::IsWindow(window))
-        ::DestroyWindow(window);
-    window = nullptr;
 }
 
 // A finite decimal number; "inf", "nan" and texts that are no number are none.
@@ -122,7 +116,7 @@ void CFdtFloatBarControl::Create()
 void CFdtFloatBarControl::Destroy()
 {
     for (HWND* window : {&m_labelWindow, &m_iconWindow, &m_valueWindow, &m_minimumWindow, &m_maximumWindow})
-        DestroyIfAny(*window);
+        controls::DestroyChild(*window);
     if (m_hWnd && ::IsWindow(m_hWnd))
         DestroyWindow();
 }

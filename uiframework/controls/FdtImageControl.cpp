@@ -8,6 +8,7 @@
 #include "platform/ui/WindowManager.h"
 #include "platform/win32/FilePaths.h"
 #include "uiframework/controls/BitmapColors.h"
+#include "uiframework/controls/ControlWindows.h"
 #include "uiframework/shell/UIController.h"
 #include "uiframework/shell/UIEvents.h"
 #include "uiframework/shell/UIHelpers.h"
@@ -32,15 +33,6 @@ std::wstring LibraryFolder()
 bool IsAbsolute(const std::wstring& path)
 {
     return (!path.empty() && (path[0] == L'/' || path[0] == L'\\')) || path.find(L':') != std::wstring::npos;
-}
-
-RECT PlaceInParent(HWND window)
-{
-    RECT r{};
-    ::GetWindowRect(window, &r);
-    POINT topLeft{r.left, r.top};
-    ::ScreenToClient(::GetParent(window), &topLeft);
-    return RECT{topLeft.x, topLeft.y, topLeft.x + (r.right - r.left), topLeft.y + (r.bottom - r.top)};
 }
 
 } // namespace
@@ -130,7 +122,7 @@ void CFdtImageControl::SetPosition(int x, int y)
 {
     if (!m_hWnd)
         return;
-    const RECT place = PlaceInParent(m_hWnd);
+    const RECT place = controls::PlaceInParent(m_hWnd);
     const int w = place.right - place.left;
     const int d = m_columnLabelWidth > w ? (m_columnLabelWidth - w) / 2 : 0;
     MoveTo({m_hWnd}, x + d, y);

@@ -6,6 +6,7 @@
 #include "platform/ui/Images.h"
 #include "platform/ui/WindowManager.h"
 #include "platform/win32/FilePaths.h"
+#include "uiframework/controls/ControlWindows.h"
 #include "uiframework/shell/DefaultLabelWidth.h"
 #include "uiframework/shell/IconTable.h"
 #include "uiframework/shell/UIController.h"
@@ -15,11 +16,6 @@
 #include <algorithm>
 
 namespace {
-
-HFONT GuiFont()
-{
-    return static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
-}
 
 bool IsAbsolute(const std::wstring& path)
 {
@@ -78,7 +74,7 @@ void CFdtLabelButtonControl::Create()
     RECT place{x, 0, x + m_controlWidth, m_controlHeight};
     CAtlButtonBase::Create(ViewWindow(), place, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP);
     if (m_hWnd)
-        ::SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(GuiFont()), FALSE);
+        ::SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(controls::GuiFont()), FALSE);
 }
 
 void CFdtLabelButtonControl::Destroy()
@@ -178,7 +174,7 @@ void CFdtLabelButtonControl::SetButtonText(const _bstr_t& text)
     if (m_hWnd)
         SendMessage(BM_SETSTYLE, (GetStyle() & 0xFFFF) & ~0x00F0u, TRUE);
     m_buttonText = text;
-    const int m = MeasureTextWidth(text, GuiFont());
+    const int m = MeasureTextWidth(text, controls::GuiFont());
     int w = m_controlWidth;
     while (w < 1.3 * m)
         w += 75;

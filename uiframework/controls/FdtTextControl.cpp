@@ -18,22 +18,6 @@
 
 #include <algorithm>
 
-namespace {
-
-HFONT GuiFont()
-{
-    return static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
-}
-
-void DestroyIfAny(HWND& window)
-{
-    if (window && ::IsWindow(window))
-        ::DestroyWindow(window);
-    window = nullptr;
-}
-
-} // namespace
-
 CFdtTextControl::CFdtTextControl(long controlId, IApplicationView* view, IUIController* controller,
                                  bool enableIconTooltip, bool showInstanceDatasetIcon)
     : CFdtControlBase(controlId, view, controller, enableIconTooltip, showInstanceDatasetIcon)
@@ -74,7 +58,7 @@ void CFdtTextControl::CreateWindows(DWORD extraBoxStyle)
     const int iconX = m_labelWidth + m_iconGap;
     m_iconWindow = CreateStateIconWindow();
     if (m_autoWidth) {
-        const int w = m_stringLength * GetTextWidth(parent, L"W", GuiFont()) + 6;
+        const int w = m_stringLength * GetTextWidth(parent, L"W", controls::GuiFont()) + 6;
         m_controlWidth = std::max(m_controlWidth, w);
     }
     const int boxX = iconX + 16 + m_controlGap;
@@ -87,7 +71,7 @@ void CFdtTextControl::CreateWindows(DWORD extraBoxStyle)
     ATL::CWindowImpl<CFdtTextControl, WTL::CEditT<ATL::CWindow>, ATL::CNullTraits>::Create(parent, place, L"", style,
                                                                                            WS_EX_CLIENTEDGE);
     if (m_hWnd) {
-        ::SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(GuiFont()), FALSE);
+        ::SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(controls::GuiFont()), FALSE);
         if (m_stringLength >= 0)
             ::SendMessageW(m_hWnd, EM_LIMITTEXT, static_cast<WPARAM>(m_stringLength), 0);
         ::SetWindowContextHelpId(m_hWnd, m_helpContextId);
@@ -100,9 +84,9 @@ void CFdtTextControl::Destroy()
 {
     if (IsAttached())
         return;
-    DestroyIfAny(m_labelWindow);
-    DestroyIfAny(m_iconWindow);
-    DestroyIfAny(m_unitWindow);
+    controls::DestroyChild(m_labelWindow);
+    controls::DestroyChild(m_iconWindow);
+    controls::DestroyChild(m_unitWindow);
     if (m_hWnd && ::IsWindow(m_hWnd))
         DestroyWindow();
 }
@@ -147,20 +131,18 @@ bool CFdtTextControl::Update(IXMLDOMNode* controlData)
     ReadLabel(controlData, m_labelWindow);
     SetLabel(GetWindowTextOf(m_labelWindow));
     if (m_autoIncreaseLabelHeight && m_labelWindow) {
-        RECT r{};
-        ::GetWindowRect(m_labelWindow, &r);
-        POINT topLeft{r.left, r.top};
-        ::ScreenToClient(::GetParent(m_labelWindow), &topLeft);
-        RECT needed{topLeft.x, topLeft.y, topLeft.x + (r.right - r.left), topLeft.y};
+        const RECT place = controls::PlaceInParent(m_labelWindow);
+        RECT needed{place.left, place.top, place.right, place.top};
         if (HDC dc = ::GetDC(m_labelWindow)) {
-            HGDIOBJ old = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+            HGDIOBJ old = ::SelectObject(dc, controls::GuiFont());
             std::wstring text = m_label.wstr();
             ::DrawTextExW(dc, text.data(), -1, &needed, DT_CALCRECT | DT_WORDBREAK, nullptr);
             ::SelectObject(dc, old);
             ::ReleaseDC(m_labelWindow, dc);
         }
-        if (needed.bottom - needed.top > r.bottom - r.top) {
-            ::MoveWindow(m_labelWindow, needed.left, needed.top, r.right - r.left, needed.bottom - needed.top, TRUE);
+        if (needed.bottom - needed.top > place.bottom - place.top) {
+            ::MoveWindow(m_labelWindow, needed.left, needed.top, place.right - place.left, needed.bottom - needed.top,
+                         TRUE);
             extentChanged = true;
         }
     }
@@ -330,14 +312,11 @@ bool CFdtTextControl::AdjustUnitWidth()
 {
     if (!m_unitWindow || !::IsWindow(m_unitWindow))
         return false;
-    const int textWidth = GetTextWidth(m_unitWindow, GetWindowTextOf(m_unitWindow), GuiFont());
-    RECT r{};
-    ::GetWindowRect(m_unitWindow, &r);
-    if (r.right - r.left == textWidth + 10)
+    const int textWidth = GetTextWidth(m_unitWindow, GetWindowTextOf(m_unitWindow), controls::GuiFont());
+    const RECT place = controls::PlaceInParent(m_unitWindow);
+    if (place.right - place.left == textWidth + 10)
         return false;
-    POINT topLeft{r.left, r.top};
-    ::ScreenToClient(::GetParent(m_unitWindow), &topLeft);
-    ::MoveWindow(m_unitWindow, topLeft.x, topLeft.y, textWidth + 10, r.bottom - r.top, TRUE);
+    ::MoveWindow(m_unitWindow, place.left, place.top, textWidth + 10, place.bottom - place.top, TRUE);
     ::UpdateWindow(m_unitWindow);
     return true;
 }

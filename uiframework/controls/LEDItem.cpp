@@ -4,6 +4,7 @@
 #include "platform/controls/StaticControl.h"
 #include "platform/ui/AxHost.h"
 #include "platform/ui/WindowManager.h"
+#include "uiframework/controls/ControlWindows.h"
 
 #include <utility>
 
@@ -71,11 +72,8 @@ void PlaceLabel(HWND label, const _bstr_t& text, int width)
 {
     if (!label)
         return;
-    RECT r{};
-    ::GetWindowRect(label, &r);
-    POINT topLeft{r.left, r.top};
-    ::ScreenToClient(::GetParent(label), &topLeft);
-    ::MoveWindow(label, topLeft.x, topLeft.y, width, r.bottom - r.top, TRUE);
+    const RECT place = controls::PlaceInParent(label);
+    ::MoveWindow(label, place.left, place.top, width, place.bottom - place.top, TRUE);
     ::SetWindowTextW(label, text.c_str());
 }
 
