@@ -21,10 +21,10 @@
 #include "platform/controls/StaticControl.h"
 #include "platform/ui/AtlWindow.h"
 #include "uiframework/controls/BlockEvents.h"
+#include "uiframework/controls/ControlWindows.h"
 #include "uiframework/controls/FdtControlBase.h"
 #include "uiframework/editmodel/Validator.h"
 #include "uiframework/editmodel/ValidatorFactory.h"
-#include "uiframework/shell/IconTable.h"
 #include "uiframework/shell/UIController.h"
 #include "uiframework/shell/UIEvents.h"
 #include "uiframework/shell/UIHelpers.h"
@@ -33,9 +33,6 @@
 #include <vector>
 
 namespace picker_parts {
-// A static child in the default GUI font.
-HWND CreateStatic(DWORD style, int x, int y, int width, int height, HWND parent);
-void DestroyIfAny(HWND& window);
 // The current date and time in UTC, from the platform's clock of local time (which tests replace).
 SYSTEMTIME UtcNow();
 } // namespace picker_parts
@@ -70,8 +67,8 @@ public:
     void Destroy() override
     {
         CBlockEvents block(&m_blockEvents);
-        picker_parts::DestroyIfAny(m_labelWindow);
-        picker_parts::DestroyIfAny(m_iconWindow);
+        controls::DestroyChild(m_labelWindow);
+        controls::DestroyChild(m_iconWindow);
         if (this->m_hWnd && ::IsWindow(this->m_hWnd))
             this->DestroyWindow();
     }
@@ -161,19 +158,15 @@ protected:
         if (this->m_hWnd)
             return;
         HWND parent = ViewWindow();
-        m_labelWindow = picker_parts::CreateStatic(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, m_labelWidth,
-                                                   m_labelHeight, parent);
+        m_labelWindow = CreateLabelWindow(WS_CLIPCHILDREN);
         const int iconX = m_labelWidth + m_iconGap;
-        m_iconWindow =
-            picker_parts::CreateStatic(WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_ICON, iconX, 0, 16, 16, parent);
-        SetStateIcon(m_iconWindow, GetIconById(34));
+        m_iconWindow = CreateStateIconWindow();
         const int x = iconX + 16 + m_controlGap;
         RECT place{x, 0, x + m_controlWidth, m_controlHeight};
         Window::Create(parent, place, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP | pickerStyle,
                        WS_EX_CLIENTEDGE);
         if (this->m_hWnd) {
-            ::SendMessageW(this->m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)),
-                           FALSE);
+            ::SendMessageW(this->m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(controls::GuiFont()), FALSE);
             ::ShowWindow(this->m_hWnd, SW_SHOW);
             if (format)
                 ::SendMessageW(this->m_hWnd, DTM_SETFORMATW, 0, reinterpret_cast<LPARAM>(format));
