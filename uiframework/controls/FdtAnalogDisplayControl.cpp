@@ -23,15 +23,8 @@ CFdtAnalogDisplayControl::CFdtAnalogDisplayControl(long controlId, IApplicationV
                                                    bool enableIconTooltip, bool showInstanceDatasetIcon)
     : CFdtDisplayControlBase(controlId, view, controller, enableIconTooltip, showInstanceDatasetIcon)
 {
-    m_labelWidth = DefaultLabelWidth();
-    m_labelHeight = 32;
-    m_iconGap = 0;
-    m_controlGap = 10;
-    m_controlWidth = 150;
-    m_controlHeight = 24;
-    m_unitGap = 10;
-    m_unitWidth = 24;
-    m_unitHeight = 24;
+    SetLabelledGeometry(DefaultLabelWidth(), 150, 24);
+    SetUnitGeometry(24, 24);
 }
 
 CFdtAnalogDisplayControl::~CFdtAnalogDisplayControl()

@@ -19,11 +19,7 @@ CFdtBitEnumeratedControl::CFdtBitEnumeratedControl(long controlId, IApplicationV
                                                    bool enableIconTooltip, bool showInstanceDatasetIcon)
     : CFdtControlBase(controlId, view, controller, enableIconTooltip, showInstanceDatasetIcon)
 {
-    m_labelWidth = DefaultLabelWidth();
-    m_labelHeight = 32;
-    m_iconGap = 0;
-    m_controlGap = 10;
-    m_controlHeight = kRowHeight;
+    SetLabelledGeometry(DefaultLabelWidth(), 0, kRowHeight);
 }
 
 CFdtBitEnumeratedControl::~CFdtBitEnumeratedControl()

@@ -22,15 +22,8 @@ public:
                      bool showInstanceDatasetIcon)
         : CFdtControlBase(controlId, view, controller, enableIconTooltip, showInstanceDatasetIcon)
     {
-        m_labelWidth = DefaultLabelWidth();
-        m_labelHeight = 32;
-        m_iconGap = 0;
-        m_controlGap = 10;
-        m_controlWidth = 150;
-        m_controlHeight = 24;
-        m_unitGap = 10;
-        m_unitWidth = 30;
-        m_unitHeight = 24;
+        SetLabelledGeometry(DefaultLabelWidth(), 150, 24);
+        SetUnitGeometry(30, 24);
     }
 
     void Create() override

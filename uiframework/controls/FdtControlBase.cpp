@@ -314,6 +314,23 @@ POINT CFdtControlBase::PositionOf(const std::vector<HWND>& windows) const
 void CFdtControlBase::MoveTo(const std::vector<HWND>& bounding, const std::vector<HWND>& windows, int x, int y)
 {
     const POINT now = PositionOf(bounding);
+void CFdtControlBase::SetLabelledGeometry(int labelWidth, int controlWidth, int controlHeight, int labelHeight)
+{
+    m_labelWidth = labelWidth;
+    m_labelHeight = labelHeight;
+    m_iconGap = 0;
+    m_controlGap = 10;
+    m_controlWidth = controlWidth;
+    m_controlHeight = controlHeight;
+}
+
+void CFdtControlBase::SetUnitGeometry(int unitWidth, int unitHeight)
+{
+    m_unitGap = 10;
+    m_unitWidth = unitWidth;
+    m_unitHeight = unitHeight;
+}
+
     const int dx = x - now.x;
     const int dy = y - now.y;
     if (dx == 0 && dy == 0)

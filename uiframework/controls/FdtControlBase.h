@@ -162,6 +162,12 @@ protected:
     void MoveTo(const std::vector<HWND>& bounding, const std::vector<HWND>& windows, int x, int y);
 
     HWND ViewWindow() const;
+    // The geometry of a labelled control: the label (label width x label height) at the left, the
+    // state icon right beside it and the control (control width x control height) 10 pixels right
+    // of the icon.
+    void SetLabelledGeometry(int labelWidth, int controlWidth, int controlHeight, int labelHeight = 32);
+    // The unit text (unit width x unit height) 10 pixels right of the control.
+    void SetUnitGeometry(int unitWidth, int unitHeight);
     // The label window of a labelled control at (0, 0) of the view, label width x label height, in
     // DEFAULT_GUI_FONT; style: its styles beside WS_CHILD | WS_VISIBLE.
     HWND CreateLabelWindow(DWORD style = WS_CLIPCHILDREN | SS_NOTIFY) const;

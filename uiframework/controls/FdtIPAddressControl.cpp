@@ -20,12 +20,7 @@ CFdtIPAddressControl::CFdtIPAddressControl(long controlId, IApplicationView* vie
                                            bool enableIconTooltip, bool showInstanceDatasetIcon)
     : CFdtControlBase(controlId, view, controller, enableIconTooltip, showInstanceDatasetIcon)
 {
-    m_labelWidth = DefaultLabelWidth();
-    m_labelHeight = 32;
-    m_iconGap = 0;
-    m_controlGap = 10;
-    m_controlWidth = 150;
-    m_controlHeight = 24;
+    SetLabelledGeometry(DefaultLabelWidth(), 150, 24);
 }
 
 CFdtIPAddressControl::~CFdtIPAddressControl()

@@ -25,12 +25,7 @@ CFdtLEDControl2::CFdtLEDControl2(long controlId, IApplicationView* view, IUICont
                                  bool enableIconTooltip, bool showInstanceDatasetIcon)
     : CFdtControlBase(controlId, view, controller, enableIconTooltip, showInstanceDatasetIcon)
 {
-    m_labelWidth = DefaultLabelWidth();
-    m_labelHeight = 32;
-    m_iconGap = 0;
-    m_controlGap = 10;
-    m_controlWidth = 200;
-    m_controlHeight = 20;
+    SetLabelledGeometry(DefaultLabelWidth(), 200, 20);
 }
 
 CFdtLEDControl2::~CFdtLEDControl2()

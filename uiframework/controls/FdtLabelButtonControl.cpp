@@ -43,12 +43,7 @@ HBITMAP OnFace(HICON icon, HWND window)
 CFdtLabelButtonControl::CFdtLabelButtonControl(long controlId, IApplicationView* view, IUIController* controller)
     : CFdtControlBase(controlId, view, controller, false, false)
 {
-    m_labelWidth = DefaultLabelWidth();
-    m_labelHeight = 32;
-    m_iconGap = 0;
-    m_controlGap = 10;
-    m_controlWidth = 150;
-    m_controlHeight = 24;
+    SetLabelledGeometry(DefaultLabelWidth(), 150, 24);
 }
 
 CFdtLabelButtonControl::~CFdtLabelButtonControl()

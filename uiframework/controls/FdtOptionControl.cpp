@@ -16,12 +16,7 @@ CFdtOptionControl::CFdtOptionControl(long controlId, IApplicationView* view, IUI
                                      bool enableIconTooltip, bool showInstanceDatasetIcon)
     : CFdtControlBase(controlId, view, controller, enableIconTooltip, showInstanceDatasetIcon)
 {
-    m_labelWidth = DefaultLabelWidth() + 50;
-    m_labelHeight = 32;
-    m_iconGap = 0;
-    m_controlGap = 10;
-    m_controlWidth = 200;
-    m_controlHeight = 16;
+    SetLabelledGeometry(DefaultLabelWidth() + 50, 200, 16);
 }
 
 CFdtOptionControl::~CFdtOptionControl()

@@ -46,12 +46,7 @@ public:
                           bool showInstanceDatasetIcon, int labelWidth)
         : CFdtControlBase(controlId, view, controller, enableIconTooltip, showInstanceDatasetIcon)
     {
-        m_labelWidth = labelWidth;
-        m_labelHeight = 32;
-        m_iconGap = 0;
-        m_controlGap = 10;
-        m_controlWidth = 150;
-        m_controlHeight = 24;
+        SetLabelledGeometry(labelWidth, 150, 24);
     }
     // The derived control destroys the windows while it still handles their messages.
     ~CFdtPickerControlBase() override
