@@ -188,21 +188,20 @@ bool CFdtBitEnumeratedControl::Update(IXMLDOMNode* controlData)
     ReadTooltip(controlData, m_labelWindow);
     ReadLabel(controlData, m_labelWindow);
     ReadRefreshing(controlData);
-    const _bstr_t absent = L"\x1F absent \x1F";
-    const bool available = GetNodeValueByXPath(controlData, L"./@available", absent) != L"0";
+    const bool available = GetNodeValueByXPath(controlData, L"./@available", L"") != L"0";
     SetAvailable(available);
     if (!available) {
         m_value = 0;
         ApplyValue();
     } else {
-        const _bstr_t value = GetNodeValueByXPath(controlData, L"./@value", absent);
-        if (value != absent) {
+        _bstr_t value;
+        if (GetOptionalNodeValue(controlData, L"./@value", value)) {
             m_value = CConversions::to_uint(value.c_str(), 10);
             ApplyValue();
         }
     }
-    const _bstr_t inconsistent = GetNodeValueByXPath(controlData, L"./@inconsistentFlag", absent);
-    if (inconsistent != absent)
+    _bstr_t inconsistent;
+    if (GetOptionalNodeValue(controlData, L"./@inconsistentFlag", inconsistent))
         SetSemanticError(inconsistent);
     else
         ClearSemanticError();

@@ -53,9 +53,8 @@ bool CFdtButtonControl::Update(IXMLDOMNode* controlData)
     ReadTooltip(controlData, m_hWnd);
     m_enabled = ReadFlag(controlData, L"./@enabled");
     bool extentChanged = false;
-    const _bstr_t absent = L"\x1F absent \x1F";
-    const _bstr_t label = GetNodeValueByXPath(controlData, L"./@label", absent);
-    if (label != absent) {
+    _bstr_t label;
+    if (GetOptionalNodeValue(controlData, L"./@label", label)) {
         SetLabel(label);
         extentChanged = AdjustWidth();
     }

@@ -23,16 +23,15 @@ bool CFdtComboBoxControl::Update(IXMLDOMNode* controlData)
     m_refreshing = false;
     if (ReadChoiceCollection(controlData))
         FillList();
-    const _bstr_t absent = L"\x1F absent \x1F";
-    if (GetNodeValueByXPath(controlData, L"./@available", absent) == L"0") {
+    if (GetNodeValueByXPath(controlData, L"./@available", L"") == L"0") {
         if (m_hWnd)
             ::SendMessageW(m_hWnd, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
         m_available = false;
     } else {
         m_available = true;
     }
-    const _bstr_t value = GetNodeValueByXPath(controlData, L"./@value", absent);
-    if (value != absent) {
+    _bstr_t value;
+    if (GetOptionalNodeValue(controlData, L"./@value", value)) {
         const long index = m_choices.SelectByTag(value);
         if (m_hWnd)
             ::SendMessageW(m_hWnd, CB_SETCURSEL, static_cast<WPARAM>(index), 0);

@@ -17,23 +17,10 @@
 
 namespace {
 
-// Whether the query selects a node, and its text.
-bool Attribute(IXMLDOMNode* node, const wchar_t* xpath, _bstr_t& value)
-{
-    // A default that no attribute text can equal tells absence from an empty value.
-    static const wchar_t* const absent = L"\x1F\x1F absent \x1F\x1F";
-    value = GetNodeValueByXPath(node, xpath, absent);
-    if (value == absent) {
-        value = L"";
-        return false;
-    }
-    return true;
-}
-
 bool IsOne(IXMLDOMNode* node, const wchar_t* xpath)
 {
     _bstr_t value;
-    return Attribute(node, xpath, value) && value == L"1";
+    return GetOptionalNodeValue(node, xpath, value) && value == L"1";
 }
 
 } // namespace
@@ -98,20 +85,20 @@ void CFdtControlBase::ReadRefreshing(IXMLDOMNode* node)
 void CFdtControlBase::ReadAvailable(IXMLDOMNode* node)
 {
     _bstr_t value;
-    m_available = !(Attribute(node, L"./@available", value) && value == L"0");
+    m_available = !(GetOptionalNodeValue(node, L"./@available", value) && value == L"0");
 }
 
 void CFdtControlBase::ReadSemanticError(IXMLDOMNode* node)
 {
     _bstr_t value;
-    m_semanticError = Attribute(node, L"./@semanticError", value);
+    m_semanticError = GetOptionalNodeValue(node, L"./@semanticError", value);
     m_semanticErrorText = value;
 }
 
 bool CFdtControlBase::ReadLabel(IXMLDOMNode* node, HWND labelWindow)
 {
     _bstr_t value;
-    if (!Attribute(node, L"./@label", value) || !labelWindow || value == m_label)
+    if (!GetOptionalNodeValue(node, L"./@label", value) || !labelWindow || value == m_label)
         return false;
     m_label = value;
     SetWindowTextOf(labelWindow, value);
@@ -121,7 +108,7 @@ bool CFdtControlBase::ReadLabel(IXMLDOMNode* node, HWND labelWindow)
 bool CFdtControlBase::ReadUnit(IXMLDOMNode* node, HWND unitWindow)
 {
     _bstr_t value;
-    if (!Attribute(node, L"./@unit", value) || !unitWindow || value == m_unit)
+    if (!GetOptionalNodeValue(node, L"./@unit", value) || !unitWindow || value == m_unit)
         return false;
     m_unit = value;
     SetWindowTextOf(unitWindow, value);
@@ -157,7 +144,7 @@ void CFdtControlBase::ReadHelpContextId(IXMLDOMNode* node)
 bool CFdtControlBase::ReadFlag(IXMLDOMNode* node, const wchar_t* xpath)
 {
     _bstr_t value;
-    if (!Attribute(node, xpath, value))
+    if (!GetOptionalNodeValue(node, xpath, value))
         return true;
     return CConversions::to_bool(value);
 }
@@ -314,6 +301,19 @@ POINT CFdtControlBase::PositionOf(const std::vector<HWND>& windows) const
 void CFdtControlBase::MoveTo(const std::vector<HWND>& bounding, const std::vector<HWND>& windows, int x, int y)
 {
     const POINT now = PositionOf(bounding);
+    const int dx = x - now.x;
+    const int dy = y - now.y;
+    if (dx == 0 && dy == 0)
+        return;
+    for (HWND window : windows)
+        OffsetWindow(window, dx, dy);
+}
+
+HWND CFdtControlBase::ViewWindow() const
+{
+    return m_view ? m_view->GetHwnd() : nullptr;
+}
+
 void CFdtControlBase::SetLabelledGeometry(int labelWidth, int controlWidth, int controlHeight, int labelHeight)
 {
     m_labelWidth = labelWidth;
@@ -329,19 +329,6 @@ void CFdtControlBase::SetUnitGeometry(int unitWidth, int unitHeight)
     m_unitGap = 10;
     m_unitWidth = unitWidth;
     m_unitHeight = unitHeight;
-}
-
-    const int dx = x - now.x;
-    const int dy = y - now.y;
-    if (dx == 0 && dy == 0)
-        return;
-    for (HWND window : windows)
-        OffsetWindow(window, dx, dy);
-}
-
-HWND CFdtControlBase::ViewWindow() const
-{
-    return m_view ? m_view->GetHwnd() : nullptr;
 }
 
 HWND CFdtControlBase::CreateLabelWindow(DWORD style) const
@@ -373,9 +360,8 @@ int CFdtControlBase::DisplayState() const
 
 void CFdtControlBase::ReadInconsistentFlag(IXMLDOMNode* node)
 {
-    const _bstr_t absent = L"\x1F absent \x1F";
-    const _bstr_t inconsistent = GetNodeValueByXPath(node, L"./@inconsistentFlag", absent);
-    if (inconsistent != absent)
+    _bstr_t inconsistent;
+    if (GetOptionalNodeValue(node, L"./@inconsistentFlag", inconsistent))
         SetSemanticError(inconsistent);
     else
         ClearSemanticError();

@@ -6,12 +6,6 @@
 #include "uiframework/shell/UIEvents.h"
 #include "uiframework/shell/UIHelpers.h"
 
-namespace {
-
-const wchar_t* const kAbsent = L"\x1F absent \x1F";
-
-} // namespace
-
 CFdtCustomComboBoxControl::CFdtCustomComboBoxControl(long controlId, IApplicationView* view, IUIController* controller,
                                                      bool enableIconTooltip, bool showInstanceDatasetIcon)
     : CFdtComboBoxBase(controlId, view, controller, enableIconTooltip, showInstanceDatasetIcon)
@@ -55,7 +49,7 @@ bool CFdtCustomComboBoxControl::Update(IXMLDOMNode* controlData)
         FillItems();
         layoutChanged = Widen() || layoutChanged;
     }
-    if (GetNodeValueByXPath(controlData, L"./@available", kAbsent) == L"0") {
+    if (GetNodeValueByXPath(controlData, L"./@available", L"") == L"0") {
         if (m_hWnd)
             ::SendMessageW(m_hWnd, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
         m_lastApplied = -1;
@@ -63,8 +57,8 @@ bool CFdtCustomComboBoxControl::Update(IXMLDOMNode* controlData)
     } else {
         m_available = true;
     }
-    const _bstr_t value = GetNodeValueByXPath(controlData, L"./@value", kAbsent);
-    if (value != kAbsent) {
+    _bstr_t value;
+    if (GetOptionalNodeValue(controlData, L"./@value", value)) {
         m_valueIndex = m_choices.SelectByTag(value);
         m_hasValue = true;
         // An open list keeps what the user highlights; undoing returns to the new value.

@@ -203,20 +203,19 @@ bool CFdtFloatBarControl::Update(IXMLDOMNode* controlData)
     CBlockEvents block(&m_blockEvents);
     m_refreshing = false;
     ReadAvailable(controlData);
-    const _bstr_t absent = L"\x1F absent \x1F";
     const _bstr_t unit = GetNodeValueByXPath(controlData, L"./@unit", L"");
-    const _bstr_t value = GetNodeValueByXPath(controlData, L"./@value", absent);
-    if (value != absent) {
+    _bstr_t value;
+    if (GetOptionalNodeValue(controlData, L"./@value", value)) {
         m_valueText = value;
         SetWindowTextOf(m_valueWindow, value + unit);
     }
-    const _bstr_t minimum = GetNodeValueByXPath(controlData, L"./@min", absent);
-    if (minimum != absent) {
+    _bstr_t minimum;
+    if (GetOptionalNodeValue(controlData, L"./@min", minimum)) {
         m_minimumText = minimum;
         SetWindowTextOf(m_minimumWindow, minimum + unit);
     }
-    const _bstr_t maximum = GetNodeValueByXPath(controlData, L"./@max", absent);
-    if (maximum != absent) {
+    _bstr_t maximum;
+    if (GetOptionalNodeValue(controlData, L"./@max", maximum)) {
         m_maximumText = maximum;
         SetWindowTextOf(m_maximumWindow, maximum + unit);
     }

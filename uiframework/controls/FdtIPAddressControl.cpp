@@ -92,9 +92,8 @@ bool CFdtIPAddressControl::Update(IXMLDOMNode* controlData)
     ReadTooltip(controlData, m_labelWindow);
     ReadRefreshing(controlData);
     ReadModified(controlData);
-    const _bstr_t absent = L"\x1F absent \x1F";
-    const _bstr_t value = GetNodeValueByXPath(controlData, L"./@value", absent);
-    if (value != absent)
+    _bstr_t value;
+    if (GetOptionalNodeValue(controlData, L"./@value", value))
         SetAddressText(value);
     // The reference for a change is the address shown, not the text received: a value written
     // with leading zeros or one that shows as 0.0.0.0 is no change of the user's.

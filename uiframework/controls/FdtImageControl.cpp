@@ -93,17 +93,16 @@ bool CFdtImageControl::Update(IXMLDOMNode* controlData)
     const ULONG width = CConversions::to_ulong(GetNodeValueByXPath(controlData, L"./@width", L"0").c_str(), 10);
     const ULONG height = CConversions::to_ulong(GetNodeValueByXPath(controlData, L"./@height", L"0").c_str(), 10);
     SetSize(static_cast<int>(width), static_cast<int>(height));
-    const _bstr_t absent = L"\x1F absent \x1F";
-    const _bstr_t path = GetNodeValueByXPath(controlData, L"./@imagePath", absent);
-    if (path != absent) {
+    _bstr_t path;
+    if (GetOptionalNodeValue(controlData, L"./@imagePath", path)) {
         if (path != m_receivedPath) {
             SetImagePath(path);
             if (LoadBitmap() && m_hWnd)
                 ShowDisplayBitmap();
         }
     } else {
-        const _bstr_t resource = GetNodeValueByXPath(controlData, L"./@resourceId", absent);
-        if (resource != absent) {
+        _bstr_t resource;
+        if (GetOptionalNodeValue(controlData, L"./@resourceId", resource)) {
             SetResourceId(static_cast<long>(CConversions::to_ulong(resource.c_str(), 10)));
             if (LoadBitmap() && m_hWnd)
                 ShowDisplayBitmap();

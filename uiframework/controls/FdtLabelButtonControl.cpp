@@ -89,12 +89,11 @@ bool CFdtLabelButtonControl::Update(IXMLDOMNode* controlData)
 {
     ReadTooltip(controlData, m_hWnd);
     m_enabled = ReadFlag(controlData, L"./@enabled");
-    const _bstr_t absent = L"\x1F absent \x1F";
-    const _bstr_t label = GetNodeValueByXPath(controlData, L"./@label", absent);
-    if (label != absent)
+    _bstr_t label;
+    if (GetOptionalNodeValue(controlData, L"./@label", label))
         SetLabel(label);
-    const _bstr_t buttonText = GetNodeValueByXPath(controlData, L"./@buttonText", absent);
-    if (buttonText != absent)
+    _bstr_t buttonText;
+    if (GetOptionalNodeValue(controlData, L"./@buttonText", buttonText))
         SetButtonText(buttonText);
     UpdateEnableState();
     return false;

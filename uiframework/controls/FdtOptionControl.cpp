@@ -92,9 +92,8 @@ bool CFdtOptionControl::Update(IXMLDOMNode* controlData)
     ReadSemanticError(controlData);
     ReadModified(controlData);
     ReadRefreshing(controlData);
-    const _bstr_t absent = L"\x1F absent \x1F";
-    const _bstr_t value = GetNodeValueByXPath(controlData, L"./@value", absent);
-    m_choices.SelectByTag(value != absent ? value : m_choices.GetAt(0).GetTag());
+    _bstr_t value;
+    m_choices.SelectByTag(GetOptionalNodeValue(controlData, L"./@value", value) ? value : m_choices.GetAt(0).GetTag());
     CheckSelected();
     m_enabled = ReadFlag(controlData, L"./@enabled");
     UpdateEnableState();

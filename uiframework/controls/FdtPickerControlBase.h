@@ -85,15 +85,14 @@ public:
             return false;
         m_validator.reset(CValidatorFactory::Instance().CreateValidator(
             controlData, m_controller ? m_controller->GetTextResource() : nullptr, nullptr));
-        const _bstr_t absent = L"\x1F absent \x1F";
         SetAvailable(GetNodeValueByXPath(controlData, L"./@available", L"") != L"0");
-        const _bstr_t value = GetNodeValueByXPath(controlData, L"./@value", absent);
-        if (value != absent) {
+        _bstr_t value;
+        if (GetOptionalNodeValue(controlData, L"./@value", value)) {
             m_valueTime = T::ParseValue(value);
             SetPickerTime(m_valueTime);
         }
-        const _bstr_t error = GetNodeValueByXPath(controlData, L"./@semanticError", absent);
-        if (error != absent)
+        _bstr_t error;
+        if (GetOptionalNodeValue(controlData, L"./@semanticError", error))
             SetSemanticError(error);
         else
             ClearSemanticError();

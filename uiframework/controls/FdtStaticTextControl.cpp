@@ -45,9 +45,8 @@ void CFdtStaticTextControl::Destroy()
 
 bool CFdtStaticTextControl::Update(IXMLDOMNode* controlData)
 {
-    const _bstr_t absent = L"\x1F absent \x1F";
-    const _bstr_t label = GetNodeValueByXPath(controlData, L"./@label", absent);
-    if (label != absent)
+    _bstr_t label;
+    if (GetOptionalNodeValue(controlData, L"./@label", label))
         SetLabel(label);
     return false;
 }

@@ -109,9 +109,8 @@ bool CFdtTextControl::Update(IXMLDOMNode* controlData)
     SetValidator(CValidatorFactory::Instance().CreateValidator(
         controlData, m_controller ? m_controller->GetTextResource() : nullptr, nullptr));
     ReadAvailable(controlData);
-    const _bstr_t absent = L"\x1F absent \x1F";
-    const _bstr_t value = GetNodeValueByXPath(controlData, L"./@value", absent);
-    if (value != absent) {
+    _bstr_t value;
+    if (GetOptionalNodeValue(controlData, L"./@value", value)) {
         SetWindowTextOf(m_hWnd, value);
         if (m_hWnd)
             ::SendMessageW(m_hWnd, EM_SETMODIFY, FALSE, 0);
@@ -144,8 +143,8 @@ bool CFdtTextControl::Update(IXMLDOMNode* controlData)
     m_enabled = ReadFlag(controlData, L"./@enabled");
     UpdateEnableState();
     ReadModified(controlData);
-    const _bstr_t length = GetNodeValueByXPath(controlData, L"./@stringLength", absent);
-    if (length != absent)
+    _bstr_t length;
+    if (GetOptionalNodeValue(controlData, L"./@stringLength", length))
         SetStringLength(CConversions::to_long(length.c_str(), 10));
     SetVisible(ReadFlag(controlData, L"./@visible"));
     ReadHelpContextId(controlData);

@@ -19,6 +19,11 @@ CComPtr<IXMLDOMDocument2> LoadXmlDocument(const _bstr_t& xml);
 // compile (or any other failure of the document model) a _com_error with its result.
 _bstr_t GetNodeValueByXPath(IXMLDOMNode* node, const _bstr_t& xpath, const _bstr_t& defaultValue);
 
+// Whether the query selects a node below the node: then its value as GetNodeValueByXPath reads it,
+// else the empty text, goes into value. Tells an absent attribute from an empty one; raises as
+// GetNodeValueByXPath does.
+bool GetOptionalNodeValue(IXMLDOMNode* node, const _bstr_t& xpath, _bstr_t& value);
+
 // Sets the value of the first node that the query selects; false when it selects nothing. A null
 // node raises a _com_error with E_POINTER.
 bool SetNodeValueByXPath(IXMLDOMNode* node, const _bstr_t& xpath, const _bstr_t& value);
