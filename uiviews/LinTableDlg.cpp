@@ -3,6 +3,7 @@
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Conversions.h"
+#include "dtmframework/foundation/DomCalls.h"
 #include "dtmframework/foundation/StringUtilities.h"
 #include "platform/com/ComError.h"
 #include "platform/com/DispatchDriver.h"
@@ -63,11 +64,7 @@ constexpr int kRightMargin = 7;
 constexpr int kPlotLeastWidth = 200;
 constexpr UINT kStatusMessageTime = 5000;
 
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
+using dom_calls::Check;
 
 // A decimal number of the cells: what CConversions reads, and nothing but the number.
 double ParseCell(const _bstr_t& text)

@@ -198,6 +198,12 @@ void CLEDItem2::SetLabel(const _bstr_t& text, int width)
     PlaceLabel(m_label, text, width);
 }
 
+void CLEDItem2::Show(OLE_COLOR color, bool lit)
+{
+    Check(m_led->put_ActiveColor(color), m_led);
+    Check(m_led->put_Active(lit ? VARIANT_TRUE : VARIANT_FALSE), m_led);
+}
+
 void CLEDItem2::MoveTo(int x, int y)
 {
     ::MoveWindow(m_host, x, y, 20, 20, TRUE);
