@@ -194,10 +194,9 @@ bool CFdtImageControl::LoadBitmap()
     m_bitmap = loaded;
     ++m_loads;
     if (m_ownSize) {
-        BITMAP info{};
-        ::GetObjectW(m_bitmap, sizeof info, &info);
-        m_width = info.bmWidth;
-        m_height = info.bmHeight;
+        const SIZE size = BitmapSize(m_bitmap);
+        m_width = size.cx;
+        m_height = size.cy;
     }
     m_keyColor = GetBitmapKeyColor(m_bitmap);
     HBITMAP display = ReplaceBitmapColor(m_bitmap, m_keyColor, ::GetSysColor(COLOR_BTNFACE));

@@ -154,6 +154,19 @@ SIZE TextExtent(HWND window, const _bstr_t& text, HFONT font)
 
 } // namespace
 
+int Width(const RECT& r)
+{
+    return r.right - r.left;
+}
+
+SIZE BitmapSize(HBITMAP bitmap)
+{
+    BITMAP info{};
+    if (!bitmap || !GetObjectW(bitmap, sizeof(info), &info))
+        return SIZE{0, 0};
+    return SIZE{info.bmWidth, info.bmHeight};
+}
+
 int GetTextWidth(HWND window, const _bstr_t& text, HFONT font)
 {
     return TextExtent(window, text, font).cx;

@@ -38,6 +38,11 @@ bool SetXmlAttribute(IXMLDOMNode* node, const _bstr_t& xpath, const _bstr_t& nam
 // saturates at 4294967295), its 32 bits returned as a signed value; an empty text gives 0.
 long BstrToLong(const _bstr_t& text);
 
+// The width of the rectangle.
+int Width(const RECT& r);
+// The bitmap's width and height; 0 x 0 for no bitmap or one whose description cannot be read.
+SIZE BitmapSize(HBITMAP bitmap);
+
 // The extent of the text in the window's device context, with the font selected when one is given.
 int GetTextWidth(HWND window, const _bstr_t& text, HFONT font);
 int GetTextHeight(HWND window, const _bstr_t& text, HFONT font);
