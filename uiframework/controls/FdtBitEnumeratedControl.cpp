@@ -169,12 +169,8 @@ void CFdtBitEnumeratedControl::OnBitChanged(ULONG mask, bool checked)
         if (m_controller && !m_blockEvents) {
             const bool valid = Validate();
             CBitEnumSetEventImpl event(m_viewId, m_controlId, m_tag, value, valid, m_showInstanceDatasetIcon);
-            bool deleted = false;
-            FireEvent(event, m_blockEvents, &deleted);
-            if (deleted)
+            if (!FireValueEvent(event, m_blockEvents))
                 return;
-            if (event.IsError())
-                SetSemanticError(event.GetErrorText());
         }
     }
     UpdateStateIcon();

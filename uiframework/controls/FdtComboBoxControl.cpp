@@ -87,13 +87,9 @@ void CFdtComboBoxControl::OnSelChange()
         const long index = static_cast<long>(::SendMessageW(m_hWnd, CB_GETCURSEL, 0, 0));
         CComboBoxSetEventImpl event(m_viewId, m_controlId, m_tag, m_choices.GetAt(index), index,
                                     m_showInstanceDatasetIcon);
-        bool deleted = false;
-        FireEvent(event, m_blockEvents, &deleted);
         // A handler that rebuilt the view took this control with it.
-        if (deleted)
+        if (!FireValueEvent(event, m_blockEvents))
             return;
-        if (event.IsError())
-            SetSemanticError(event.GetErrorText());
     }
     if (!m_blockEvents)
         UpdateStateIcon();

@@ -394,6 +394,17 @@ bool CFdtControlBase::FireEvent(CUIEventBase& event, bool blocked, bool* deleted
     return true;
 }
 
+bool CFdtControlBase::FireValueEvent(CUIEventBase& event, bool blocked)
+{
+    bool deleted = false;
+    FireEvent(event, blocked, &deleted);
+    if (deleted)
+        return false;
+    if (event.IsError())
+        SetSemanticError(event.GetErrorText());
+    return true;
+}
+
 void CFdtControlBase::AddTooltip(HWND window, const _bstr_t& text)
 {
     if (m_view && window)

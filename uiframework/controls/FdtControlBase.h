@@ -205,6 +205,9 @@ protected:
     // Hands the event to the controller unless events are blocked or there is no controller; false
     // when the control was deleted during the call, so that the caller touches nothing of itself.
     bool FireEvent(CUIEventBase& event, bool blocked, bool* deleted = nullptr);
+    // FireEvent for the value the control commits: an error that comes back becomes the semantic
+    // error (the event's IsError tells the caller). False when the control was deleted during the call.
+    bool FireValueEvent(CUIEventBase& event, bool blocked);
     // The view and the controller as given to the constructor.
     IApplicationView* View() const { return m_view; }
     IUIController* Controller() const { return m_controller; }

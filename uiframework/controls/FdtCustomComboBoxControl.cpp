@@ -179,15 +179,11 @@ bool CFdtCustomComboBoxControl::Commit()
     if (!m_modified && (!m_hasValue || index == m_valueIndex))
         return true;
     CComboBoxSetEventImpl event(m_viewId, m_controlId, m_tag, m_choices.GetAt(index), index, m_showInstanceDatasetIcon);
-    bool deleted = false;
     m_committing = true;
-    FireEvent(event, m_blockEvents, &deleted);
     // A handler that rebuilt the view took this control with it.
-    if (deleted)
+    if (!FireValueEvent(event, m_blockEvents))
         return false;
     m_committing = false;
-    if (event.IsError())
-        SetSemanticError(event.GetErrorText());
     return true;
 }
 

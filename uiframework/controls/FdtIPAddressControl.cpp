@@ -178,14 +178,10 @@ bool CFdtIPAddressControl::CommitValue()
         return true;
     m_lastValue = GetAddressText();
     CTextDataSetEventImpl event(m_viewId, m_controlId, m_tag, m_lastValue, true, m_showInstanceDatasetIcon);
-    bool deleted = false;
-    FireEvent(event, m_blockEvents, &deleted);
-    if (deleted)
+    if (!FireValueEvent(event, m_blockEvents))
         return false;
-    if (event.IsError()) {
-        SetSemanticError(event.GetErrorText());
+    if (event.IsError())
         UpdateStateIcon();
-    }
     return true;
 }
 

@@ -278,13 +278,9 @@ bool CFdtNumericControl::SendValue()
     ::SendMessageW(m_hWnd, EM_SETMODIFY, FALSE, 0);
     const bool valid = Validate() && converted;
     CTextDataSetEventImpl event(m_viewId, m_controlId, m_tag, text, valid, GetShowInstanceDatasetIcon());
-    bool deleted = false;
-    FireEvent(event, EventsBlocked(), &deleted);
-    if (deleted)
+    if (!FireValueEvent(event, EventsBlocked()))
         return false;
-    if (event.IsError()) {
-        SetSemanticError(event.GetErrorText());
+    if (event.IsError())
         UpdateStateIcon();
-    }
     return true;
 }

@@ -175,13 +175,9 @@ void CFdtOptionControl::OnOptionSelected(const _bstr_t& tag)
     m_choices.SelectByTag(tag);
     if (m_controller && !m_blockEvents) {
         COptionSetEventImpl event(m_viewId, m_controlId, m_tag, m_choices.GetSelected(), m_showInstanceDatasetIcon);
-        bool deleted = false;
-        FireEvent(event, m_blockEvents, &deleted);
         // A handler that rebuilt the view took this control with it.
-        if (deleted)
+        if (!FireValueEvent(event, m_blockEvents))
             return;
-        if (event.IsError())
-            SetSemanticError(event.GetErrorText());
     }
     UpdateStateIcon();
 }

@@ -196,16 +196,12 @@ protected:
         const _bstr_t text = T::ValueText(GetPickerTime());
         const bool valid = Validate();
         CGenericSetEventImpl event(m_viewId, m_controlId, m_tag, text, valid, m_showInstanceDatasetIcon);
-        bool deleted = false;
         m_sending = true;
-        FireEvent(event, m_blockEvents, &deleted);
-        if (deleted)
+        if (!FireValueEvent(event, m_blockEvents))
             return false;
         m_sending = false;
-        if (event.IsError()) {
-            SetSemanticError(event.GetErrorText());
+        if (event.IsError())
             UpdateState();
-        }
         return true;
     }
     // State, then the commit when the value is valid; false when the control was deleted.

@@ -281,14 +281,10 @@ bool CFdtTextControl::SendValue()
     ::SendMessageW(m_hWnd, EM_SETMODIFY, FALSE, 0);
     const bool valid = Validate();
     CTextDataSetEventImpl event(m_viewId, m_controlId, m_tag, text, valid, m_showInstanceDatasetIcon);
-    bool deleted = false;
-    FireEvent(event, m_blockEvents, &deleted);
-    if (deleted)
+    if (!FireValueEvent(event, m_blockEvents))
         return false;
-    if (event.IsError()) {
-        SetSemanticError(event.GetErrorText());
+    if (event.IsError())
         UpdateStateIcon();
-    }
     return true;
 }
 
