@@ -43,8 +43,8 @@ void CFdtAnalogDisplayControl::Create()
     SetStateIcon(m_hWnd, GetIconById(34));
     CreateReadout(m_host, 24, 150);
     m_unitWindow = controls::CreateChild(L"Static", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
-                                         iconX + 16 + m_controlGap + m_controlWidth + m_unitGap, 4, m_unitWidth,
-                                         m_unitHeight - 4, ViewWindow());
+                                         ControlLeft() + m_controlWidth + m_unitGap, 4, m_unitWidth, m_unitHeight - 4,
+                                         ViewWindow());
     ApplyHelpContextId();
     PlaceDisplay();
 }

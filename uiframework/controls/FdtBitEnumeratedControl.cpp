@@ -36,9 +36,8 @@ void CFdtBitEnumeratedControl::Create()
         return;
     HWND parent = ViewWindow();
     m_labelWindow = CreateLabelWindow();
-    const int iconX = m_labelWidth + m_iconGap;
     m_iconWindow = CreateStateIconWindow();
-    const int x0 = iconX + 16 + m_controlGap;
+    const int x0 = ControlLeft();
     HFONT font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
     m_widestLabel = 0;
     for (int i = 0; i < m_items.GetCount(); ++i)

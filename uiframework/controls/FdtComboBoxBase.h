@@ -32,9 +32,8 @@ public:
             return;
         HWND parent = ViewWindow();
         m_labelWindow = CreateLabelWindow();
-        const int iconX = m_labelWidth + m_iconGap;
         m_iconWindow = CreateStateIconWindow();
-        const int boxX = iconX + 16 + m_controlGap;
+        const int boxX = ControlLeft();
         RECT place{boxX, 0, boxX + m_controlWidth, m_controlHeight};
         Window::Create(parent, place, L"",
                        WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST,

@@ -168,6 +168,8 @@ protected:
     void SetLabelledGeometry(int labelWidth, int controlWidth, int controlHeight, int labelHeight = 32);
     // The unit text (unit width x unit height) 10 pixels right of the control.
     void SetUnitGeometry(int unitWidth, int unitHeight);
+    // The left edge of the control's own window: right of the state icon by the control gap.
+    int ControlLeft() const { return m_labelWidth + m_iconGap + 16 + m_controlGap; }
     // The label window of a labelled control at (0, 0) of the view, label width x label height, in
     // DEFAULT_GUI_FONT; style: its styles beside WS_CHILD | WS_VISIBLE.
     HWND CreateLabelWindow(DWORD style = WS_CLIPCHILDREN | SS_NOTIFY) const;

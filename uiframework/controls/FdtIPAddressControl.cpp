@@ -41,9 +41,8 @@ void CFdtIPAddressControl::Create()
         return;
     HWND parent = ViewWindow();
     m_labelWindow = CreateLabelWindow();
-    const int iconX = m_labelWidth + m_iconGap;
     m_iconWindow = CreateStateIconWindow();
-    const int x = iconX + 16 + m_controlGap;
+    const int x = ControlLeft();
     RECT place{x, 0, x + m_controlWidth, m_controlHeight};
     ATL::CWindowImpl<CFdtIPAddressControl, ATL::CWindow,
                      ATL::CWinTraits<WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0>>::

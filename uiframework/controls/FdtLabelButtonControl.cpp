@@ -65,7 +65,7 @@ void CFdtLabelButtonControl::Create()
     if (IsAttached() || m_hWnd)
         return;
     m_label = CreateLabelWindow();
-    const int x = m_labelWidth + m_iconGap + 16 + m_controlGap;
+    const int x = ControlLeft();
     RECT place{x, 0, x + m_controlWidth, m_controlHeight};
     CAtlButtonBase::Create(ViewWindow(), place, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP);
     if (m_hWnd)

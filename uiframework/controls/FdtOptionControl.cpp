@@ -30,9 +30,8 @@ void CFdtOptionControl::Create()
         return;
     HWND parent = ViewWindow();
     m_labelWindow = CreateLabelWindow();
-    const int iconX = m_labelWidth + m_iconGap;
     m_iconWindow = CreateStateIconWindow();
-    const int x0 = iconX + 16 + m_controlGap;
+    const int x0 = ControlLeft();
     int x = x0;
     int y = 0;
     const unsigned long k = m_itemsEachLine;

@@ -153,9 +153,8 @@ protected:
             return;
         HWND parent = ViewWindow();
         m_labelWindow = CreateLabelWindow(WS_CLIPCHILDREN);
-        const int iconX = m_labelWidth + m_iconGap;
         m_iconWindow = CreateStateIconWindow();
-        const int x = iconX + 16 + m_controlGap;
+        const int x = ControlLeft();
         RECT place{x, 0, x + m_controlWidth, m_controlHeight};
         Window::Create(parent, place, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP | pickerStyle,
                        WS_EX_CLIENTEDGE);

@@ -48,13 +48,12 @@ void CFdtTextControl::CreateWindows(DWORD extraBoxStyle)
         return;
     HWND parent = ViewWindow();
     m_labelWindow = CreateLabelWindow();
-    const int iconX = m_labelWidth + m_iconGap;
     m_iconWindow = CreateStateIconWindow();
     if (m_autoWidth) {
         const int w = m_stringLength * GetTextWidth(parent, L"W", controls::GuiFont()) + 6;
         m_controlWidth = std::max(m_controlWidth, w);
     }
-    const int boxX = iconX + 16 + m_controlGap;
+    const int boxX = ControlLeft();
     DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP | ES_AUTOHSCROLL | extraBoxStyle;
     if (m_alignment == 2)
         style |= ES_RIGHT;
