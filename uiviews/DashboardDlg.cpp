@@ -2,6 +2,7 @@
 
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Conversions.h"
+#include "dtmframework/foundation/DomCalls.h"
 #include "platform/com/ComError.h"
 #include "platform/com/Variant.h"
 #include "platform/controls/StaticControl.h"
@@ -32,11 +33,7 @@ constexpr int kRefreshingIcon = 16;
 constexpr int kNotAvailableIcon = 29;
 constexpr LONG kDashboardRefreshOp = 31;
 
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
+using dom_calls::Check;
 
 VARIANT_BOOL Bool(bool value)
 {

@@ -3,6 +3,7 @@
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Conversions.h"
+#include "dtmframework/foundation/DomCalls.h"
 #include "dtmframework/foundation/StringUtilities.h"
 #include "platform/com/ComError.h"
 #include "platform/com/DispatchDriver.h"
@@ -64,11 +65,7 @@ constexpr int kRightMargin = 7;
 constexpr int kPlotLeastWidth = 200;
 constexpr UINT kStatusMessageTime = 5000;
 
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
+using dom_calls::Check;
 
 // A decimal number of the cells: what CConversions reads, and nothing but the number.
 double ParseCell(const _bstr_t& text)
@@ -94,7 +91,7 @@ CLinTableDlg::~CLinTableDlg()
 {
     if (m_hWnd && ::IsWindow(m_hWnd))
         DestroyWindow();
-    m_spPlot.Release();
+    m_plot.Release();
     m_spGrid.Release();
 }
 
@@ -164,7 +161,7 @@ LRESULT CLinTableDlg::OnInitDialog(UINT message, WPARAM wParam, LPARAM lParam, B
     ApplyTexts();
     try {
         InitGrid();
-        InitPlot();
+        m_plot.Create(m_hWnd, GetDlgItem(kPlotPlaceholder));
     } catch (...) {
         LogCurrentException(FRAMEWORK_LOCATION(L"CLinTableDlg::OnInitDialog"), L"grid and plot");
     }
@@ -218,7 +215,7 @@ _bstr_t CLinTableDlg::Text(const wchar_t* key)
     }
 }
 
-// --- grid and plot ---
+// --- grid ---
 
 namespace {
 
@@ -320,70 +317,6 @@ void CLinTableDlg::InitGrid()
     m_spGrid->put_Col(1);
 }
 
-void CLinTableDlg::InitPlot()
-{
-    HWND placeholder = GetDlgItem(kPlotPlaceholder);
-    if (!placeholder)
-        return;
-    RECT place{};
-    ::GetWindowRect(placeholder, &place);
-    ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&place), 2);
-    AtlAxWinInit();
-    m_plotPlace = place;
-    ATL::CAxWindow host;
-    m_plotHost = host.Create(m_hWnd, place, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN);
-    if (!m_plotHost)
-        return;
-    CComPtr<IUnknown> control;
-    if (FAILED(AtlAxCreateControlEx(kPlotProgId, m_plotHost, nullptr, nullptr, &control)) || !control)
-        return;
-    m_spPlot.Release();
-    control->QueryInterface(IID_IiPlotX, reinterpret_cast<void**>(&m_spPlot));
-    if (!m_spPlot)
-        return;
-    m_spPlot->put_FrameVisible(VARIANT_FALSE);
-    m_spPlot->put_BackColor(RGB(253, 252, 203));
-    for (const bool xAxis : {true, false}) {
-        CComPtr<IiPlotAxisX> axis;
-        if (FAILED(xAxis ? m_spPlot->get_XAxis(0, &axis) : m_spPlot->get_YAxis(0, &axis)) || !axis)
-            continue;
-        axis->put_Min(0.0);
-        axis->put_Tracking(VARIANT_FALSE);
-        axis->put_Reverse(VARIANT_FALSE);
-        axis->put_MinorCount(0);
-        axis->put_LabelDecimals(0);
-        axis->put_MinorTickLength(0);
-        axis->put_InnerMargin(0);
-        axis->put_TitleVisible(VARIANT_TRUE);
-        axis->put_Title(_bstr_t(L"%").GetBSTR());
-    }
-    CComPtr<IiPlotDataViewX> view;
-    if (SUCCEEDED(m_spPlot->get_DataView(0, &view)) && view) {
-        view->put_GridColor(RGB(128, 128, 128));
-        view->put_GridLineStyle(2);
-        view->put_BorderWidth(2);
-        view->put_GridVisible(VARIANT_TRUE);
-        view->put_GradientVisible(VARIANT_FALSE);
-        view->put_ShadowVisible(VARIANT_FALSE);
-    }
-    CComPtr<IiPlotLegendX> legend;
-    if (SUCCEEDED(m_spPlot->get_Legend(0, &legend)) && legend)
-        legend->put_Visible(VARIANT_FALSE);
-    CComPtr<IiPlotLabelX> label;
-    if (SUCCEEDED(m_spPlot->get_Label(0, &label)) && label)
-        label->put_Visible(VARIANT_FALSE);
-    m_spPlot->put_AntiAliasing(VARIANT_TRUE);
-    CComPtr<IiPlotChannelX> channel;
-    if (SUCCEEDED(m_spPlot->get_Channel(0, &channel)) && channel) {
-        channel->put_Color(255);
-        channel->put_MarkersVisible(VARIANT_FALSE);
-        channel->put_LineWidth(2);
-        channel->put_LineVisible(VARIANT_TRUE);
-        channel->put_StepLines(VARIANT_FALSE);
-    }
-    ::DestroyWindow(placeholder);
-}
-
 LRESULT CLinTableDlg::OnSize(UINT, WPARAM, LPARAM, BOOL& handled)
 {
     Layout();
@@ -394,7 +327,8 @@ LRESULT CLinTableDlg::OnSize(UINT, WPARAM, LPARAM, BOOL& handled)
 void CLinTableDlg::Layout()
 {
     // The scroll bars that the extent brings or takes away size the view again.
-    if (!m_plotHost || m_inLayout)
+    HWND host = m_plot.GetHostWindow();
+    if (!host || m_inLayout)
         return;
     m_inLayout = true;
     RECT units{0, 0, kRightMargin, 0};
@@ -406,33 +340,14 @@ void CLinTableDlg::Layout()
     GetClientRect(&client);
     POINT offset{};
     Scroll::GetScrollOffset(offset);
-    const LONG right = std::max(m_plotPlace.left + least.right, client.right - margin);
-    ::MoveWindow(m_plotHost, m_plotPlace.left - offset.x, m_plotPlace.top - offset.y, right - m_plotPlace.left,
-                 m_plotPlace.bottom - m_plotPlace.top, TRUE);
+    const RECT& place = m_plot.GetPlace();
+    const LONG right = std::max(place.left + least.right, client.right - margin);
+    ::MoveWindow(host, place.left - offset.x, place.top - offset.y, right - place.left, place.bottom - place.top, TRUE);
     SIZE extent{};
     Scroll::GetScrollSize(extent);
     // The template's height stays the content's; its width is the plot's right edge and the margin.
     Scroll::SetScrollSize(SIZE{right + margin, extent.cy}, TRUE, false);
     m_inLayout = false;
-}
-
-void CLinTableDlg::ClearPlot()
-{
-    if (m_spPlot)
-        m_spPlot->ClearAllData();
-}
-
-void CLinTableDlg::AddPlotPoint(double x, double y)
-{
-    if (!m_spPlot)
-        return;
-    CComPtr<IiPlotChannelX> channel;
-    if (FAILED(m_spPlot->get_Channel(0, &channel)) || !channel)
-        return;
-    CComDispatchDriver driver(channel);
-    CComVariant vx(x);
-    CComVariant vy(y);
-    driver.Invoke2(L"AddXY", &vx, &vy);
 }
 
 bool CLinTableDlg::PlotFromGrid()
@@ -446,7 +361,7 @@ bool CLinTableDlg::PlotFromGrid()
         } catch (const std::exception&) {
             return false;
         }
-        AddPlotPoint(x, y);
+        m_plot.AddPoint(x, y);
     }
     return true;
 }
@@ -474,7 +389,7 @@ void CLinTableDlg::ClearGrid()
 
 void CLinTableDlg::ReadTableFromDevice()
 {
-    ClearPlot();
+    m_plot.Clear();
     if (IStatusArea* status = m_pController ? m_pController->GetStatusArea() : nullptr)
         status->SetMessageText(Text(L"READING_LIN_DATA"));
     m_nPointsShown = 0;
@@ -561,7 +476,7 @@ void CLinTableDlg::OnTablePointValue(ULONG id, const _bstr_t& text)
     if (column != 2)
         return;
     try {
-        AddPlotPoint(ParseCell(CellText(row, 1)), ParseCell(text));
+        m_plot.AddPoint(ParseCell(CellText(row, 1)), ParseCell(text));
     } catch (const std::exception&) {
         // A point that is no number stays out of the plot; the table's check shows it.
     }
@@ -903,7 +818,7 @@ void CLinTableDlg::CommitCellText(const _bstr_t& text)
     if (!m_spGrid)
         return;
     m_spGrid->put_Text(text.GetBSTR());
-    ClearPlot();
+    m_plot.Clear();
     LONG row = 0;
     LONG column = 0;
     m_spGrid->get_Row(&row);
@@ -994,7 +909,7 @@ void CLinTableDlg::OnEditValueChanged(ULONG parameterId, const _bstr_t& text)
         return;
     }
     OnNumberOfPoints(text);
-    ClearPlot();
+    m_plot.Clear();
     for (int row = m_nPointsShown + 1; row <= m_nPoints; ++row) {
         SetCellText(row, 1, L"100.000");
         SetCellText(row, 2, L"100.000");
@@ -1052,9 +967,9 @@ void CLinTableDlg::OnDelete()
     SetCellText(1, 2, L"0.000");
     SetCellText(2, 1, L"100.000");
     SetCellText(2, 2, L"100.000");
-    ClearPlot();
-    AddPlotPoint(0.0, 0.0);
-    AddPlotPoint(100.0, 100.0);
+    m_plot.Clear();
+    m_plot.AddPoint(0.0, 0.0);
+    m_plot.AddPoint(100.0, 100.0);
     if (m_nPointsShown == 2)
         m_pointsEdit.ShowNeutralState();
     else
@@ -1127,7 +1042,7 @@ void CLinTableDlg::OnTransfer()
         refusal = Text(L"LINTABLE_WRITE_REFUSED");
     }
     if (sent) {
-        ClearPlot();
+        m_plot.Clear();
         return;
     }
     // Nothing is written: the view is the user's again, with what the DTM said.
@@ -1261,7 +1176,7 @@ bool CLinTableDlg::ImportCsv()
             SetCellText(static_cast<LONG>(i) + 1, 1, points[i].x.c_str());
             SetCellText(static_cast<LONG>(i) + 1, 2, points[i].y.c_str());
         }
-        ClearPlot();
+        m_plot.Clear();
         return PlotFromGrid();
     } catch (...) {
         LogCurrentException(FRAMEWORK_LOCATION(L"CLinTableDlg::ImportCsv"));

@@ -5,12 +5,12 @@
 #pragma once
 
 #include "platform/components/FlexGrid.h"
-#include "platform/components/PlotX.h"
 #include "uiframework/editmodel/BuiltInViews.h"
 #include "uiframework/shell/ApplicationViewBase.h"
 #include "uiviews/GridEdit.h"
 #include "uiviews/LinTableEditControl.h"
 #include "uiviews/LinTableEditModel.h"
+#include "uiviews/LinTablePlot.h"
 
 #include <memory>
 #include <string>
@@ -116,9 +116,9 @@ public:
     bool IsTableMarkedValid() const { return m_bTableValid; }
     int GetTableIcon() const { return m_tableIcon; }
     IMSFlexGrid* GetGrid() const { return m_spGrid; }
-    IiPlotX* GetPlot() const { return m_spPlot; }
+    IiPlotX* GetPlot() const { return m_plot.GetPlot(); }
     HWND GetGridWindow() const { return m_hGridWnd; }
-    HWND GetPlotWindow() const { return m_plotHost; }
+    HWND GetPlotWindow() const { return m_plot.GetHostWindow(); }
     CGridEdit& GetCellEditor() { return m_cellEditor; }
     CLinTableEditControl& GetDescriptionEdit() { return m_descriptionEdit; }
     CLinTableEditControl& GetPointsEdit() { return m_pointsEdit; }
@@ -137,7 +137,6 @@ private:
     enum class Mode { Disabled, OnlineOnly, Enabled };
 
     void InitGrid();
-    void InitPlot();
     // The plot from its place in the template to the right edge of the view (less the margin),
     // never narrower than its least width; the scroll extent follows.
     void Layout();
@@ -151,8 +150,6 @@ private:
     // Validates and shows 31 (changed here) or 30; m_bTableValid takes the result.
     void ShowLocalState();
     void SetColumnWidths();
-    void ClearPlot();
-    void AddPlotPoint(double x, double y);
     // Points of the data rows into the plot; a text that is no number stops (false).
     bool PlotFromGrid();
     void ShowMessage(long type, const _bstr_t& title, const _bstr_t& text);
@@ -176,7 +173,7 @@ private:
     long m_uiKind;
     int m_nPoints = 2;
     int m_nPointsShown = 0;
-    CComPtr<IiPlotX> m_spPlot;
+    CLinTablePlot m_plot;
     bool m_bActivated = false;
     CGridEdit m_cellEditor;
     ATL::CWindow m_hToolTip;
@@ -193,8 +190,5 @@ private:
     bool m_bReading = false;
     bool m_bLoaded = false;
     int m_tableIcon = 0;
-    HWND m_plotHost = nullptr;
-    // The plot's place in the template, in the view's content coordinates.
-    RECT m_plotPlace{};
     bool m_inLayout = false;
 };

@@ -1,6 +1,7 @@
 #include "controls/about/AboutEditModel.h"
 
 #include "controls/about/AboutView.h"
+#include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Logger.h"
 #include "uiframework/shell/IdentificationArea.h"
@@ -18,11 +19,13 @@ const wchar_t* const CAboutEditModel::kLayout =
 
 _bstr_t CAboutEditModel::NoticeLine(const _bstr_t& text, const _bstr_t& manufacturer)
 {
-    std::wstring line = text.length() ? text.wstr() : std::wstring();
+    // Only the first "%s" takes the argument: every other '%' is escaped as "%%" for the substitution.
+    const std::wstring line = text.wstr();
     const std::size_t at = line.find(L"%s");
-    if (at != std::wstring::npos)
-        line.replace(at, 2, manufacturer.length() ? manufacturer.wstr() : std::wstring());
-    return _bstr_t(line.c_str());
+    std::wstring format;
+    for (std::size_t i = 0; i < line.size(); ++i)
+        format += line[i] == L'%' && i != at ? std::wstring(L"%%") : std::wstring(1, line[i]);
+    return SubstitutePlaceholders(_bstr_t(format.c_str()), {manufacturer});
 }
 
 _bstr_t CAboutEditModel::Item(const wchar_t* name)

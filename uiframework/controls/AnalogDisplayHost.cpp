@@ -1,19 +1,12 @@
 #include "uiframework/controls/AnalogDisplayHost.h"
 
+#include "dtmframework/foundation/DomCalls.h"
 #include "platform/com/ComError.h"
 #include "platform/ui/AxHost.h"
 #include "platform/ui/Painting.h"
 #include "platform/ui/WindowManager.h"
 
-namespace {
-
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
-
-} // namespace
+using dom_calls::Check;
 
 CAnalogDisplayHost::CAnalogDisplayHost(HWND parent) : m_parent(parent)
 {

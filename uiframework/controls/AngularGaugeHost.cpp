@@ -1,17 +1,14 @@
 #include "uiframework/controls/AngularGaugeHost.h"
 
 #include "dtmframework/foundation/Conversions.h"
+#include "dtmframework/foundation/DomCalls.h"
 #include "platform/com/ComError.h"
 #include "platform/ui/AxHost.h"
 #include "platform/ui/WindowManager.h"
 
 namespace {
 
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
+using dom_calls::Check;
 
 // The font object, 7 points Tahoma bold.
 void MakeScaleFont(IFontDisp* fontDisp)

@@ -2,6 +2,7 @@
 
 #include "platform/controls/StaticControl.h"
 #include "platform/ui/WindowManager.h"
+#include "uiframework/controls/ControlWindows.h"
 #include "uiframework/controls/FdtControlBase.h"
 
 CBitEnumeratedCheckBox::CBitEnumeratedCheckBox(ULONG mask, ICallbackToParentControl* callback, const _bstr_t& label)
@@ -40,10 +41,8 @@ void CBitEnumeratedCheckBox::SetEditable(bool editable)
 {
     if (!m_hWnd || LooksEditable() == editable)
         return;
-    RECT r{};
-    ::GetWindowRect(m_hWnd, &r);
-    POINT corner{r.left, r.top};
-    ::ScreenToClient(::GetParent(m_hWnd), &corner);
+    const RECT place = controls::PlaceInParent(m_hWnd);
+    const POINT corner{place.left, place.top};
     if (editable) {
         ::MoveWindow(m_hWnd, corner.x, corner.y, m_fullWidth, 16, TRUE);
         ::EnableWindow(m_hWnd, TRUE);

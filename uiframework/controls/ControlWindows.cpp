@@ -5,12 +5,17 @@
 
 namespace controls {
 
+HFONT GuiFont()
+{
+    return static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+}
+
 HWND CreateChild(const wchar_t* className, DWORD style, int x, int y, int width, int height, HWND parent, DWORD exStyle)
 {
     HWND window =
         ::CreateWindowExW(exStyle, className, L"", style, x, y, width, height, parent, nullptr, nullptr, nullptr);
     if (window)
-        ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+        ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(GuiFont()), FALSE);
     return window;
 }
 

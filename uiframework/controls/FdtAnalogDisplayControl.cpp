@@ -12,31 +12,9 @@
 
 namespace {
 
-HFONT GuiFont()
-{
-    return static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
-}
-
-void DestroyIfAny(HWND& window)
-{
-    if (window && ::IsWindow(window))
-        ::DestroyWindow(window);
-    window = nullptr;
-}
-
 bool IsEnumeration(EValueType type)
 {
     return type >= EEnum8 && type <= EEnum32;
-}
-
-// The window's rectangle in its parent's client coordinates.
-RECT PlaceInParent(HWND window)
-{
-    RECT r{};
-    ::GetWindowRect(window, &r);
-    POINT topLeft{r.left, r.top};
-    ::ScreenToClient(::GetParent(window), &topLeft);
-    return RECT{topLeft.x, topLeft.y, topLeft.x + (r.right - r.left), topLeft.y + (r.bottom - r.top)};
 }
 
 } // namespace
@@ -45,15 +23,8 @@ CFdtAnalogDisplayControl::CFdtAnalogDisplayControl(long controlId, IApplicationV
                                                    bool enableIconTooltip, bool showInstanceDatasetIcon)
     : CFdtDisplayControlBase(controlId, view, controller, enableIconTooltip, showInstanceDatasetIcon)
 {
-    m_labelWidth = DefaultLabelWidth();
-    m_labelHeight = 32;
-    m_iconGap = 0;
-    m_controlGap = 10;
-    m_controlWidth = 150;
-    m_controlHeight = 24;
-    m_unitGap = 10;
-    m_unitWidth = 24;
-    m_unitHeight = 24;
+    SetLabelledGeometry(DefaultLabelWidth(), 150, 24);
+    SetUnitGeometry(24, 24);
 }
 
 CFdtAnalogDisplayControl::~CFdtAnalogDisplayControl()
@@ -72,8 +43,8 @@ void CFdtAnalogDisplayControl::Create()
     SetStateIcon(m_hWnd, GetIconById(34));
     CreateReadout(m_host, 24, 150);
     m_unitWindow = controls::CreateChild(L"Static", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN,
-                                         iconX + 16 + m_controlGap + m_controlWidth + m_unitGap, 4, m_unitWidth,
-                                         m_unitHeight - 4, ViewWindow());
+                                         ControlLeft() + m_controlWidth + m_unitGap, 4, m_unitWidth, m_unitHeight - 4,
+                                         ViewWindow());
     ApplyHelpContextId();
     PlaceDisplay();
 }
@@ -82,8 +53,8 @@ void CFdtAnalogDisplayControl::Destroy()
 {
     if (IsAttached())
         return;
-    DestroyIfAny(m_labelWindow);
-    DestroyIfAny(m_unitWindow);
+    controls::DestroyChild(m_labelWindow);
+    controls::DestroyChild(m_unitWindow);
     if (m_hWnd && ::IsWindow(m_hWnd))
         DestroyWindow();
 }
@@ -122,7 +93,7 @@ void CFdtAnalogDisplayControl::PlaceDisplay()
 {
     if (!m_host || !m_host->GetHostWindow() || !m_hWnd)
         return;
-    const RECT icon = PlaceInParent(m_hWnd);
+    const RECT icon = controls::PlaceInParent(m_hWnd);
     HWND host = m_host->GetHostWindow();
     ::MoveWindow(host, icon.left + 16 + m_controlGap, icon.top, 150, 24, TRUE);
     if (HWND component = m_host->GetComponentWindow())
@@ -147,8 +118,8 @@ bool CFdtAnalogDisplayControl::FitUnitText()
 {
     if (!m_unitWindow || !::IsWindow(m_unitWindow))
         return false;
-    const int width = MeasureTextWidth(GetWindowTextOf(m_unitWindow), GuiFont());
-    const RECT place = PlaceInParent(m_unitWindow);
+    const int width = MeasureTextWidth(GetWindowTextOf(m_unitWindow), controls::GuiFont());
+    const RECT place = controls::PlaceInParent(m_unitWindow);
     if (place.right - place.left >= width)
         return false;
     ::MoveWindow(m_unitWindow, place.left, place.top, width + 10, place.bottom - place.top, FALSE);

@@ -15,10 +15,7 @@ CFdtBitControl::CFdtBitControl(long controlId, IApplicationView* view, IUIContro
                                bool enableIconTooltip, bool showInstanceDatasetIcon)
     : CFdtControlBase(controlId, view, controller, enableIconTooltip, showInstanceDatasetIcon)
 {
-    m_labelWidth = DefaultLabelWidth();
-    m_labelHeight = 32;
-    m_iconGap = 0;
-    m_controlGap = 10;
+    SetLabelledGeometry(DefaultLabelWidth(), 0, 0);
 }
 
 CFdtBitControl::~CFdtBitControl()

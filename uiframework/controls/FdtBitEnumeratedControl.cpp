@@ -19,11 +19,7 @@ CFdtBitEnumeratedControl::CFdtBitEnumeratedControl(long controlId, IApplicationV
                                                    bool enableIconTooltip, bool showInstanceDatasetIcon)
     : CFdtControlBase(controlId, view, controller, enableIconTooltip, showInstanceDatasetIcon)
 {
-    m_labelWidth = DefaultLabelWidth();
-    m_labelHeight = 32;
-    m_iconGap = 0;
-    m_controlGap = 10;
-    m_controlHeight = kRowHeight;
+    SetLabelledGeometry(DefaultLabelWidth(), 0, kRowHeight);
 }
 
 CFdtBitEnumeratedControl::~CFdtBitEnumeratedControl()
@@ -40,9 +36,8 @@ void CFdtBitEnumeratedControl::Create()
         return;
     HWND parent = ViewWindow();
     m_labelWindow = CreateLabelWindow();
-    const int iconX = m_labelWidth + m_iconGap;
     m_iconWindow = CreateStateIconWindow();
-    const int x0 = iconX + 16 + m_controlGap;
+    const int x0 = ControlLeft();
     HFONT font = static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
     m_widestLabel = 0;
     for (int i = 0; i < m_items.GetCount(); ++i)
@@ -173,12 +168,8 @@ void CFdtBitEnumeratedControl::OnBitChanged(ULONG mask, bool checked)
         if (m_controller && !m_blockEvents) {
             const bool valid = Validate();
             CBitEnumSetEventImpl event(m_viewId, m_controlId, m_tag, value, valid, m_showInstanceDatasetIcon);
-            bool deleted = false;
-            FireEvent(event, m_blockEvents, &deleted);
-            if (deleted)
+            if (!FireValueEvent(event, m_blockEvents))
                 return;
-            if (event.IsError())
-                SetSemanticError(event.GetErrorText());
         }
     }
     UpdateStateIcon();
@@ -192,21 +183,20 @@ bool CFdtBitEnumeratedControl::Update(IXMLDOMNode* controlData)
     ReadTooltip(controlData, m_labelWindow);
     ReadLabel(controlData, m_labelWindow);
     ReadRefreshing(controlData);
-    const _bstr_t absent = L"\x1F absent \x1F";
-    const bool available = GetNodeValueByXPath(controlData, L"./@available", absent) != L"0";
+    const bool available = GetNodeValueByXPath(controlData, L"./@available", L"") != L"0";
     SetAvailable(available);
     if (!available) {
         m_value = 0;
         ApplyValue();
     } else {
-        const _bstr_t value = GetNodeValueByXPath(controlData, L"./@value", absent);
-        if (value != absent) {
+        _bstr_t value;
+        if (GetOptionalNodeValue(controlData, L"./@value", value)) {
             m_value = CConversions::to_uint(value.c_str(), 10);
             ApplyValue();
         }
     }
-    const _bstr_t inconsistent = GetNodeValueByXPath(controlData, L"./@inconsistentFlag", absent);
-    if (inconsistent != absent)
+    _bstr_t inconsistent;
+    if (GetOptionalNodeValue(controlData, L"./@inconsistentFlag", inconsistent))
         SetSemanticError(inconsistent);
     else
         ClearSemanticError();

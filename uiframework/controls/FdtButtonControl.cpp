@@ -1,29 +1,12 @@
 #include "uiframework/controls/FdtButtonControl.h"
 
 #include "platform/ui/WindowManager.h"
+#include "uiframework/controls/ControlWindows.h"
 #include "uiframework/shell/UIController.h"
 #include "uiframework/shell/UIEvents.h"
 #include "uiframework/shell/UIHelpers.h"
 
 #include <algorithm>
-
-namespace {
-
-HFONT GuiFont()
-{
-    return static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
-}
-
-RECT PlaceInParent(HWND window)
-{
-    RECT r{};
-    ::GetWindowRect(window, &r);
-    POINT topLeft{r.left, r.top};
-    ::ScreenToClient(::GetParent(window), &topLeft);
-    return RECT{topLeft.x, topLeft.y, topLeft.x + (r.right - r.left), topLeft.y + (r.bottom - r.top)};
-}
-
-} // namespace
 
 CFdtButtonControl::CFdtButtonControl(long controlId, IApplicationView* view, IUIController* controller)
     : CFdtControlBase(controlId, view, controller, false, false)
@@ -49,7 +32,7 @@ void CFdtButtonControl::Create()
     RECT place{0, 0, m_controlWidth, m_controlHeight};
     CAtlButtonBase::Create(ViewWindow(), place, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP);
     if (m_hWnd)
-        ::SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(GuiFont()), FALSE);
+        ::SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(controls::GuiFont()), FALSE);
 }
 
 void CFdtButtonControl::Destroy()
@@ -70,9 +53,8 @@ bool CFdtButtonControl::Update(IXMLDOMNode* controlData)
     ReadTooltip(controlData, m_hWnd);
     m_enabled = ReadFlag(controlData, L"./@enabled");
     bool extentChanged = false;
-    const _bstr_t absent = L"\x1F absent \x1F";
-    const _bstr_t label = GetNodeValueByXPath(controlData, L"./@label", absent);
-    if (label != absent) {
+    _bstr_t label;
+    if (GetOptionalNodeValue(controlData, L"./@label", label)) {
         SetLabel(label);
         extentChanged = AdjustWidth();
     }
@@ -98,7 +80,7 @@ void CFdtButtonControl::SetPosition(int x, int y)
 {
     MoveTo({m_hWnd}, x, y);
     if (m_hWnd && m_columnLabelWidth > 0 && m_resizingAllowed) {
-        const RECT place = PlaceInParent(m_hWnd);
+        const RECT place = controls::PlaceInParent(m_hWnd);
         ::MoveWindow(m_hWnd, place.left, place.top, m_columnLabelWidth, place.bottom - place.top, TRUE);
         m_controlWidth = m_columnLabelWidth;
     }
@@ -124,8 +106,8 @@ bool CFdtButtonControl::AdjustWidth()
 {
     if (!m_hWnd)
         return false;
-    const int captionWidth = GetTextWidth(m_hWnd, GetWindowTextOf(m_hWnd), GuiFont());
-    const RECT place = PlaceInParent(m_hWnd);
+    const int captionWidth = GetTextWidth(m_hWnd, GetWindowTextOf(m_hWnd), controls::GuiFont());
+    const RECT place = controls::PlaceInParent(m_hWnd);
     if (place.right - place.left >= captionWidth)
         return false;
     ::MoveWindow(m_hWnd, place.left, place.top, captionWidth + 10, place.bottom - place.top, TRUE);

@@ -3,20 +3,8 @@
 #include "platform/controls/StaticControl.h"
 #include "platform/ui/GdiText.h"
 #include "platform/ui/WindowManager.h"
+#include "uiframework/controls/ControlWindows.h"
 #include "uiframework/shell/UIHelpers.h"
-
-namespace {
-
-RECT PlaceInParent(HWND window)
-{
-    RECT r{};
-    ::GetWindowRect(window, &r);
-    POINT topLeft{r.left, r.top};
-    ::ScreenToClient(::GetParent(window), &topLeft);
-    return RECT{topLeft.x, topLeft.y, topLeft.x + (r.right - r.left), topLeft.y + (r.bottom - r.top)};
-}
-
-} // namespace
 
 CFdtCaptionControl::CFdtCaptionControl(long controlId, IApplicationView* view, IUIController* controller)
     : CFdtControlBase(controlId, view, controller, false, false)
@@ -101,7 +89,7 @@ void CFdtCaptionControl::Relayout()
     GetClientRect(&client);
     m_separator.Create(m_hWnd, RECT{textWidth, 0, m_columnLabelWidth, client.bottom}, WS_CHILD | WS_VISIBLE);
     if (m_controlWidth < m_columnLabelWidth) {
-        const RECT place = PlaceInParent(m_hWnd);
+        const RECT place = controls::PlaceInParent(m_hWnd);
         ::MoveWindow(m_hWnd, place.left, place.top, m_columnLabelWidth, place.bottom - place.top, TRUE);
         m_controlWidth = m_columnLabelWidth;
     }

@@ -22,15 +22,8 @@ public:
                      bool showInstanceDatasetIcon)
         : CFdtControlBase(controlId, view, controller, enableIconTooltip, showInstanceDatasetIcon)
     {
-        m_labelWidth = DefaultLabelWidth();
-        m_labelHeight = 32;
-        m_iconGap = 0;
-        m_controlGap = 10;
-        m_controlWidth = 150;
-        m_controlHeight = 24;
-        m_unitGap = 10;
-        m_unitWidth = 30;
-        m_unitHeight = 24;
+        SetLabelledGeometry(DefaultLabelWidth(), 150, 24);
+        SetUnitGeometry(30, 24);
     }
 
     void Create() override
@@ -39,9 +32,8 @@ public:
             return;
         HWND parent = ViewWindow();
         m_labelWindow = CreateLabelWindow();
-        const int iconX = m_labelWidth + m_iconGap;
         m_iconWindow = CreateStateIconWindow();
-        const int boxX = iconX + 16 + m_controlGap;
+        const int boxX = ControlLeft();
         RECT place{boxX, 0, boxX + m_controlWidth, m_controlHeight};
         Window::Create(parent, place, L"",
                        WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST,

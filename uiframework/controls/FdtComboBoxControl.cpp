@@ -23,16 +23,15 @@ bool CFdtComboBoxControl::Update(IXMLDOMNode* controlData)
     m_refreshing = false;
     if (ReadChoiceCollection(controlData))
         FillList();
-    const _bstr_t absent = L"\x1F absent \x1F";
-    if (GetNodeValueByXPath(controlData, L"./@available", absent) == L"0") {
+    if (GetNodeValueByXPath(controlData, L"./@available", L"") == L"0") {
         if (m_hWnd)
             ::SendMessageW(m_hWnd, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
         m_available = false;
     } else {
         m_available = true;
     }
-    const _bstr_t value = GetNodeValueByXPath(controlData, L"./@value", absent);
-    if (value != absent) {
+    _bstr_t value;
+    if (GetOptionalNodeValue(controlData, L"./@value", value)) {
         const long index = m_choices.SelectByTag(value);
         if (m_hWnd)
             ::SendMessageW(m_hWnd, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
@@ -88,13 +87,9 @@ void CFdtComboBoxControl::OnSelChange()
         const long index = static_cast<long>(::SendMessageW(m_hWnd, CB_GETCURSEL, 0, 0));
         CComboBoxSetEventImpl event(m_viewId, m_controlId, m_tag, m_choices.GetAt(index), index,
                                     m_showInstanceDatasetIcon);
-        bool deleted = false;
-        FireEvent(event, m_blockEvents, &deleted);
         // A handler that rebuilt the view took this control with it.
-        if (deleted)
+        if (!FireValueEvent(event, m_blockEvents))
             return;
-        if (event.IsError())
-            SetSemanticError(event.GetErrorText());
     }
     if (!m_blockEvents)
         UpdateStateIcon();

@@ -17,23 +17,10 @@
 
 namespace {
 
-// Whether the query selects a node, and its text.
-bool Attribute(IXMLDOMNode* node, const wchar_t* xpath, _bstr_t& value)
-{
-    // A default that no attribute text can equal tells absence from an empty value.
-    static const wchar_t* const absent = L"\x1F\x1F absent \x1F\x1F";
-    value = GetNodeValueByXPath(node, xpath, absent);
-    if (value == absent) {
-        value = L"";
-        return false;
-    }
-    return true;
-}
-
 bool IsOne(IXMLDOMNode* node, const wchar_t* xpath)
 {
     _bstr_t value;
-    return Attribute(node, xpath, value) && value == L"1";
+    return GetOptionalNodeValue(node, xpath, value) && value == L"1";
 }
 
 } // namespace
@@ -98,20 +85,20 @@ void CFdtControlBase::ReadRefreshing(IXMLDOMNode* node)
 void CFdtControlBase::ReadAvailable(IXMLDOMNode* node)
 {
     _bstr_t value;
-    m_available = !(Attribute(node, L"./@available", value) && value == L"0");
+    m_available = !(GetOptionalNodeValue(node, L"./@available", value) && value == L"0");
 }
 
 void CFdtControlBase::ReadSemanticError(IXMLDOMNode* node)
 {
     _bstr_t value;
-    m_semanticError = Attribute(node, L"./@semanticError", value);
+    m_semanticError = GetOptionalNodeValue(node, L"./@semanticError", value);
     m_semanticErrorText = value;
 }
 
 bool CFdtControlBase::ReadLabel(IXMLDOMNode* node, HWND labelWindow)
 {
     _bstr_t value;
-    if (!Attribute(node, L"./@label", value) || !labelWindow || value == m_label)
+    if (!GetOptionalNodeValue(node, L"./@label", value) || !labelWindow || value == m_label)
         return false;
     m_label = value;
     SetWindowTextOf(labelWindow, value);
@@ -121,7 +108,7 @@ bool CFdtControlBase::ReadLabel(IXMLDOMNode* node, HWND labelWindow)
 bool CFdtControlBase::ReadUnit(IXMLDOMNode* node, HWND unitWindow)
 {
     _bstr_t value;
-    if (!Attribute(node, L"./@unit", value) || !unitWindow || value == m_unit)
+    if (!GetOptionalNodeValue(node, L"./@unit", value) || !unitWindow || value == m_unit)
         return false;
     m_unit = value;
     SetWindowTextOf(unitWindow, value);
@@ -157,7 +144,7 @@ void CFdtControlBase::ReadHelpContextId(IXMLDOMNode* node)
 bool CFdtControlBase::ReadFlag(IXMLDOMNode* node, const wchar_t* xpath)
 {
     _bstr_t value;
-    if (!Attribute(node, xpath, value))
+    if (!GetOptionalNodeValue(node, xpath, value))
         return true;
     return CConversions::to_bool(value);
 }
@@ -269,11 +256,8 @@ void CFdtControlBase::OffsetWindow(HWND window, int dx, int dy)
 {
     if (!window || !::IsWindow(window))
         return;
-    RECT r{};
-    ::GetWindowRect(window, &r);
-    POINT topLeft{r.left, r.top};
-    ::ScreenToClient(::GetParent(window), &topLeft);
-    ::SetWindowPos(window, nullptr, topLeft.x + dx, topLeft.y + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT place = controls::PlaceInParent(window);
+    ::SetWindowPos(window, nullptr, place.left + dx, place.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     ::InvalidateRect(window, nullptr, TRUE);
 }
 
@@ -330,6 +314,23 @@ HWND CFdtControlBase::ViewWindow() const
     return m_view ? m_view->GetHwnd() : nullptr;
 }
 
+void CFdtControlBase::SetLabelledGeometry(int labelWidth, int controlWidth, int controlHeight, int labelHeight)
+{
+    m_labelWidth = labelWidth;
+    m_labelHeight = labelHeight;
+    m_iconGap = 0;
+    m_controlGap = 10;
+    m_controlWidth = controlWidth;
+    m_controlHeight = controlHeight;
+}
+
+void CFdtControlBase::SetUnitGeometry(int unitWidth, int unitHeight)
+{
+    m_unitGap = 10;
+    m_unitWidth = unitWidth;
+    m_unitHeight = unitHeight;
+}
+
 HWND CFdtControlBase::CreateLabelWindow(DWORD style) const
 {
     return controls::CreateChild(L"Static", WS_CHILD | WS_VISIBLE | style, 0, 0, m_labelWidth, m_labelHeight,
@@ -359,9 +360,8 @@ int CFdtControlBase::DisplayState() const
 
 void CFdtControlBase::ReadInconsistentFlag(IXMLDOMNode* node)
 {
-    const _bstr_t absent = L"\x1F absent \x1F";
-    const _bstr_t inconsistent = GetNodeValueByXPath(node, L"./@inconsistentFlag", absent);
-    if (inconsistent != absent)
+    _bstr_t inconsistent;
+    if (GetOptionalNodeValue(node, L"./@inconsistentFlag", inconsistent))
         SetSemanticError(inconsistent);
     else
         ClearSemanticError();
@@ -391,6 +391,17 @@ bool CFdtControlBase::FireEvent(CUIEventBase& event, bool blocked, bool* deleted
             *deleted = true;
         return false;
     }
+    return true;
+}
+
+bool CFdtControlBase::FireValueEvent(CUIEventBase& event, bool blocked)
+{
+    bool deleted = false;
+    FireEvent(event, blocked, &deleted);
+    if (deleted)
+        return false;
+    if (event.IsError())
+        SetSemanticError(event.GetErrorText());
     return true;
 }
 

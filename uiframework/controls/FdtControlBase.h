@@ -162,6 +162,14 @@ protected:
     void MoveTo(const std::vector<HWND>& bounding, const std::vector<HWND>& windows, int x, int y);
 
     HWND ViewWindow() const;
+    // The geometry of a labelled control: the label (label width x label height) at the left, the
+    // state icon right beside it and the control (control width x control height) 10 pixels right
+    // of the icon.
+    void SetLabelledGeometry(int labelWidth, int controlWidth, int controlHeight, int labelHeight = 32);
+    // The unit text (unit width x unit height) 10 pixels right of the control.
+    void SetUnitGeometry(int unitWidth, int unitHeight);
+    // The left edge of the control's own window: right of the state icon by the control gap.
+    int ControlLeft() const { return m_labelWidth + m_iconGap + 16 + m_controlGap; }
     // The label window of a labelled control at (0, 0) of the view, label width x label height, in
     // DEFAULT_GUI_FONT; style: its styles beside WS_CHILD | WS_VISIBLE.
     HWND CreateLabelWindow(DWORD style = WS_CLIPCHILDREN | SS_NOTIFY) const;
@@ -199,6 +207,9 @@ protected:
     // Hands the event to the controller unless events are blocked or there is no controller; false
     // when the control was deleted during the call, so that the caller touches nothing of itself.
     bool FireEvent(CUIEventBase& event, bool blocked, bool* deleted = nullptr);
+    // FireEvent for the value the control commits: an error that comes back becomes the semantic
+    // error (the event's IsError tells the caller). False when the control was deleted during the call.
+    bool FireValueEvent(CUIEventBase& event, bool blocked);
     // The view and the controller as given to the constructor.
     IApplicationView* View() const { return m_view; }
     IUIController* Controller() const { return m_controller; }

@@ -375,9 +375,8 @@ SIZE CFdtControlFactory::ReadImageSize(IXMLDOMNode* node)
 
 unsigned char CFdtControlFactory::ReadParameterAlignment(IXMLDOMNode* node)
 {
-    static const wchar_t* const absent = L"\x1F absent \x1F";
-    const _bstr_t value = Value(node, L"./@parameterAlignment", absent);
-    if (value == absent)
+    _bstr_t value;
+    if (!GetOptionalNodeValue(node, L"./@parameterAlignment", value))
         return 0;
     return CConversions::to_byte(value, 10);
 }

@@ -2,19 +2,9 @@
 
 #include "platform/ui/GdiText.h"
 #include "uiframework/controls/BlockEvents.h"
+#include "uiframework/controls/ControlWindows.h"
 #include "uiframework/shell/UIEvents.h"
 #include "uiframework/shell/UIHelpers.h"
-
-namespace {
-
-const wchar_t* const kAbsent = L"\x1F absent \x1F";
-
-HFONT GuiFont()
-{
-    return static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
-}
-
-} // namespace
 
 CFdtCustomComboBoxControl::CFdtCustomComboBoxControl(long controlId, IApplicationView* view, IUIController* controller,
                                                      bool enableIconTooltip, bool showInstanceDatasetIcon)
@@ -59,7 +49,7 @@ bool CFdtCustomComboBoxControl::Update(IXMLDOMNode* controlData)
         FillItems();
         layoutChanged = Widen() || layoutChanged;
     }
-    if (GetNodeValueByXPath(controlData, L"./@available", kAbsent) == L"0") {
+    if (GetNodeValueByXPath(controlData, L"./@available", L"") == L"0") {
         if (m_hWnd)
             ::SendMessageW(m_hWnd, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
         m_lastApplied = -1;
@@ -67,8 +57,8 @@ bool CFdtCustomComboBoxControl::Update(IXMLDOMNode* controlData)
     } else {
         m_available = true;
     }
-    const _bstr_t value = GetNodeValueByXPath(controlData, L"./@value", kAbsent);
-    if (value != kAbsent) {
+    _bstr_t value;
+    if (GetOptionalNodeValue(controlData, L"./@value", value)) {
         m_valueIndex = m_choices.SelectByTag(value);
         m_hasValue = true;
         // An open list keeps what the user highlights; undoing returns to the new value.
@@ -106,7 +96,7 @@ bool CFdtCustomComboBoxControl::GrowLabel()
     const RECT place = controls::PlaceInParent(m_labelWindow);
     RECT needed{place.left, place.top, place.right, place.top};
     if (HDC dc = ::GetDC(m_labelWindow)) {
-        HGDIOBJ old = ::SelectObject(dc, GuiFont());
+        HGDIOBJ old = ::SelectObject(dc, controls::GuiFont());
         std::wstring text = GetWindowTextOf(m_labelWindow).wstr();
         ::DrawTextExW(dc, text.data(), -1, &needed, DT_CALCRECT | DT_WORDBREAK, nullptr);
         ::SelectObject(dc, old);
@@ -137,7 +127,7 @@ bool CFdtCustomComboBoxControl::Widen()
 {
     const int before = m_controlWidth;
     for (long i = 0; i < m_choices.GetCount(); ++i) {
-        const int needed = MeasureTextWidth(m_choices.GetAt(i).GetCaption(), GuiFont()) + 20;
+        const int needed = MeasureTextWidth(m_choices.GetAt(i).GetCaption(), controls::GuiFont()) + 20;
         while (needed > m_controlWidth)
             m_controlWidth += 37;
     }
@@ -166,7 +156,7 @@ void CFdtCustomComboBoxControl::SetUnit(const _bstr_t& text)
 
 void CFdtCustomComboBoxControl::FitUnit()
 {
-    const int width = MeasureTextWidth(GetWindowTextOf(m_unitWindow), GuiFont()) + 10;
+    const int width = MeasureTextWidth(GetWindowTextOf(m_unitWindow), controls::GuiFont()) + 10;
     const RECT unit = controls::PlaceInParent(m_unitWindow);
     if (unit.right - unit.left == width)
         return;
@@ -189,15 +179,11 @@ bool CFdtCustomComboBoxControl::Commit()
     if (!m_modified && (!m_hasValue || index == m_valueIndex))
         return true;
     CComboBoxSetEventImpl event(m_viewId, m_controlId, m_tag, m_choices.GetAt(index), index, m_showInstanceDatasetIcon);
-    bool deleted = false;
     m_committing = true;
-    FireEvent(event, m_blockEvents, &deleted);
     // A handler that rebuilt the view took this control with it.
-    if (deleted)
+    if (!FireValueEvent(event, m_blockEvents))
         return false;
     m_committing = false;
-    if (event.IsError())
-        SetSemanticError(event.GetErrorText());
     return true;
 }
 

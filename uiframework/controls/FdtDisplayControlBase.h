@@ -101,12 +101,10 @@ protected:
         SetValidator(CValidatorFactory::Instance().CreateValidator(
             controlData, m_controller ? m_controller->GetTextResource() : nullptr, nullptr));
         ReadAvailable(controlData);
-        const _bstr_t absent = L"\x1F absent \x1F";
-        const _bstr_t type = GetNodeValueByXPath(controlData, L"./@valueType", absent);
-        if (type != absent)
+        _bstr_t type;
+        if (GetOptionalNodeValue(controlData, L"./@valueType", type))
             m_valueType = ParseValueTypeText(type);
-        value = GetNodeValueByXPath(controlData, L"./@value", absent);
-        if (value == absent)
+        if (!GetOptionalNodeValue(controlData, L"./@value", value))
             return false;
         m_valueText = value;
         return true;

@@ -15,12 +15,11 @@ bool ShowsCaption(EValueType type)
 bool CFdtEnumTextControl::Update(IXMLDOMNode* controlData)
 {
     const bool extentChanged = CFdtTextControl::Update(controlData);
-    const _bstr_t absent = L"\x1F absent \x1F";
-    const _bstr_t type = GetNodeValueByXPath(controlData, L"./@valueType", absent);
-    if (type != absent)
+    _bstr_t type;
+    if (GetOptionalNodeValue(controlData, L"./@valueType", type))
         m_valueType = ParseValueTypeText(type);
-    const _bstr_t value = GetNodeValueByXPath(controlData, L"./@value", absent);
-    if (value != absent) {
+    _bstr_t value;
+    if (GetOptionalNodeValue(controlData, L"./@value", value)) {
         if (ShowsCaption(m_valueType)) {
             _bstr_t xml;
             controlData->get_xml(xml.GetAddress());

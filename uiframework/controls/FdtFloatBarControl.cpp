@@ -5,6 +5,7 @@
 #include "platform/ui/GdiText.h"
 #include "platform/ui/WindowManager.h"
 #include "uiframework/controls/BlockEvents.h"
+#include "uiframework/controls/ControlWindows.h"
 #include "uiframework/shell/DefaultLabelWidth.h"
 #include "uiframework/shell/IconTable.h"
 #include "uiframework/shell/TextResource.h"
@@ -25,13 +26,6 @@ HWND CreateStatic(DWORD extraStyle, int x, int y, int width, int height, HWND pa
     if (window)
         ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return window;
-}
-
-void DestroyIfAny(HWND& window)
-{
-    if (window && ::IsWindow(window))
-        ::DestroyWindow(window);
-    window = nullptr;
 }
 
 // A finite decimal number; "inf", "nan" and texts that are no number are none.
@@ -122,7 +116,7 @@ void CFdtFloatBarControl::Create()
 void CFdtFloatBarControl::Destroy()
 {
     for (HWND* window : {&m_labelWindow, &m_iconWindow, &m_valueWindow, &m_minimumWindow, &m_maximumWindow})
-        DestroyIfAny(*window);
+        controls::DestroyChild(*window);
     if (m_hWnd && ::IsWindow(m_hWnd))
         DestroyWindow();
 }
@@ -209,20 +203,19 @@ bool CFdtFloatBarControl::Update(IXMLDOMNode* controlData)
     CBlockEvents block(&m_blockEvents);
     m_refreshing = false;
     ReadAvailable(controlData);
-    const _bstr_t absent = L"\x1F absent \x1F";
     const _bstr_t unit = GetNodeValueByXPath(controlData, L"./@unit", L"");
-    const _bstr_t value = GetNodeValueByXPath(controlData, L"./@value", absent);
-    if (value != absent) {
+    _bstr_t value;
+    if (GetOptionalNodeValue(controlData, L"./@value", value)) {
         m_valueText = value;
         SetWindowTextOf(m_valueWindow, value + unit);
     }
-    const _bstr_t minimum = GetNodeValueByXPath(controlData, L"./@min", absent);
-    if (minimum != absent) {
+    _bstr_t minimum;
+    if (GetOptionalNodeValue(controlData, L"./@min", minimum)) {
         m_minimumText = minimum;
         SetWindowTextOf(m_minimumWindow, minimum + unit);
     }
-    const _bstr_t maximum = GetNodeValueByXPath(controlData, L"./@max", absent);
-    if (maximum != absent) {
+    _bstr_t maximum;
+    if (GetOptionalNodeValue(controlData, L"./@max", maximum)) {
         m_maximumText = maximum;
         SetWindowTextOf(m_maximumWindow, maximum + unit);
     }

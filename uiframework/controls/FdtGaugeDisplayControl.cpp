@@ -27,15 +27,8 @@ CFdtGaugeDisplayControl::CFdtGaugeDisplayControl(long controlId, IApplicationVie
                                                  bool enableIconTooltip, bool showInstanceDatasetIcon)
     : CFdtDisplayControlBase(controlId, view, controller, enableIconTooltip, showInstanceDatasetIcon)
 {
-    m_labelWidth = 280;
-    m_labelHeight = 24;
-    m_iconGap = 0;
-    m_controlGap = 10;
-    m_controlWidth = 280;
-    m_controlHeight = 175;
-    m_unitGap = 10;
-    m_unitWidth = 24;
-    m_unitHeight = 24;
+    SetLabelledGeometry(280, 280, 175, 24);
+    SetUnitGeometry(24, 24);
 }
 
 CFdtGaugeDisplayControl::~CFdtGaugeDisplayControl()

@@ -20,12 +20,7 @@ CFdtIPAddressControl::CFdtIPAddressControl(long controlId, IApplicationView* vie
                                            bool enableIconTooltip, bool showInstanceDatasetIcon)
     : CFdtControlBase(controlId, view, controller, enableIconTooltip, showInstanceDatasetIcon)
 {
-    m_labelWidth = DefaultLabelWidth();
-    m_labelHeight = 32;
-    m_iconGap = 0;
-    m_controlGap = 10;
-    m_controlWidth = 150;
-    m_controlHeight = 24;
+    SetLabelledGeometry(DefaultLabelWidth(), 150, 24);
 }
 
 CFdtIPAddressControl::~CFdtIPAddressControl()
@@ -46,9 +41,8 @@ void CFdtIPAddressControl::Create()
         return;
     HWND parent = ViewWindow();
     m_labelWindow = CreateLabelWindow();
-    const int iconX = m_labelWidth + m_iconGap;
     m_iconWindow = CreateStateIconWindow();
-    const int x = iconX + 16 + m_controlGap;
+    const int x = ControlLeft();
     RECT place{x, 0, x + m_controlWidth, m_controlHeight};
     ATL::CWindowImpl<CFdtIPAddressControl, ATL::CWindow,
                      ATL::CWinTraits<WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0>>::
@@ -97,9 +91,8 @@ bool CFdtIPAddressControl::Update(IXMLDOMNode* controlData)
     ReadTooltip(controlData, m_labelWindow);
     ReadRefreshing(controlData);
     ReadModified(controlData);
-    const _bstr_t absent = L"\x1F absent \x1F";
-    const _bstr_t value = GetNodeValueByXPath(controlData, L"./@value", absent);
-    if (value != absent)
+    _bstr_t value;
+    if (GetOptionalNodeValue(controlData, L"./@value", value))
         SetAddressText(value);
     // The reference for a change is the address shown, not the text received: a value written
     // with leading zeros or one that shows as 0.0.0.0 is no change of the user's.
@@ -184,14 +177,10 @@ bool CFdtIPAddressControl::CommitValue()
         return true;
     m_lastValue = GetAddressText();
     CTextDataSetEventImpl event(m_viewId, m_controlId, m_tag, m_lastValue, true, m_showInstanceDatasetIcon);
-    bool deleted = false;
-    FireEvent(event, m_blockEvents, &deleted);
-    if (deleted)
+    if (!FireValueEvent(event, m_blockEvents))
         return false;
-    if (event.IsError()) {
-        SetSemanticError(event.GetErrorText());
+    if (event.IsError())
         UpdateStateIcon();
-    }
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/ui/WindowManager.h"
 #include "platform/win32/FilePaths.h"
 #include "uiframework/controls/BitmapColors.h"
+#include "uiframework/controls/ControlWindows.h"
 #include "uiframework/shell/UIController.h"
 #include "uiframework/shell/UIEvents.h"
 #include "uiframework/shell/UIHelpers.h"
@@ -32,15 +33,6 @@ std::wstring LibraryFolder()
 bool IsAbsolute(const std::wstring& path)
 {
     return (!path.empty() && (path[0] == L'/' || path[0] == L'\\')) || path.find(L':') != std::wstring::npos;
-}
-
-RECT PlaceInParent(HWND window)
-{
-    RECT r{};
-    ::GetWindowRect(window, &r);
-    POINT topLeft{r.left, r.top};
-    ::ScreenToClient(::GetParent(window), &topLeft);
-    return RECT{topLeft.x, topLeft.y, topLeft.x + (r.right - r.left), topLeft.y + (r.bottom - r.top)};
 }
 
 } // namespace
@@ -101,17 +93,16 @@ bool CFdtImageControl::Update(IXMLDOMNode* controlData)
     const ULONG width = CConversions::to_ulong(GetNodeValueByXPath(controlData, L"./@width", L"0").c_str(), 10);
     const ULONG height = CConversions::to_ulong(GetNodeValueByXPath(controlData, L"./@height", L"0").c_str(), 10);
     SetSize(static_cast<int>(width), static_cast<int>(height));
-    const _bstr_t absent = L"\x1F absent \x1F";
-    const _bstr_t path = GetNodeValueByXPath(controlData, L"./@imagePath", absent);
-    if (path != absent) {
+    _bstr_t path;
+    if (GetOptionalNodeValue(controlData, L"./@imagePath", path)) {
         if (path != m_receivedPath) {
             SetImagePath(path);
             if (LoadBitmap() && m_hWnd)
                 ShowDisplayBitmap();
         }
     } else {
-        const _bstr_t resource = GetNodeValueByXPath(controlData, L"./@resourceId", absent);
-        if (resource != absent) {
+        _bstr_t resource;
+        if (GetOptionalNodeValue(controlData, L"./@resourceId", resource)) {
             SetResourceId(static_cast<long>(CConversions::to_ulong(resource.c_str(), 10)));
             if (LoadBitmap() && m_hWnd)
                 ShowDisplayBitmap();
@@ -130,7 +121,7 @@ void CFdtImageControl::SetPosition(int x, int y)
 {
     if (!m_hWnd)
         return;
-    const RECT place = PlaceInParent(m_hWnd);
+    const RECT place = controls::PlaceInParent(m_hWnd);
     const int w = place.right - place.left;
     const int d = m_columnLabelWidth > w ? (m_columnLabelWidth - w) / 2 : 0;
     MoveTo({m_hWnd}, x + d, y);
@@ -203,10 +194,9 @@ bool CFdtImageControl::LoadBitmap()
     m_bitmap = loaded;
     ++m_loads;
     if (m_ownSize) {
-        BITMAP info{};
-        ::GetObjectW(m_bitmap, sizeof info, &info);
-        m_width = info.bmWidth;
-        m_height = info.bmHeight;
+        const SIZE size = BitmapSize(m_bitmap);
+        m_width = size.cx;
+        m_height = size.cy;
     }
     m_keyColor = GetBitmapKeyColor(m_bitmap);
     HBITMAP display = ReplaceBitmapColor(m_bitmap, m_keyColor, ::GetSysColor(COLOR_BTNFACE));

@@ -15,12 +15,7 @@ CFdtLEDControl::CFdtLEDControl(long controlId, IApplicationView* view, IUIContro
                                bool enableIconTooltip, bool showInstanceDatasetIcon)
     : CFdtControlBase(controlId, view, controller, enableIconTooltip, showInstanceDatasetIcon)
 {
-    m_labelWidth = DefaultLabelWidth();
-    m_labelHeight = 32;
-    m_iconGap = 0;
-    m_controlGap = 10;
-    m_controlWidth = 20;
-    m_controlHeight = 20;
+    SetLabelledGeometry(DefaultLabelWidth(), 20, 20);
 }
 
 CFdtLEDControl::~CFdtLEDControl()

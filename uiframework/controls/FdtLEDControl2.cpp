@@ -1,6 +1,5 @@
 #include "uiframework/controls/FdtLEDControl2.h"
 
-#include "platform/com/ComError.h"
 #include "platform/controls/StaticControl.h"
 #include "platform/ui/GdiText.h"
 #include "platform/ui/WindowManager.h"
@@ -11,26 +10,11 @@
 #include "uiframework/shell/UIController.h"
 #include "uiframework/shell/UIHelpers.h"
 
-namespace {
-
-void Check(HRESULT hr, IiLedRoundX* led)
-{
-    if (FAILED(hr))
-        _com_issue_errorex(hr, led, IID_IiLedRoundX);
-}
-
-} // namespace
-
 CFdtLEDControl2::CFdtLEDControl2(long controlId, IApplicationView* view, IUIController* controller,
                                  bool enableIconTooltip, bool showInstanceDatasetIcon)
     : CFdtControlBase(controlId, view, controller, enableIconTooltip, showInstanceDatasetIcon)
 {
-    m_labelWidth = DefaultLabelWidth();
-    m_labelHeight = 32;
-    m_iconGap = 0;
-    m_controlGap = 10;
-    m_controlWidth = 200;
-    m_controlHeight = 20;
+    SetLabelledGeometry(DefaultLabelWidth(), 200, 20);
 }
 
 CFdtLEDControl2::~CFdtLEDControl2()
@@ -126,8 +110,7 @@ bool CFdtLEDControl2::Update(IXMLDOMNode* controlData)
     const std::vector<LEDEnumerator> enumerators = ReadLEDEnumerators(controlData);
     const bool rearrange =
         UpdateLEDs(*this, ViewWindow(), m_leds, enumerators, [value](CLEDItem2& led, const LEDEnumerator& e) {
-            Check(led.GetLed()->put_ActiveColor(LEDStatusColor(e.status)), led.GetLed());
-            Check(led.GetLed()->put_Active(IsLit(value, e.value) ? VARIANT_TRUE : VARIANT_FALSE), led.GetLed());
+            led.Show(LEDStatusColor(e.status), IsLit(value, e.value));
         });
     ReadInconsistentFlag(controlData);
     m_enabled = ReadFlag(controlData, L"./@enabled");

@@ -6,6 +6,7 @@
 #include "platform/ui/Images.h"
 #include "platform/ui/WindowManager.h"
 #include "platform/win32/FilePaths.h"
+#include "uiframework/controls/ControlWindows.h"
 #include "uiframework/shell/DefaultLabelWidth.h"
 #include "uiframework/shell/IconTable.h"
 #include "uiframework/shell/UIController.h"
@@ -15,11 +16,6 @@
 #include <algorithm>
 
 namespace {
-
-HFONT GuiFont()
-{
-    return static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
-}
 
 bool IsAbsolute(const std::wstring& path)
 {
@@ -47,12 +43,7 @@ HBITMAP OnFace(HICON icon, HWND window)
 CFdtLabelButtonControl::CFdtLabelButtonControl(long controlId, IApplicationView* view, IUIController* controller)
     : CFdtControlBase(controlId, view, controller, false, false)
 {
-    m_labelWidth = DefaultLabelWidth();
-    m_labelHeight = 32;
-    m_iconGap = 0;
-    m_controlGap = 10;
-    m_controlWidth = 150;
-    m_controlHeight = 24;
+    SetLabelledGeometry(DefaultLabelWidth(), 150, 24);
 }
 
 CFdtLabelButtonControl::~CFdtLabelButtonControl()
@@ -74,11 +65,11 @@ void CFdtLabelButtonControl::Create()
     if (IsAttached() || m_hWnd)
         return;
     m_label = CreateLabelWindow();
-    const int x = m_labelWidth + m_iconGap + 16 + m_controlGap;
+    const int x = ControlLeft();
     RECT place{x, 0, x + m_controlWidth, m_controlHeight};
     CAtlButtonBase::Create(ViewWindow(), place, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP);
     if (m_hWnd)
-        ::SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(GuiFont()), FALSE);
+        ::SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(controls::GuiFont()), FALSE);
 }
 
 void CFdtLabelButtonControl::Destroy()
@@ -98,12 +89,11 @@ bool CFdtLabelButtonControl::Update(IXMLDOMNode* controlData)
 {
     ReadTooltip(controlData, m_hWnd);
     m_enabled = ReadFlag(controlData, L"./@enabled");
-    const _bstr_t absent = L"\x1F absent \x1F";
-    const _bstr_t label = GetNodeValueByXPath(controlData, L"./@label", absent);
-    if (label != absent)
+    _bstr_t label;
+    if (GetOptionalNodeValue(controlData, L"./@label", label))
         SetLabel(label);
-    const _bstr_t buttonText = GetNodeValueByXPath(controlData, L"./@buttonText", absent);
-    if (buttonText != absent)
+    _bstr_t buttonText;
+    if (GetOptionalNodeValue(controlData, L"./@buttonText", buttonText))
         SetButtonText(buttonText);
     UpdateEnableState();
     return false;
@@ -178,7 +168,7 @@ void CFdtLabelButtonControl::SetButtonText(const _bstr_t& text)
     if (m_hWnd)
         SendMessage(BM_SETSTYLE, (GetStyle() & 0xFFFF) & ~0x00F0u, TRUE);
     m_buttonText = text;
-    const int m = MeasureTextWidth(text, GuiFont());
+    const int m = MeasureTextWidth(text, controls::GuiFont());
     int w = m_controlWidth;
     while (w < 1.3 * m)
         w += 75;

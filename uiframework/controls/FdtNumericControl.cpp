@@ -107,9 +107,8 @@ bool CFdtNumericControl::Update(IXMLDOMNode* controlData)
         return CFdtTextControl::Update(controlData);
     // The caller's node keeps its text: the trimmed value goes into a copy.
     CComPtr<IXMLDOMNode> shown = controlData;
-    const _bstr_t absent = L"\x1F absent \x1F";
-    const _bstr_t value = GetNodeValueByXPath(controlData, L"./@value", absent);
-    if (value != absent) {
+    _bstr_t value;
+    if (GetOptionalNodeValue(controlData, L"./@value", value)) {
         const _bstr_t trimmed = CStringUtilities::Trim(value);
         if (trimmed != value) {
             CComPtr<IXMLDOMNode> copy;
@@ -279,13 +278,9 @@ bool CFdtNumericControl::SendValue()
     ::SendMessageW(m_hWnd, EM_SETMODIFY, FALSE, 0);
     const bool valid = Validate() && converted;
     CTextDataSetEventImpl event(m_viewId, m_controlId, m_tag, text, valid, GetShowInstanceDatasetIcon());
-    bool deleted = false;
-    FireEvent(event, EventsBlocked(), &deleted);
-    if (deleted)
+    if (!FireValueEvent(event, EventsBlocked()))
         return false;
-    if (event.IsError()) {
-        SetSemanticError(event.GetErrorText());
+    if (event.IsError())
         UpdateStateIcon();
-    }
     return true;
 }

@@ -16,12 +16,7 @@ CFdtOptionControl::CFdtOptionControl(long controlId, IApplicationView* view, IUI
                                      bool enableIconTooltip, bool showInstanceDatasetIcon)
     : CFdtControlBase(controlId, view, controller, enableIconTooltip, showInstanceDatasetIcon)
 {
-    m_labelWidth = DefaultLabelWidth() + 50;
-    m_labelHeight = 32;
-    m_iconGap = 0;
-    m_controlGap = 10;
-    m_controlWidth = 200;
-    m_controlHeight = 16;
+    SetLabelledGeometry(DefaultLabelWidth() + 50, 200, 16);
 }
 
 CFdtOptionControl::~CFdtOptionControl()
@@ -35,9 +30,8 @@ void CFdtOptionControl::Create()
         return;
     HWND parent = ViewWindow();
     m_labelWindow = CreateLabelWindow();
-    const int iconX = m_labelWidth + m_iconGap;
     m_iconWindow = CreateStateIconWindow();
-    const int x0 = iconX + 16 + m_controlGap;
+    const int x0 = ControlLeft();
     int x = x0;
     int y = 0;
     const unsigned long k = m_itemsEachLine;
@@ -97,9 +91,8 @@ bool CFdtOptionControl::Update(IXMLDOMNode* controlData)
     ReadSemanticError(controlData);
     ReadModified(controlData);
     ReadRefreshing(controlData);
-    const _bstr_t absent = L"\x1F absent \x1F";
-    const _bstr_t value = GetNodeValueByXPath(controlData, L"./@value", absent);
-    m_choices.SelectByTag(value != absent ? value : m_choices.GetAt(0).GetTag());
+    _bstr_t value;
+    m_choices.SelectByTag(GetOptionalNodeValue(controlData, L"./@value", value) ? value : m_choices.GetAt(0).GetTag());
     CheckSelected();
     m_enabled = ReadFlag(controlData, L"./@enabled");
     UpdateEnableState();
@@ -181,13 +174,9 @@ void CFdtOptionControl::OnOptionSelected(const _bstr_t& tag)
     m_choices.SelectByTag(tag);
     if (m_controller && !m_blockEvents) {
         COptionSetEventImpl event(m_viewId, m_controlId, m_tag, m_choices.GetSelected(), m_showInstanceDatasetIcon);
-        bool deleted = false;
-        FireEvent(event, m_blockEvents, &deleted);
         // A handler that rebuilt the view took this control with it.
-        if (deleted)
+        if (!FireValueEvent(event, m_blockEvents))
             return;
-        if (event.IsError())
-            SetSemanticError(event.GetErrorText());
     }
     UpdateStateIcon();
 }

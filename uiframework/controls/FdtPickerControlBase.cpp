@@ -6,21 +6,6 @@
 
 namespace picker_parts {
 
-HWND CreateStatic(DWORD style, int x, int y, int width, int height, HWND parent)
-{
-    HWND window = ::CreateWindowExW(0, L"Static", L"", style, x, y, width, height, parent, nullptr, nullptr, nullptr);
-    if (window)
-        ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-    return window;
-}
-
-void DestroyIfAny(HWND& window)
-{
-    if (window && ::IsWindow(window))
-        ::DestroyWindow(window);
-    window = nullptr;
-}
-
 SYSTEMTIME UtcNow()
 {
     const platform::LocalTime local = platform::GetLocalTimeWithOffset();

@@ -21,10 +21,10 @@
 #include "platform/controls/StaticControl.h"
 #include "platform/ui/AtlWindow.h"
 #include "uiframework/controls/BlockEvents.h"
+#include "uiframework/controls/ControlWindows.h"
 #include "uiframework/controls/FdtControlBase.h"
 #include "uiframework/editmodel/Validator.h"
 #include "uiframework/editmodel/ValidatorFactory.h"
-#include "uiframework/shell/IconTable.h"
 #include "uiframework/shell/UIController.h"
 #include "uiframework/shell/UIEvents.h"
 #include "uiframework/shell/UIHelpers.h"
@@ -33,9 +33,6 @@
 #include <vector>
 
 namespace picker_parts {
-// A static child in the default GUI font.
-HWND CreateStatic(DWORD style, int x, int y, int width, int height, HWND parent);
-void DestroyIfAny(HWND& window);
 // The current date and time in UTC, from the platform's clock of local time (which tests replace).
 SYSTEMTIME UtcNow();
 } // namespace picker_parts
@@ -49,12 +46,7 @@ public:
                           bool showInstanceDatasetIcon, int labelWidth)
         : CFdtControlBase(controlId, view, controller, enableIconTooltip, showInstanceDatasetIcon)
     {
-        m_labelWidth = labelWidth;
-        m_labelHeight = 32;
-        m_iconGap = 0;
-        m_controlGap = 10;
-        m_controlWidth = 150;
-        m_controlHeight = 24;
+        SetLabelledGeometry(labelWidth, 150, 24);
     }
     // The derived control destroys the windows while it still handles their messages.
     ~CFdtPickerControlBase() override
@@ -70,8 +62,8 @@ public:
     void Destroy() override
     {
         CBlockEvents block(&m_blockEvents);
-        picker_parts::DestroyIfAny(m_labelWindow);
-        picker_parts::DestroyIfAny(m_iconWindow);
+        controls::DestroyChild(m_labelWindow);
+        controls::DestroyChild(m_iconWindow);
         if (this->m_hWnd && ::IsWindow(this->m_hWnd))
             this->DestroyWindow();
     }
@@ -93,15 +85,14 @@ public:
             return false;
         m_validator.reset(CValidatorFactory::Instance().CreateValidator(
             controlData, m_controller ? m_controller->GetTextResource() : nullptr, nullptr));
-        const _bstr_t absent = L"\x1F absent \x1F";
         SetAvailable(GetNodeValueByXPath(controlData, L"./@available", L"") != L"0");
-        const _bstr_t value = GetNodeValueByXPath(controlData, L"./@value", absent);
-        if (value != absent) {
+        _bstr_t value;
+        if (GetOptionalNodeValue(controlData, L"./@value", value)) {
             m_valueTime = T::ParseValue(value);
             SetPickerTime(m_valueTime);
         }
-        const _bstr_t error = GetNodeValueByXPath(controlData, L"./@semanticError", absent);
-        if (error != absent)
+        _bstr_t error;
+        if (GetOptionalNodeValue(controlData, L"./@semanticError", error))
             SetSemanticError(error);
         else
             ClearSemanticError();
@@ -161,19 +152,14 @@ protected:
         if (this->m_hWnd)
             return;
         HWND parent = ViewWindow();
-        m_labelWindow = picker_parts::CreateStatic(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, m_labelWidth,
-                                                   m_labelHeight, parent);
-        const int iconX = m_labelWidth + m_iconGap;
-        m_iconWindow =
-            picker_parts::CreateStatic(WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_ICON, iconX, 0, 16, 16, parent);
-        SetStateIcon(m_iconWindow, GetIconById(34));
-        const int x = iconX + 16 + m_controlGap;
+        m_labelWindow = CreateLabelWindow(WS_CLIPCHILDREN);
+        m_iconWindow = CreateStateIconWindow();
+        const int x = ControlLeft();
         RECT place{x, 0, x + m_controlWidth, m_controlHeight};
         Window::Create(parent, place, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP | pickerStyle,
                        WS_EX_CLIENTEDGE);
         if (this->m_hWnd) {
-            ::SendMessageW(this->m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(DEFAULT_GUI_FONT)),
-                           FALSE);
+            ::SendMessageW(this->m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(controls::GuiFont()), FALSE);
             ::ShowWindow(this->m_hWnd, SW_SHOW);
             if (format)
                 ::SendMessageW(this->m_hWnd, DTM_SETFORMATW, 0, reinterpret_cast<LPARAM>(format));
@@ -209,16 +195,12 @@ protected:
         const _bstr_t text = T::ValueText(GetPickerTime());
         const bool valid = Validate();
         CGenericSetEventImpl event(m_viewId, m_controlId, m_tag, text, valid, m_showInstanceDatasetIcon);
-        bool deleted = false;
         m_sending = true;
-        FireEvent(event, m_blockEvents, &deleted);
-        if (deleted)
+        if (!FireValueEvent(event, m_blockEvents))
             return false;
         m_sending = false;
-        if (event.IsError()) {
-            SetSemanticError(event.GetErrorText());
+        if (event.IsError())
             UpdateState();
-        }
         return true;
     }
     // State, then the commit when the value is valid; false when the control was deleted.

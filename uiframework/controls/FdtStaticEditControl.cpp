@@ -63,9 +63,8 @@ void CFdtStaticEditControl::SetLabel(const _bstr_t& text)
 
 bool CFdtStaticEditControl::Update(IXMLDOMNode* controlData)
 {
-    const _bstr_t absent = L"\x1F absent \x1F";
-    const _bstr_t label = GetNodeValueByXPath(controlData, L"./@label", absent);
-    if (label != absent)
+    _bstr_t label;
+    if (GetOptionalNodeValue(controlData, L"./@label", label))
         SetLabel(label);
     return false;
 }

@@ -3,24 +3,11 @@
 #include "platform/controls/StaticControl.h"
 #include "platform/ui/GdiText.h"
 #include "platform/ui/WindowManager.h"
+#include "uiframework/controls/ControlWindows.h"
 #include "uiframework/shell/UIHelpers.h"
 
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-// The window's rectangle in its parent's client coordinates.
-RECT PlaceInParent(HWND window)
-{
-    RECT r{};
-    ::GetWindowRect(window, &r);
-    POINT topLeft{r.left, r.top};
-    ::ScreenToClient(::GetParent(window), &topLeft);
-    return RECT{topLeft.x, topLeft.y, topLeft.x + (r.right - r.left), topLeft.y + (r.bottom - r.top)};
-}
-
-} // namespace
 
 CFdtStaticTextControl::CFdtStaticTextControl(long controlId, IApplicationView* view, IUIController* controller)
     : CFdtControlBase(controlId, view, controller, false, false)
@@ -58,9 +45,8 @@ void CFdtStaticTextControl::Destroy()
 
 bool CFdtStaticTextControl::Update(IXMLDOMNode* controlData)
 {
-    const _bstr_t absent = L"\x1F absent \x1F";
-    const _bstr_t label = GetNodeValueByXPath(controlData, L"./@label", absent);
-    if (label != absent)
+    _bstr_t label;
+    if (GetOptionalNodeValue(controlData, L"./@label", label))
         SetLabel(label);
     return false;
 }
@@ -75,7 +61,7 @@ void CFdtStaticTextControl::SetTextAndWrap(const _bstr_t& text)
 {
     if (!m_hWnd)
         return;
-    const RECT place = PlaceInParent(m_hWnd);
+    const RECT place = controls::PlaceInParent(m_hWnd);
     const int w = place.right - place.left;
     // Measured in the view's own device-context font, as the text is laid out for the view.
     HWND view = ViewWindow() ? ViewWindow() : m_hWnd;
@@ -104,7 +90,7 @@ void CFdtStaticTextControl::Relayout()
     if (!m_hWnd)
         return;
     if (m_columnLabelWidth > m_controlWidth) {
-        const RECT place = PlaceInParent(m_hWnd);
+        const RECT place = controls::PlaceInParent(m_hWnd);
         ::MoveWindow(m_hWnd, place.left, place.top, m_columnLabelWidth, place.bottom - place.top, TRUE);
         m_controlWidth = m_columnLabelWidth;
     }

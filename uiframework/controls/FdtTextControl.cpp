@@ -18,35 +18,12 @@
 
 #include <algorithm>
 
-namespace {
-
-HFONT GuiFont()
-{
-    return static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
-}
-
-void DestroyIfAny(HWND& window)
-{
-    if (window && ::IsWindow(window))
-        ::DestroyWindow(window);
-    window = nullptr;
-}
-
-} // namespace
-
 CFdtTextControl::CFdtTextControl(long controlId, IApplicationView* view, IUIController* controller,
                                  bool enableIconTooltip, bool showInstanceDatasetIcon)
     : CFdtControlBase(controlId, view, controller, enableIconTooltip, showInstanceDatasetIcon)
 {
-    m_labelWidth = DefaultLabelWidth();
-    m_labelHeight = 32;
-    m_iconGap = 0;
-    m_controlGap = 10;
-    m_controlWidth = 150;
-    m_controlHeight = 24;
-    m_unitGap = 10;
-    m_unitWidth = 24;
-    m_unitHeight = 22;
+    SetLabelledGeometry(DefaultLabelWidth(), 150, 24);
+    SetUnitGeometry(24, 22);
 }
 
 CFdtTextControl::~CFdtTextControl()
@@ -71,13 +48,12 @@ void CFdtTextControl::CreateWindows(DWORD extraBoxStyle)
         return;
     HWND parent = ViewWindow();
     m_labelWindow = CreateLabelWindow();
-    const int iconX = m_labelWidth + m_iconGap;
     m_iconWindow = CreateStateIconWindow();
     if (m_autoWidth) {
-        const int w = m_stringLength * GetTextWidth(parent, L"W", GuiFont()) + 6;
+        const int w = m_stringLength * GetTextWidth(parent, L"W", controls::GuiFont()) + 6;
         m_controlWidth = std::max(m_controlWidth, w);
     }
-    const int boxX = iconX + 16 + m_controlGap;
+    const int boxX = ControlLeft();
     DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP | ES_AUTOHSCROLL | extraBoxStyle;
     if (m_alignment == 2)
         style |= ES_RIGHT;
@@ -87,7 +63,7 @@ void CFdtTextControl::CreateWindows(DWORD extraBoxStyle)
     ATL::CWindowImpl<CFdtTextControl, WTL::CEditT<ATL::CWindow>, ATL::CNullTraits>::Create(parent, place, L"", style,
                                                                                            WS_EX_CLIENTEDGE);
     if (m_hWnd) {
-        ::SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(GuiFont()), FALSE);
+        ::SendMessageW(m_hWnd, WM_SETFONT, reinterpret_cast<WPARAM>(controls::GuiFont()), FALSE);
         if (m_stringLength >= 0)
             ::SendMessageW(m_hWnd, EM_LIMITTEXT, static_cast<WPARAM>(m_stringLength), 0);
         ::SetWindowContextHelpId(m_hWnd, m_helpContextId);
@@ -100,9 +76,9 @@ void CFdtTextControl::Destroy()
 {
     if (IsAttached())
         return;
-    DestroyIfAny(m_labelWindow);
-    DestroyIfAny(m_iconWindow);
-    DestroyIfAny(m_unitWindow);
+    controls::DestroyChild(m_labelWindow);
+    controls::DestroyChild(m_iconWindow);
+    controls::DestroyChild(m_unitWindow);
     if (m_hWnd && ::IsWindow(m_hWnd))
         DestroyWindow();
 }
@@ -132,9 +108,8 @@ bool CFdtTextControl::Update(IXMLDOMNode* controlData)
     SetValidator(CValidatorFactory::Instance().CreateValidator(
         controlData, m_controller ? m_controller->GetTextResource() : nullptr, nullptr));
     ReadAvailable(controlData);
-    const _bstr_t absent = L"\x1F absent \x1F";
-    const _bstr_t value = GetNodeValueByXPath(controlData, L"./@value", absent);
-    if (value != absent) {
+    _bstr_t value;
+    if (GetOptionalNodeValue(controlData, L"./@value", value)) {
         SetWindowTextOf(m_hWnd, value);
         if (m_hWnd)
             ::SendMessageW(m_hWnd, EM_SETMODIFY, FALSE, 0);
@@ -147,20 +122,18 @@ bool CFdtTextControl::Update(IXMLDOMNode* controlData)
     ReadLabel(controlData, m_labelWindow);
     SetLabel(GetWindowTextOf(m_labelWindow));
     if (m_autoIncreaseLabelHeight && m_labelWindow) {
-        RECT r{};
-        ::GetWindowRect(m_labelWindow, &r);
-        POINT topLeft{r.left, r.top};
-        ::ScreenToClient(::GetParent(m_labelWindow), &topLeft);
-        RECT needed{topLeft.x, topLeft.y, topLeft.x + (r.right - r.left), topLeft.y};
+        const RECT place = controls::PlaceInParent(m_labelWindow);
+        RECT needed{place.left, place.top, place.right, place.top};
         if (HDC dc = ::GetDC(m_labelWindow)) {
-            HGDIOBJ old = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+            HGDIOBJ old = ::SelectObject(dc, controls::GuiFont());
             std::wstring text = m_label.wstr();
             ::DrawTextExW(dc, text.data(), -1, &needed, DT_CALCRECT | DT_WORDBREAK, nullptr);
             ::SelectObject(dc, old);
             ::ReleaseDC(m_labelWindow, dc);
         }
-        if (needed.bottom - needed.top > r.bottom - r.top) {
-            ::MoveWindow(m_labelWindow, needed.left, needed.top, r.right - r.left, needed.bottom - needed.top, TRUE);
+        if (needed.bottom - needed.top > place.bottom - place.top) {
+            ::MoveWindow(m_labelWindow, needed.left, needed.top, place.right - place.left, needed.bottom - needed.top,
+                         TRUE);
             extentChanged = true;
         }
     }
@@ -169,8 +142,8 @@ bool CFdtTextControl::Update(IXMLDOMNode* controlData)
     m_enabled = ReadFlag(controlData, L"./@enabled");
     UpdateEnableState();
     ReadModified(controlData);
-    const _bstr_t length = GetNodeValueByXPath(controlData, L"./@stringLength", absent);
-    if (length != absent)
+    _bstr_t length;
+    if (GetOptionalNodeValue(controlData, L"./@stringLength", length))
         SetStringLength(CConversions::to_long(length.c_str(), 10));
     SetVisible(ReadFlag(controlData, L"./@visible"));
     ReadHelpContextId(controlData);
@@ -307,14 +280,10 @@ bool CFdtTextControl::SendValue()
     ::SendMessageW(m_hWnd, EM_SETMODIFY, FALSE, 0);
     const bool valid = Validate();
     CTextDataSetEventImpl event(m_viewId, m_controlId, m_tag, text, valid, m_showInstanceDatasetIcon);
-    bool deleted = false;
-    FireEvent(event, m_blockEvents, &deleted);
-    if (deleted)
+    if (!FireValueEvent(event, m_blockEvents))
         return false;
-    if (event.IsError()) {
-        SetSemanticError(event.GetErrorText());
+    if (event.IsError())
         UpdateStateIcon();
-    }
     return true;
 }
 
@@ -330,14 +299,11 @@ bool CFdtTextControl::AdjustUnitWidth()
 {
     if (!m_unitWindow || !::IsWindow(m_unitWindow))
         return false;
-    const int textWidth = GetTextWidth(m_unitWindow, GetWindowTextOf(m_unitWindow), GuiFont());
-    RECT r{};
-    ::GetWindowRect(m_unitWindow, &r);
-    if (r.right - r.left == textWidth + 10)
+    const int textWidth = GetTextWidth(m_unitWindow, GetWindowTextOf(m_unitWindow), controls::GuiFont());
+    const RECT place = controls::PlaceInParent(m_unitWindow);
+    if (place.right - place.left == textWidth + 10)
         return false;
-    POINT topLeft{r.left, r.top};
-    ::ScreenToClient(::GetParent(m_unitWindow), &topLeft);
-    ::MoveWindow(m_unitWindow, topLeft.x, topLeft.y, textWidth + 10, r.bottom - r.top, TRUE);
+    ::MoveWindow(m_unitWindow, place.left, place.top, textWidth + 10, place.bottom - place.top, TRUE);
     ::UpdateWindow(m_unitWindow);
     return true;
 }

@@ -3,12 +3,6 @@
 #include "dtmframework/foundation/Conversions.h"
 #include "uiframework/shell/UIHelpers.h"
 
-namespace {
-
-const wchar_t* const kAbsent = L"\x1F\x1F absent \x1F\x1F";
-
-} // namespace
-
 std::vector<LEDEnumerator> ReadLEDEnumerators(IXMLDOMNode* controlData)
 {
     std::vector<LEDEnumerator> enumerators;
@@ -25,8 +19,8 @@ std::vector<LEDEnumerator> ReadLEDEnumerators(IXMLDOMNode* controlData)
         e.value = CConversions::to_uint(GetNodeValueByXPath(item, L"./@value", L"0").c_str(), 10);
         e.label = GetNodeValueByXPath(item, L"./@label", L"");
         e.status = GetNodeValueByXPath(item, L"./@status", L"");
-        const _bstr_t tooltip = GetNodeValueByXPath(item, L"./@tooltip", kAbsent);
-        e.hasTooltip = tooltip != _bstr_t(kAbsent);
+        _bstr_t tooltip;
+        e.hasTooltip = GetOptionalNodeValue(item, L"./@tooltip", tooltip);
         if (e.hasTooltip)
             e.tooltip = tooltip;
         enumerators.push_back(e);

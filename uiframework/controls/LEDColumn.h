@@ -6,6 +6,7 @@
 #include "platform/ui/Gdi.h"
 #include "platform/ui/WindowManager.h"
 #include "platform/xml/XmlDom.h"
+#include "uiframework/controls/ControlWindows.h"
 #include "uiframework/controls/FdtControlBase.h"
 
 #include <algorithm>
@@ -78,12 +79,9 @@ template <class Item> void ArrangeLEDColumn(const std::vector<std::unique_ptr<It
 {
     if (!stateIcon || !::IsWindow(stateIcon))
         return;
-    RECT r{};
-    ::GetWindowRect(stateIcon, &r);
-    POINT topLeft{r.left, r.top};
-    ::ScreenToClient(::GetParent(stateIcon), &topLeft);
-    const int x = topLeft.x + 16 + gap;
-    int y = topLeft.y;
+    const RECT place = controls::PlaceInParent(stateIcon);
+    const int x = place.left + 16 + gap;
+    int y = place.top;
     for (const auto& led : leds) {
         led->MoveTo(x, y);
         y += 25;

@@ -4,6 +4,7 @@
 #include "platform/controls/StaticControl.h"
 #include "platform/ui/AxHost.h"
 #include "platform/ui/WindowManager.h"
+#include "uiframework/controls/ControlWindows.h"
 
 #include <utility>
 
@@ -71,11 +72,8 @@ void PlaceLabel(HWND label, const _bstr_t& text, int width)
 {
     if (!label)
         return;
-    RECT r{};
-    ::GetWindowRect(label, &r);
-    POINT topLeft{r.left, r.top};
-    ::ScreenToClient(::GetParent(label), &topLeft);
-    ::MoveWindow(label, topLeft.x, topLeft.y, width, r.bottom - r.top, TRUE);
+    const RECT place = controls::PlaceInParent(label);
+    ::MoveWindow(label, place.left, place.top, width, place.bottom - place.top, TRUE);
     ::SetWindowTextW(label, text.c_str());
 }
 
@@ -198,6 +196,12 @@ void CLEDItem2::SetLabel(const _bstr_t& text, int width)
 {
     m_labelWidth = width;
     PlaceLabel(m_label, text, width);
+}
+
+void CLEDItem2::Show(OLE_COLOR color, bool lit)
+{
+    Check(m_led->put_ActiveColor(color), m_led);
+    Check(m_led->put_Active(lit ? VARIANT_TRUE : VARIANT_FALSE), m_led);
 }
 
 void CLEDItem2::MoveTo(int x, int y)

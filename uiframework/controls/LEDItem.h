@@ -57,6 +57,8 @@ public:
     CLEDItem2& operator=(const CLEDItem2&) = delete;
 
     void SetLabel(const _bstr_t& text, int width);
+    // Sets the component's active colour, then lights it or puts it out.
+    void Show(OLE_COLOR color, bool lit);
     void MoveTo(int x, int y);
     int GetWidth() const { return m_labelWidth + 25; }
     std::uint32_t GetValue() const { return m_value; }

@@ -17,11 +17,6 @@ constexpr DWORD kButtonStyle = 0x56010000;   // child, visible, clipping sibling
 constexpr DWORD kHelpIconStyle = 0x50010103; // child, visible, tab stop, notify, icon
 constexpr int kLargeIconId = 45;
 
-int Width(const RECT& r)
-{
-    return r.right - r.left;
-}
-
 } // namespace
 
 CActionArea::_ActionEntry::~_ActionEntry()
@@ -183,17 +178,16 @@ bool CActionArea::SetBackgroundImage(const _bstr_t& path)
                                         0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION | LR_DEFAULTSIZE));
     if (!picture)
         return false;
-    BITMAP info{};
-    GetObjectW(picture, sizeof(info), &info);
-    if (info.bmWidth <= 0 || info.bmHeight <= 0) {
+    const SIZE size = BitmapSize(picture);
+    if (size.cx <= 0 || size.cy <= 0) {
         DeleteObject(picture);
         return false;
     }
     if (m_picture)
         DeleteObject(m_picture);
     m_picture = picture;
-    long width = info.bmWidth;
-    long height = info.bmHeight;
+    long width = size.cx;
+    long height = size.cy;
     if (m_contentHeight > 0 && height > m_contentHeight) {
         // Both sides by the exact ratio, truncated.
         width = static_cast<long>(static_cast<long long>(width) * m_contentHeight / height);
@@ -282,14 +276,12 @@ LRESULT CActionArea::OnPaint(UINT, WPARAM, LPARAM, BOOL&)
     PAINTSTRUCT paint;
     HDC dc = ::BeginPaint(m_hWnd, &paint);
     if (m_mode == 2 && m_picture) {
-        BITMAP info{};
-        GetObjectW(m_picture, sizeof(info), &info);
+        const SIZE size = BitmapSize(m_picture);
         HDC source = CreateCompatibleDC(dc);
         HGDIOBJ old = SelectObject(source, m_picture);
         SetStretchBltMode(dc, HALFTONE);
         TransparentBlt(dc, m_decoration.left, m_decoration.top, Width(m_decoration),
-                       m_decoration.bottom - m_decoration.top, source, 0, 0, info.bmWidth, info.bmHeight,
-                       m_transparent);
+                       m_decoration.bottom - m_decoration.top, source, 0, 0, size.cx, size.cy, m_transparent);
         SelectObject(source, old);
         DeleteDC(source);
     } else if (m_mode == 1 && m_title.length()) {

@@ -15,19 +15,6 @@ namespace {
 
 constexpr DWORD kPictureStyle = 0x5000010E; // child, visible, notify, bitmap
 
-int Width(const RECT& r)
-{
-    return r.right - r.left;
-}
-
-SIZE BitmapSize(HBITMAP bitmap)
-{
-    BITMAP info{};
-    if (!bitmap || !GetObjectW(bitmap, sizeof(info), &info))
-        return SIZE{0, 0};
-    return SIZE{info.bmWidth, info.bmHeight};
-}
-
 } // namespace
 
 CIdentificationArea::CIdentificationArea() = default;

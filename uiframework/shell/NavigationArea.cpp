@@ -1,6 +1,7 @@
 #include "uiframework/shell/NavigationArea.h"
 
 #include "dtmframework/foundation/Conversions.h"
+#include "dtmframework/foundation/StringUtilities.h"
 #include "platform/com/ComError.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/Monitors.h"
@@ -12,7 +13,6 @@
 #include "uiframework/shell/UIHelpers.h"
 
 #include <algorithm>
-#include <cwchar>
 
 namespace {
 
@@ -36,13 +36,6 @@ _bstr_t RequiredAttribute(IXMLDOMNode* element, const wchar_t* query)
     if (FAILED(hr))
         _com_issue_error(hr);
     return _bstr_t(text, false);
-}
-
-bool SameText(const _bstr_t& a, const _bstr_t& b)
-{
-    const wchar_t* x = a.GetBSTR();
-    const wchar_t* y = b.GetBSTR();
-    return std::wcscmp(x ? x : L"", y ? y : L"") == 0;
 }
 
 } // namespace
@@ -202,7 +195,7 @@ void CNavigationArea::DeleteChildren(HTREEITEM item)
 TreeItemInfo* CNavigationArea::FindByTag(const _bstr_t& tag)
 {
     for (const auto& info : m_items)
-        if (SameText(info->tag, tag))
+        if (CStringUtilities::Equals(info->tag, tag, false))
             return info.get();
     return nullptr;
 }

@@ -29,6 +29,13 @@ CComPtr<IXMLDOMDocument2> LoadXmlDocument(const _bstr_t& xml)
 
 _bstr_t GetNodeValueByXPath(IXMLDOMNode* node, const _bstr_t& xpath, const _bstr_t& defaultValue)
 {
+    _bstr_t value;
+    return GetOptionalNodeValue(node, xpath, value) ? value : defaultValue;
+}
+
+bool GetOptionalNodeValue(IXMLDOMNode* node, const _bstr_t& xpath, _bstr_t& value)
+{
+    value = L"";
     if (!node)
         _com_issue_error(E_POINTER);
     CComPtr<IXMLDOMNode> selected;
@@ -36,14 +43,14 @@ _bstr_t GetNodeValueByXPath(IXMLDOMNode* node, const _bstr_t& xpath, const _bstr
     if (FAILED(hr))
         _com_issue_error(hr);
     if (!selected)
-        return defaultValue;
-    _variant_t value;
-    hr = selected->get_nodeValue(&value);
+        return false;
+    _variant_t text;
+    hr = selected->get_nodeValue(&text);
     if (FAILED(hr))
         _com_issue_error(hr);
-    if (value.vt != VT_BSTR)
-        return _bstr_t(L"");
-    return _bstr_t(value.bstrVal, true);
+    if (text.vt == VT_BSTR)
+        value = _bstr_t(text.bstrVal, true);
+    return true;
 }
 
 bool SetNodeValueByXPath(IXMLDOMNode* node, const _bstr_t& xpath, const _bstr_t& value)
@@ -146,6 +153,19 @@ SIZE TextExtent(HWND window, const _bstr_t& text, HFONT font)
 }
 
 } // namespace
+
+int Width(const RECT& r)
+{
+    return r.right - r.left;
+}
+
+SIZE BitmapSize(HBITMAP bitmap)
+{
+    BITMAP info{};
+    if (!bitmap || !GetObjectW(bitmap, sizeof(info), &info))
+        return SIZE{0, 0};
+    return SIZE{info.bmWidth, info.bmHeight};
+}
 
 int GetTextWidth(HWND window, const _bstr_t& text, HFONT font)
 {

@@ -19,6 +19,11 @@ CComPtr<IXMLDOMDocument2> LoadXmlDocument(const _bstr_t& xml);
 // compile (or any other failure of the document model) a _com_error with its result.
 _bstr_t GetNodeValueByXPath(IXMLDOMNode* node, const _bstr_t& xpath, const _bstr_t& defaultValue);
 
+// Whether the query selects a node below the node: then its value as GetNodeValueByXPath reads it,
+// else the empty text, goes into value. Tells an absent attribute from an empty one; raises as
+// GetNodeValueByXPath does.
+bool GetOptionalNodeValue(IXMLDOMNode* node, const _bstr_t& xpath, _bstr_t& value);
+
 // Sets the value of the first node that the query selects; false when it selects nothing. A null
 // node raises a _com_error with E_POINTER.
 bool SetNodeValueByXPath(IXMLDOMNode* node, const _bstr_t& xpath, const _bstr_t& value);
@@ -32,6 +37,11 @@ bool SetXmlAttribute(IXMLDOMNode* node, const _bstr_t& xpath, const _bstr_t& nam
 // minus sign negates modulo 2^32, reading stops at the first other character, a larger magnitude
 // saturates at 4294967295), its 32 bits returned as a signed value; an empty text gives 0.
 long BstrToLong(const _bstr_t& text);
+
+// The width of the rectangle.
+int Width(const RECT& r);
+// The bitmap's width and height; 0 x 0 for no bitmap or one whose description cannot be read.
+SIZE BitmapSize(HBITMAP bitmap);
 
 // The extent of the text in the window's device context, with the font selected when one is given.
 int GetTextWidth(HWND window, const _bstr_t& text, HFONT font);

@@ -97,6 +97,29 @@ TEST(UIHelpers, AQueryGivesTheFirstValueOrTheDefault)
         EXPECT_EQ(GetNodeValueByXPath(document, c.query, L"<default>"), _bstr_t(c.value)) << _bstr_t(c.query).utf8();
 }
 
+TEST(UIHelpers, AnOptionalValueTellsAnAbsentNodeFromAnEmptyOne)
+{
+    const CComPtr<IXMLDOMDocument2> document = LoadXmlDocument(_bstr_t(L"<ControlData tag='1' label='' value=' '/>"));
+    ASSERT_NE(document, nullptr);
+    struct Case {
+        const wchar_t* query;
+        bool present;
+        const wchar_t* value;
+    };
+    const Case cases[] = {
+        {L"//@tag", true, L"1"},  {L"//@label", true, L""},  {L"//ControlData", true, L""},
+        {L"//@unit", false, L""}, {L"//@value", true, L" "},
+    };
+    for (const Case& c : cases) {
+        _bstr_t value = L"before";
+        EXPECT_EQ(GetOptionalNodeValue(document, c.query, value), c.present) << _bstr_t(c.query).utf8();
+        EXPECT_EQ(value, _bstr_t(c.value)) << _bstr_t(c.query).utf8();
+    }
+    _bstr_t value;
+    EXPECT_EQ(ComErrorOf([&] { GetOptionalNodeValue(nullptr, L"./@tag", value); }), E_POINTER);
+    EXPECT_EQ(ComErrorOf([&] { GetOptionalNodeValue(document, L"//ControlData[", value); }), E_FAIL);
+}
+
 TEST(UIHelpers, ANullNodeOrABadQueryRaisesAComError)
 {
     EXPECT_EQ(ComErrorOf([] { GetNodeValueByXPath(nullptr, L"./@tag", L""); }), E_POINTER);
