@@ -235,6 +235,8 @@ private:
     bool m_navigationHidden = false;
     bool m_identificationHidden = false;
     long m_savedViewId = 0;
+    // Views activated so far: a reload tells by it whether loading the layout showed the user's view.
+    unsigned m_viewActivations = 0;
     std::deque<long> m_viewHistory;
     CComPtr<IZelkParameterAccess> m_access;
     std::unique_ptr<CTimerView> m_timerView;

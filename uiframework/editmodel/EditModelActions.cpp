@@ -189,6 +189,7 @@ long CEditModel::RegisteredViewOf(long viewId)
 
 bool CEditModel::OnViewActivated(CViewActivatedEvent* event)
 {
+    ++m_viewActivations;
     const long viewId = RegisteredViewOf(event->GetViewId());
     m_viewHistory.erase(std::remove(m_viewHistory.begin(), m_viewHistory.end(), viewId), m_viewHistory.end());
     m_viewHistory.push_front(viewId);

@@ -133,19 +133,22 @@ void CEditModel::ReloadLayoutKeepView(ULONG viewToSelect)
         if (IApplicationView* view = c->GetView(m_savedViewId))
             hasScroll = view->GetScrollOffset(scroll);
         c->DestroyLayoutViews();
+        const unsigned activations = m_viewActivations;
         ReloadLayout();
-        if (m_access && m_savedViewId != kNoView) {
-            if (!IsBuiltInViewId(m_savedViewId)) {
-                BSTR layout = nullptr;
-                Check(m_access->GetMenuLayoutDescription(m_progId.GetBSTR(), m_uiKind, m_savedViewId, &layout));
-                c->LoadLayout(_bstr_t(layout, false));
-            }
-            c->ActivateView(m_savedViewId);
+        // The layout's tree selects the entry it had, which may have built and shown the view already.
+        const bool shownByReload = m_viewActivations != activations && c->GetCurrentViewId() == m_savedViewId;
+        if (m_access && m_savedViewId != kNoView && !IsBuiltInViewId(m_savedViewId) && !c->GetView(m_savedViewId)) {
+            BSTR layout = nullptr;
+            Check(m_access->GetMenuLayoutDescription(m_progId.GetBSTR(), m_uiKind, m_savedViewId, &layout));
+            c->LoadLayout(_bstr_t(layout, false));
         }
         INavigationArea* navigation = c->GetNavigationArea();
         if (m_savedViewId != kNoView && navigation && navigation->FindByViewId(static_cast<int>(m_savedViewId))) {
-            c->ActivateView(m_savedViewId);
-            ReloadCurrentViewLayout();
+            // Built once and shown once: every activation cancels the reads that the one before queued.
+            if (!shownByReload)
+                c->ActivateView(m_savedViewId);
+            // A rebuilt current view: the refresh after the next event runs again.
+            m_error = false;
             if (hasScroll)
                 if (IApplicationView* view = c->GetView(m_savedViewId))
                     view->SetScrollOffset(scroll);
