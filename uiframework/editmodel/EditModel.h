@@ -1,7 +1,12 @@
-// The edit model of the online, observe, simulation and diagnosis controls: one source, set apart by
-// each control's feature table. It turns the controls' events into calls of the DTM's parameter
-// access, follows the DTM's notifications, handles commands, views, dialogs and closing, keeps the
-// current view refreshed on its timers and reloads the layout while keeping the user's view.
+// The edit model of the online, observe, simulation and diagnosis controls: one class for all
+// four, set apart by each control's feature table. It turns the controls' events into calls of the
+// DTM's parameter access, follows the DTM's notifications, handles commands, views, dialogs and
+// closing, keeps the current view refreshed on its timers and reloads the layout while keeping the
+// user's view. Its members are defined by concern: EditModel.cpp (life cycle), EditModelValueEntry.cpp,
+// EditModelNotifications.cpp, EditModelActions.cpp (actions, views and closing),
+// EditModelRefreshReload.cpp, EditModelViewData.cpp (view data and cyclic reading),
+// EditModelSessionOps.cpp (edit-session operations, toolbar and status) and
+// EditModelIdentification.cpp.
 #pragma once
 
 #include "dtmcore/DTMCoreInterfaces.h"
@@ -201,6 +206,19 @@ private:
     void PostToControl(UINT message);
     BuiltInContext Context();
     _bstr_t Text(const wchar_t* key, const wchar_t* fallback);
+    // Logs what is being thrown under the method's location and a detail (never a value the user
+    // entered).
+    static void LogFailure(const wchar_t* method, const _bstr_t& detail);
+
+    // Ids that several of the edit model's sources use.
+    static constexpr long kNoView = -1;
+    static constexpr long kOpAccessState = 18;
+    static constexpr ULONG kDeviceStatusParameter = 479;
+    static constexpr ULONG kWriteProtectParameter = 471;
+    static constexpr ULONG kSerialNumberParameter = 417;
+    static constexpr ULONG kLongTagParameter = 501;
+    static constexpr ULONG kHartTagParameter = static_cast<ULONG>(-254);
+    static constexpr ULONG kProcessUnitTagParameter = 4;
 
     const EditModelFeatures& m_features;
     IBuiltInViewFactory* m_builtIns;
@@ -217,6 +235,8 @@ private:
     bool m_navigationHidden = false;
     bool m_identificationHidden = false;
     long m_savedViewId = 0;
+    // Views activated so far: a reload tells by it whether loading the layout showed the user's view.
+    unsigned m_viewActivations = 0;
     std::deque<long> m_viewHistory;
     CComPtr<IZelkParameterAccess> m_access;
     std::unique_ptr<CTimerView> m_timerView;

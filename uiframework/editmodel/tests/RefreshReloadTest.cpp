@@ -254,4 +254,42 @@ TEST_F(ReloadOverTheTreeTest, AReloadGivesTheViewItsScrollPositionBack)
     EXPECT_EQ(after.y, 90);
 }
 
+TEST_F(ReloadOverTheTreeTest, AReloadBuildsAndActivatesTheViewOnce)
+{
+    constexpr long kResetView = 1005031;
+    dtm->menuLayouts[kResetView] = L"<UILayoutDescription><ApplicationArea><GenericView viewId='1005031' "
+                                   L"layoutManager='SingleColumnLayout'><FdtTextControl tag='417' "
+                                   L"showInstanceDatasetIcon='0'/></GenericView></ApplicationArea>"
+                                   L"</UILayoutDescription>";
+    const std::wstring build = std::wstring(L"GetMenuLayoutDescription ") + kProgId + L" 2 1005031";
+    // The view shown from its entry of the tree (which the reload's tree selects again), and by the
+    // controller with the tree's selection elsewhere (as a button's view request shows one).
+    for (const bool fromTree : {true, false}) {
+        SCOPED_TRACE(fromTree ? "from the tree" : "by the controller");
+        if (fromTree)
+            control->NavigationArea().SelectView(static_cast<int>(kResetView));
+        else
+            controller().ActivateView(kResetView);
+        Pump();
+        ASSERT_EQ(controller().GetCurrentViewId(), kResetView);
+        dtm->calls.clear();
+        edit->ReloadLayoutKeepView(0);
+        Pump();
+        EXPECT_EQ(controller().GetCurrentViewId(), kResetView);
+        const Calls builds = dtm->CallsOf(L"GetMenuLayoutDescription");
+        EXPECT_EQ(std::count(builds.begin(), builds.end(), build), 1);
+        EXPECT_EQ(dtm->CallsOf(L"GetViewDataForControls").size(), 1u);
+        // One activation cancels what the old view queued; the view's read goes after it and stays.
+        Calls reads;
+        for (const std::wstring& call : dtm->calls)
+            if (call.rfind(L"CancelParameterReads", 0) == 0 || call.rfind(L"RequestParameterRead", 0) == 0)
+                reads.push_back(call);
+        EXPECT_EQ(reads, (Calls{std::wstring(L"CancelParameterReads ") + kProgId + L" own",
+                                std::wstring(L"RequestParameterRead 2 ") + kProgId + L" 417 back"}));
+        // The tree's selection moves on for the next round.
+        control->NavigationArea().SelectView(1005000);
+        Pump();
+    }
+}
+
 } // namespace
