@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <unordered_map>
 
 using namespace platform;
 using namespace platform::gdi;
@@ -17,8 +17,8 @@ using namespace platform::gdi;
 namespace {
 
 struct Tables {
-    std::map<std::uintptr_t, std::shared_ptr<Object>> objects;
-    std::map<std::uintptr_t, std::unique_ptr<DeviceContext>> contexts;
+    std::unordered_map<std::uintptr_t, std::shared_ptr<Object>> objects;
+    std::unordered_map<std::uintptr_t, std::unique_ptr<DeviceContext>> contexts;
     std::uintptr_t nextObject = 0x40000000u;
     std::uintptr_t nextContext = 0x50000000u;
     std::array<HGDIOBJ, 20> stock{};

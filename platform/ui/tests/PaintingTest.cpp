@@ -293,6 +293,44 @@ TEST_F(PaintingTest, HidingAChildExposesItsPlaceInTheParent)
     EXPECT_EQ(update.bottom, 20);
 }
 
+// A child destroyed on its own exposes its place in the parent; the children that go with a
+// destroyed parent expose nothing of it (nor of each other): no part of a window on its way out
+// is due for painting.
+TEST_F(PaintingTest, DestroyingAChildExposesItsPlaceButNotWhenItsParentGoes)
+{
+    HWND top = windows.Create(WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 60, 40);
+    HWND view = windows.Create(WS_CHILD | WS_VISIBLE, 0, 0, 60, 40, top, 1);
+    HWND first = windows.Create(WS_CHILD | WS_VISIBLE, 5, 5, 10, 10, view, 2);
+    HWND second = windows.Create(WS_CHILD | WS_VISIBLE, 20, 5, 10, 10, view, 3);
+    HWND last = windows.Create(WS_CHILD | WS_VISIBLE, 35, 5, 10, 10, view, 4);
+    Pump();
+    RECT update;
+    ASSERT_TRUE(DestroyWindow(second));
+    ASSERT_TRUE(GetUpdateRect(view, &update, FALSE));
+    EXPECT_EQ(update.left, 20);
+    EXPECT_EQ(update.top, 5);
+    EXPECT_EQ(update.right, 30);
+    EXPECT_EQ(update.bottom, 15);
+    Pump();
+    ASSERT_FALSE(GetUpdateRect(view, &update, FALSE));
+    // The last child goes after the first: by then the first one's place would be due.
+    bool viewDue = true;
+    bool topDue = true;
+    windows.On(last, [&](HWND, UINT message, WPARAM, LPARAM, LRESULT&) {
+        if (message == WM_DESTROY) {
+            RECT r;
+            viewDue = GetUpdateRect(view, &r, FALSE) != FALSE;
+            topDue = GetUpdateRect(top, &r, FALSE) != FALSE;
+        }
+        return false;
+    });
+    ASSERT_TRUE(DestroyWindow(top));
+    EXPECT_FALSE(viewDue);
+    EXPECT_FALSE(topDue);
+    for (HWND w : {top, view, first, last})
+        EXPECT_FALSE(IsWindow(w));
+}
+
 TEST_F(PaintingTest, BitmapsHoldTheirPixelsAsADibSectionHasThem)
 {
     BITMAPINFO info;
