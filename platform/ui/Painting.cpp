@@ -3,6 +3,7 @@
 // painting of window frames.
 #include "platform/ui/Painting.h"
 
+#include "platform/ui/CairoCanvas.h"
 #include "platform/ui/GdiInternals.h"
 #include "platform/ui/GdiText.h"
 #include "platform/ui/Rectangles.h"
@@ -555,13 +556,7 @@ void ScrollBar(HDC dc, RECT r, bool vertical, const state::ScrollBarState& s, bo
     const int button = window::kScrollBar;
     const int length = vertical ? r.bottom - r.top : r.right - r.left;
     // The track: a fine check of the face and highlight colours.
-    HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
-    FillRect(dc, &r, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
-    for (LONG y = r.top; y < r.bottom; ++y)
-        for (LONG x = r.left + ((y + r.left) & 1); x < r.right; x += 2) {
-            RECT dot{x, y, x + 1, y + 1};
-            FillRect(dc, &dot, face);
-        }
+    ui::FillCheck(dc, r, GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_BTNHIGHLIGHT));
     RECT first = vertical ? RECT{r.left, r.top, r.right, r.top + std::min(button, length / 2)}
                           : RECT{r.left, r.top, r.left + std::min(button, length / 2), r.bottom};
     RECT second = vertical ? RECT{r.left, r.bottom - std::min(button, length / 2), r.right, r.bottom}

@@ -1,10 +1,16 @@
 // Painting through messages and rendered pictures probed pixel by pixel: system colour fills,
 // etched lines, transparent blits, text inside its rectangle, clipping of children, WM_PAINT
 // from the queue, paint locks and WM_SETREDRAW.
+#include "platform/ui/CairoCanvas.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
 
 using namespace uitest;
 
@@ -391,6 +397,34 @@ TEST_F(PaintingTest, AHalftoneStretchAveragesAndAPlainOneTakesPixels)
     DeleteObject(one);
     DeleteObject(big);
     DeleteObject(pattern);
+    ReleaseDC(nullptr, screen);
+}
+
+// The fine check of a scroll bar's track: the first colour where the sum of a pixel's logical
+// coordinates is even, wherever the device origin lies, and nothing outside the rectangle.
+TEST_F(PaintingTest, AFineCheckAlternatesByLogicalCoordinates)
+{
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 12, 8);
+    SelectObject(memory, bitmap);
+    const RECT all{0, 0, 12, 8};
+    FillRect(memory, &all, GetSysColorBrush(COLOR_WINDOWTEXT));
+    const COLORREF even = RGB(212, 208, 200);
+    const COLORREF odd = RGB(255, 255, 255);
+    SetViewportOrgEx(memory, 1, 0, nullptr);
+    ASSERT_TRUE(platform::ui::FillCheck(memory, RECT{2, 1, 9, 6}, even, odd));
+    SetViewportOrgEx(memory, 0, 0, nullptr);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 12; ++x) {
+            const int lx = x - 1; // logical x
+            const bool inside = lx >= 2 && lx < 9 && y >= 1 && y < 6;
+            const COLORREF expected = !inside ? GetSysColor(COLOR_WINDOWTEXT) : (lx + y) % 2 == 0 ? even : odd;
+            EXPECT_EQ(GetPixel(memory, x, y), expected) << x << "," << y;
+        }
+    EXPECT_FALSE(platform::ui::FillCheck(nullptr, RECT{0, 0, 1, 1}, even, odd));
+    DeleteDC(memory);
+    DeleteObject(bitmap);
     ReleaseDC(nullptr, screen);
 }
 
