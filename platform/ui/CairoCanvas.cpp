@@ -65,7 +65,7 @@ bool FillCheck(HDC dc, const RECT& rect, COLORREF even, COLORREF odd)
     cairo_set_source(cr, pattern);
     cairo_rectangle(cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
     cairo_fill(cr);
-    gdi::Done(*context, cr);
+    gdi::Done(*context, cr, &rect);
     cairo_pattern_destroy(pattern);
     cairo_surface_destroy(tile);
     return true;

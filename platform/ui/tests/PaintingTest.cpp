@@ -367,6 +367,102 @@ TEST_F(PaintingTest, BitmapsHoldTheirPixelsAsADibSectionHasThem)
     DeleteObject(green);
 }
 
+// Each drawing on a DIB section changes the pixels it draws, their top byte cleared, and leaves
+// every pixel outside a tight bound of them as it was, byte for byte (the bits filled by hand with
+// a top byte set); within the bound a pixel not drawn keeps its colour.
+TEST_F(PaintingTest, ADrawingOnABitmapTouchesOnlyThePixelsItDraws)
+{
+    constexpr int kWidth = 16;
+    constexpr int kHeight = 8;
+    constexpr std::uint32_t kUntouched = 0xAB123456u;
+    const COLORREF green = RGB(0, 200, 0);
+    HBRUSH brush = CreateSolidBrush(green);
+    HPEN pen = CreatePen(PS_SOLID, 1, green);
+    HDC screen = GetDC(nullptr);
+    HDC source = CreateCompatibleDC(screen);
+    HBITMAP sourceBitmap = CreateCompatibleBitmap(screen, 4, 4);
+    SelectObject(source, sourceBitmap);
+    const RECT sourceAll{0, 0, 4, 4};
+    FillRect(source, &sourceAll, brush);
+    struct Case {
+        const char* name;
+        RECT drawn; // the picture's pixels the drawing makes green
+        RECT bound; // and those it may touch
+        std::function<void(HDC)> draw;
+    };
+    const Case cases[] = {
+        {"FillRect",
+         {2, 2, 5, 4},
+         {2, 2, 5, 4},
+         [&](HDC dc) {
+             const RECT r{2, 2, 5, 4};
+             FillRect(dc, &r, brush);
+         }},
+        {"SetPixel", {7, 3, 8, 4}, {7, 3, 8, 4}, [&](HDC dc) { SetPixel(dc, 7, 3, green); }},
+        {"LineTo",
+         {1, 6, 6, 7},
+         {1, 6, 7, 7},
+         [&](HDC dc) {
+             SelectObject(dc, pen);
+             MoveToEx(dc, 1, 6, nullptr);
+             LineTo(dc, 6, 6);
+         }},
+        {"BitBlt", {9, 1, 12, 3}, {9, 1, 12, 3}, [&](HDC dc) { BitBlt(dc, 9, 1, 3, 2, source, 0, 0, SRCCOPY); }},
+        {"PATCOPY",
+         {12, 4, 15, 7},
+         {12, 4, 15, 7},
+         [&](HDC dc) {
+             SelectObject(dc, brush);
+             BitBlt(dc, 12, 4, 3, 3, nullptr, 0, 0, PATCOPY);
+         }},
+        // Text is drawn in black within the rectangle it is clipped to.
+        {"DrawTextW",
+         {},
+         {1, 1, 9, 7},
+         [&](HDC dc) {
+             RECT r{1, 1, 9, 7};
+             SetBkMode(dc, TRANSPARENT);
+             DrawTextW(dc, L"WWWW", -1, &r, DT_LEFT | DT_TOP | DT_SINGLELINE);
+         }},
+    };
+    for (const bool bottomUp : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (bottomUp ? " bottom-up" : " top-down"));
+            BITMAPINFO info{};
+            info.bmiHeader.biWidth = kWidth;
+            info.bmiHeader.biHeight = bottomUp ? kHeight : -kHeight;
+            info.bmiHeader.biBitCount = 32;
+            void* bits = nullptr;
+            HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+            ASSERT_NE(dib, nullptr);
+            auto* pixels = static_cast<std::uint32_t*>(bits);
+            std::fill(pixels, pixels + kWidth * kHeight, kUntouched);
+            HDC memory = CreateCompatibleDC(nullptr);
+            SelectObject(memory, dib);
+            c.draw(memory);
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) {
+                    const std::uint32_t pixel = pixels[(bottomUp ? kHeight - 1 - y : y) * kWidth + x];
+                    const POINT at{x, y};
+                    if (PtInRect(&c.drawn, at))
+                        EXPECT_EQ(pixel, 0x0000C800u) << x << "," << y;
+                    else if (!PtInRect(&c.bound, at))
+                        EXPECT_EQ(pixel, kUntouched) << x << "," << y;
+                    else if ((pixel & 0x00FFFFFFu) == 0) // text draws black
+                        EXPECT_EQ(pixel, 0u) << x << "," << y;
+                    else
+                        EXPECT_EQ(pixel & 0x00FFFFFFu, kUntouched & 0x00FFFFFFu) << x << "," << y;
+                }
+            DeleteDC(memory);
+            DeleteObject(dib);
+        }
+    DeleteDC(source);
+    DeleteObject(sourceBitmap);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(pen);
+    DeleteObject(brush);
+}
+
 TEST_F(PaintingTest, AHalftoneStretchAveragesAndAPlainOneTakesPixels)
 {
     HDC screen = GetDC(nullptr);
