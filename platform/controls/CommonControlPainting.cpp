@@ -1,6 +1,8 @@
 // The classic look of the common controls, drawn with the platform's GDI.
 #include "platform/controls/CommonControlPainting.h"
 
+#include "platform/ui/CairoCanvas.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -42,13 +44,7 @@ void SunkenField(HDC dc, const RECT& r)
 
 void Checkered(HDC dc, const RECT& r)
 {
-    Fill(dc, r, COLOR_BTNHIGHLIGHT);
-    HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
-    for (LONG y = r.top; y < r.bottom; ++y)
-        for (LONG x = r.left + ((y + r.left) & 1); x < r.right; x += 2) {
-            RECT dot{x, y, x + 1, y + 1};
-            FillRect(dc, &dot, face);
-        }
+    ui::FillCheck(dc, r, GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_BTNHIGHLIGHT));
 }
 
 void Arrow(HDC dc, const RECT& r, Direction direction, bool enabled)

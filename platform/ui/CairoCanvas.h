@@ -17,6 +17,10 @@ namespace platform::ui {
 // else set); false, without calling it, for an unknown device context. The callback may use the
 // text functions below but no other GDI function.
 bool DrawWithCairo(HDC dc, const std::function<void(cairo_t*)>& draw);
+// Fills the rectangle (logical coordinates) with a fine check of two colours, in one drawing: even
+// where the sum of a pixel's logical coordinates is even, odd where it is odd (the track of a
+// scroll bar, a checked toolbar button). false for an unknown device context.
+bool FillCheck(HDC dc, const RECT& rect, COLORREF even, COLORREF odd);
 // Draws the text in the font (null: DEFAULT_GUI_FONT) in the current source colour of cr, with
 // the top-left corner of its cell at (x, y) of cr's user space.
 void DrawFontText(cairo_t* cr, HFONT font, double x, double y, const std::wstring& text);

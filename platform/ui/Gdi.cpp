@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <unordered_map>
 
 using namespace platform;
 using namespace platform::gdi;
@@ -17,8 +17,8 @@ using namespace platform::gdi;
 namespace {
 
 struct Tables {
-    std::map<std::uintptr_t, std::shared_ptr<Object>> objects;
-    std::map<std::uintptr_t, std::unique_ptr<DeviceContext>> contexts;
+    std::unordered_map<std::uintptr_t, std::shared_ptr<Object>> objects;
+    std::unordered_map<std::uintptr_t, std::unique_ptr<DeviceContext>> contexts;
     std::uintptr_t nextObject = 0x40000000u;
     std::uintptr_t nextContext = 0x50000000u;
     std::array<HGDIOBJ, 20> stock{};
@@ -223,14 +223,23 @@ BitmapObject::~BitmapObject()
         cairo_surface_destroy(surface);
 }
 
-void BitmapObject::Normalize()
+void BitmapObject::Normalize(const RECT& area)
 {
     if (!surface)
         return;
+    const LONG left = std::max<LONG>(area.left, 0);
+    const LONG top = std::max<LONG>(area.top, 0);
+    const LONG right = std::min<LONG>(area.right, width);
+    const LONG bottom = std::min<LONG>(area.bottom, height);
+    if (left >= right || top >= bottom)
+        return;
     cairo_surface_flush(surface);
-    for (auto& p : pixels)
-        p &= 0x00FFFFFFu;
-    cairo_surface_mark_dirty(surface);
+    for (LONG y = top; y < bottom; ++y) {
+        std::uint32_t* row = pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        for (LONG x = left; x < right; ++x)
+            row[x] &= 0x00FFFFFFu;
+    }
+    cairo_surface_mark_dirty_rectangle(surface, left, top, right - left, bottom - top);
 }
 
 std::shared_ptr<BitmapObject> NewBitmap(int width, int height, bool bottomUp)
@@ -363,16 +372,45 @@ cairo_t* Begin(DeviceContext& dc)
     return cr;
 }
 
-void Done(DeviceContext& dc, cairo_t* cr)
+void Done(DeviceContext& dc, cairo_t* cr, const RECT* drawn)
 {
+    RECT area{};
+    if (dc.target.surface && dc.target.bitmap && !drawn) {
+        // Everything the clip let through, in device coordinates (the bitmap's rows and columns).
+        double x1, y1, x2, y2;
+        cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+        double xs[] = {x1, x2, x1, x2};
+        double ys[] = {y1, y1, y2, y2};
+        for (int i = 0; i < 4; ++i)
+            cairo_user_to_device(cr, &xs[i], &ys[i]);
+        area = RECT{static_cast<LONG>(std::floor(*std::min_element(xs, xs + 4))),
+                    static_cast<LONG>(std::floor(*std::min_element(ys, ys + 4))),
+                    static_cast<LONG>(std::ceil(*std::max_element(xs, xs + 4))),
+                    static_cast<LONG>(std::ceil(*std::max_element(ys, ys + 4)))};
+    }
     cairo_destroy(cr);
     if (!dc.target.surface)
         return;
     dc.drawn = true;
-    if (dc.target.bitmap)
-        dc.target.bitmap->Normalize();
-    else
+    if (!dc.target.bitmap) {
         cairo_surface_flush(dc.target.surface);
+        return;
+    }
+    if (drawn) {
+        RECT r = ToSurface(dc, RECT{std::min(drawn->left, drawn->right), std::min(drawn->top, drawn->bottom),
+                                    std::max(drawn->left, drawn->right), std::max(drawn->top, drawn->bottom)});
+        if (dc.target.clip) {
+            cairo_rectangle_int_t e;
+            cairo_region_get_extents(dc.target.clip, &e);
+            area = RECT{std::max<LONG>(r.left, e.x), std::max<LONG>(r.top, e.y), std::min<LONG>(r.right, e.x + e.width),
+                        std::min<LONG>(r.bottom, e.y + e.height)};
+        } else {
+            area = r;
+        }
+        if (dc.target.flipped)
+            area = RECT{area.left, dc.target.height - area.bottom, area.right, dc.target.height - area.top};
+    }
+    dc.target.bitmap->Normalize(area);
 }
 
 RECT ToSurface(const DeviceContext& dc, const RECT& r)
@@ -745,7 +783,11 @@ BOOL LineTo(HDC dc, int x, int y)
         cairo_line_to(cr, x + 0.5, y + 0.5);
         cairo_stroke(cr);
     }
-    Done(*c, cr);
+    // The line's pixels, its end included; a wide line with its width (and round caps) all round.
+    const LONG reach = pen->width <= 1 ? 0 : pen->width;
+    const RECT drawn{std::min(from.x, x) - reach, std::min(from.y, y) - reach, std::max(from.x, x) + reach + 1,
+                     std::max(from.y, y) + reach + 1};
+    Done(*c, cr, &drawn);
     return TRUE;
 }
 
@@ -762,7 +804,7 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush)
         return Lookup(brush) || reinterpret_cast<std::uintptr_t>(brush) <= 31 ? 1 : 0;
     cairo_t* cr = Begin(*c);
     FillSurfaceRect(cr, *rect, b->color);
-    Done(*c, cr);
+    Done(*c, cr, rect);
     return 1;
 }
 
@@ -781,7 +823,7 @@ int FrameRect(HDC dc, const RECT* rect, HBRUSH brush)
     FillSurfaceRect(cr, RECT{r.left, r.bottom - 1, r.right, r.bottom}, b->color);
     FillSurfaceRect(cr, RECT{r.left, r.top, r.left + 1, r.bottom}, b->color);
     FillSurfaceRect(cr, RECT{r.right - 1, r.top, r.right, r.bottom}, b->color);
-    Done(*c, cr);
+    Done(*c, cr, rect);
     return 1;
 }
 
@@ -814,8 +856,9 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color)
     if (!c)
         return CLR_INVALID;
     cairo_t* cr = Begin(*c);
-    FillSurfaceRect(cr, RECT{x, y, x + 1, y + 1}, color);
-    Done(*c, cr);
+    const RECT pixel{x, y, x + 1, y + 1};
+    FillSurfaceRect(cr, pixel, color);
+    Done(*c, cr, &pixel);
     return color & 0x00FFFFFFu;
 }
 
@@ -935,8 +978,9 @@ BOOL Transfer(HDC dest, int x, int y, int width, int height, HDC source, int sx,
             }
             color = d->brushObject->color;
         }
-        FillSurfaceRect(cr, RECT{x, y, x + width, y + height}, color);
-        Done(*d, cr);
+        const RECT drawn{x, y, x + width, y + height};
+        FillSurfaceRect(cr, drawn, color);
+        Done(*d, cr, &drawn);
         return TRUE;
     }
     if (rop != SRCCOPY)
@@ -991,7 +1035,8 @@ BOOL Transfer(HDC dest, int x, int y, int width, int height, HDC source, int sx,
     cairo_set_operator(cr, keyed ? CAIRO_OPERATOR_OVER : CAIRO_OPERATOR_SOURCE);
     cairo_rectangle(cr, std::min(x, x + width), std::min(y, y + height), std::abs(width), std::abs(height));
     cairo_fill(cr);
-    Done(*d, cr);
+    const RECT drawn{x, y, x + width, y + height};
+    Done(*d, cr, &drawn);
     cairo_pattern_destroy(pattern);
     if (keyedCopy)
         cairo_surface_destroy(keyedCopy);

@@ -60,8 +60,9 @@ struct BitmapObject : Object {
     bool dibSection = false;
     std::vector<std::uint32_t> pixels;
     cairo_surface_t* surface = nullptr; // over pixels
-    // Clears the unused top byte of every pixel after cairo drew into the bitmap.
-    void Normalize();
+    // Clears the unused top byte of the pixels of the rectangle (memory rows and columns, cut to the
+    // bitmap) after cairo drew into it.
+    void Normalize(const RECT& area);
 };
 
 std::shared_ptr<BitmapObject> NewBitmap(int width, int height, bool bottomUp);
@@ -115,9 +116,11 @@ HDC NewDc(DeviceContext context);
 void DeleteContext(HDC dc);
 
 // The cairo context of a drawing operation: clipped and moved to the context's logical
-// coordinates; the operation calls Done afterwards.
+// coordinates; the operation calls Done afterwards with the logical rectangle that holds everything
+// it drew (null: unknown, everything its clip lets through at the end), so that a memory bitmap is
+// finished in that part only.
 cairo_t* Begin(DeviceContext& dc);
-void Done(DeviceContext& dc, cairo_t* cr);
+void Done(DeviceContext& dc, cairo_t* cr, const RECT* drawn = nullptr);
 // The logical rectangle in surface coordinates.
 RECT ToSurface(const DeviceContext& dc, const RECT& logical);
 

@@ -190,7 +190,8 @@ void DrawPicture(HDC handle, int x, int y, int cx, int cy, const Picture& p)
                              cx == p.width && cy == p.height ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
     cairo_rectangle(cr, 0, 0, p.width, p.height);
     cairo_fill(cr);
-    Done(*dc, cr);
+    const RECT drawn{x, y, x + cx, y + cy};
+    Done(*dc, cr, &drawn);
     cairo_surface_destroy(source);
 }
 

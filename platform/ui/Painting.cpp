@@ -3,6 +3,7 @@
 // painting of window frames.
 #include "platform/ui/Painting.h"
 
+#include "platform/ui/CairoCanvas.h"
 #include "platform/ui/GdiInternals.h"
 #include "platform/ui/GdiText.h"
 #include "platform/ui/Rectangles.h"
@@ -14,7 +15,7 @@
 #include "platform/win32/Threads.h"
 
 #include <algorithm>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 using namespace platform;
@@ -25,15 +26,15 @@ namespace paint = platform::ui::paint;
 
 namespace {
 
-std::map<HWND, std::unique_ptr<state::UiWindow>>& States()
+std::unordered_map<HWND, std::unique_ptr<state::UiWindow>>& States()
 {
-    static auto* states = new std::map<HWND, std::unique_ptr<state::UiWindow>>;
+    static auto* states = new std::unordered_map<HWND, std::unique_ptr<state::UiWindow>>;
     return *states;
 }
 
-std::map<HWND, paint::Backing>& Backings()
+std::unordered_map<HWND, paint::Backing>& Backings()
 {
-    static auto* backings = new std::map<HWND, paint::Backing>;
+    static auto* backings = new std::unordered_map<HWND, paint::Backing>;
     return *backings;
 }
 
@@ -87,31 +88,78 @@ bool InRedirectLocked(HWND window)
     return t_redirect.root && (window == t_redirect.root || window::IsDescendantLocked(t_redirect.root, window));
 }
 
-// Visible through every step up to stop (stop itself need not be).
-bool VisibleUpToLocked(HWND window, HWND stop)
-{
-    for (HWND w = window; w && w != stop;) {
-        const WindowRecord* record = Find(w);
-        if (!record || !(record->style & WS_VISIBLE))
-            return false;
-        w = record->parent;
+// A window and its ancestors up to its top-level window with their places on the screen: found in
+// one walk up the parent links and placed in one walk down, for everything a device context of the
+// window needs to know of them.
+class Ancestry {
+public:
+    explicit Ancestry(HWND window)
+    {
+        for (const WindowRecord* record = Find(window); record;) {
+            m_levels.push_back(Level{window, record, {}, window::ClientAreaLocked(*record)});
+            if (!record->parent)
+                break;
+            window = record->parent;
+            record = Find(window);
+        }
+        for (std::size_t i = m_levels.size(); i-- > 0;) {
+            Level& level = m_levels[i];
+            const POINT parent = i + 1 < m_levels.size() ? ClientOrigin(i + 1) : POINT{};
+            level.origin = POINT{parent.x + level.record->rect.left, parent.y + level.record->rect.top};
+        }
     }
-    return true;
-}
 
-RECT ScreenWindowRectLocked(const WindowRecord& record)
-{
-    const POINT origin = window::WindowOriginLocked(record);
-    return RECT{origin.x, origin.y, origin.x + (record.rect.right - record.rect.left),
-                origin.y + (record.rect.bottom - record.rect.top)};
-}
+    bool Empty() const { return m_levels.empty(); }
+    std::size_t Size() const { return m_levels.size(); }
+    HWND Window(std::size_t i) const { return m_levels[i].window; }
+    const WindowRecord& Record(std::size_t i) const { return *m_levels[i].record; }
+    // The place of the window in the list (0: the window itself); Size() for none.
+    std::size_t IndexOf(HWND window) const
+    {
+        std::size_t i = 0;
+        while (i < m_levels.size() && m_levels[i].window != window)
+            ++i;
+        return i;
+    }
+    // The last level is a top-level window (no parent is missing on the way).
+    bool ReachesTop() const { return !m_levels.empty() && !m_levels.back().record->parent; }
+    // Every level below the one at end has WS_VISIBLE.
+    bool VisibleBelow(std::size_t end) const
+    {
+        for (std::size_t i = 0; i < end && i < m_levels.size(); ++i)
+            if (!(m_levels[i].record->style & WS_VISIBLE))
+                return false;
+        return true;
+    }
+    POINT Origin(std::size_t i) const { return m_levels[i].origin; }
+    POINT ClientOrigin(std::size_t i) const
+    {
+        const Level& level = m_levels[i];
+        return POINT{level.origin.x + level.client.left, level.origin.y + level.client.top};
+    }
+    RECT WindowRect(std::size_t i) const
+    {
+        const Level& level = m_levels[i];
+        const RECT& r = level.record->rect;
+        return RECT{level.origin.x, level.origin.y, level.origin.x + (r.right - r.left),
+                    level.origin.y + (r.bottom - r.top)};
+    }
+    RECT ClientRect(std::size_t i) const
+    {
+        const Level& level = m_levels[i];
+        return RECT{level.origin.x + level.client.left, level.origin.y + level.client.top,
+                    level.origin.x + level.client.right, level.origin.y + level.client.bottom};
+    }
 
-RECT ScreenClientRectLocked(const WindowRecord& record)
-{
-    const POINT origin = window::WindowOriginLocked(record);
-    RECT area = window::ClientAreaLocked(record);
-    return RECT{origin.x + area.left, origin.y + area.top, origin.x + area.right, origin.y + area.bottom};
-}
+private:
+    struct Level {
+        HWND window;
+        const WindowRecord* record;
+        POINT origin; // of the window rectangle, on the screen
+        RECT client;  // in window coordinates
+    };
+    std::vector<Level> m_levels; // the window first
+};
 
 void Subtract(cairo_region_t* region, const RECT& r)
 {
@@ -119,42 +167,47 @@ void Subtract(cairo_region_t* region, const RECT& r)
     cairo_region_subtract_rectangle(region, &c);
 }
 
-// The visible part of the window (client area or whole window) in screen coordinates, as far up as
-// stop (null: the top-level window).
-cairo_region_t* VisibleRegionLocked(HWND window, bool wholeWindow, HWND stop)
+// A child's window rectangle on the screen, from its parent's client origin.
+RECT ScreenRect(POINT parentClient, const RECT& child)
 {
-    const WindowRecord* record = Find(window);
-    const RECT own = wholeWindow ? ScreenWindowRectLocked(*record) : ScreenClientRectLocked(*record);
+    return RECT{parentClient.x + child.left, parentClient.y + child.top, parentClient.x + child.right,
+                parentClient.y + child.bottom};
+}
+
+// The visible part of the first window of the ancestry (client area or whole window) in screen
+// coordinates, as far up as its level stop (the last level: the top-level window).
+cairo_region_t* VisibleRegionLocked(const Ancestry& ancestry, bool wholeWindow, std::size_t stop)
+{
+    const WindowRecord& record = ancestry.Record(0);
+    const RECT own = wholeWindow ? ancestry.WindowRect(0) : ancestry.ClientRect(0);
     const cairo_rectangle_int_t start = ToCairo(own);
     cairo_region_t* region = cairo_region_create_rectangle(&start);
-    if (record->style & WS_CLIPCHILDREN) {
+    if (record.style & WS_CLIPCHILDREN) {
         // A child shows only inside the client area: the part of it that lies under the frame or the
         // scroll bars is the window's own to paint.
-        const RECT client = ScreenClientRectLocked(*record);
-        for (HWND child : record->children)
+        const RECT client = ancestry.ClientRect(0);
+        const POINT origin = ancestry.ClientOrigin(0);
+        for (HWND child : record.children)
             if (const WindowRecord* c = Find(child); c && (c->style & WS_VISIBLE)) {
                 RECT shown{};
-                const RECT r = ScreenWindowRectLocked(*c);
+                const RECT r = ScreenRect(origin, c->rect);
                 if (IntersectRect(&shown, &r, &client))
                     Subtract(region, shown);
             }
     }
-    HWND w = window;
-    while (w != stop) {
-        const WindowRecord* r = Find(w);
-        if (!r || !r->parent)
-            break;
-        const WindowRecord* parent = Find(r->parent);
-        const cairo_rectangle_int_t clip = ToCairo(ScreenClientRectLocked(*parent));
+    for (std::size_t i = 0; i < stop && i + 1 < ancestry.Size(); ++i) {
+        const WindowRecord& parent = ancestry.Record(i + 1);
+        const cairo_rectangle_int_t clip = ToCairo(ancestry.ClientRect(i + 1));
         cairo_region_intersect_rectangle(region, &clip);
-        if (r->style & WS_CLIPSIBLINGS)
-            for (HWND sibling : parent->children) {
-                if (sibling == w)
+        if (ancestry.Record(i).style & WS_CLIPSIBLINGS) {
+            const POINT origin = ancestry.ClientOrigin(i + 1);
+            for (HWND sibling : parent.children) {
+                if (sibling == ancestry.Window(i))
                     break;
                 if (const WindowRecord* s = Find(sibling); s && (s->style & WS_VISIBLE))
-                    Subtract(region, ScreenWindowRectLocked(*s));
+                    Subtract(region, ScreenRect(origin, s->rect));
             }
-        w = r->parent;
+        }
     }
     return region;
 }
@@ -255,7 +308,7 @@ void InvalidateLocked(HWND window, const cairo_region_t* region, bool erase, boo
     cairo_region_destroy(inside);
     const bool passOn = children > 0 || (children == 0 && !(record->style & WS_CLIPCHILDREN));
     if (passOn) {
-        const std::vector<HWND> list = record->children;
+        const std::vector<HWND> list(record->children.begin(), record->children.end());
         for (HWND child : list) {
             const WindowRecord* c = Find(child);
             if (!c || !(c->style & WS_VISIBLE))
@@ -325,7 +378,7 @@ void PaintNow(HWND window, bool subtree)
               (InRedirectLocked(window) && state::FindLocked(window) &&
                (!cairo_region_is_empty(state::FindLocked(window)->update) || state::FindLocked(window)->frame));
         if (subtree)
-            children = record->children;
+            children.assign(record->children.begin(), record->children.end());
     }
     if (due)
         SendMessageW(window, WM_PAINT, 0, 0);
@@ -402,19 +455,21 @@ bool WindowTarget(HWND window, bool wholeWindow, gdi::Target& target)
         return false;
     if (record->messageOnly)
         return true;
-    HWND stop = nullptr;
+    const Ancestry ancestry(window);
+    std::size_t stop = ancestry.Size();
     cairo_surface_t* surface = nullptr;
     POINT rootOrigin{};
-    if (InRedirectLocked(window)) {
-        if (!VisibleUpToLocked(window, t_redirect.root))
+    if (const std::size_t redirect = t_redirect.root ? ancestry.IndexOf(t_redirect.root) : stop; redirect < stop) {
+        if (!ancestry.VisibleBelow(redirect))
             return true;
-        stop = t_redirect.root;
+        stop = redirect;
         surface = t_redirect.surface;
-        rootOrigin = window::WindowOriginLocked(*Find(t_redirect.root));
+        rootOrigin = ancestry.Origin(redirect);
     } else {
-        HWND root = window::RootLocked(window);
-        auto backing = Backings().find(root);
-        if (backing == Backings().end() || !window::VisibleLocked(window))
+        if (!ancestry.ReachesTop() || !ancestry.VisibleBelow(stop))
+            return true;
+        auto backing = Backings().find(ancestry.Window(stop - 1));
+        if (backing == Backings().end())
             return true;
         HWND locker = nullptr;
         if (SuppressedLocked(window, &locker)) {
@@ -423,15 +478,15 @@ bool WindowTarget(HWND window, bool wholeWindow, gdi::Target& target)
             return true;
         }
         surface = backing->second.surface;
-        rootOrigin = window::WindowOriginLocked(*Find(root));
+        rootOrigin = ancestry.Origin(stop - 1);
         target.damage = backing->second.damage;
     }
-    cairo_region_t* region = VisibleRegionLocked(window, wholeWindow, stop);
+    cairo_region_t* region = VisibleRegionLocked(ancestry, wholeWindow, stop);
     cairo_region_translate(region, -rootOrigin.x, -rootOrigin.y);
     const cairo_rectangle_int_t bounds{0, 0, cairo_image_surface_get_width(surface),
                                        cairo_image_surface_get_height(surface)};
     cairo_region_intersect_rectangle(region, &bounds);
-    const POINT origin = wholeWindow ? window::WindowOriginLocked(*record) : window::ClientOriginLocked(*record);
+    const POINT origin = wholeWindow ? ancestry.Origin(0) : ancestry.ClientOrigin(0);
     target.surface = cairo_surface_reference(surface);
     target.origin = POINT{origin.x - rootOrigin.x, origin.y - rootOrigin.y};
     target.clip = region;
@@ -501,13 +556,7 @@ void ScrollBar(HDC dc, RECT r, bool vertical, const state::ScrollBarState& s, bo
     const int button = window::kScrollBar;
     const int length = vertical ? r.bottom - r.top : r.right - r.left;
     // The track: a fine check of the face and highlight colours.
-    HBRUSH face = GetSysColorBrush(COLOR_BTNFACE);
-    FillRect(dc, &r, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
-    for (LONG y = r.top; y < r.bottom; ++y)
-        for (LONG x = r.left + ((y + r.left) & 1); x < r.right; x += 2) {
-            RECT dot{x, y, x + 1, y + 1};
-            FillRect(dc, &dot, face);
-        }
+    ui::FillCheck(dc, r, GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_BTNHIGHLIGHT));
     RECT first = vertical ? RECT{r.left, r.top, r.right, r.top + std::min(button, length / 2)}
                           : RECT{r.left, r.top, r.left + std::min(button, length / 2), r.bottom};
     RECT second = vertical ? RECT{r.left, r.bottom - std::min(button, length / 2), r.right, r.bottom}
@@ -697,7 +746,7 @@ BOOL RedrawWindow(HWND window, const RECT* rect, HRGN region, UINT flags)
         std::vector<HWND> tops;
         {
             std::lock_guard<std::mutex> lock(Lock());
-            tops = window::TopLevelWindowsLocked();
+            tops.assign(window::TopLevelWindowsLocked().begin(), window::TopLevelWindowsLocked().end());
         }
         for (HWND top : tops)
             RedrawWindow(top, rect, nullptr, flags);

@@ -13,20 +13,16 @@ RenderedImage RenderWindow(HWND window)
     RECT rect;
     if (!IsWindow(window) || !GetWindowRect(window, &rect))
         return {};
-    RenderedImage image(rect.right - rect.left, rect.bottom - rect.top);
+    // Unpainted parts stay white.
+    RenderedImage image(rect.right - rect.left, rect.bottom - rect.top, RGB(255, 255, 255));
     if (image.Empty())
         return image;
-    // Unpainted parts stay white.
-    for (auto& p : image.Pixels())
-        p = 0x00FFFFFFu;
     cairo_surface_t* surface =
         cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(image.Pixels().data()), CAIRO_FORMAT_RGB24,
                                             image.Width(), image.Height(), image.Width() * 4);
     ui::paint::RenderInto(window, surface);
     cairo_surface_flush(surface);
     cairo_surface_destroy(surface);
-    for (auto& p : image.Pixels())
-        p &= 0x00FFFFFFu;
     return image;
 }
 

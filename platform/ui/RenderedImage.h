@@ -1,4 +1,6 @@
-// A picture of windows: 32-bit pixels 0x00RRGGBB, rows top-down; read from and written to PNG.
+// A picture of windows: 32-bit pixels 0xXXRRGGBB, rows top-down; read from and written to PNG. The
+// top byte is no part of the colour (what drew a pixel may have left anything there): the colour
+// readers, the comparison and the PNG writer ignore it.
 #pragma once
 
 #include "platform/ui/Gdi.h"
@@ -12,7 +14,8 @@ namespace platform {
 class RenderedImage {
 public:
     RenderedImage() = default;
-    RenderedImage(int width, int height);
+    // Black, or every pixel of the colour.
+    RenderedImage(int width, int height, COLORREF fill = RGB(0, 0, 0));
 
     int Width() const { return m_width; }
     int Height() const { return m_height; }
@@ -23,7 +26,8 @@ public:
     std::vector<std::uint32_t>& Pixels() { return m_pixels; }
     const std::vector<std::uint32_t>& Pixels() const { return m_pixels; }
 
-    // false with a message when the file cannot be written or read.
+    // false with a message when the file cannot be written or read. The file is written for speed
+    // (a fast compression level), for pictures and tests rather than for keeping.
     bool WritePng(const std::string& path, std::string* error = nullptr) const;
     static bool ReadPng(const std::string& path, RenderedImage& image, std::string* error = nullptr);
 

@@ -41,6 +41,16 @@ bool IsTopLevelLocked(HWND window)
     return record && !record->parent && !record->messageOnly;
 }
 
+// Whether an ancestor of the window is being destroyed: the window goes with it, and what it
+// covered of its parent needs no painting.
+bool AncestorDestroyingLocked(const WindowRecord& record)
+{
+    for (const WindowRecord* r = Find(record.parent); r; r = Find(r->parent))
+        if (r->destroying)
+            return true;
+    return false;
+}
+
 void TellObserver(HWND window)
 {
     bool top;
@@ -52,7 +62,7 @@ void TellObserver(HWND window)
         g_observer->TopLevelChanged(window);
 }
 
-std::vector<HWND>* SiblingsLocked(const WindowRecord& record)
+window::WindowList* SiblingsLocked(const WindowRecord& record)
 {
     if (record.parent)
         return &Find(record.parent)->children;
@@ -62,7 +72,7 @@ std::vector<HWND>* SiblingsLocked(const WindowRecord& record)
 bool Reorder(HWND window, HWND after)
 {
     WindowRecord* record = Find(window);
-    std::vector<HWND>* siblings = SiblingsLocked(*record);
+    window::WindowList* siblings = SiblingsLocked(*record);
     auto it = std::find(siblings->begin(), siblings->end(), window);
     if (it == siblings->end())
         return false;
@@ -97,7 +107,7 @@ HWND ChildAt(HWND parent, POINT point)
                         origin.y + client.bottom - client.top};
         if (!PtInRect(&area, point))
             return parent;
-        children = record->children;
+        children.assign(record->children.begin(), record->children.end());
     }
     for (HWND child : children) {
         RECT r;
@@ -251,7 +261,7 @@ public:
             }
             if (g_capture == window || window::IsDescendantLocked(window, g_capture))
                 g_capture = nullptr;
-            if (record->parent && window::VisibleLocked(window))
+            if (record->parent && window::VisibleLocked(window) && !AncestorDestroyingLocked(*record))
                 paint::ExposeLocked(window, record->rect);
             top = IsTopLevelLocked(window);
         }
@@ -696,7 +706,7 @@ HWND WindowFromPoint(POINT point)
     std::vector<HWND> tops;
     {
         std::lock_guard<std::mutex> lock(Lock());
-        tops = window::TopLevelWindowsLocked();
+        tops.assign(window::TopLevelWindowsLocked().begin(), window::TopLevelWindowsLocked().end());
     }
     for (HWND top : tops) {
         RECT r;
@@ -729,7 +739,7 @@ HWND ChildWindowFromPointEx(HWND parent, POINT point, UINT flags)
         const RECT area{0, 0, client.right - client.left, client.bottom - client.top};
         if (!PtInRect(&area, point))
             return nullptr;
-        children = record->children;
+        children.assign(record->children.begin(), record->children.end());
     }
     POINT screen = point;
     ClientToScreen(parent, &screen);

@@ -13,8 +13,11 @@
 #include <algorithm>
 #include <cstring>
 #include <cwctype>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 using namespace platform;
 using namespace platform::kernel;
@@ -78,6 +81,45 @@ void Erase(std::vector<HWND>& list, HWND window)
     list.erase(std::remove(list.begin(), list.end(), window), list.end());
 }
 
+void Erase(window::WindowList& list, HWND window)
+{
+    auto it = std::find(list.begin(), list.end(), window);
+    if (it != list.end())
+        list.erase(it);
+}
+
+// Windows in the order of their handles, which is the order of their creation.
+void SortByHandle(std::vector<HWND>& windows)
+{
+    std::sort(windows.begin(), windows.end(), std::less<HWND>());
+}
+
+// The windows that each window owns, so that neither the destruction of an owner nor the removal of
+// a window searches the whole table.
+std::unordered_map<HWND, std::vector<HWND>>& OwnedLocked()
+{
+    static auto* owned = new std::unordered_map<HWND, std::vector<HWND>>;
+    return *owned;
+}
+
+// Gives the window another owner (null: none), in its record and in the owner's list.
+void SetOwnerLocked(HWND window, WindowRecord& record, HWND owner)
+{
+    if (record.ownerWindow == owner)
+        return;
+    if (record.ownerWindow) {
+        auto it = OwnedLocked().find(record.ownerWindow);
+        if (it != OwnedLocked().end()) {
+            Erase(it->second, window);
+            if (it->second.empty())
+                OwnedLocked().erase(it);
+        }
+    }
+    record.ownerWindow = owner;
+    if (owner)
+        OwnedLocked()[owner].push_back(window);
+}
+
 // Takes the window out of its parent's children or the top-level list (kernel lock held).
 void UnlinkLocked(HWND window, WindowRecord& record)
 {
@@ -98,9 +140,13 @@ void RemoveLocked(HWND window)
     for (HWND child : record->children)
         if (WindowRecord* c = Find(child))
             c->parent = nullptr;
-    for (auto& [other, r] : window::WindowsLocked())
-        if (r.ownerWindow == window)
-            r.ownerWindow = nullptr;
+    if (auto owned = OwnedLocked().find(window); owned != OwnedLocked().end()) {
+        for (HWND other : owned->second)
+            if (WindowRecord* r = Find(other))
+                r->ownerWindow = nullptr;
+        OwnedLocked().erase(owned);
+    }
+    SetOwnerLocked(window, *record, nullptr);
     queue::RemoveWindowMessagesLocked(record->owner, window);
     queue::RemoveWindowTimersLocked(window);
     window::WindowsLocked().erase(window);
@@ -114,6 +160,7 @@ void OnThreadExit(DWORD tid)
         for (auto& [window, record] : window::WindowsLocked())
             if (record.owner == tid)
                 gone.push_back(window);
+        SortByHandle(gone);
         for (HWND window : gone)
             RemoveLocked(window);
     }
@@ -168,11 +215,13 @@ void DestroyOwnedAndChildren(HWND window, DWORD tid, bool owned)
     {
         std::lock_guard<std::mutex> lock(Lock());
         if (owned) {
-            for (auto& [other, record] : window::WindowsLocked())
-                if (record.ownerWindow == window && !record.destroying)
-                    list.push_back(other);
+            if (auto it = OwnedLocked().find(window); it != OwnedLocked().end())
+                for (HWND other : it->second)
+                    if (const WindowRecord* record = Find(other); record && !record->destroying)
+                        list.push_back(other);
+            SortByHandle(list);
         } else if (WindowRecord* record = Find(window)) {
-            list = record->children;
+            list.assign(record->children.begin(), record->children.end());
         }
     }
     for (HWND other : list)
@@ -214,15 +263,15 @@ bool DestroyOne(HWND window, DWORD tid)
 
 namespace platform::window {
 
-std::map<HWND, WindowRecord>& WindowsLocked()
+std::unordered_map<HWND, WindowRecord>& WindowsLocked()
 {
-    static auto* windows = new std::map<HWND, WindowRecord>;
+    static auto* windows = new std::unordered_map<HWND, WindowRecord>;
     return *windows;
 }
 
-std::vector<HWND>& TopLevelWindowsLocked()
+WindowList& TopLevelWindowsLocked()
 {
-    static auto* windows = new std::vector<HWND>;
+    static auto* windows = new WindowList;
     return *windows;
 }
 
@@ -539,8 +588,6 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
             if (style & WS_CHILD) {
                 record.parent = parent;
                 record.id = reinterpret_cast<LONG_PTR>(menu);
-            } else if (parent) {
-                record.ownerWindow = window::RootLocked(parent);
             }
             if (!(style & WS_CHILD)) {
                 if (x == CW_USEDEFAULT) {
@@ -564,9 +611,11 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
             if (record.parent)
                 Find(record.parent)->children.push_back(window);
             else
-                window::TopLevelWindowsLocked().insert(window::TopLevelWindowsLocked().begin(), window);
+                window::TopLevelWindowsLocked().push_front(window);
         }
-        window::WindowsLocked()[window] = std::move(record);
+        WindowRecord& kept = window::WindowsLocked()[window] = std::move(record);
+        if (!messageOnly && !(style & WS_CHILD) && parent)
+            SetOwnerLocked(window, kept, window::RootLocked(parent));
         queue::EnsureQueueLocked(tid);
     }
     CREATESTRUCTW create;
@@ -877,7 +926,7 @@ LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value)
     case GWLP_HWNDPARENT:
         previous = reinterpret_cast<LONG_PTR>(record->ownerWindow);
         if (!record->parent)
-            record->ownerWindow = reinterpret_cast<HWND>(value);
+            SetOwnerLocked(window, *record, reinterpret_cast<HWND>(value));
         return previous;
     default:
         break;
@@ -964,11 +1013,10 @@ HWND SetParent(HWND window, HWND newParent)
         UnlinkLocked(window, *record);
         record->parent = newParent;
         if (newParent) {
-            record->ownerWindow = nullptr;
-            auto& siblings = Find(newParent)->children;
-            siblings.insert(siblings.begin(), window);
+            SetOwnerLocked(window, *record, nullptr);
+            Find(newParent)->children.push_front(window);
         } else {
-            window::TopLevelWindowsLocked().insert(window::TopLevelWindowsLocked().begin(), window);
+            window::TopLevelWindowsLocked().push_front(window);
         }
     }
     if (g_events)
@@ -1012,7 +1060,7 @@ HWND GetWindow(HWND window, UINT relation)
         return record->ownerWindow;
     if (record->messageOnly)
         return nullptr;
-    std::vector<HWND>* siblings = &window::TopLevelWindowsLocked();
+    window::WindowList* siblings = &window::TopLevelWindowsLocked();
     if (record->parent)
         siblings = &Find(record->parent)->children;
     auto it = std::find(siblings->begin(), siblings->end(), window);
@@ -1075,7 +1123,7 @@ bool Enumerate(HWND parent, WNDENUMPROC procedure, LPARAM lParam)
         WindowRecord* record = Find(parent);
         if (!record)
             return true;
-        children = record->children;
+        children.assign(record->children.begin(), record->children.end());
     }
     for (HWND child : children) {
         if (!IsWindow(child))

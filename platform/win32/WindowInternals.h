@@ -4,9 +4,11 @@
 
 #include "platform/win32/Window.h"
 
-#include <map>
+#include <cstddef>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::window {
@@ -15,6 +17,68 @@ struct ClassRecord {
     std::wstring name;
     WNDCLASSEXW info; // lpszClassName points at name
     ATOM atom = 0;
+};
+
+// Windows in Z order, top first: a vector that a window leaves at once from its front or back, as
+// each of many children does when their parent destroys them in turn. The places freed at the front
+// are taken again by windows put in front, or given back once they outnumber the windows.
+class WindowList {
+public:
+    using value_type = HWND;
+    using iterator = HWND*;
+    using const_iterator = const HWND*;
+    using reverse_iterator = std::reverse_iterator<iterator>;
+    using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+
+    iterator begin() { return m_items.data() + m_front; }
+    iterator end() { return m_items.data() + m_items.size(); }
+    const_iterator begin() const { return m_items.data() + m_front; }
+    const_iterator end() const { return m_items.data() + m_items.size(); }
+    reverse_iterator rbegin() { return reverse_iterator(end()); }
+    reverse_iterator rend() { return reverse_iterator(begin()); }
+    const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+    const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
+    bool empty() const { return m_front == m_items.size(); }
+    std::size_t size() const { return m_items.size() - m_front; }
+    HWND front() const { return m_items[m_front]; }
+    HWND back() const { return m_items.back(); }
+
+    void push_back(HWND window) { m_items.push_back(window); }
+    void push_front(HWND window)
+    {
+        if (m_front > 0)
+            m_items[--m_front] = window;
+        else
+            m_items.insert(m_items.begin(), window);
+    }
+    iterator insert(const_iterator at, HWND window)
+    {
+        const std::size_t index = static_cast<std::size_t>(at - begin());
+        if (index == 0) {
+            push_front(window);
+            return begin();
+        }
+        m_items.insert(m_items.begin() + static_cast<std::ptrdiff_t>(m_front + index), window);
+        return begin() + index;
+    }
+    iterator erase(const_iterator at)
+    {
+        const std::size_t index = static_cast<std::size_t>(at - begin());
+        if (index > 0) {
+            m_items.erase(m_items.begin() + static_cast<std::ptrdiff_t>(m_front + index));
+            return begin() + index;
+        }
+        ++m_front;
+        if (m_front > size()) {
+            m_items.erase(m_items.begin(), m_items.begin() + static_cast<std::ptrdiff_t>(m_front));
+            m_front = 0;
+        }
+        return begin();
+    }
+
+private:
+    std::vector<HWND> m_items;
+    std::size_t m_front = 0; // places freed at the front
 };
 
 struct WindowRecord {
@@ -28,8 +92,8 @@ struct WindowRecord {
     DWORD exStyle = 0;
     bool messageOnly = false;
     HWND parent = nullptr;      // the parent of a child window
-    HWND ownerWindow = nullptr; // the owner of a top-level window
-    std::vector<HWND> children; // Z order, top first
+    HWND ownerWindow = nullptr; // the owner of a top-level window (changed only by the window table)
+    WindowList children;
     LONG_PTR id = 0;
     RECT rect; // window rectangle: parent client coordinates of a child, screen for others
     std::wstring text;
@@ -47,9 +111,10 @@ std::size_t UnregisterModuleClasses(HINSTANCE module);
 // library, loaded again, registers its classes afresh. Returns dlclose's answer.
 int CloseModuleHandle(void* handle, HINSTANCE module);
 
-std::map<HWND, WindowRecord>& WindowsLocked();
+// By handle; a record stays where it is until its window leaves the table.
+std::unordered_map<HWND, WindowRecord>& WindowsLocked();
 // Top-level (non message-only) windows in Z order, top first.
-std::vector<HWND>& TopLevelWindowsLocked();
+WindowList& TopLevelWindowsLocked();
 WindowRecord* FindLocked(HWND window);
 // The client rectangle of the window in its own window coordinates (origin: the window's top-left
 // corner): the window rectangle less the border, edge, caption and scroll bars of its styles.

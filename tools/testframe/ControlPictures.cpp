@@ -118,8 +118,9 @@ std::string Describe(const ControlScreen& screen)
 } // namespace
 
 CControlPictures::CControlPictures(CTestFrame& frame, std::filesystem::path folder, std::FILE* out,
-                                   PictureInspector inspect)
-    : m_frame(frame), m_folder(std::move(folder)), m_out(out), m_inspect(std::move(inspect))
+                                   PictureInspector inspect, StepTimer timeStep)
+    : m_frame(frame), m_folder(std::move(folder)), m_out(out), m_inspect(std::move(inspect)),
+      m_timeStep(std::move(timeStep))
 {
 }
 
@@ -224,6 +225,7 @@ void CControlPictures::WriteControl(const Function& function, const std::wstring
         throw std::runtime_error("the DTM names no control for " + what);
     std::wstring invokeId;
     VARIANT_BOOL initialised = VARIANT_FALSE;
+    const auto opening = std::chrono::steady_clock::now();
     const HRESULT hr = m_frame.OpenUIControl(progId, call, &invokeId, &initialised);
     // The frame keeps a control whose Init was refused: it is closed again, whatever happens.
     struct CloseControl {
@@ -239,6 +241,16 @@ void CControlPictures::WriteControl(const Function& function, const std::wstring
         throw std::runtime_error("opening the control " + Narrow(progId) + " of " + what + " failed");
     if (initialised != VARIANT_TRUE)
         throw std::runtime_error("the control " + Narrow(progId) + " of " + what + " refused IDtmActiveXControl::Init");
+    if (m_timeStep) {
+        ControlScreen screen;
+        screen.control = function.control;
+        screen.functionId = function.id;
+        m_frame.Thread().Run([&] {
+            PumpWaitingMessages();
+            TimeStep(WalkStep::Opened, screen, invokeId, opening);
+            return S_OK;
+        });
+    }
     const int before = m_written;
     WriteScreens(function, invokeId, progId);
     VARIANT_BOOL released = VARIANT_FALSE;
@@ -341,9 +353,12 @@ void CControlPictures::WriteScreens(const Function& function, const std::wstring
             if (!tree)
                 return S_OK;
             const auto item = reinterpret_cast<LPARAM>(items[i].item);
+            const auto start = std::chrono::steady_clock::now();
             SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, item);
             PumpWaitingMessages();
             selected = SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0) == item;
+            if (selected)
+                TimeStep(WalkStep::Selected, screen, invokeId, start);
             return S_OK;
         });
         if (!selected) {
@@ -388,9 +403,12 @@ void CControlPictures::WritePages(const Function& function, const std::wstring& 
             // A click on the tab, as a user selects a page.
             RECT tab{};
             SendMessageW(tabs, TCM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&tab));
+            const auto start = std::chrono::steady_clock::now();
             platform::ui::Click(tabs, POINT{(tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2});
             PumpWaitingMessages();
             selected = SendMessageW(tabs, TCM_GETCURSEL, 0, 0) == static_cast<LRESULT>(index);
+            if (selected)
+                TimeStep(WalkStep::Selected, screen, invokeId, start);
             return S_OK;
         });
         if (!selected) {
@@ -414,6 +432,14 @@ void CControlPictures::WaitUntilSettled(const std::wstring& invokeId, const Cont
         break;
     }
     throw std::runtime_error(Describe(screen) + " did not settle within " + std::to_string(limit.count()) + " s");
+}
+
+void CControlPictures::TimeStep(WalkStep step, const ControlScreen& screen, const std::wstring& invokeId,
+                                std::chrono::steady_clock::time_point start)
+{
+    if (m_timeStep)
+        m_timeStep(step, screen, m_frame.UIControlFrameWindow(invokeId),
+                   std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 
 void CControlPictures::Write(const std::wstring& invokeId, const ControlScreen& screen)

@@ -10,6 +10,7 @@
 #include "platform/win32/Window.h"
 #include "tools/testframe/PictureFiles.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -37,10 +38,18 @@ struct ControlScreen {
 // Called on the frame thread after each picture was rendered, with the frame window it shows.
 using PictureInspector = std::function<void(const ControlScreen&, HWND)>;
 
+// A step of the walk: the control opened (its screen has position 0), or a navigation entry or tab
+// page selected.
+enum class WalkStep { Opened, Selected };
+// Called on the frame thread once a step has handled the messages it left waiting, with the frame
+// window and the seconds since the step began (the screens' benchmark times it).
+using StepTimer = std::function<void(WalkStep, const ControlScreen&, HWND, double)>;
+
 class CControlPictures {
 public:
     // The DTM of the frame is created, given its communication and uploaded.
-    CControlPictures(CTestFrame& frame, std::filesystem::path folder, std::FILE* out, PictureInspector inspect = {});
+    CControlPictures(CTestFrame& frame, std::filesystem::path folder, std::FILE* out, PictureInspector inspect = {},
+                     StepTimer timeStep = {});
 
     // Creates the folder when missing, then opens each control in turn, writes its pictures and
     // closes it again; throws std::runtime_error naming what failed.
@@ -69,6 +78,10 @@ private:
     void WritePages(const Function& function, const std::wstring& invokeId, int position, long viewId,
                     const std::wstring& layout);
     void Write(const std::wstring& invokeId, const ControlScreen& screen);
+    // On the frame thread, once the step begun at start has handled its waiting messages: tells the
+    // step timer, when there is one.
+    void TimeStep(WalkStep step, const ControlScreen& screen, const std::wstring& invokeId,
+                  std::chrono::steady_clock::time_point start);
     // Waits until the DTM and the control have settled (ControlSettling.h); throws when that does
     // not happen within the limit.
     void WaitUntilSettled(const std::wstring& invokeId, const ControlScreen& screen, bool opened);
@@ -79,6 +92,7 @@ private:
     std::filesystem::path m_folder;
     std::FILE* m_out;
     PictureInspector m_inspect;
+    StepTimer m_timeStep;
     std::FILE* m_index = nullptr;
     std::unique_ptr<CPictureFiles> m_files;
     int m_written = 0;

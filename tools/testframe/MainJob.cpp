@@ -286,7 +286,8 @@ void Job::Run()
 
     Upload(frame);
     if (!m_options.picturesFolder.empty())
-        CControlPictures(frame, m_options.picturesFolder, m_out, m_options.inspectPicture).WriteAll();
+        CControlPictures(frame, m_options.picturesFolder, m_out, m_options.inspectPicture, m_options.timeStep)
+            .WriteAll();
     if (m_options.show != 0)
         ShowLive(frame);
     const std::wstring parameters = Parameters(frame);

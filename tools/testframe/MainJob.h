@@ -33,9 +33,11 @@ struct MainJobOptions {
     std::filesystem::path parameterFile;
     std::filesystem::path instanceFile;
     // After the upload, a picture of every screen of the five controls into this folder (see
-    // ControlPictures.h); empty: none. inspectPicture, when set, sees each written screen's window.
+    // ControlPictures.h); empty: none. inspectPicture, when set, sees each written screen's window,
+    // timeStep each opening and selection of the walk.
     std::filesystem::path picturesFolder;
     PictureInspector inspectPicture;
+    StepTimer timeStep;
     // The DTM function whose control is shown live after the upload (3, 10, 11, 12, 13; see
     // LiveControlWindow.h); 0: none. shown is called on the frame thread once it shows.
     int show = 0;

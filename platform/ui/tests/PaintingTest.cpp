@@ -1,10 +1,16 @@
 // Painting through messages and rendered pictures probed pixel by pixel: system colour fills,
 // etched lines, transparent blits, text inside its rectangle, clipping of children, WM_PAINT
 // from the queue, paint locks and WM_SETREDRAW.
+#include "platform/ui/CairoCanvas.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
 
 using namespace uitest;
 
@@ -293,6 +299,44 @@ TEST_F(PaintingTest, HidingAChildExposesItsPlaceInTheParent)
     EXPECT_EQ(update.bottom, 20);
 }
 
+// A child destroyed on its own exposes its place in the parent; the children that go with a
+// destroyed parent expose nothing of it (nor of each other): no part of a window on its way out
+// is due for painting.
+TEST_F(PaintingTest, DestroyingAChildExposesItsPlaceButNotWhenItsParentGoes)
+{
+    HWND top = windows.Create(WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 60, 40);
+    HWND view = windows.Create(WS_CHILD | WS_VISIBLE, 0, 0, 60, 40, top, 1);
+    HWND first = windows.Create(WS_CHILD | WS_VISIBLE, 5, 5, 10, 10, view, 2);
+    HWND second = windows.Create(WS_CHILD | WS_VISIBLE, 20, 5, 10, 10, view, 3);
+    HWND last = windows.Create(WS_CHILD | WS_VISIBLE, 35, 5, 10, 10, view, 4);
+    Pump();
+    RECT update;
+    ASSERT_TRUE(DestroyWindow(second));
+    ASSERT_TRUE(GetUpdateRect(view, &update, FALSE));
+    EXPECT_EQ(update.left, 20);
+    EXPECT_EQ(update.top, 5);
+    EXPECT_EQ(update.right, 30);
+    EXPECT_EQ(update.bottom, 15);
+    Pump();
+    ASSERT_FALSE(GetUpdateRect(view, &update, FALSE));
+    // The last child goes after the first: by then the first one's place would be due.
+    bool viewDue = true;
+    bool topDue = true;
+    windows.On(last, [&](HWND, UINT message, WPARAM, LPARAM, LRESULT&) {
+        if (message == WM_DESTROY) {
+            RECT r;
+            viewDue = GetUpdateRect(view, &r, FALSE) != FALSE;
+            topDue = GetUpdateRect(top, &r, FALSE) != FALSE;
+        }
+        return false;
+    });
+    ASSERT_TRUE(DestroyWindow(top));
+    EXPECT_FALSE(viewDue);
+    EXPECT_FALSE(topDue);
+    for (HWND w : {top, view, first, last})
+        EXPECT_FALSE(IsWindow(w));
+}
+
 TEST_F(PaintingTest, BitmapsHoldTheirPixelsAsADibSectionHasThem)
 {
     BITMAPINFO info;
@@ -321,6 +365,102 @@ TEST_F(PaintingTest, BitmapsHoldTheirPixelsAsADibSectionHasThem)
     DeleteDC(memory);
     DeleteObject(dib);
     DeleteObject(green);
+}
+
+// Each drawing on a DIB section changes the pixels it draws, their top byte cleared, and leaves
+// every pixel outside a tight bound of them as it was, byte for byte (the bits filled by hand with
+// a top byte set); within the bound a pixel not drawn keeps its colour.
+TEST_F(PaintingTest, ADrawingOnABitmapTouchesOnlyThePixelsItDraws)
+{
+    constexpr int kWidth = 16;
+    constexpr int kHeight = 8;
+    constexpr std::uint32_t kUntouched = 0xAB123456u;
+    const COLORREF green = RGB(0, 200, 0);
+    HBRUSH brush = CreateSolidBrush(green);
+    HPEN pen = CreatePen(PS_SOLID, 1, green);
+    HDC screen = GetDC(nullptr);
+    HDC source = CreateCompatibleDC(screen);
+    HBITMAP sourceBitmap = CreateCompatibleBitmap(screen, 4, 4);
+    SelectObject(source, sourceBitmap);
+    const RECT sourceAll{0, 0, 4, 4};
+    FillRect(source, &sourceAll, brush);
+    struct Case {
+        const char* name;
+        RECT drawn; // the picture's pixels the drawing makes green
+        RECT bound; // and those it may touch
+        std::function<void(HDC)> draw;
+    };
+    const Case cases[] = {
+        {"FillRect",
+         {2, 2, 5, 4},
+         {2, 2, 5, 4},
+         [&](HDC dc) {
+             const RECT r{2, 2, 5, 4};
+             FillRect(dc, &r, brush);
+         }},
+        {"SetPixel", {7, 3, 8, 4}, {7, 3, 8, 4}, [&](HDC dc) { SetPixel(dc, 7, 3, green); }},
+        {"LineTo",
+         {1, 6, 6, 7},
+         {1, 6, 7, 7},
+         [&](HDC dc) {
+             SelectObject(dc, pen);
+             MoveToEx(dc, 1, 6, nullptr);
+             LineTo(dc, 6, 6);
+         }},
+        {"BitBlt", {9, 1, 12, 3}, {9, 1, 12, 3}, [&](HDC dc) { BitBlt(dc, 9, 1, 3, 2, source, 0, 0, SRCCOPY); }},
+        {"PATCOPY",
+         {12, 4, 15, 7},
+         {12, 4, 15, 7},
+         [&](HDC dc) {
+             SelectObject(dc, brush);
+             BitBlt(dc, 12, 4, 3, 3, nullptr, 0, 0, PATCOPY);
+         }},
+        // Text is drawn in black within the rectangle it is clipped to.
+        {"DrawTextW",
+         {},
+         {1, 1, 9, 7},
+         [&](HDC dc) {
+             RECT r{1, 1, 9, 7};
+             SetBkMode(dc, TRANSPARENT);
+             DrawTextW(dc, L"WWWW", -1, &r, DT_LEFT | DT_TOP | DT_SINGLELINE);
+         }},
+    };
+    for (const bool bottomUp : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (bottomUp ? " bottom-up" : " top-down"));
+            BITMAPINFO info{};
+            info.bmiHeader.biWidth = kWidth;
+            info.bmiHeader.biHeight = bottomUp ? kHeight : -kHeight;
+            info.bmiHeader.biBitCount = 32;
+            void* bits = nullptr;
+            HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+            ASSERT_NE(dib, nullptr);
+            auto* pixels = static_cast<std::uint32_t*>(bits);
+            std::fill(pixels, pixels + kWidth * kHeight, kUntouched);
+            HDC memory = CreateCompatibleDC(nullptr);
+            SelectObject(memory, dib);
+            c.draw(memory);
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x) {
+                    const std::uint32_t pixel = pixels[(bottomUp ? kHeight - 1 - y : y) * kWidth + x];
+                    const POINT at{x, y};
+                    if (PtInRect(&c.drawn, at))
+                        EXPECT_EQ(pixel, 0x0000C800u) << x << "," << y;
+                    else if (!PtInRect(&c.bound, at))
+                        EXPECT_EQ(pixel, kUntouched) << x << "," << y;
+                    else if ((pixel & 0x00FFFFFFu) == 0) // text draws black
+                        EXPECT_EQ(pixel, 0u) << x << "," << y;
+                    else
+                        EXPECT_EQ(pixel & 0x00FFFFFFu, kUntouched & 0x00FFFFFFu) << x << "," << y;
+                }
+            DeleteDC(memory);
+            DeleteObject(dib);
+        }
+    DeleteDC(source);
+    DeleteObject(sourceBitmap);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(pen);
+    DeleteObject(brush);
 }
 
 TEST_F(PaintingTest, AHalftoneStretchAveragesAndAPlainOneTakesPixels)
@@ -353,6 +493,34 @@ TEST_F(PaintingTest, AHalftoneStretchAveragesAndAPlainOneTakesPixels)
     DeleteObject(one);
     DeleteObject(big);
     DeleteObject(pattern);
+    ReleaseDC(nullptr, screen);
+}
+
+// The fine check of a scroll bar's track: the first colour where the sum of a pixel's logical
+// coordinates is even, wherever the device origin lies, and nothing outside the rectangle.
+TEST_F(PaintingTest, AFineCheckAlternatesByLogicalCoordinates)
+{
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 12, 8);
+    SelectObject(memory, bitmap);
+    const RECT all{0, 0, 12, 8};
+    FillRect(memory, &all, GetSysColorBrush(COLOR_WINDOWTEXT));
+    const COLORREF even = RGB(212, 208, 200);
+    const COLORREF odd = RGB(255, 255, 255);
+    SetViewportOrgEx(memory, 1, 0, nullptr);
+    ASSERT_TRUE(platform::ui::FillCheck(memory, RECT{2, 1, 9, 6}, even, odd));
+    SetViewportOrgEx(memory, 0, 0, nullptr);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 12; ++x) {
+            const int lx = x - 1; // logical x
+            const bool inside = lx >= 2 && lx < 9 && y >= 1 && y < 6;
+            const COLORREF expected = !inside ? GetSysColor(COLOR_WINDOWTEXT) : (lx + y) % 2 == 0 ? even : odd;
+            EXPECT_EQ(GetPixel(memory, x, y), expected) << x << "," << y;
+        }
+    EXPECT_FALSE(platform::ui::FillCheck(nullptr, RECT{0, 0, 1, 1}, even, odd));
+    DeleteDC(memory);
+    DeleteObject(bitmap);
     ReleaseDC(nullptr, screen);
 }
 
