@@ -13,6 +13,7 @@
 #include "dtmframework/base/SharedUITags.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Conversions.h"
+#include "dtmframework/foundation/DomCalls.h"
 #include "dtmframework/foundation/Logger.h"
 #include "dtmframework/foundation/ModuleRelativePath.h"
 #include "dtmframework/foundation/NamespaceManager.h"
@@ -31,11 +32,7 @@ constexpr const wchar_t* EMPTY_CONTROL_DATA = L"<ControlData />";
 constexpr const wchar_t* CONTROL_DATA_TEMPLATE = L"<ControlData tag='' name='' label='' value='' unit='' dynamic='0' "
                                                  L"available='1' enabled='1' modified='0'/>";
 
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
+using dom_calls::Check;
 
 // Through the DOM, so texts of the device are escaped wherever they are written.
 void SetAttribute(IXMLDOMElement* element, const wchar_t* name, const _bstr_t& value)

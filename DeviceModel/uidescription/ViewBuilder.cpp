@@ -9,6 +9,7 @@
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Conversions.h"
+#include "dtmframework/foundation/DomCalls.h"
 #include "dtmframework/foundation/Logger.h"
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/XMLLoader.h"
@@ -23,11 +24,7 @@ namespace {
 constexpr const wchar_t* EMPTY_VIEW_DATA = L"<ViewData />";
 constexpr const wchar_t* METHOD_BUTTON_TEMPLATE = L"<ControlData tag='' label='' name='' tooltip='' />";
 
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
+using dom_calls::Check;
 
 CComPtr<IXMLDOMDocument2> Load(const _bstr_t& text, bool validate)
 {

@@ -9,6 +9,7 @@
 
 namespace dom_calls {
 
+// Raises a failed result of any COM call as its _com_error.
 inline void Check(HRESULT result)
 {
     if (FAILED(result))
