@@ -16,10 +16,7 @@ namespace {
 
 using dom_calls::Check;
 
-void SetAttribute(IXMLDOMElement* element, const wchar_t* name, const _bstr_t& value)
-{
-    Check(element->setAttribute(_bstr_t(name), _variant_t(value)));
-}
+using dom_calls::SetAttribute;
 
 } // namespace
 

@@ -18,7 +18,6 @@
 #include "dtmframework/foundation/ModuleRelativePath.h"
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/XMLLoader.h"
-#include "dtmframework/foundation/XmlUtilities.h"
 #include "platform/com/ComError.h"
 
 #include <cwchar>
@@ -35,10 +34,7 @@ constexpr const wchar_t* CONTROL_DATA_TEMPLATE = L"<ControlData tag='' name='' l
 using dom_calls::Check;
 
 // Through the DOM, so texts of the device are escaped wherever they are written.
-void SetAttribute(IXMLDOMElement* element, const wchar_t* name, const _bstr_t& value)
-{
-    CXMLUtilities::SetAttributeValue(element, _bstr_t(L""), _bstr_t(name), value);
-}
+using dom_calls::SetAttribute;
 
 _bstr_t UnsignedText(LONG value)
 {

@@ -38,20 +38,7 @@ _bstr_t XmlOf(IXMLDOMNode* node)
     return _bstr_t(xml);
 }
 
-// Calls action for each node of the list, in document order.
-template <class Action> void ForEachNode(IXMLDOMNodeList* nodes, Action action)
-{
-    if (nodes == nullptr)
-        return;
-    LONG count = 0;
-    Check(nodes->get_length(&count));
-    for (LONG i = 0; i < count; ++i) {
-        CComPtr<IXMLDOMNode> node;
-        Check(nodes->get_item(i, &node));
-        if (node)
-            action(node.p);
-    }
-}
+using dom_calls::ForEachNode;
 
 // The answer text with the text keys of its language-text attributes translated.
 _bstr_t Translate(const _bstr_t& raw)

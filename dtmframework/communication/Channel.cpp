@@ -114,15 +114,7 @@ CComPtr<IXMLDOMElement> CreateElement(IXMLDOMDocument2* document, const wchar_t*
     return element;
 }
 
-// Sets an attribute without a namespace on an element just made.
-void SetAttribute(IXMLDOMElement* element, const wchar_t* name, const _bstr_t& value)
-{
-    VARIANT text;
-    VariantInit(&text);
-    text.vt = VT_BSTR;
-    text.bstrVal = value.GetBSTR(); // borrowed
-    Check(element->setAttribute(_bstr_t(name).GetBSTR(), text));
-}
+using dom_calls::SetAttribute;
 
 } // namespace
 
