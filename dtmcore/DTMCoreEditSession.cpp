@@ -3,7 +3,6 @@
 // methods, and the online views' device work with the notifications that report its results.
 #include "DeviceModel/commands/Communication.h"
 #include "DeviceModel/commands/CommunicationOptimizer.h"
-#include "DeviceModel/commands/CommunicationService.h"
 #include "DeviceModel/methods/Method.h"
 #include "DeviceModel/parameters/Operations.h"
 #include "DeviceModel/services/IdentificationService.h"
@@ -113,11 +112,10 @@ void CDTMCoreImpl::HandleManageEditSession(CommandRequest& request)
                 // No online access follows: a later control's start is queued again (the end of
                 // the request clears the flag).
                 CUserDialog dialog(this);
-                dialog.ShowDialog(CUserDialog::MessageInformation,
-                                  GetLanguageText(L"ONLINE_UI_OPENED_WHILE_BEING_OFFLINE_TITLE"),
-                                  CCommunicationService::FillPlaceholders(
-                                      GetLanguageText(L"ONLINE_UI_OPENED_WHILE_BEING_OFFLINE_MESSAGE"), {GetTag()}),
-                                  CUserDialog::ButtonsOk, CUserDialog::ButtonOk);
+                dialog.ShowDialog(
+                    CUserDialog::MessageInformation, GetLanguageText(L"ONLINE_UI_OPENED_WHILE_BEING_OFFLINE_TITLE"),
+                    FillPlaceholders(GetLanguageText(L"ONLINE_UI_OPENED_WHILE_BEING_OFFLINE_MESSAGE"), {GetTag()}),
+                    CUserDialog::ButtonsOk, CUserDialog::ButtonOk);
             }
             break;
         case Op::ExportOnlineChart:

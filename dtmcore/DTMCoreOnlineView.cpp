@@ -4,7 +4,6 @@
 #include "DeviceModel/commands/CommandIdentifier.h"
 #include "DeviceModel/commands/Communication.h"
 #include "DeviceModel/commands/CommunicationRequest.h"
-#include "DeviceModel/commands/CommunicationService.h"
 #include "DeviceModel/commands/HARTCommunicationService.h"
 #include "DeviceModel/parameters/EnumParameter.h"
 #include "DeviceModel/parameters/IndexPathEntry.h"
@@ -274,10 +273,9 @@ void CDTMCoreImpl::WriteLinearisationTable()
                 kTablePoints, CConversions::to_long(Required(online, kMaxPoints).GetEngineeringValue().GetBSTR()));
             if (points > limit) {
                 refused = true;
-                SignalError(
-                    CCommunicationService::FillPlaceholders(GetLanguageText(L"LINEARISATION_TABLE_TOO_MANY_POINTS"),
-                                                            {CConversions::to_string(static_cast<long>(points)),
-                                                             CConversions::to_string(static_cast<long>(limit))}));
+                SignalError(FillPlaceholders(GetLanguageText(L"LINEARISATION_TABLE_TOO_MANY_POINTS"),
+                                             {CConversions::to_string(static_cast<long>(points)),
+                                              CConversions::to_string(static_cast<long>(limit))}));
             } else {
                 setMode(kTableWriting);
                 write(181, 0, kWriteMode);

@@ -1,6 +1,5 @@
 #include "dtmcore/DtmSpecific/pvchart/PVChartDataPreparator.h"
 
-#include "DeviceModel/commands/CommunicationService.h"
 #include "DeviceModel/parameters/DataSetInterfaces.h"
 #include "DeviceModel/parameters/EnumParameter.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
@@ -351,12 +350,11 @@ bool CPVChartDataPreparator::WritePVChartDataToFile(const _bstr_t& path)
         try {
             throw;
         } catch (const std::exception& failure) {
-            message = CCommunicationService::FillPlaceholders(GetLanguageText(L"ERROR_PV_CHART_EXPORT"),
-                                                              {_bstr_t(failure.what())});
+            message = FillPlaceholders(GetLanguageText(L"ERROR_PV_CHART_EXPORT"), {_bstr_t(failure.what())});
         } catch (const CBaseException& failure) {
             if (failure.GetErrorCode() == kFileNotOpened)
-                message = CCommunicationService::FillPlaceholders(GetLanguageText(L"ERROR_PV_CHART_EXPORT"),
-                                                                  {GetLanguageText(L"ERROR_OPENING_FILE")});
+                message = FillPlaceholders(GetLanguageText(L"ERROR_PV_CHART_EXPORT"),
+                                           {GetLanguageText(L"ERROR_OPENING_FILE")});
         } catch (...) {
             message = GetLanguageText(L"UNKNOWN_EXCEPTION");
         }
