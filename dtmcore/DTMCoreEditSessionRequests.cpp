@@ -8,7 +8,6 @@
 #include "DeviceModel/uidescription/DeviceModelUILayoutDescription.h"
 #include "DeviceModel/uidescription/MenuBuilder.h"
 #include "dtmcore/DTMCoreImpl.h"
-#include "dtmcore/HartServiceLock.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/base/UserDialog.h"
 #include "dtmframework/foundation/AutoLock.h"
@@ -198,14 +197,8 @@ void CDTMCoreImpl::ManageQueuedEditSession(LONG uiKind, LONG operation, const _b
         return;
     }
     case Op::ReadParameter: {
-        const LONG parameterId = UnsignedId(text);
-        if (!optimizer) {
-            post(false);
-            return;
-        }
-        CHartServiceLock lock(communication);
-        if (optimizer->NeedsRead(parameterId) && post(false))
-            optimizer->AddPending(parameterId);
+        bool needed = true;
+        PostOptimizedRead(request, UnsignedId(text), VARIANT_FALSE, needed);
         return;
     }
     case Op::WriteParameter: {

@@ -112,6 +112,29 @@ bool CDTMCoreImpl::PostEditRequest(CommandRequest* request, VARIANT_BOOL front)
     return front == VARIANT_TRUE ? PostRequestFirst(request) : PostRequest(request);
 }
 
+bool CDTMCoreImpl::PostOptimizedRead(std::unique_ptr<CommandRequest>& request, LONG parameterId, VARIANT_BOOL front,
+                                     bool& needed)
+{
+    ICommunication* communication = m_pDeviceModel ? m_pDeviceModel->GetCommunicationService() : nullptr;
+    ICommunicationOptimizer* optimizer = communication ? communication->GetOptimizer() : nullptr;
+    needed = true;
+    bool queued = false;
+    if (optimizer) {
+        CHartServiceLock lock(communication);
+        needed = optimizer->NeedsRead(parameterId);
+        if (needed) {
+            queued = PostEditRequest(request.get(), front);
+            if (queued)
+                optimizer->AddPending(parameterId);
+        }
+    } else {
+        queued = PostEditRequest(request.get(), front);
+    }
+    if (queued)
+        request.release();
+    return queued;
+}
+
 HRESULT CDTMCoreImpl::GetLayoutDescription(BSTR progId, LONG uiKind, BSTR* layout)
 {
     return AnswerText(*this, L"CDTMCoreImpl::GetLayoutDescription", layout, [&] {
@@ -226,23 +249,8 @@ HRESULT CDTMCoreImpl::RequestParameterRead(LONG uiKind, BSTR control, LONG param
                                                         CConversions::to_string(static_cast<unsigned int>(parameterId)),
                                                         _bstr_t(control), _bstr_t(L""));
         ICommunication* communication = m_pDeviceModel->GetCommunicationService();
-        ICommunicationOptimizer* optimizer = communication ? communication->GetOptimizer() : nullptr;
         bool needed = true;
-        bool queued = false;
-        if (optimizer) {
-            // The question, the posting and the record are one step against the worker's reads.
-            CHartServiceLock lock(communication);
-            needed = optimizer->NeedsRead(parameterId);
-            if (needed) {
-                queued = PostEditRequest(request.get(), front);
-                if (queued)
-                    optimizer->AddPending(parameterId);
-            }
-        } else {
-            queued = PostEditRequest(request.get(), front);
-        }
-
-        if (!queued) {
+        if (!PostOptimizedRead(request, parameterId, front, needed)) {
             // A refused read, or a connection gone meanwhile: the values of the parameter's read
             // command show as not up to date.
             if (needed || !IsConnectedState(GetState())) {
@@ -255,7 +263,6 @@ HRESULT CDTMCoreImpl::RequestParameterRead(LONG uiKind, BSTR control, LONG param
             *posted = VARIANT_FALSE;
             return S_OK;
         }
-        request.release();
         {
             CAutoLock lock(m_editLock.Get());
             m_editSessionRunning = true;
