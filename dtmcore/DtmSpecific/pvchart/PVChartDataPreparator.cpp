@@ -5,6 +5,7 @@
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "DeviceModel/parameters/ValueWrapper.h"
 #include "DeviceModel/services/DeviceModel.h"
+#include "dtmframework/base/DeviceParameterIds.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/base/UserDialog.h"
 #include "dtmframework/foundation/AutoLock.h"
@@ -29,7 +30,7 @@
 namespace {
 
 constexpr LONG kOnlineDataSet = 2;
-constexpr LONG kLoopCurrent = 531;
+using device_parameters::kLoopCurrent;
 constexpr LONG kPressureValue = 119;
 constexpr LONG kPressureUnits = 120;
 constexpr LONG kLevelValue = 140;
@@ -38,7 +39,7 @@ constexpr LONG kVolumeValue = 161;
 constexpr LONG kVolumeUnits = 162;
 constexpr LONG kTemperatureValue = 106;
 constexpr LONG kTemperatureUnits = 107;
-constexpr LONG kPrimaryVariableCode = 539;
+using device_parameters::kPrimaryVariableCode;
 // The reply of command 9 up to the loop current's value (slot 4 at byte 36).
 constexpr ULONG kMinimumReplyLength = 40;
 // The file at the path cannot be opened.
