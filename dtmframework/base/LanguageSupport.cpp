@@ -2,6 +2,7 @@
 
 #include "dtmframework/foundation/AutoLock.h"
 #include "dtmframework/foundation/BaseException.h"
+#include "dtmframework/foundation/DomCalls.h"
 #include "dtmframework/foundation/ErrorTextTranslation.h"
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/XMLLoader.h"
@@ -63,14 +64,7 @@ bool HasAttribute(IXMLDOMNode* node, const wchar_t* name)
     return element && SUCCEEDED(element->getAttributeNode(_bstr_t(name), &attribute)) && attribute;
 }
 
-CComPtr<IXMLDOMNodeList> Select(IXMLDOMNode* node, const wchar_t* query)
-{
-    CComPtr<IXMLDOMNodeList> nodes;
-    const HRESULT hr = node->selectNodes(_bstr_t(query), &nodes);
-    if (FAILED(hr))
-        _com_issue_error(hr);
-    return nodes;
-}
+using dom_calls::SelectNodes;
 
 // Reads a 32-bit little-endian count.
 std::uint32_t ReadUInt32(const unsigned char* data)
@@ -167,7 +161,7 @@ void CLanguageSupportImpl::LoadDocument(void* loaded, const _bstr_t& languageId,
     const std::wstring wanted = languageId.wstr();
     _bstr_t code;
     bool found = false;
-    CComPtr<IXMLDOMNodeList> languages = Select(document, L"//languages/language");
+    CComPtr<IXMLDOMNodeList> languages = SelectNodes(document, L"//languages/language");
     LONG count = 0;
     languages->get_length(&count);
     for (LONG i = 0; i < count && !found; ++i) {
@@ -184,7 +178,7 @@ void CLanguageSupportImpl::LoadDocument(void* loaded, const _bstr_t& languageId,
                              _bstr_t(wanted.c_str()));
     if (!keep)
         Clear();
-    CComPtr<IXMLDOMNodeList> locales = Select(document, L"//locale");
+    CComPtr<IXMLDOMNodeList> locales = SelectNodes(document, L"//locale");
     locales->get_length(&count);
     for (LONG i = 0; i < count; ++i) {
         CComPtr<IXMLDOMNode> locale;
