@@ -3,6 +3,7 @@
 #include "dtmframework/documents/DocumentHelpers.h"
 #include "dtmframework/documents/Translator.h"
 #include "dtmframework/foundation/BaseException.h"
+#include "dtmframework/foundation/DomCalls.h"
 #include "dtmframework/foundation/FrameworkUtilities.h"
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/StringUtilities.h"
@@ -14,9 +15,9 @@
 #include <optional>
 #include <string>
 
-using documents_detail::CheckDom;
 using documents_detail::SelectAll;
 using documents_detail::SelectFirst;
+using dom_calls::Check;
 
 namespace {
 
@@ -30,7 +31,7 @@ std::optional<std::wstring> AttributeOf(IXMLDOMNode* node, const wchar_t* name)
     if (!element)
         return std::nullopt;
     _variant_t value;
-    CheckDom(element->getAttribute(_bstr_t(name).GetBSTR(), &value));
+    Check(element->getAttribute(_bstr_t(name).GetBSTR(), &value));
     if (value.vt != VT_BSTR)
         return std::nullopt;
     return std::wstring(static_cast<_bstr_t>(value).wstr());
@@ -77,7 +78,7 @@ CComPtr<IXMLDOMNode> CBrandingManager::GetDTMInformation()
         CComPtr<IXMLDOMNode> information = SelectFirst(m_document, L"/DTMBrandingData/DTMInformationXML/FDT");
         if (!information)
             _com_issue_error(E_POINTER);
-        CheckDom(information->cloneNode(VARIANT_TRUE, &result));
+        Check(information->cloneNode(VARIANT_TRUE, &result));
         CComPtr<IXMLDOMNode> deviceTypes = SelectFirst(result, L"./DtmInfo/DtmDeviceTypes");
         if (!deviceTypes) {
             CComPtr<IXMLDOMNode> dtmInfo = SelectFirst(result, L"./DtmInfo");
@@ -87,16 +88,16 @@ CComPtr<IXMLDOMNode> CBrandingManager::GetDTMInformation()
                 documents_detail::CreateElementNS(m_document, L"DtmDeviceTypes", kInformationNamespace);
             if (!created)
                 _com_issue_error(E_POINTER);
-            CheckDom(dtmInfo->appendChild(created, &deviceTypes));
+            Check(dtmInfo->appendChild(created, &deviceTypes));
         }
         for (const CComPtr<IXMLDOMNode>& deviceType : SelectAll(m_document, L"//SupportedDeviceTypes/DeviceType")) {
             CComPtr<IXMLDOMNode> element = SelectFirst(deviceType, L"./DeviceTypeInfoXML/fdt:DtmDeviceType");
             if (!element)
                 _com_issue_error(E_POINTER);
             CComPtr<IXMLDOMNode> copy;
-            CheckDom(element->cloneNode(VARIANT_TRUE, &copy));
+            Check(element->cloneNode(VARIANT_TRUE, &copy));
             CComPtr<IXMLDOMNode> appended;
-            CheckDom(deviceTypes->appendChild(copy, &appended));
+            Check(deviceTypes->appendChild(copy, &appended));
         }
     }
     FRAMEWORK_CATCH_LOG(L"CBrandingManager::GetDTMInformation")

@@ -9,6 +9,7 @@
 #include "DeviceModel/services/PersistenceService.h"
 #include "DeviceModel/services/StandardHartParameterInitializer.h"
 #include "dtmcore/DTMCoreImpl.h"
+#include "dtmframework/base/ControlProgIds.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/documents/DTMParameterDocument.h"
 #include "dtmframework/documents/DeviceType.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr LONG kConnectionStateParameter = 80015;
 constexpr DWORD kHartTimeoutMs = 10000;
-constexpr const wchar_t* kOnlineControl = L"ZELK_HART_PELTO_Online.UICtrl";
 
 void RemoveFunctionElement(IXMLDOMDocument2* functions, const wchar_t* element, LONG functionId)
 {
@@ -104,7 +104,7 @@ bool CDTMCoreImpl::Callback_SetCommunication()
             return false;
         }
         CUIManager* controls = GetUIManager();
-        if (controls && controls->IsControlRegistered(_bstr_t(kOnlineControl), 0))
+        if (controls && controls->IsControlRegistered(_bstr_t(kOnlineUICtrlProgId), 0))
             PostWorkerRequestBack(CommandRequestType::PrepareOnline);
     } catch (...) {
         LogCurrentException(FRAMEWORK_LOCATION(L"CDTMCoreImpl::Callback_SetCommunication"), GetTag());

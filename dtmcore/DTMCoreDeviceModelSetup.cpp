@@ -11,18 +11,12 @@
 #include "DeviceModel/uidescription/DocumentationService.h"
 #include "DeviceModel/uidescription/UIService.h"
 #include "dtmcore/DTMCoreImpl.h"
+#include "dtmframework/base/ControlProgIds.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/documents/DeviceType.h"
 #include "dtmframework/foundation/BaseException.h"
 
 namespace {
-
-constexpr const wchar_t* kOfflineControl = L"PELTOOffline.UICtrl";
-constexpr const wchar_t* kOnlineControl = L"ZELK_HART_PELTO_Online.UICtrl";
-constexpr const wchar_t* kObserveControl = L"ZELK_HART_PELTO_Observe.UICtrl";
-constexpr const wchar_t* kDiagnosisControl = L"ZELK_HART_PELTO_Diagnosis.UICtrl";
-constexpr const wchar_t* kSimulationControl = L"ZELK_HART_PELTO_Simulation.UICtrl";
-constexpr const wchar_t* kAboutControl = L"ZELK_HART_PELTO_About.UICtrl";
 
 // Availability of a function.
 constexpr LONG kWhileCommunicationSet = 0;
@@ -49,7 +43,7 @@ void CDTMCoreImpl::InitializeDeviceModel(CDeviceType* deviceType)
         return;
     }
     model->InitializeFromBaseLibrary(this, &m_hartAccess, CDeviceModelBase::kMenuBuildingUIService, deviceType,
-                                     _bstr_t(kOfflineControl), _bstr_t(kOnlineControl));
+                                     _bstr_t(kOfflineUICtrlProgId), _bstr_t(kOnlineUICtrlProgId));
 
     if (IUIService* ui = model->GetUIService()) {
         ui->SetBrandingManager(&m_brandingManager);
@@ -57,7 +51,7 @@ void CDTMCoreImpl::InitializeDeviceModel(CDeviceType* deviceType)
     }
 
     IVirtualMemory* online = model->GetParameters()->GetDataSet(2);
-    for (const wchar_t* control : {kObserveControl, kDiagnosisControl, kSimulationControl})
+    for (const wchar_t* control : {kObserveUICtrlProgId, kDiagnosisUICtrlProgId, kSimulationUICtrlProgId})
         online->AddNotificationTarget(_bstr_t(control));
 
     if (auto* hart = dynamic_cast<IHARTCommunication*>(model->GetCommunicationService()))
@@ -90,18 +84,18 @@ void CDTMCoreImpl::RegisterFunctions()
     if (!functions)
         throw CBaseException(FRAMEWORK_LOCATION(L"CDTMCoreImpl::RegisterFunctions"), 528,
                              _bstr_t(L"CFunctionManagerImpl"));
-    functions->AddStandardFunction(3, 12, _bstr_t(kOnlineControl), kAlways, true);
-    functions->AddStandardFunction(11, 8, _bstr_t(kObserveControl), kWhileCommunicationSet, false);
-    functions->AddStandardFunction(12, 5, _bstr_t(kDiagnosisControl), kWhileCommunicationSet, false);
-    functions->AddStandardFunction(13, 6, _bstr_t(kSimulationControl), kWhileCommunicationSet, false);
+    functions->AddStandardFunction(3, 12, _bstr_t(kOnlineUICtrlProgId), kAlways, true);
+    functions->AddStandardFunction(11, 8, _bstr_t(kObserveUICtrlProgId), kWhileCommunicationSet, false);
+    functions->AddStandardFunction(12, 5, _bstr_t(kDiagnosisUICtrlProgId), kWhileCommunicationSet, false);
+    functions->AddStandardFunction(13, 6, _bstr_t(kSimulationUICtrlProgId), kWhileCommunicationSet, false);
     functions->AddDocumentFunction(_bstr_t(L"UINT251"), _bstr_t(L"DATA_SHEET_DOCUMENT_LABEL"),
                                    _bstr_t(L"DATA_SHEET_DOCUMENT_HELP"), _bstr_t(L"DATA_SHEET_DOCUMENT_PATH"),
                                    _bstr_t(L"PDF_DOCUMENT_EXE"), m_moduleFolder);
     functions->AddDocumentFunction(_bstr_t(L"UINT252"), _bstr_t(L"MANUAL_DOCUMENT_LABEL"),
                                    _bstr_t(L"MANUAL_DOCUMENT_HELP"), _bstr_t(L"MANUAL_DOCUMENT_PATH"),
                                    _bstr_t(L"PDF_DOCUMENT_EXE"), m_moduleFolder);
-    functions->AddActiveXFunction(10, _bstr_t(L"DTMCOREIMPL_ABOUTDTM_FUNCTION_LABEL"), _bstr_t(kAboutControl), kAlways,
-                                  false);
+    functions->AddActiveXFunction(10, _bstr_t(L"DTMCOREIMPL_ABOUTDTM_FUNCTION_LABEL"), _bstr_t(kAboutUICtrlProgId),
+                                  kAlways, false);
     functions->AddActiveXFunction(14, _bstr_t(L""), _bstr_t(L"ZELK_HART_PELTO_PRINT"), kWhileCommunicationSet, false);
     functions->AddActiveXFunction(16, _bstr_t(L""), _bstr_t(L"ZELK_HART_PELTO_PRINT_DATA_SET"), kAlways, false);
 }

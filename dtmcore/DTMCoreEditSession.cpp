@@ -3,7 +3,6 @@
 // methods, and the online views' device work with the notifications that report its results.
 #include "DeviceModel/commands/Communication.h"
 #include "DeviceModel/commands/CommunicationOptimizer.h"
-#include "DeviceModel/commands/CommunicationService.h"
 #include "DeviceModel/methods/Method.h"
 #include "DeviceModel/parameters/Operations.h"
 #include "DeviceModel/services/IdentificationService.h"
@@ -11,6 +10,9 @@
 #include "DeviceModel/uidescription/UIServiceBase.h"
 #include "dtmcore/DTMCoreImpl.h"
 #include "dtmcore/DtmSpecific/methods/FilePathMethod.h"
+#include "dtmframework/base/ControlNotifications.h"
+#include "dtmframework/base/ControlProgIds.h"
+#include "dtmframework/base/EditSessionOperations.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/base/UserDialog.h"
 #include "dtmframework/foundation/AutoLock.h"
@@ -22,39 +24,8 @@
 
 namespace {
 
-namespace Op {
-enum : LONG {
-    StartOnlineAccess = 0,
-    CancelConsistencyUpload = 1,
-    ReadParameter = 4,
-    Print = 8,
-    UserDocumentation = 9,
-    ConsistencyMarker = 11,
-    PreEditActions = 12,
-    PostEditAction = 13,
-    ReadLinearisationTable = 21,
-    OnlineChart = 22,
-    ObserveChart = 23,
-    ExportOnlineChart = 24,
-    ExportObserveChart = 25,
-    ClearObserveChart = 26,
-    ClearOnlineChart = 27,
-    ExportDataSet = 28,
-    ImportDataSet = 29,
-    WriteLinearisationTable = 30,
-    Dashboard = 31,
-};
-} // namespace Op
+namespace Op = EditSessionOperation;
 
-constexpr const wchar_t* kOnlineControl = L"ZELK_HART_PELTO_Online.UICtrl";
-constexpr const wchar_t* kObserveControl = L"ZELK_HART_PELTO_Observe.UICtrl";
-constexpr LONG kEditActionEnded = 1601;
-constexpr LONG kFileMethodStarting = 1602;
-constexpr LONG kChartParameters = 1900;
-constexpr LONG kChartFileWritten = 1901;
-constexpr LONG kLinearisationTableRead = 1910;
-constexpr LONG kLinearisationTableWritten = 1920;
-constexpr LONG kDashboardData = 1930;
 constexpr LONG kImportMethod = 20101;
 constexpr LONG kExportMethod = 20102;
 
@@ -94,7 +65,7 @@ void CDTMCoreImpl::HandleManageEditSession(CommandRequest& request)
         }
         try {
             if ((operation == Op::PreEditActions || operation == Op::PostEditAction) && !editActionEnded)
-                NotifyAllControls(kEditActionEnded, L"");
+                NotifyAllControls(ControlNotification::EditActionEnded, L"");
         }
         FRAMEWORK_CATCH_LOG_SOURCE(L"CDTMCoreImpl::HandleManageEditSession", GetTag())
     });
@@ -113,11 +84,10 @@ void CDTMCoreImpl::HandleManageEditSession(CommandRequest& request)
                 // No online access follows: a later control's start is queued again (the end of
                 // the request clears the flag).
                 CUserDialog dialog(this);
-                dialog.ShowDialog(CUserDialog::MessageInformation,
-                                  GetLanguageText(L"ONLINE_UI_OPENED_WHILE_BEING_OFFLINE_TITLE"),
-                                  CCommunicationService::FillPlaceholders(
-                                      GetLanguageText(L"ONLINE_UI_OPENED_WHILE_BEING_OFFLINE_MESSAGE"), {GetTag()}),
-                                  CUserDialog::ButtonsOk, CUserDialog::ButtonOk);
+                dialog.ShowDialog(
+                    CUserDialog::MessageInformation, GetLanguageText(L"ONLINE_UI_OPENED_WHILE_BEING_OFFLINE_TITLE"),
+                    FillPlaceholders(GetLanguageText(L"ONLINE_UI_OPENED_WHILE_BEING_OFFLINE_MESSAGE"), {GetTag()}),
+                    CUserDialog::ButtonsOk, CUserDialog::ButtonOk);
             }
             break;
         case Op::ExportOnlineChart:
@@ -125,7 +95,8 @@ void CDTMCoreImpl::HandleManageEditSession(CommandRequest& request)
             const bool online = operation == Op::ExportOnlineChart;
             CPVChartDataPreparator& store = online ? *m_pOnlinePVChartData : *m_pObservePVChartData;
             if (store.WritePVChartDataToFile(text))
-                NotifyOneControl(online ? kOnlineControl : kObserveControl, kChartFileWritten, text);
+                NotifyOneControl(online ? kOnlineUICtrlProgId : kObserveUICtrlProgId,
+                                 ControlNotification::ChartFileWritten, text);
             break;
         }
         case Op::ExportDataSet:
@@ -156,15 +127,17 @@ void CDTMCoreImpl::HandleManageEditSession(CommandRequest& request)
                 if (!done)
                     break;
                 if (operation == Op::OnlineChart)
-                    NotifyOneControl(kOnlineControl, kChartParameters, m_pOnlinePVChartData->GetParametersXml());
+                    NotifyOneControl(kOnlineUICtrlProgId, ControlNotification::ChartParameters,
+                                     m_pOnlinePVChartData->GetParametersXml());
                 else if (operation == Op::ObserveChart)
-                    NotifyOneControl(kObserveControl, kChartParameters, m_pObservePVChartData->GetParametersXml());
+                    NotifyOneControl(kObserveUICtrlProgId, ControlNotification::ChartParameters,
+                                     m_pObservePVChartData->GetParametersXml());
                 else if (operation == Op::Dashboard)
-                    NotifyAllControls(kDashboardData, BuildDashboardData());
+                    NotifyAllControls(ControlNotification::DashboardData, BuildDashboardData());
                 else if (operation == Op::ReadLinearisationTable)
-                    NotifyAllControls(kLinearisationTableRead, L"");
+                    NotifyAllControls(ControlNotification::LinearisationTableRead, L"");
                 else if (operation == Op::WriteLinearisationTable)
-                    NotifyAllControls(kLinearisationTableWritten, L"");
+                    NotifyAllControls(ControlNotification::LinearisationTableWritten, L"");
             } else if (operation == Op::Print) {
                 if (IDocumentationService* documentation = m_pDeviceModel->GetDocumentationService())
                     documentation->RequestPrinting(CConversions::to_long(text.GetBSTR()));
@@ -216,7 +189,7 @@ void CDTMCoreImpl::PreEditAction(LONG uiKind, const _bstr_t& controlList)
             SignalError(GetLanguageText(L"PREEDIT_ACTION_DEVICE_DISCONNECT"));
     }
     FRAMEWORK_CATCH_LOG_SOURCE(L"CDTMCoreImpl::PreEditAction", GetTag())
-    NotifyAllControls(kEditActionEnded, L"");
+    NotifyAllControls(ControlNotification::EditActionEnded, L"");
 }
 
 void CDTMCoreImpl::PostEditAction(LONG uiKind, LONG parameterId)
@@ -229,7 +202,7 @@ void CDTMCoreImpl::PostEditAction(LONG uiKind, LONG parameterId)
             SignalError(GetLanguageText(L"POSTEDIT_ACTION_DEVICE_DISCONNECT"));
     }
     FRAMEWORK_CATCH_LOG_SOURCE(L"CDTMCoreImpl::PostEditAction", GetTag())
-    NotifyAllControls(kEditActionEnded, L"");
+    NotifyAllControls(ControlNotification::EditActionEnded, L"");
 }
 
 void CDTMCoreImpl::RunFileMethod(LONG methodId, const _bstr_t& methodName, const _bstr_t& path)
@@ -248,8 +221,8 @@ void CDTMCoreImpl::RunFileMethod(LONG methodId, const _bstr_t& methodName, const
             throw CBaseException(FRAMEWORK_LOCATION(L"CDTMCoreImpl::HandleManageEditSession"), 530,
                                  methodName + _bstr_t(L" is not available"));
         method->SetFilePath(path);
-        NotifyOneControl(kOnlineControl, kFileMethodStarting, L"");
-        operations->CallMethodByName(methodName, kOnlineControl);
+        NotifyOneControl(kOnlineUICtrlProgId, ControlNotification::FileMethodStarting, L"");
+        operations->CallMethodByName(methodName, kOnlineUICtrlProgId);
     }
     FRAMEWORK_CATCH_CAPTURE(L"CDTMCoreImpl::HandleManageEditSession", error)
     if (error.IsSet())

@@ -8,7 +8,10 @@
 #include "DeviceModel/uidescription/DeviceModelUILayoutDescription.h"
 #include "DeviceModel/uidescription/MenuBuilder.h"
 #include "dtmcore/DTMCoreImpl.h"
-#include "dtmcore/HartServiceLock.h"
+#include "dtmcore/DtmSpecific/parameters/DtmParameterIds.h"
+#include "dtmframework/base/ControlNotifications.h"
+#include "dtmframework/base/ControlProgIds.h"
+#include "dtmframework/base/EditSessionOperations.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/base/UserDialog.h"
 #include "dtmframework/foundation/AutoLock.h"
@@ -25,39 +28,10 @@
 
 namespace {
 
-namespace Op {
-enum : LONG {
-    StartOnlineAccess = 0,
-    CancelConsistencyUpload = 1,
-    CommitEdits = 2,
-    RevertEdits = 3,
-    ReadParameter = 4,
-    WriteParameter = 5,
-    CancelReads = 6,
-    CancelWrites = 7,
-    Print = 8,
-    PreEditActions = 12,
-    PostEditAction = 13,
-    MayClose = 14,
-    ApplyOffline = 15,
-    NavigationStatus = 16,
-    AccessStates = 18,
-    ApplyOnline = 19,
-    HartCommand = 20,
-    ReadLinearisationTable = 21,
-    WriteLinearisationTable = 30,
-    Dashboard = 31,
-};
-} // namespace Op
+namespace Op = EditSessionOperation;
 
-constexpr const wchar_t* kOnlineControl = L"ZELK_HART_PELTO_Online.UICtrl";
 constexpr const wchar_t* kCancelConsistencyUpload = L"CancelConsistencyUpload";
-constexpr LONG kEditActionStarted = 1600;
-constexpr LONG kEditActionEnded = 1601;
-constexpr LONG kMenuToShow = 130;
-constexpr LONG kFactoryAccess = 132;
-constexpr LONG kImportExportAccess = 133;
-constexpr LONG kFactoryAccessParameter = 80001;
+using device_parameters::kFactoryAccessLevel;
 constexpr LONG kFactoryAccessMenu = 1005010;
 constexpr LONG kImportExportMenu = 1005103;
 constexpr LONG kBasicSetupMenu = 1005002;
@@ -198,17 +172,11 @@ void CDTMCoreImpl::ManageQueuedEditSession(LONG uiKind, LONG operation, const _b
         return;
     }
     case Op::ReadParameter: {
-        const LONG parameterId = UnsignedId(text);
-        if (!optimizer) {
-            post(false);
-            return;
-        }
-        CHartServiceLock lock(communication);
-        if (optimizer->NeedsRead(parameterId) && post(false))
-            optimizer->AddPending(parameterId);
+        bool needed = true;
+        PostOptimizedRead(request, UnsignedId(text), VARIANT_FALSE, needed);
         return;
     }
-    case Op::WriteParameter: {
+    case Op::ApplyValue: {
         // The parameter of the text is written to the device with the value the online data set
         // holds for it.
         const LONG parameterId = UnsignedId(text);
@@ -232,7 +200,7 @@ void CDTMCoreImpl::ManageQueuedEditSession(LONG uiKind, LONG operation, const _b
             return;
         }
         m_workerQueue.RemoveIf(
-            CManageEditSessionPredicate(operation == Op::CancelReads ? Op::ReadParameter : Op::WriteParameter));
+            CManageEditSessionPredicate(operation == Op::CancelReads ? Op::ReadParameter : Op::ApplyValue));
         if (operation == Op::CancelReads)
             ResetReadOptimizer();
         return;
@@ -261,9 +229,9 @@ void CDTMCoreImpl::ManageQueuedEditSession(LONG uiKind, LONG operation, const _b
         }
         // The controls show the page until 1601 arrives; a request the worker does not take gets
         // its end at once.
-        NotifyAllControls(kEditActionStarted, BuildEditActionPage());
+        NotifyAllControls(ControlNotification::EditActionStarted, BuildEditActionPage());
         if (!post(false)) {
-            NotifyAllControls(kEditActionEnded, L"");
+            NotifyAllControls(ControlNotification::EditActionEnded, L"");
             result = VARIANT_FALSE;
         }
         return;
@@ -342,7 +310,7 @@ void CDTMCoreImpl::NotifyAccessStates(const _bstr_t& text)
     // The level that parameter 80001 grants; a text may lower it to 0, never raise it. The
     // access method sets it on the worker, under the parameter set's lock.
     IVirtualMemory* online = DataSet(2);
-    CPrimitiveParameter* granted = online ? online->GetPrimitiveParameter(kFactoryAccessParameter) : nullptr;
+    CPrimitiveParameter* granted = online ? online->GetPrimitiveParameter(kFactoryAccessLevel) : nullptr;
     _bstr_t grantedText(L"0");
     if (granted) {
         CAutoLock lock(online->GetLock());
@@ -358,13 +326,13 @@ void CDTMCoreImpl::NotifyAccessStates(const _bstr_t& text)
             importExport->SetVisible(level == 2);
     }
     if (level == 1)
-        NotifyOneControl(kOnlineControl, kFactoryAccess, L"1");
+        NotifyOneControl(kOnlineUICtrlProgId, ControlNotification::FactoryAccess, L"1");
     if (level == 2)
-        NotifyOneControl(kOnlineControl, kImportExportAccess, L"1");
+        NotifyOneControl(kOnlineUICtrlProgId, ControlNotification::ImportExportAccess, L"1");
     if (level == 0)
-        NotifyOneControl(kOnlineControl, kImportExportAccess, L"0");
+        NotifyOneControl(kOnlineUICtrlProgId, ControlNotification::ImportExportAccess, L"0");
     const LONG menu = level == 1 ? kFactoryAccessMenu : level == 2 ? kImportExportMenu : kBasicSetupMenu;
-    NotifyOneControl(kOnlineControl, kMenuToShow, CConversions::to_string(menu));
+    NotifyOneControl(kOnlineUICtrlProgId, ControlNotification::MenuToShow, CConversions::to_string(menu));
 }
 
 void CDTMCoreImpl::ExecuteCommandInfo(const _bstr_t& commandInfo)

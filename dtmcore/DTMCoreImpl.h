@@ -269,6 +269,12 @@ protected:
     IUIService& UIService();
     // Posts at the front when front is VARIANT_TRUE, else at the back.
     bool PostEditRequest(CommandRequest* request, VARIANT_BOOL front);
+    // Posts the read request of the parameter unless the communication's read optimizer says that
+    // the read is not needed; the question, the posting and the pending record are one step against
+    // the worker's reads. needed tells what the optimizer said (true without one); a posted request
+    // is released to the queue.
+    bool PostOptimizedRead(std::unique_ptr<CommandRequest>& request, LONG parameterId, VARIANT_BOOL front,
+                           bool& needed);
     // The edit-session operations: those done at once (true: the operation was one of them), and
     // the queued ones after the queue limit was passed.
     bool ManageEditSessionAtOnce(LONG uiKind, LONG operation, const _bstr_t& text, VARIANT_BOOL& result);

@@ -6,6 +6,7 @@
 #include "DeviceModel/uidescription/MenuBuilder.h"
 #include "dtmcore/DTMCoreImpl.h"
 #include "dtmcore/ModulePaths.h"
+#include "dtmframework/base/ControlProgIds.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/base/UIManager.h"
 #include "dtmframework/documents/DeviceType.h"
@@ -142,7 +143,7 @@ void CDTMCoreImpl::Callback_GetItem(const _bstr_t& name, VARIANT* value)
         SetText(value, m_brandingManager.GetCompanyLogoPath());
     } else if (item == L"OfflineUIIcons") {
         auto* builder = dynamic_cast<CMenuBuilder*>(m_pDeviceModel ? m_pDeviceModel->GetUIService() : nullptr);
-        SetText(value, builder ? builder->BuildNavigationStatusXml(1, _bstr_t(L"PELTOOffline.UICtrl")) : _bstr_t(L""));
+        SetText(value, builder ? builder->BuildNavigationStatusXml(1, _bstr_t(kOfflineUICtrlProgId)) : _bstr_t(L""));
     } else if (item == L"CompanyHomePageURL") {
         SetText(value, m_brandingManager.GetCompanyHomePageURL());
     } else if (item == L"DeviceImagePath") {

@@ -5,6 +5,7 @@
 #include "DeviceModel/parameters/EnumParameter.h"
 #include "DeviceModel/parameters/Operations.h"
 #include "dtmcore/DTMCoreImpl.h"
+#include "dtmcore/DtmSpecific/parameters/DtmParameterIds.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/base/UserDialog.h"
 #include "dtmframework/foundation/BaseException.h"
@@ -16,8 +17,8 @@
 namespace {
 
 constexpr LONG kMethodEnded = 5001;
-constexpr LONG kLoopWarningMethods = 80004;
-constexpr LONG kWithoutLoopWarningMethods = 80005;
+using device_parameters::kLoopWarningMethods;
+using device_parameters::kWithoutLoopWarningMethods;
 // The text key that names what a method of the second list resets, by its value there.
 constexpr const wchar_t* kResetTexts[] = {L"HourCounterText", L"PVDragpointerText", L"PressureDragpointerText",
                                           L"TemperatureDragpointerText", L"AllDragpointerText"};

@@ -4,7 +4,6 @@
 #include "DeviceModel/commands/CommandIdentifier.h"
 #include "DeviceModel/commands/Communication.h"
 #include "DeviceModel/commands/CommunicationRequest.h"
-#include "DeviceModel/commands/CommunicationService.h"
 #include "DeviceModel/commands/HARTCommunicationService.h"
 #include "DeviceModel/parameters/EnumParameter.h"
 #include "DeviceModel/parameters/IndexPathEntry.h"
@@ -13,6 +12,9 @@
 #include "DeviceModel/uidescription/DocumentationService.h"
 #include "DeviceModel/uidescription/UIServiceBase.h"
 #include "dtmcore/DTMCoreImpl.h"
+#include "dtmframework/base/ControlNotifications.h"
+#include "dtmframework/base/DeviceParameterIds.h"
+#include "dtmframework/base/EditSessionOperations.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/base/UserDialog.h"
 #include "dtmframework/foundation/AutoLock.h"
@@ -28,36 +30,22 @@
 
 namespace {
 
-namespace Op {
-enum : LONG {
-    CancelConsistencyUpload = 1,
-    ReadParameter = 4,
-    ApplyValue = 5,
-    Print = 8,
-    RunCommand = 17,
-    ReadLinearisationTable = 21,
-    OnlineChart = 22,
-    ObserveChart = 23,
-    WriteLinearisationTable = 30,
-    Dashboard = 31,
-};
-} // namespace Op
+namespace Op = EditSessionOperation;
 
 // Raised by the HART service after it aborted a connection whose exchanges kept failing.
 constexpr WORD kConnectionAborted = 588;
-constexpr LONG kNotUpToDate = 100;
 constexpr LONG kOnlineDataSet = 2;
 constexpr LONG kDynamicVariables = 46008;
 constexpr LONG kWriteMode = 302;
 constexpr LONG kPointsToUse = 303;
 constexpr LONG kMaxPoints = 300;
 constexpr LONG kWriteProtect = 471;
-constexpr LONG kUpperRange = 536;
-constexpr LONG kLowerRange = 537;
+using device_parameters::kLowerRangeValue;
+using device_parameters::kUpperRangeValue;
 constexpr LONG kDragPointerUnit = 398;
 constexpr LONG kDragPointerMin = 399;
 constexpr LONG kDragPointerMax = 400;
-constexpr LONG kFirstPointX = 90000;
+using device_parameters::kLinearisationFirstX;
 constexpr LONG kTablePoints = 32;
 constexpr BYTE kTableInUse = 1;
 constexpr BYTE kTableWriting = 2;
@@ -219,7 +207,7 @@ void CDTMCoreImpl::WriteAppliedValue(CommandRequest& request)
             parameter->GetValueWrapper()->SetData(previous.data());
             parameter->SetValueUpToDate(false);
         }
-        online->Notify(kNotUpToDate, parameterId);
+        online->Notify(ControlNotification::NotUpToDate, parameterId);
     }
     FRAMEWORK_CATCH_LOG_SOURCE(L"CDTMCoreImpl::WriteAppliedValue", GetTag())
 }
@@ -274,17 +262,16 @@ void CDTMCoreImpl::WriteLinearisationTable()
                 kTablePoints, CConversions::to_long(Required(online, kMaxPoints).GetEngineeringValue().GetBSTR()));
             if (points > limit) {
                 refused = true;
-                SignalError(
-                    CCommunicationService::FillPlaceholders(GetLanguageText(L"LINEARISATION_TABLE_TOO_MANY_POINTS"),
-                                                            {CConversions::to_string(static_cast<long>(points)),
-                                                             CConversions::to_string(static_cast<long>(limit))}));
+                SignalError(FillPlaceholders(GetLanguageText(L"LINEARISATION_TABLE_TOO_MANY_POINTS"),
+                                             {CConversions::to_string(static_cast<long>(points)),
+                                              CConversions::to_string(static_cast<long>(limit))}));
             } else {
                 setMode(kTableWriting);
                 write(181, 0, kWriteMode);
                 writing = true;
                 write(182, 0, kPointsToUse);
                 for (LONG point = 0; point < points && !m_abortLinearisationWrite; ++point)
-                    write(184, static_cast<int>(point), kFirstPointX + point);
+                    write(184, static_cast<int>(point), kLinearisationFirstX + point);
                 if (!m_abortLinearisationWrite) {
                     setMode(kTableInUse);
                     write(181, 0, kWriteMode);
@@ -356,8 +343,8 @@ _bstr_t CDTMCoreImpl::BuildDashboardData()
                           _variant_t(Description(ResolveParameterReference(online, kDynamicVariables, unit))));
     document.SetAttribute(L"PvValue",
                           _variant_t(EngineeringValue(ResolveParameterReference(online, kDynamicVariables, value))));
-    document.SetAttribute(L"PvUrv", _variant_t(Required(online, kUpperRange).GetEngineeringValue()));
-    document.SetAttribute(L"PvLrv", _variant_t(Required(online, kLowerRange).GetEngineeringValue()));
+    document.SetAttribute(L"PvUrv", _variant_t(Required(online, kUpperRangeValue).GetEngineeringValue()));
+    document.SetAttribute(L"PvLrv", _variant_t(Required(online, kLowerRangeValue).GetEngineeringValue()));
     document.SetAttribute(L"PvDragUnit", _variant_t(Description(&Required(online, kDragPointerUnit))));
     document.SetAttribute(L"PvDragLow", _variant_t(Required(online, kDragPointerMin).GetEngineeringValue()));
     document.SetAttribute(L"PvDragHigh", _variant_t(Required(online, kDragPointerMax).GetEngineeringValue()));

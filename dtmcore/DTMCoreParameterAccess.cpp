@@ -12,6 +12,10 @@
 #include "DeviceModel/uidescription/MenuBuilder.h"
 #include "dtmcore/DTMCoreImpl.h"
 #include "dtmcore/HartServiceLock.h"
+#include "dtmframework/base/ControlNotifications.h"
+#include "dtmframework/base/ControlProgIds.h"
+#include "dtmframework/base/DeviceParameterIds.h"
+#include "dtmframework/base/EditSessionOperations.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/AutoLock.h"
 #include "dtmframework/foundation/BaseException.h"
@@ -25,15 +29,9 @@
 
 namespace {
 
-constexpr const wchar_t* kOfflineControl = L"PELTOOffline.UICtrl";
-// The edit-session operations that a control's read and apply requests carry.
-constexpr LONG kReadOperation = 4;
-constexpr LONG kApplyOperation = 5;
-constexpr LONG kNotUpToDate = 100;
-constexpr LONG kNavigationStatus = 131;
 constexpr LONG kOnlineDataSet = 2;
 // The x values (90000 to 90031) and then the y values of the device's linearisation table.
-constexpr LONG kFirstTablePoint = 90000;
+using device_parameters::kLinearisationFirstX;
 constexpr LONG kTablePointValues = 64;
 
 // The device model's parameter set; throws without device model.
@@ -112,6 +110,29 @@ bool CDTMCoreImpl::PostEditRequest(CommandRequest* request, VARIANT_BOOL front)
     return front == VARIANT_TRUE ? PostRequestFirst(request) : PostRequest(request);
 }
 
+bool CDTMCoreImpl::PostOptimizedRead(std::unique_ptr<CommandRequest>& request, LONG parameterId, VARIANT_BOOL front,
+                                     bool& needed)
+{
+    ICommunication* communication = m_pDeviceModel ? m_pDeviceModel->GetCommunicationService() : nullptr;
+    ICommunicationOptimizer* optimizer = communication ? communication->GetOptimizer() : nullptr;
+    needed = true;
+    bool queued = false;
+    if (optimizer) {
+        CHartServiceLock lock(communication);
+        needed = optimizer->NeedsRead(parameterId);
+        if (needed) {
+            queued = PostEditRequest(request.get(), front);
+            if (queued)
+                optimizer->AddPending(parameterId);
+        }
+    } else {
+        queued = PostEditRequest(request.get(), front);
+    }
+    if (queued)
+        request.release();
+    return queued;
+}
+
 HRESULT CDTMCoreImpl::GetLayoutDescription(BSTR progId, LONG uiKind, BSTR* layout)
 {
     return AnswerText(*this, L"CDTMCoreImpl::GetLayoutDescription", layout, [&] {
@@ -161,8 +182,8 @@ _bstr_t CDTMCoreImpl::HandlingRefusal(LONG dataSetId, LONG parameterId)
         return _bstr_t(L"");
     // The points of the device's linearisation table are read only in every view but the table's
     // own, which sets them for its transfer to the device.
-    if (dataSetId == kOnlineDataSet && parameterId >= kFirstTablePoint &&
-        parameterId < kFirstTablePoint + kTablePointValues)
+    if (dataSetId == kOnlineDataSet && parameterId >= kLinearisationFirstX &&
+        parameterId < kLinearisationFirstX + kTablePointValues)
         return _bstr_t(L"");
     const _bstr_t refusal = GetLanguageText(L"UISERVICE_READ_ONLY_PARAM");
     GetLogger().Log(LOG_LEVEL_WARNING, GetTag(), FRAMEWORK_LOCATION(L"CDTMCoreImpl::HandlingRefusal"), refusal,
@@ -197,8 +218,8 @@ void CDTMCoreImpl::NotifyNavigationStatus(LONG uiKind, LONG /*parameterId*/)
     auto* builder = dynamic_cast<CMenuBuilder*>(m_pDeviceModel ? m_pDeviceModel->GetUIService() : nullptr);
     if (!builder)
         return;
-    m_lastNavigationStatus = builder->BuildNavigationStatusXml(1, _bstr_t(kOfflineControl));
-    NotifyOneControl(_bstr_t(kOfflineControl), kNavigationStatus, m_lastNavigationStatus);
+    m_lastNavigationStatus = builder->BuildNavigationStatusXml(1, _bstr_t(kOfflineUICtrlProgId));
+    NotifyOneControl(_bstr_t(kOfflineUICtrlProgId), ControlNotification::NavigationStatus, m_lastNavigationStatus);
 }
 
 HRESULT CDTMCoreImpl::RequestParameterRead(LONG uiKind, BSTR control, LONG parameterId, VARIANT_BOOL front,
@@ -217,32 +238,17 @@ HRESULT CDTMCoreImpl::RequestParameterRead(LONG uiKind, BSTR control, LONG param
         }
         if (GetState() != DtmStateOnline) {
             online->GetPrimitiveParameter(parameterId)->SetValueUpToDate(false);
-            online->Notify(kNotUpToDate, parameterId);
+            online->Notify(ControlNotification::NotUpToDate, parameterId);
             *posted = VARIANT_FALSE;
             return S_OK;
         }
 
-        auto request = std::make_unique<CommandRequest>(CommandRequestType::ManageEditSession, uiKind, kReadOperation,
-                                                        CConversions::to_string(static_cast<unsigned int>(parameterId)),
-                                                        _bstr_t(control), _bstr_t(L""));
+        auto request = std::make_unique<CommandRequest>(
+            CommandRequestType::ManageEditSession, uiKind, EditSessionOperation::ReadParameter,
+            CConversions::to_string(static_cast<unsigned int>(parameterId)), _bstr_t(control), _bstr_t(L""));
         ICommunication* communication = m_pDeviceModel->GetCommunicationService();
-        ICommunicationOptimizer* optimizer = communication ? communication->GetOptimizer() : nullptr;
         bool needed = true;
-        bool queued = false;
-        if (optimizer) {
-            // The question, the posting and the record are one step against the worker's reads.
-            CHartServiceLock lock(communication);
-            needed = optimizer->NeedsRead(parameterId);
-            if (needed) {
-                queued = PostEditRequest(request.get(), front);
-                if (queued)
-                    optimizer->AddPending(parameterId);
-            }
-        } else {
-            queued = PostEditRequest(request.get(), front);
-        }
-
-        if (!queued) {
+        if (!PostOptimizedRead(request, parameterId, front, needed)) {
             // A refused read, or a connection gone meanwhile: the values of the parameter's read
             // command show as not up to date.
             if (needed || !IsConnectedState(GetState())) {
@@ -255,7 +261,6 @@ HRESULT CDTMCoreImpl::RequestParameterRead(LONG uiKind, BSTR control, LONG param
             *posted = VARIANT_FALSE;
             return S_OK;
         }
-        request.release();
         {
             CAutoLock lock(m_editLock.Get());
             m_editSessionRunning = true;
@@ -272,8 +277,9 @@ HRESULT CDTMCoreImpl::RequestApplyData(LONG uiKind, BSTR applyData, LONG paramet
     if (!posted)
         return E_POINTER;
     try {
-        auto request = std::make_unique<CommandRequest>(CommandRequestType::ManageEditSession, uiKind, kApplyOperation,
-                                                        _bstr_t(value), _bstr_t(applyData), _bstr_t(L""));
+        auto request = std::make_unique<CommandRequest>(CommandRequestType::ManageEditSession, uiKind,
+                                                        EditSessionOperation::ApplyValue, _bstr_t(value),
+                                                        _bstr_t(applyData), _bstr_t(L""));
         request->m_parameterId = parameterId;
         IVirtualMemory* online = ParametersOf(m_pDeviceModel.get()).GetDataSet(2);
         if (!online->GetPrimitiveParameter(parameterId)->IsDeviceParameter()) {
@@ -306,7 +312,7 @@ HRESULT CDTMCoreImpl::CancelParameterReads(BSTR control, VARIANT_BOOL all, VARIA
     if (!done)
         return E_POINTER;
     try {
-        CancelQueuedEditRequests(kReadOperation, _bstr_t(control), all);
+        CancelQueuedEditRequests(EditSessionOperation::ReadParameter, _bstr_t(control), all);
         *done = VARIANT_TRUE;
         return S_OK;
     }
@@ -318,7 +324,7 @@ HRESULT CDTMCoreImpl::CancelApplyData(BSTR applyData, VARIANT_BOOL all, VARIANT_
     if (!done)
         return E_POINTER;
     try {
-        CancelQueuedEditRequests(kApplyOperation, _bstr_t(applyData), all);
+        CancelQueuedEditRequests(EditSessionOperation::ApplyValue, _bstr_t(applyData), all);
         *done = VARIANT_TRUE;
         return S_OK;
     }

@@ -10,6 +10,7 @@
 #include "DeviceModel/uidescription/UIService.h"
 #include "dtmcore/DTMCoreImpl.h"
 #include "dtmcore/DtmSpecific/devicemodel/ZelkPeltoDownloadService.h"
+#include "dtmframework/base/ControlProgIds.h"
 #include "dtmframework/base/DTMStateMachine.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/base/UserDialog.h"
@@ -28,7 +29,6 @@ constexpr LONG NotifyDownloadResult = 502;
 constexpr LONG NotifyUploadResult = 503;
 constexpr LONG NotifyIdentityCheckStarted = 150;
 constexpr LONG NotifyIdentityCheckResult = 151;
-constexpr const wchar_t* OnlineControl = L"ZELK_HART_PELTO_Online.UICtrl";
 constexpr LONG OfflineDataSet = 1;
 constexpr LONG OnlineDataSet = 2;
 constexpr LONG NoOrder = -1;
@@ -408,17 +408,17 @@ bool CDTMCoreImpl::HandleIdentityCheck()
 {
     bool passed = false;
     const DWORD resets = IdentityCheckResets();
-    NotifyOneControl(OnlineControl, NotifyIdentityCheckStarted, L"");
+    NotifyOneControl(kOnlineUICtrlProgId, NotifyIdentityCheckStarted, L"");
     IIdentificationService* identification = m_pDeviceModel ? m_pDeviceModel->GetIdentificationService() : nullptr;
     if (identification && identification->IsExpectedDeviceTypeConnected()) {
         RecordIdentityCheck(1, resets);
         passed = true;
     }
     if (passed) {
-        NotifyOneControl(OnlineControl, NotifyIdentityCheckResult, L"1");
+        NotifyOneControl(kOnlineUICtrlProgId, NotifyIdentityCheckResult, L"1");
         return true;
     }
-    NotifyOneControl(OnlineControl, NotifyIdentityCheckResult, L"2");
+    NotifyOneControl(kOnlineUICtrlProgId, NotifyIdentityCheckResult, L"2");
     RecordIdentityCheck(2, resets);
     try {
         CUserDialog dialog(this);

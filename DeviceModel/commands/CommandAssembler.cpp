@@ -3,6 +3,7 @@
 #include "DeviceModel/parameters/DataSetInterfaces.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "DeviceModel/parameters/ValueWrapper.h"
+#include "dtmframework/base/ControlNotifications.h"
 
 CCommandAssembler::CCommandAssembler(CHARTCommunicationService* service, ICommonServices* commonServices,
                                      IParameters* parameters)
@@ -87,7 +88,7 @@ void CCommandAssembler::MarkCommandFailed(const CCommandIdentifier& identifier)
             continue;
         }
         parameter->SetValueUpToDate(false);
-        m_pParameters->GetActiveDataSet()->Notify(100, parameter->GetId());
+        m_pParameters->GetActiveDataSet()->Notify(ControlNotification::NotUpToDate, parameter->GetId());
     }
 }
 

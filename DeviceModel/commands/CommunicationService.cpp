@@ -253,38 +253,3 @@ void CCommunicationService::SignalSyncronizerCommunicationError(CBaseException& 
         FormatLocation(L"CCommunicationService::SignalSyncronizerCommunicationError", kSource, __LINE__),
         _bstr_t(L"Error during communication with synchronizer!"), _bstr_t(L""));
 }
-
-_bstr_t CCommunicationService::FillPlaceholders(const _bstr_t& text, const std::vector<_bstr_t>& values)
-{
-    const std::wstring source = text.wstr();
-    std::wstring out;
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < source.size(); ++i) {
-        if (source[i] != L'%') {
-            out += source[i];
-            continue;
-        }
-        if (i + 1 < source.size() && source[i + 1] == L'%') {
-            out += L'%';
-            ++i;
-            continue;
-        }
-        // Flags, width, precision and length modifiers, then the conversion letter.
-        std::size_t j = i + 1;
-        // (wcschr finds the terminator for a NUL character, so NUL is excluded first.)
-        while (j < source.size() && source[j] != L'\0' &&
-               std::wcschr(L"-+ #0123456789.lhzjtLqI", source[j]) != nullptr) {
-            ++j;
-        }
-        if (j < source.size() && source[j] != L'\0' && std::wcschr(L"sSdiuxXc", source[j]) != nullptr) {
-            if (next < values.size()) {
-                out += values[next].wstr();
-            }
-            ++next;
-            i = j;
-            continue;
-        }
-        out += source[i]; // a lone '%' stays as it is
-    }
-    return _bstr_t(out);
-}

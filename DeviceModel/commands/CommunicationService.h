@@ -74,10 +74,6 @@ public:
     std::set<int> CollectUnitParameterIds(const TransactionItemRefs& items);
     void ReadUnitParameters(TransactionItemRefs items);
 
-    // Fills the printf-style conversions of a translated text (%s, %d, %u, %i, %x, with their
-    // modifiers) in order with the given texts, without using the text as a format; "%%" is "%".
-    static _bstr_t FillPlaceholders(const _bstr_t& text, const std::vector<_bstr_t>& values);
-
 protected:
     enum class Action { PreRead, PreWrite, PostRead, PostWrite };
     bool ExecuteAction(int parameterId, Action action);

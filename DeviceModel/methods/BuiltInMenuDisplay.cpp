@@ -11,6 +11,7 @@
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/CommonServices.h"
 #include "dtmframework/foundation/Conversions.h"
+#include "dtmframework/foundation/DomCalls.h"
 #include "dtmframework/foundation/LookupService.h"
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/StringUtilities.h"
@@ -28,12 +29,7 @@ namespace {
 
 constexpr const wchar_t* kLocation = L"CBuiltInMenuDisplay";
 
-void Check(HRESULT hr)
-{
-    if (FAILED(hr)) {
-        _com_issue_error(hr);
-    }
-}
+using dom_calls::Check;
 
 std::vector<CComPtr<IXMLDOMNode>> SelectAll(IXMLDOMNode* node, const std::wstring& query)
 {

@@ -2,6 +2,7 @@
 
 #include "DeviceModel/parameters/DataSetInterfaces.h"
 #include "DeviceModel/parameters/ValueType.h"
+#include "dtmframework/base/ControlNotifications.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/Logger.h"
 
@@ -65,7 +66,7 @@ UpdateScope CEnumParameter::OnValueChanged()
         if (dependent != nullptr && dependent->IsDeviceParameter()) {
             dependent->SetValueUpToDate(false);
             if (GetOwner() != nullptr) {
-                GetOwner()->Notify(100, dependent->GetId());
+                GetOwner()->Notify(ControlNotification::NotUpToDate, dependent->GetId());
             }
         }
     }

@@ -1,6 +1,6 @@
 #include "DeviceModel/services/ExportServiceBase.h"
 
-#include "DeviceModel/services/DomAccess.h"
+#include "dtmframework/foundation/DomCalls.h"
 
 #include "DeviceModel/parameters/BinaryBuffer.h"
 #include "DeviceModel/parameters/BitEnumParameter.h"
@@ -28,13 +28,9 @@ namespace {
 constexpr double kNoLowerLimit = -std::numeric_limits<double>::max();
 constexpr double kNoUpperLimit = std::numeric_limits<double>::max();
 
-using dom_access::Check;
-using dom_access::Select;
-
-void SetAttribute(IXMLDOMElement* element, const wchar_t* name, const _bstr_t& value)
-{
-    Check(element->setAttribute(CComBSTR(name), _variant_t(value)));
-}
+using dom_calls::Check;
+using dom_calls::Select;
+using dom_calls::SetAttribute;
 
 // The element the query selects below the node, as an element.
 CComPtr<IXMLDOMElement> SelectElement(IXMLDOMNode* node, const wchar_t* query)

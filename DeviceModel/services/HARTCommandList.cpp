@@ -1,8 +1,8 @@
 #include "DeviceModel/services/HARTCommandList.h"
 
 #include "DeviceModel/commands/CommandStore.h"
-#include "DeviceModel/commands/CommunicationService.h"
 #include "DeviceModel/commands/HARTCommunicationService.h"
+#include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/CommonServices.h"
 #include "dtmframework/foundation/Conversions.h"
@@ -40,9 +40,8 @@ void LogHARTCommandFailure(ICommonServices* commonServices, const wchar_t* detai
 {
     try {
         const _bstr_t name = HARTCommandName(commonServices, commandNumber);
-        const _bstr_t detail = CCommunicationService::FillPlaceholders(
-            _bstr_t(detailFormat),
-            {name, CConversions::to_string(commandNumber), CConversions::to_string(transactionNumber)});
+        const _bstr_t detail = FillPlaceholders(_bstr_t(detailFormat), {name, CConversions::to_string(commandNumber),
+                                                                        CConversions::to_string(transactionNumber)});
         commonServices->GetLogger()->Log(0, _bstr_t(logMessage), detail);
     } catch (...) {
         // The record is best effort; the command's own failure goes on to the caller.

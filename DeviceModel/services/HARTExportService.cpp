@@ -5,12 +5,12 @@
 #include "DeviceModel/commands/HARTCommand.h"
 #include "DeviceModel/parameters/DataSetInterfaces.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
-#include "DeviceModel/services/DomAccess.h"
 #include "dtmframework/base/DTMBaseCallback.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/CommonServices.h"
 #include "dtmframework/foundation/Conversions.h"
+#include "dtmframework/foundation/DomCalls.h"
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/XMLLoader.h"
 #include "dtmframework/foundation/XmlUtilities.h"
@@ -24,8 +24,8 @@
 
 namespace {
 
-using dom_access::Check;
-using dom_access::Select;
+using dom_calls::Check;
+using dom_calls::Select;
 
 constexpr const wchar_t* kTemplate =
     L"<?xml version='1.0'?><FDT xmlns='x-schema:FDTHARTChannelParameterSchema.xml' "

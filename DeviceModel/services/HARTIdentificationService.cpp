@@ -1,7 +1,6 @@
 #include "DeviceModel/services/HARTIdentificationService.h"
 
 #include "DeviceModel/commands/AutoHARTAccessRelease.h"
-#include "DeviceModel/commands/CommunicationService.h"
 #include "dtmframework/HART/HartAccessSynchron.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/BaseException.h"
@@ -101,11 +100,11 @@ bool CHARTIdentificationService::CheckCommand0Response(const _bstr_t& reply)
             (static_cast<unsigned int>(bytes[kCommand0ManufacturerEnd - 2]) << 8) | bytes[kCommand0ManufacturerEnd - 1];
     }
     // The translated text is filled by checked substitution, never used as a format.
-    m_errorMessage = CCommunicationService::FillPlaceholders(
-        GetLanguageText(L"ERROR_MISMATCH_COMMAND_0"),
-        {CConversions::to_string(static_cast<unsigned int>(m_manufacturerId)), CConversions::to_string(expectedType),
-         CConversions::to_string(static_cast<unsigned int>(m_deviceRevision)),
-         CConversions::to_string(foundManufacturer), CConversions::to_string(foundType),
-         CConversions::to_string(static_cast<unsigned int>(deviceRevision))});
+    m_errorMessage = FillPlaceholders(GetLanguageText(L"ERROR_MISMATCH_COMMAND_0"),
+                                      {CConversions::to_string(static_cast<unsigned int>(m_manufacturerId)),
+                                       CConversions::to_string(expectedType),
+                                       CConversions::to_string(static_cast<unsigned int>(m_deviceRevision)),
+                                       CConversions::to_string(foundManufacturer), CConversions::to_string(foundType),
+                                       CConversions::to_string(static_cast<unsigned int>(deviceRevision))});
     return false;
 }

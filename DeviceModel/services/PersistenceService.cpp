@@ -1,6 +1,6 @@
 #include "DeviceModel/services/PersistenceService.h"
 
-#include "DeviceModel/services/DomAccess.h"
+#include "dtmframework/foundation/DomCalls.h"
 
 #include "DeviceModel/parameters/BinaryBuffer.h"
 #include "DeviceModel/parameters/ParameterBase.h"
@@ -22,11 +22,11 @@
 
 namespace {
 
-using dom_access::Check;
+using dom_calls::Check;
 
 CComPtr<IXMLDOMNode> SelectRequired(IXMLDOMDocument2* document, const wchar_t* query)
 {
-    CComPtr<IXMLDOMNode> node = dom_access::Select(document, query);
+    CComPtr<IXMLDOMNode> node = dom_calls::Select(document, query);
     if (!node) {
         throw CBaseException(FRAMEWORK_LOCATION(L"CPersistenceService::SelectRequired"), 512,
                              _bstr_t(L"Missing element ") + _bstr_t(query));
@@ -237,7 +237,7 @@ void CPersistenceService::ReadDataSets(IXMLDOMDocument2* document)
 void CPersistenceService::ReadAdditionalData(IXMLDOMDocument2* document)
 {
     ForEachComponent(L"CPersistenceService::ReadAdditionalData", [&](const _bstr_t& key, IPersistence* component) {
-        if (dom_access::Select(document, _bstr_t(L"//") + key)) {
+        if (dom_calls::Select(document, _bstr_t(L"//") + key)) {
             component->ReadFromXML(CXMLUtilities::GetNodeValue(document, _bstr_t(L"//@") + key, false));
         }
     });

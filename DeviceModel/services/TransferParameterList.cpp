@@ -1,6 +1,5 @@
 #include "DeviceModel/services/TransferParameterList.h"
 
-#include "DeviceModel/commands/CommunicationService.h"
 #include "DeviceModel/services/IdentificationService.h"
 #include "dtmframework/base/DTMNotification.h"
 #include "dtmframework/base/LanguageSupport.h"
@@ -77,8 +76,7 @@ void TransferParameters(const std::vector<LONG>& ids, const std::atomic<bool>& c
                 if (texts.withId) {
                     arguments.push_back(CConversions::to_string(int{id}));
                 }
-                const _bstr_t text =
-                    CCommunicationService::FillPlaceholders(GetLanguageText(texts.errorKey), arguments);
+                const _bstr_t text = FillPlaceholders(GetLanguageText(texts.errorKey), arguments);
                 commonServices->GetLogger()->Log(0, _bstr_t(texts.logMessage), text);
             } catch (...) {
                 // The report is best effort; the parameter's own failure goes on below.

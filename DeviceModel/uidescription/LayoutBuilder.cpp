@@ -3,6 +3,7 @@
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/documents/Translator.h"
 #include "dtmframework/foundation/BaseException.h"
+#include "dtmframework/foundation/DomCalls.h"
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/XMLLoader.h"
 #include "platform/com/ComError.h"
@@ -11,11 +12,7 @@ namespace {
 
 constexpr const wchar_t* EMPTY_LAYOUT = L"<UILayoutDescription />";
 
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
+using dom_calls::Check;
 
 // The progId of an element; has tells whether it carries one at all.
 _bstr_t ProgIdOf(IXMLDOMNode* node, bool& has)

@@ -15,6 +15,8 @@ namespace layout_xml {
 
 using dom_calls::Append;
 using dom_calls::Check;
+using dom_calls::ForEach;
+using dom_calls::Select;
 using dom_calls::SetAttribute;
 
 // The translation of a layout description or view data: the text keys are in the labels and
@@ -25,40 +27,11 @@ inline CTranslator LayoutTranslator()
     return CTranslator({L"label", L"tooltip"});
 }
 
-// The first node the query selects below the node, or null.
-inline CComPtr<IXMLDOMNode> Select(IXMLDOMNode* node, const std::wstring& query)
-{
-    if (!node)
-        _com_issue_error(E_POINTER);
-    CComPtr<IXMLDOMNode> found;
-    Check(node->selectSingleNode(_bstr_t(query.c_str()), &found));
-    return found;
-}
-
 inline CComPtr<IXMLDOMElement> SelectElement(IXMLDOMNode* node, const std::wstring& query)
 {
     CComPtr<IXMLDOMNode> found = Select(node, query);
     CComQIPtr<IXMLDOMElement> element(found.p);
     return CComPtr<IXMLDOMElement>(element.p);
-}
-
-// Calls action for each node the query selects, in document order.
-template <class Action> void ForEach(IXMLDOMNode* node, const std::wstring& query, Action action)
-{
-    if (!node)
-        _com_issue_error(E_POINTER);
-    CComPtr<IXMLDOMNodeList> nodes;
-    Check(node->selectNodes(_bstr_t(query.c_str()), &nodes));
-    LONG count = 0;
-    if (!nodes)
-        return;
-    Check(nodes->get_length(&count));
-    for (LONG i = 0; i < count; ++i) {
-        CComPtr<IXMLDOMNode> item;
-        Check(nodes->get_item(i, &item));
-        if (item)
-            action(item.p);
-    }
 }
 
 // The attribute's text; empty when the node is no element or has no such attribute.

@@ -5,6 +5,7 @@
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/base/UIManager.h"
 #include "dtmframework/foundation/Conversions.h"
+#include "dtmframework/foundation/DomCalls.h"
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/XMLLoader.h"
 #include "platform/com/ComError.h"
@@ -13,16 +14,9 @@
 
 namespace {
 
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
+using dom_calls::Check;
 
-void SetAttribute(IXMLDOMElement* element, const wchar_t* name, const _bstr_t& value)
-{
-    Check(element->setAttribute(_bstr_t(name), _variant_t(value)));
-}
+using dom_calls::SetAttribute;
 
 } // namespace
 

@@ -13,11 +13,11 @@
 #include "dtmframework/base/SharedUITags.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Conversions.h"
+#include "dtmframework/foundation/DomCalls.h"
 #include "dtmframework/foundation/Logger.h"
 #include "dtmframework/foundation/ModuleRelativePath.h"
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/XMLLoader.h"
-#include "dtmframework/foundation/XmlUtilities.h"
 #include "platform/com/ComError.h"
 
 #include <cwchar>
@@ -31,17 +31,10 @@ constexpr const wchar_t* EMPTY_CONTROL_DATA = L"<ControlData />";
 constexpr const wchar_t* CONTROL_DATA_TEMPLATE = L"<ControlData tag='' name='' label='' value='' unit='' dynamic='0' "
                                                  L"available='1' enabled='1' modified='0'/>";
 
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
+using dom_calls::Check;
 
 // Through the DOM, so texts of the device are escaped wherever they are written.
-void SetAttribute(IXMLDOMElement* element, const wchar_t* name, const _bstr_t& value)
-{
-    CXMLUtilities::SetAttributeValue(element, _bstr_t(L""), _bstr_t(name), value);
-}
+using dom_calls::SetAttribute;
 
 _bstr_t UnsignedText(LONG value)
 {

@@ -9,6 +9,7 @@
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/CommonServices.h"
 #include "dtmframework/foundation/Conversions.h"
+#include "dtmframework/foundation/DomCalls.h"
 #include "dtmframework/foundation/Logger.h"
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/XMLLoader.h"
@@ -25,18 +26,7 @@ constexpr const wchar_t* kNoViewBuilder = L"Error in CUIServiceBase::GetViewData
 constexpr const wchar_t* kNoBuilder =
     L"Error in CUIServiceBase::GetParameterDescription - there is no parameter description builder available";
 
-// Calls action for each node of the list, in document order.
-template <class Action> void ForEachNode(IXMLDOMNodeList* nodes, Action action)
-{
-    LONG count = 0;
-    if (!nodes || FAILED(nodes->get_length(&count)))
-        return;
-    for (LONG i = 0; i < count; ++i) {
-        CComPtr<IXMLDOMNode> node;
-        if (SUCCEEDED(nodes->get_item(i, &node)) && node)
-            action(node.p);
-    }
-}
+using dom_calls::ForEachNode;
 
 // The record of a failure that ends a pre-edit run: the process-wide logger, level 1.
 void LogPreEditFailure(const _bstr_t& location)

@@ -9,6 +9,7 @@
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Conversions.h"
+#include "dtmframework/foundation/DomCalls.h"
 #include "dtmframework/foundation/Logger.h"
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/XMLLoader.h"
@@ -23,11 +24,7 @@ namespace {
 constexpr const wchar_t* EMPTY_VIEW_DATA = L"<ViewData />";
 constexpr const wchar_t* METHOD_BUTTON_TEMPLATE = L"<ControlData tag='' label='' name='' tooltip='' />";
 
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
+using dom_calls::Check;
 
 CComPtr<IXMLDOMDocument2> Load(const _bstr_t& text, bool validate)
 {
@@ -41,20 +38,7 @@ _bstr_t XmlOf(IXMLDOMNode* node)
     return _bstr_t(xml);
 }
 
-// Calls action for each node of the list, in document order.
-template <class Action> void ForEachNode(IXMLDOMNodeList* nodes, Action action)
-{
-    if (nodes == nullptr)
-        return;
-    LONG count = 0;
-    Check(nodes->get_length(&count));
-    for (LONG i = 0; i < count; ++i) {
-        CComPtr<IXMLDOMNode> node;
-        Check(nodes->get_item(i, &node));
-        if (node)
-            action(node.p);
-    }
-}
+using dom_calls::ForEachNode;
 
 // The answer text with the text keys of its language-text attributes translated.
 _bstr_t Translate(const _bstr_t& raw)

@@ -3,6 +3,7 @@
 // Each library defines ThisControlLibrary() once, in its own folder.
 #pragma once
 
+#include "dtmframework/base/ControlProgIds.h"
 #include "platform/com/ComModule.h"
 
 struct ControlLibrary {
@@ -29,9 +30,3 @@ inline constexpr GUID APPID_UICtrls = platform::make_guid("E834E498-D23B-411F-92
 inline constexpr const wchar_t* kUICtrlsAppIdName = L"ZELK_HART_PELTO Controls";
 inline constexpr const CLSID* kAppIdMembers[] = {&CLSID_OnlineUICtrl, &CLSID_ObserveUICtrl, &CLSID_SimulationUICtrl,
                                                  &CLSID_DiagnosisUICtrl};
-
-inline constexpr const wchar_t* kOnlineUICtrlProgId = L"ZELK_HART_PELTO_Online.UICtrl";
-inline constexpr const wchar_t* kObserveUICtrlProgId = L"ZELK_HART_PELTO_Observe.UICtrl";
-inline constexpr const wchar_t* kSimulationUICtrlProgId = L"ZELK_HART_PELTO_Simulation.UICtrl";
-inline constexpr const wchar_t* kDiagnosisUICtrlProgId = L"ZELK_HART_PELTO_Diagnosis.UICtrl";
-inline constexpr const wchar_t* kAboutUICtrlProgId = L"ZELK_HART_PELTO_About.UICtrl";

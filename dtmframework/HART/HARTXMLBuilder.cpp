@@ -1,5 +1,6 @@
 #include "dtmframework/HART/HARTXMLBuilder.h"
 
+#include "dtmframework/foundation/DomCalls.h"
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/XMLLoader.h"
 #include "dtmframework/foundation/XmlUtilities.h"
@@ -27,11 +28,7 @@ constexpr const wchar_t* kAbortTemplate = L"<?xml version='1.0' ?><FDT xmlns='x-
                                           L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><Abort "
                                           L"communicationReference=''/></FDT>";
 
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
+using dom_calls::Check;
 
 CComPtr<IXMLDOMDocument2> LoadTemplate(const wchar_t* text)
 {

@@ -2,6 +2,7 @@
 
 #include "dtmframework/foundation/AutoLock.h"
 #include "dtmframework/foundation/BaseException.h"
+#include "dtmframework/foundation/DomCalls.h"
 #include "dtmframework/foundation/ErrorTextTranslation.h"
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/XMLLoader.h"
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cwchar>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -62,14 +64,7 @@ bool HasAttribute(IXMLDOMNode* node, const wchar_t* name)
     return element && SUCCEEDED(element->getAttributeNode(_bstr_t(name), &attribute)) && attribute;
 }
 
-CComPtr<IXMLDOMNodeList> Select(IXMLDOMNode* node, const wchar_t* query)
-{
-    CComPtr<IXMLDOMNodeList> nodes;
-    const HRESULT hr = node->selectNodes(_bstr_t(query), &nodes);
-    if (FAILED(hr))
-        _com_issue_error(hr);
-    return nodes;
-}
+using dom_calls::SelectNodes;
 
 // Reads a 32-bit little-endian count.
 std::uint32_t ReadUInt32(const unsigned char* data)
@@ -166,7 +161,7 @@ void CLanguageSupportImpl::LoadDocument(void* loaded, const _bstr_t& languageId,
     const std::wstring wanted = languageId.wstr();
     _bstr_t code;
     bool found = false;
-    CComPtr<IXMLDOMNodeList> languages = Select(document, L"//languages/language");
+    CComPtr<IXMLDOMNodeList> languages = SelectNodes(document, L"//languages/language");
     LONG count = 0;
     languages->get_length(&count);
     for (LONG i = 0; i < count && !found; ++i) {
@@ -183,7 +178,7 @@ void CLanguageSupportImpl::LoadDocument(void* loaded, const _bstr_t& languageId,
                              _bstr_t(wanted.c_str()));
     if (!keep)
         Clear();
-    CComPtr<IXMLDOMNodeList> locales = Select(document, L"//locale");
+    CComPtr<IXMLDOMNodeList> locales = SelectNodes(document, L"//locale");
     locales->get_length(&count);
     for (LONG i = 0; i < count; ++i) {
         CComPtr<IXMLDOMNode> locale;
@@ -380,6 +375,41 @@ _bstr_t SubstitutePlaceholders(const _bstr_t& text, std::initializer_list<_bstr_
             out += source[i++];
     }
     return _bstr_t(out.c_str());
+}
+
+_bstr_t FillPlaceholders(const _bstr_t& text, const std::vector<_bstr_t>& values)
+{
+    const std::wstring source = text.wstr();
+    std::wstring out;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        if (source[i] != L'%') {
+            out += source[i];
+            continue;
+        }
+        if (i + 1 < source.size() && source[i + 1] == L'%') {
+            out += L'%';
+            ++i;
+            continue;
+        }
+        // Flags, width, precision and length modifiers, then the conversion letter.
+        std::size_t j = i + 1;
+        // (wcschr finds the terminator for a NUL character, so NUL is excluded first.)
+        while (j < source.size() && source[j] != L'\0' &&
+               std::wcschr(L"-+ #0123456789.lhzjtLqI", source[j]) != nullptr) {
+            ++j;
+        }
+        if (j < source.size() && source[j] != L'\0' && std::wcschr(L"sSdiuxXc", source[j]) != nullptr) {
+            if (next < values.size()) {
+                out += values[next].wstr();
+            }
+            ++next;
+            i = j;
+            continue;
+        }
+        out += source[i]; // a lone '%' stays as it is
+    }
+    return _bstr_t(out);
 }
 
 _bstr_t FormatLanguageText(const _bstr_t& key, std::initializer_list<_bstr_t> values)

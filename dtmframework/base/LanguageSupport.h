@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <map>
 #include <string>
+#include <vector>
 
 class CLanguageSupport {
 public:
@@ -92,3 +93,7 @@ _bstr_t GetLanguageText(const _bstr_t& key);
 _bstr_t FormatLanguageText(const _bstr_t& key, std::initializer_list<_bstr_t> values);
 // The same substitution on any text.
 _bstr_t SubstitutePlaceholders(const _bstr_t& text, std::initializer_list<_bstr_t> values);
+// Fills the printf-style conversions of a translated text (%s, %d, %u, %i, %x, with their
+// modifiers) in order with the given texts, without using the text as a format; "%%" is "%". A
+// conversion without a value is left out.
+_bstr_t FillPlaceholders(const _bstr_t& text, const std::vector<_bstr_t>& values);

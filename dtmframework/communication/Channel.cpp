@@ -2,9 +2,10 @@
 
 #include "dtmframework/base/DTMStateMachine.h"
 #include "dtmframework/communication/ChannelDocuments.h"
-#include "dtmframework/foundation/FdtEnumerationTexts.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Conversions.h"
+#include "dtmframework/foundation/DomCalls.h"
+#include "dtmframework/foundation/FdtEnumerationTexts.h"
 #include "dtmframework/foundation/FrameworkUtilities.h"
 #include "dtmframework/foundation/Logger.h"
 #include "dtmframework/foundation/NamespaceManager.h"
@@ -33,11 +34,7 @@ constexpr const wchar_t* kProtocolsTemplate =
     L"<?xml version='1.0'?><FDT xmlns='x-schema:DTMProtocolsSchema.xml' "
     L"xmlns:fdt='x-schema:FDTDataTypesSchema.xml'><fdt:BusCategories></fdt:BusCategories></FDT>";
 
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
+using dom_calls::Check;
 
 bool Empty(const _bstr_t& text)
 {
@@ -117,15 +114,7 @@ CComPtr<IXMLDOMElement> CreateElement(IXMLDOMDocument2* document, const wchar_t*
     return element;
 }
 
-// Sets an attribute without a namespace on an element just made.
-void SetAttribute(IXMLDOMElement* element, const wchar_t* name, const _bstr_t& value)
-{
-    VARIANT text;
-    VariantInit(&text);
-    text.vt = VT_BSTR;
-    text.bstrVal = value.GetBSTR(); // borrowed
-    Check(element->setAttribute(_bstr_t(name).GetBSTR(), text));
-}
+using dom_calls::SetAttribute;
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "dtmframework/base/DTMStateMachine.h"
 #include "dtmframework/communication/Channel.h"
 #include "dtmframework/foundation/BaseException.h"
+#include "dtmframework/foundation/DomCalls.h"
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/XMLLoader.h"
 #include "dtmframework/foundation/XmlUtilities.h"
@@ -18,11 +19,7 @@ _bstr_t Text(BSTR text)
     return _bstr_t(platform::ToWString(text).c_str());
 }
 
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
+using dom_calls::Check;
 
 } // namespace
 

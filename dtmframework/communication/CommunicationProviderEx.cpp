@@ -6,6 +6,7 @@
 #include "dtmframework/foundation/AutoLock.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Conversions.h"
+#include "dtmframework/foundation/DomCalls.h"
 #include "dtmframework/foundation/FrameworkUtilities.h"
 #include "dtmframework/foundation/GIT.h"
 #include "dtmframework/foundation/LogSecret.h"
@@ -35,11 +36,7 @@ constexpr IID kProxyInterfaceFree = platform::make_guid("5F88F7D8-5FB8-4CAA-9A5F
 constexpr const wchar_t* kNoReference = L"00000000-0000-0000-0000-000000000000";
 constexpr const wchar_t* kCommunicationErrorNamespace = L"x-schema:DTMCommunicationErrorSchema";
 
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
+using dom_calls::Check;
 
 [[noreturn]] void Raise(const wchar_t* method, FrameworkErrorCode code, const _bstr_t& message)
 {

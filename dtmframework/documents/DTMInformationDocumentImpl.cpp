@@ -6,6 +6,7 @@
 #include "dtmframework/documents/Translator.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Conversions.h"
+#include "dtmframework/foundation/DomCalls.h"
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/StringUtilities.h"
 #include "dtmframework/foundation/XMLLoader.h"
@@ -21,10 +22,7 @@ constexpr WORD kInvalidXmlFormat = 526;
 using documents_detail::Rethrowing;
 using documents_detail::SelectFirst;
 
-void Check(HRESULT hr)
-{
-    documents_detail::CheckDom(hr);
-}
+using dom_calls::Check;
 
 _bstr_t Unsigned(ULONG value)
 {

@@ -6,11 +6,12 @@
 #include "dtmframework/communication/BusInformation.h"
 #include "dtmframework/documents/DeviceType.h"
 #include "dtmframework/documents/DocumentHelpers.h"
-#include "dtmframework/foundation/FdtEnumerationTexts.h"
 #include "dtmframework/documents/PersistenceManager.h"
 #include "dtmframework/documents/Translator.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Conversions.h"
+#include "dtmframework/foundation/DomCalls.h"
+#include "dtmframework/foundation/FdtEnumerationTexts.h"
 #include "dtmframework/foundation/Logger.h"
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/StringUtilities.h"
@@ -18,9 +19,9 @@
 #include "dtmframework/foundation/XmlUtilities.h"
 #include "platform/com/ComError.h"
 
-using documents_detail::CheckDom;
 using documents_detail::Rethrowing;
 using documents_detail::SelectFirst;
+using dom_calls::Check;
 
 namespace {
 
@@ -44,7 +45,7 @@ _bstr_t ChannelId(const _bstr_t& path)
 bool IsReferenced(IXMLDOMNode* document, const _bstr_t& id)
 {
     CComPtr<IXMLDOMNodeList> references;
-    CheckDom(document->selectNodes(_bstr_t(L"//fdt:ChannelReference").GetBSTR(), &references));
+    Check(document->selectNodes(_bstr_t(L"//fdt:ChannelReference").GetBSTR(), &references));
     LONG count = 0;
     if (references)
         references->get_length(&count);
@@ -248,7 +249,7 @@ void CDTMParameterDocumentImpl::FillChannelInformation(IXMLDOMNode* reference, I
     CComPtr<IXMLDOMDocument2> protocolDocument =
         GetXMLLoader()->LoadFromString(protocols, true, &g_NullNamespaceManager);
     CComPtr<IXMLDOMNodeList> categories;
-    CheckDom(protocolDocument->selectNodes(_bstr_t(L"//fdt:BusCategory").GetBSTR(), &categories));
+    Check(protocolDocument->selectNodes(_bstr_t(L"//fdt:BusCategory").GetBSTR(), &categories));
     LONG categoryCount = 0;
     if (categories)
         categories->get_length(&categoryCount);

@@ -2,10 +2,11 @@
 
 #include "dtmframework/base/DTMNotification.h"
 #include "dtmframework/documents/DocumentHelpers.h"
-#include "dtmframework/foundation/FdtEnumerationTexts.h"
 #include "dtmframework/documents/XMLComparer.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Conversions.h"
+#include "dtmframework/foundation/DomCalls.h"
+#include "dtmframework/foundation/FdtEnumerationTexts.h"
 #include "dtmframework/foundation/Logger.h"
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/StringUtilities.h"
@@ -38,10 +39,7 @@ const wchar_t* const kProtocolsTail = L"</fdt:BusCategories></FDT>";
 using documents_detail::NodeXml;
 using documents_detail::SelectFirst;
 
-void Check(HRESULT hr)
-{
-    documents_detail::CheckDom(hr);
-}
+using dom_calls::Check;
 
 CComPtr<IXMLDOMNodeList> SelectAll(IXMLDOMNode* node, const wchar_t* query)
 {

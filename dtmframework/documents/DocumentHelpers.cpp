@@ -1,15 +1,12 @@
 #include "dtmframework/documents/DocumentHelpers.h"
 
+#include "dtmframework/foundation/DomCalls.h"
 #include "platform/com/ComError.h"
 #include "platform/com/Text.h"
 
 namespace documents_detail {
 
-void CheckDom(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
+using dom_calls::Check;
 
 CComPtr<IXMLDOMNode> CreateElementNS(IXMLDOMDocument* document, const wchar_t* name, const wchar_t* namespaceUri)
 {
@@ -20,7 +17,7 @@ CComPtr<IXMLDOMNode> CreateElementNS(IXMLDOMDocument* document, const wchar_t* n
     type.vt = VT_I4;
     type.lVal = NODE_ELEMENT;
     CComPtr<IXMLDOMNode> element;
-    CheckDom(document->createNode(type, _bstr_t(name).GetBSTR(), _bstr_t(namespaceUri).GetBSTR(), &element));
+    Check(document->createNode(type, _bstr_t(name).GetBSTR(), _bstr_t(namespaceUri).GetBSTR(), &element));
     return element;
 }
 
@@ -29,7 +26,7 @@ CComPtr<IXMLDOMNode> SelectFirst(IXMLDOMNode* node, const wchar_t* query)
     if (!node)
         _com_issue_error(E_POINTER);
     CComPtr<IXMLDOMNode> selected;
-    CheckDom(node->selectSingleNode(_bstr_t(query).GetBSTR(), &selected));
+    Check(node->selectSingleNode(_bstr_t(query).GetBSTR(), &selected));
     return selected;
 }
 
@@ -39,7 +36,7 @@ std::vector<CComPtr<IXMLDOMNode>> SelectAll(IXMLDOMNode* context, const wchar_t*
     if (!context)
         return nodes;
     CComPtr<IXMLDOMNodeList> list;
-    CheckDom(context->selectNodes(_bstr_t(query).GetBSTR(), &list));
+    Check(context->selectNodes(_bstr_t(query).GetBSTR(), &list));
     LONG length = 0;
     if (list)
         list->get_length(&length);
@@ -55,7 +52,7 @@ std::vector<CComPtr<IXMLDOMNode>> SelectAll(IXMLDOMNode* context, const wchar_t*
 _bstr_t NodeXml(IXMLDOMNode* node)
 {
     CComBSTR xml;
-    CheckDom(node->get_xml(&xml));
+    Check(node->get_xml(&xml));
     return _bstr_t(platform::ToWString(xml.m_str));
 }
 

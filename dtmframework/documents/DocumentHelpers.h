@@ -9,8 +9,6 @@
 
 namespace documents_detail {
 
-// Raises the result as _com_error when it is a failure.
-void CheckDom(HRESULT hr);
 // A new element of the document in the namespace, inserted nowhere (null when the document made
 // none); E_POINTER for no document.
 CComPtr<IXMLDOMNode> CreateElementNS(IXMLDOMDocument* document, const wchar_t* name, const wchar_t* namespaceUri);

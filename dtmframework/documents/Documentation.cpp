@@ -1,9 +1,10 @@
 #include "dtmframework/documents/Documentation.h"
 
 #include "dtmframework/documents/DocumentHelpers.h"
-#include "dtmframework/foundation/FdtEnumerationTexts.h"
 #include "dtmframework/documents/Translator.h"
 #include "dtmframework/foundation/BaseException.h"
+#include "dtmframework/foundation/DomCalls.h"
+#include "dtmframework/foundation/FdtEnumerationTexts.h"
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/XMLLoader.h"
 #include "dtmframework/foundation/XmlUtilities.h"
@@ -30,10 +31,7 @@ const wchar_t* const kTemplateWithoutVersion = L"<?xml version='1.0' encoding='U
                                                L"\t\t <DocumentVariables fdt:name=''/>"
                                                L"\t\t </FDT>";
 
-void Check(HRESULT hr)
-{
-    documents_detail::CheckDom(hr);
-}
+using dom_calls::Check;
 
 void SetAttribute(IXMLDOMNode* node, const wchar_t* name, const _bstr_t& value)
 {

@@ -2,6 +2,7 @@
 #include "dtmframework/documents/DocumentHelpers.h"
 
 #include "dtmframework/foundation/BaseException.h"
+#include "dtmframework/foundation/DomCalls.h"
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/XMLLoader.h"
 #include "platform/com/ComError.h"
@@ -10,10 +11,7 @@ namespace {
 
 constexpr WORD kInvalidFunctionArgument = 551;
 
-void Check(HRESULT hr)
-{
-    documents_detail::CheckDom(hr);
-}
+using dom_calls::Check;
 
 } // namespace
 

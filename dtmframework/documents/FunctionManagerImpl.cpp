@@ -4,13 +4,14 @@
 #include "dtmframework/base/DTMNotification.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/documents/DocumentHelpers.h"
-#include "dtmframework/foundation/FdtEnumerationTexts.h"
 #include "dtmframework/documents/FunctionActiveX.h"
 #include "dtmframework/documents/FunctionBase.h"
 #include "dtmframework/documents/FunctionDocument.h"
 #include "dtmframework/documents/Translator.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Conversions.h"
+#include "dtmframework/foundation/DomCalls.h"
+#include "dtmframework/foundation/FdtEnumerationTexts.h"
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/XMLLoader.h"
 #include "dtmframework/foundation/XmlUtilities.h"
@@ -22,10 +23,10 @@
 #include <string>
 #include <vector>
 
-using documents_detail::CheckDom;
 using documents_detail::NodeXml;
 using documents_detail::Rethrowing;
 using documents_detail::SelectFirst;
+using dom_calls::Check;
 
 namespace {
 
@@ -134,11 +135,11 @@ LONG CFunctionManagerImpl::GetFunctionId(const _bstr_t& functionCall)
         if (!id)
             return 0;
         CComBSTR text;
-        CheckDom(id->get_text(&text));
+        Check(id->get_text(&text));
         _variant_t value(_bstr_t(platform::ToWString(text.m_str).c_str()));
         VARIANT number;
         VariantInit(&number);
-        CheckDom(VariantChangeType(&number, &value, 0, VT_I4));
+        Check(VariantChangeType(&number, &value, 0, VT_I4));
         return number.lVal;
     });
 }
@@ -383,7 +384,7 @@ CComPtr<IXMLDOMNode> CFunctionManagerImpl::AppendFunctionElement(const wchar_t* 
     if (!element)
         _com_issue_error(E_FAIL);
     CComPtr<IXMLDOMNode> appended;
-    CheckDom(functions->appendChild(element, &appended));
+    Check(functions->appendChild(element, &appended));
     return element;
 }
 
@@ -395,7 +396,7 @@ void CFunctionManagerImpl::AppendStatus(IXMLDOMNode* element)
     for (const wchar_t* flag : {L"toggle", L"checked", L"hidden", L"enabled", L"separator"})
         SetAttribute(status, flag, L"0");
     CComPtr<IXMLDOMNode> appended;
-    CheckDom(element->appendChild(status, &appended));
+    Check(element->appendChild(status, &appended));
 }
 
 void CFunctionManagerImpl::AppendFunction(LONG functionId, const _bstr_t& label, bool printable, bool hasGui)
@@ -450,7 +451,7 @@ CFunctionActiveX* CFunctionManagerImpl::AddStandardFunction(LONG functionId, LON
     SetAttribute(element, L"functionId", Decimal(functionId));
     AppendStatus(element);
     CComPtr<IXMLDOMNode> appended;
-    CheckDom(element->appendChild(CreateApplicationIdElement(m_pDocument, applicationId), &appended));
+    Check(element->appendChild(CreateApplicationIdElement(m_pDocument, applicationId), &appended));
 
     CFunctionActiveX* entry = Register(new CFunctionActiveX(functionId, progId, m_pUIManager));
     entry->SetAvailability(availability);
@@ -477,7 +478,7 @@ void CFunctionManagerImpl::AddDocumentFunction(const _bstr_t& nodeId, const _bst
         _com_issue_error(E_FAIL);
     SetAttribute(openWith, L"programName", program);
     CComPtr<IXMLDOMNode> appended;
-    CheckDom(element->appendChild(openWith, &appended));
+    Check(element->appendChild(openWith, &appended));
 
     Register(new CFunctionDocument(nodeId, label, help, path, program, folder));
 }

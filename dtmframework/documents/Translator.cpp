@@ -3,6 +3,7 @@
 
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/BaseException.h"
+#include "dtmframework/foundation/DomCalls.h"
 #include "platform/com/ComError.h"
 
 #include <algorithm>
@@ -12,10 +13,7 @@ namespace {
 
 constexpr WORD kInvalidFunctionArgument = 551;
 
-void Check(HRESULT hr)
-{
-    documents_detail::CheckDom(hr);
-}
+using dom_calls::Check;
 
 bool IsKey(const std::wstring& text)
 {

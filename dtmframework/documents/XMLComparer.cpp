@@ -1,6 +1,7 @@
 #include "dtmframework/documents/XMLComparer.h"
 #include "dtmframework/documents/DocumentHelpers.h"
 
+#include "dtmframework/foundation/DomCalls.h"
 #include "platform/com/ComError.h"
 
 #include <algorithm>
@@ -9,10 +10,7 @@
 
 namespace {
 
-void Check(HRESULT hr)
-{
-    documents_detail::CheckDom(hr);
-}
+using dom_calls::Check;
 
 std::wstring NodeName(IXMLDOMNode* node)
 {

@@ -3,6 +3,7 @@
 #include "dtmframework/base/DTMNotification.h"
 #include "dtmframework/documents/DocumentHelpers.h"
 #include "dtmframework/foundation/BaseException.h"
+#include "dtmframework/foundation/DomCalls.h"
 #include "dtmframework/foundation/Logger.h"
 #include "dtmframework/foundation/XMLLoader.h"
 #include "dtmframework/foundation/XmlUtilities.h"
@@ -145,7 +146,7 @@ void CXMLTagFilter_1_2::FilterDocument(_bstr_t& xml, const wchar_t* method, Edit
         CComPtr<IXMLDOMDocument2> document = GetXMLLoader()->LoadFromString(xml, false, &g_NullNamespaceManager);
         edits(document.p);
         _bstr_t filtered;
-        documents_detail::CheckDom(document->get_xml(filtered.GetAddress()));
+        dom_calls::Check(document->get_xml(filtered.GetAddress()));
         xml = filtered;
     } catch (...) {
         LogCurrentException(FRAMEWORK_LOCATION(method), GetTag());

@@ -1,5 +1,5 @@
-// The DOM calls that writers of XML documents make directly; a failed call is raised as a COM
-// error.
+// The DOM calls that readers and writers of XML documents make directly; a failed call is raised
+// as a COM error.
 #pragma once
 
 #include "platform/com/Bstr.h"
@@ -7,8 +7,11 @@
 #include "platform/com/Variant.h"
 #include "platform/xml/XmlDom.h"
 
+#include <string>
+
 namespace dom_calls {
 
+// Raises a failed result of any COM call as its _com_error.
 inline void Check(HRESULT result)
 {
     if (FAILED(result))
@@ -42,6 +45,52 @@ inline void SetAttribute(IXMLDOMElement* element, const wchar_t* name, const _bs
         _com_issue_error(E_POINTER);
     _variant_t text(value);
     Check(element->setAttribute(_bstr_t(name), text));
+}
+
+// The first node the query selects below the node, or null.
+inline CComPtr<IXMLDOMNode> Select(IXMLDOMNode* node, const wchar_t* query)
+{
+    if (!node)
+        _com_issue_error(E_POINTER);
+    CComPtr<IXMLDOMNode> found;
+    Check(node->selectSingleNode(_bstr_t(query), &found));
+    return found;
+}
+
+inline CComPtr<IXMLDOMNode> Select(IXMLDOMNode* node, const std::wstring& query)
+{
+    return Select(node, query.c_str());
+}
+
+// Every node the query selects below the node, as the DOM's list.
+inline CComPtr<IXMLDOMNodeList> SelectNodes(IXMLDOMNode* node, const wchar_t* query)
+{
+    if (!node)
+        _com_issue_error(E_POINTER);
+    CComPtr<IXMLDOMNodeList> nodes;
+    Check(node->selectNodes(_bstr_t(query), &nodes));
+    return nodes;
+}
+
+// Calls action for each node of the list, in document order; nothing for no list.
+template <class Action> void ForEachNode(IXMLDOMNodeList* nodes, Action action)
+{
+    if (!nodes)
+        return;
+    LONG count = 0;
+    Check(nodes->get_length(&count));
+    for (LONG i = 0; i < count; ++i) {
+        CComPtr<IXMLDOMNode> item;
+        Check(nodes->get_item(i, &item));
+        if (item)
+            action(item.p);
+    }
+}
+
+// Calls action for each node the query selects below the node, in document order.
+template <class Action> void ForEach(IXMLDOMNode* node, const std::wstring& query, Action action)
+{
+    ForEachNode(SelectNodes(node, query.c_str()), action);
 }
 
 } // namespace dom_calls

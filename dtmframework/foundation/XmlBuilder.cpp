@@ -1,13 +1,10 @@
 #include "dtmframework/foundation/XmlBuilder.h"
 
+#include "dtmframework/foundation/DomCalls.h"
 #include "platform/com/ComError.h"
 
 namespace {
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
+using dom_calls::Check;
 } // namespace
 
 CXmlBuilder::CXmlBuilder()

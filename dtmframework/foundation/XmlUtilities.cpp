@@ -1,6 +1,7 @@
 #include "dtmframework/foundation/XmlUtilities.h"
 
 #include "dtmframework/foundation/BaseException.h"
+#include "dtmframework/foundation/DomCalls.h"
 #include "platform/com/ComError.h"
 #include "platform/com/Variant.h"
 
@@ -11,11 +12,7 @@ constexpr WORD kInvalidXPath = 558;
 constexpr WORD kMissingAttribute = 545;
 constexpr WORD kUnknownError = 516;
 
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
+using dom_calls::Check;
 
 [[noreturn]] void InvalidArgument(const wchar_t* method)
 {

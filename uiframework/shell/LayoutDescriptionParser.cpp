@@ -2,6 +2,7 @@
 
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Conversions.h"
+#include "dtmframework/foundation/DomCalls.h"
 #include "dtmframework/foundation/Logger.h"
 #include "platform/com/ComError.h"
 #include "platform/ui/Gdi.h"
@@ -27,14 +28,7 @@
 
 namespace {
 
-CComPtr<IXMLDOMNodeList> Select(IXMLDOMNode* node, const wchar_t* xpath)
-{
-    CComPtr<IXMLDOMNodeList> nodes;
-    const HRESULT hr = node->selectNodes(_bstr_t(xpath).GetBSTR(), &nodes);
-    if (FAILED(hr))
-        _com_issue_error(hr);
-    return nodes;
-}
+using dom_calls::SelectNodes;
 
 HTREEITEM SelectedItem(HWND tree)
 {
@@ -164,7 +158,7 @@ void CLayoutDescriptionParser::Parse(const _bstr_t& layoutXml)
 
 bool CLayoutDescriptionParser::ParseNavigationArea(IXMLDOMDocument2* document)
 {
-    CComPtr<IXMLDOMNodeList> entries = Select(document, L"//NavigationArea/Entry");
+    CComPtr<IXMLDOMNodeList> entries = SelectNodes(document, L"//NavigationArea/Entry");
     LONG count = 0;
     entries->get_length(&count);
     if (count > 0) {
@@ -187,14 +181,14 @@ void CLayoutDescriptionParser::AddNavigationEntry(IXMLDOMNode* entry, HTREEITEM 
     if (!info)
         return;
     info->tag = tag;
-    CComPtr<IXMLDOMNodeList> children = Select(entry, L"./Entry");
+    CComPtr<IXMLDOMNodeList> children = SelectNodes(entry, L"./Entry");
     for (CComPtr<IXMLDOMNode> child; children->nextNode(&child) == S_OK && child;)
         AddNavigationEntry(child, info->item);
 }
 
 int CLayoutDescriptionParser::MeasureMaxLabelWidth(IXMLDOMNode* element, HWND window)
 {
-    CComPtr<IXMLDOMNodeList> labels = Select(element, L"./*/@label");
+    CComPtr<IXMLDOMNodeList> labels = SelectNodes(element, L"./*/@label");
     int widest = 0;
     for (CComPtr<IXMLDOMNode> label; labels->nextNode(&label) == S_OK && label;) {
         BSTR text = nullptr;
@@ -329,7 +323,7 @@ IApplicationView* CLayoutDescriptionParser::CreateTabbedView(IXMLDOMNode* elemen
     if (autoSize)
         DefaultLabelWidth() = MeasureMaxLabelWidth(element, view->m_hWnd);
 
-    CComPtr<IXMLDOMNodeList> pages = Select(element, L"./GenericView");
+    CComPtr<IXMLDOMNodeList> pages = SelectNodes(element, L"./GenericView");
     for (CComPtr<IXMLDOMNode> pageElement; pages->nextNode(&pageElement) == S_OK && pageElement;) {
         IApplicationView* page = CreateTabbedPage(pageElement, view->m_hWnd);
         if (!page)

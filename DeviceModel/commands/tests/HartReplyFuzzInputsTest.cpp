@@ -1,5 +1,5 @@
 #include "DeviceModel/commands/fuzz/HartReplyFuzzEntry.h"
-#include "tools/fuzzing/KeptInputs.h"
+#include "platform/fuzz/KeptInputs.h"
 
 TEST(HartReplyFuzzInputs, RefusedRepliesChangeNoStoredValue)
 {

@@ -1,4 +1,4 @@
 #include "DeviceModel/parameters/fuzz/ParameterTextFuzzEntry.h"
-#include "tools/fuzzing/FuzzTarget.h"
+#include "platform/fuzz/FuzzTarget.h"
 
 ZELK_FUZZ_TARGET(model::fuzz::ParameterTextFuzzEntry)

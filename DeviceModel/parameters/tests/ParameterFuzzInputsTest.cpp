@@ -1,5 +1,5 @@
 #include "DeviceModel/parameters/fuzz/ParameterTextFuzzEntry.h"
-#include "tools/fuzzing/KeptInputs.h"
+#include "platform/fuzz/KeptInputs.h"
 
 TEST(ParameterFuzzInputs, TypedTextsHoldTheirProperties)
 {

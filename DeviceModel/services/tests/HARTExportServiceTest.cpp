@@ -1,7 +1,7 @@
 #include "DeviceModel/services/HARTExportService.h"
-#include "DeviceModel/services/DomAccess.h"
 #include "DeviceModel/services/tests/ChannelDoubles.h"
 #include "DeviceModel/services/tests/ServicesTestBench.h"
+#include "dtmframework/foundation/DomCalls.h"
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/XMLLoader.h"
 #include "dtmframework/foundation/XmlUtilities.h"
@@ -111,11 +111,11 @@ TEST_F(HARTExportServiceTest, ThePublishedChannelCarriesItsIdProtocolAndDocument
     EXPECT_EQ(Count(document, L"//WriteCommand/Reply"), 0) << "a transaction without reply items";
     EXPECT_EQ(Count(document, L"//WriteCommand/ResponseCodes"), 0) << "a command without response codes";
     // The elements stand in the two namespaces of the document.
-    CComPtr<IXMLDOMNode> reference = dom_access::Select(document, L"//ReadCommand/Reply/fdt:ChannelReference");
+    CComPtr<IXMLDOMNode> reference = dom_calls::Select(document, L"//ReadCommand/Reply/fdt:ChannelReference");
     CComBSTR uri;
     reference->get_namespaceURI(&uri);
     EXPECT_EQ(_bstr_t(uri).wstr(), L"x-schema:FDTDataTypesSchema.xml");
-    CComPtr<IXMLDOMNode> constant = dom_access::Select(document, L"//ReadCommand/Request/CommandParameters");
+    CComPtr<IXMLDOMNode> constant = dom_calls::Select(document, L"//ReadCommand/Request/CommandParameters");
     CComBSTR constantUri;
     constant->get_namespaceURI(&constantUri);
     EXPECT_EQ(_bstr_t(constantUri).wstr(), L"x-schema:FDTHARTChannelParameterSchema.xml");

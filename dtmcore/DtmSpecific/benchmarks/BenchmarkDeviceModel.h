@@ -6,6 +6,7 @@
 #include "dtmcore/DtmSpecific/devicemodel/ZelkPeltoDeviceModel.h"
 #include "dtmframework/HART/HartBaseLibraryInterfaces.h"
 #include "dtmframework/base/ContainerServices.h"
+#include "dtmframework/base/ControlProgIds.h"
 #include "dtmframework/base/DTMNotification.h"
 #include "dtmframework/base/UIManager.h"
 #include "dtmframework/base/UserDialog.h"
@@ -38,12 +39,11 @@ public:
     {
         auto model = std::make_unique<CZelkPeltoDeviceModel>();
         try {
-            model->InitializeFromBundle(reinterpret_cast<CDTMBase*>(&m_dtmBaseStandIn),
-                                        std::make_unique<CHartBaseLibraryInterfaces>(&m_frame, &m_ui, L"./", nullptr,
-                                                                                     &m_frame, nullptr, &m_frame,
-                                                                                     &m_persistence, access),
-                                        nullptr, CDeviceModelBase::kMenuBuildingUIService, L"PELTOOffline.UICtrl",
-                                        L"ZELK_HART_PELTO_Online.UICtrl");
+            model->InitializeFromBundle(
+                reinterpret_cast<CDTMBase*>(&m_dtmBaseStandIn),
+                std::make_unique<CHartBaseLibraryInterfaces>(&m_frame, &m_ui, L"./", nullptr, &m_frame, nullptr,
+                                                             &m_frame, &m_persistence, access),
+                nullptr, CDeviceModelBase::kMenuBuildingUIService, kOfflineUICtrlProgId, kOnlineUICtrlProgId);
         } catch (...) {
             std::fprintf(stderr, "the device model did not start\n");
             std::abort();

@@ -37,8 +37,7 @@ bool CZelkIdentificationService::IsExpectedDeviceTypeConnected()
     if (before.length() != 0 && before != after) {
         CUserDialog dialog(m_pDTMBase);
         // The translated text is filled by checked substitution, never used as a format.
-        const _bstr_t text = CCommunicationService::FillPlaceholders(GetLanguageText(L"SERIAL_NUMBER_MISMATCH_MESSAGE"),
-                                                                     {before, after});
+        const _bstr_t text = FillPlaceholders(GetLanguageText(L"SERIAL_NUMBER_MISMATCH_MESSAGE"), {before, after});
         const LONG answer =
             dialog.ShowDialog(CUserDialog::MessageQuestion, GetLanguageText(L"SERIAL_NUMBER_MISMATCH_TITLE"), text,
                               CUserDialog::ButtonsYesNo, CUserDialog::ButtonYes);

@@ -3,13 +3,14 @@
 #pragma once
 
 #include "DeviceModel/services/OnlineConsistencyService.h"
+#include "dtmcore/DtmSpecific/parameters/DtmParameterIds.h"
 
 class CHARTCommunicationService;
 
 class CZelkPeltoOnlineConsistencyService : public COnlineConsistencyService {
 public:
     static constexpr BYTE kCommandCount = 15;
-    static constexpr LONG kDeviceVariableCode = 538;
+    static constexpr LONG kDeviceVariableCode = device_parameters::kDeviceVariableCode;
 
     CZelkPeltoOnlineConsistencyService(ICommunication* communication, IVirtualMemory* onlineDataSet,
                                        CBaseLibraryInterfaces* baseLibraryInterfaces);

@@ -1,6 +1,5 @@
 #include "dtmcore/DtmSpecific/devicemodel/ZelkPeltoUploadService.h"
 
-#include "DeviceModel/commands/CommunicationService.h"
 #include "DeviceModel/commands/HARTCommunicationService.h"
 #include "DeviceModel/parameters/Parameters.h"
 #include "dtmcore/DtmSpecific/updaters/DataSetValue.h"
@@ -71,11 +70,10 @@ void CZelkPeltoUploadService::FailWhenCommandsWereRefused()
         if (commands.length() != 0) {
             commands += L", ";
         }
-        commands += CCommunicationService::FillPlaceholders(
-            _bstr_t(L"'%s' (%s/%s)"), {name, CConversions::to_string(number), CConversions::to_string(transaction)});
+        commands += FillPlaceholders(_bstr_t(L"'%s' (%s/%s)"),
+                                     {name, CConversions::to_string(number), CConversions::to_string(transaction)});
     }
-    const _bstr_t text =
-        CCommunicationService::FillPlaceholders(GetLanguageText(L"UPLOAD_SERVICE_COMMANDS_REFUSED"), {commands});
+    const _bstr_t text = FillPlaceholders(GetLanguageText(L"UPLOAD_SERVICE_COMMANDS_REFUSED"), {commands});
     if (m_pDTMNotification != nullptr) {
         m_pDTMNotification->SignalError(text);
     }

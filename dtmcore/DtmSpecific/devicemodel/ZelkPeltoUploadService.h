@@ -4,6 +4,7 @@
 #pragma once
 
 #include "DeviceModel/services/HartUploadService.h"
+#include "dtmcore/DtmSpecific/parameters/DtmParameterIds.h"
 
 #include <utility>
 #include <vector>
@@ -12,7 +13,7 @@ class CZelkPeltoUploadService : public CHartUploadService {
 public:
     static constexpr BYTE kUploadCommandCount = 29;
     // Request item of command 54: the device variable whose information is read.
-    static constexpr LONG kDeviceVariableCode = 538;
+    static constexpr LONG kDeviceVariableCode = device_parameters::kDeviceVariableCode;
     // The number of linearisation points in use, read by command 180.
     static constexpr LONG kNumPointsToUse = 303;
 

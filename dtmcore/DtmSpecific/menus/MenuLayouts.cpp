@@ -1,6 +1,7 @@
 // The six layouts of the device, in the order they are built: one per user-interface control, then
 // the two print layouts.
 #include "dtmcore/DtmSpecific/menus/MenuTables.h"
+#include "dtmframework/base/ControlProgIds.h"
 
 #include <array>
 #include <vector>
@@ -26,10 +27,10 @@ std::span<const Layout> DeviceLayouts()
     static const std::array<const Menu*, 1> print{&DeviceConfigurationPrintMenu()};
     static const std::array<const Menu*, 1> dataSetPrint{&DataSetPrintMenu()};
     static const std::array<Layout, 6> layouts{{
-        {L"ZELK_HART_PELTO_Online.UICtrl", online},
-        {L"ZELK_HART_PELTO_Observe.UICtrl", ObserveMenus()},
-        {L"ZELK_HART_PELTO_Diagnosis.UICtrl", DiagnosisMenus()},
-        {L"ZELK_HART_PELTO_Simulation.UICtrl", SimulationMenus()},
+        {kOnlineUICtrlProgId, online},
+        {kObserveUICtrlProgId, ObserveMenus()},
+        {kDiagnosisUICtrlProgId, DiagnosisMenus()},
+        {kSimulationUICtrlProgId, SimulationMenus()},
         {L"ZELK_HART_PELTO_PRINT", print},
         {L"ZELK_HART_PELTO_PRINT_DATA_SET", dataSetPrint},
     }};

@@ -8,12 +8,13 @@
 #pragma once
 
 #include "dtmcore/DtmSpecific/methods/GeneratedMethod.h"
+#include "dtmcore/DtmSpecific/parameters/DtmParameterIds.h"
 
 class CDeviceMethodSettings;
 
 class CMethod_factory_access_password : public CGeneratedMethod {
 public:
-    static constexpr LONG kAccessLevel = 80001;
+    static constexpr LONG kAccessLevel = device_parameters::kFactoryAccessLevel;
     static constexpr LONG kCodeVariable = 12345;
 
     CMethod_factory_access_password(CMethodEnvironment* environment, LONG id, const _bstr_t& name, const _bstr_t& label,

@@ -2,12 +2,13 @@
 
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "dtmcore/DtmSpecific/methods/DeviceMethodSettings.h"
+#include "dtmcore/DtmSpecific/parameters/DtmParameterIds.h"
 
 #include <optional>
 
 namespace {
 
-constexpr LONG kDeviceVariableCode = 538;
+using device_parameters::kDeviceVariableCode;
 constexpr LONG kResetIndex = 414;
 constexpr LONG kResetMode = 383;
 constexpr LONG kTimeSet = 486;

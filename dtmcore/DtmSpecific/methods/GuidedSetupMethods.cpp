@@ -7,13 +7,15 @@
 #include "DeviceModel/parameters/ImageParameter.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "DeviceModel/parameters/ValueType.h"
+#include "dtmcore/DtmSpecific/parameters/DtmParameterIds.h"
+#include "dtmframework/base/DeviceParameterIds.h"
 #include "dtmframework/foundation/BaseException.h"
 
 #include <functional>
 
 namespace {
 
-constexpr LONG kPrimaryVariableCode = 539;
+using device_parameters::kPrimaryVariableCode;
 constexpr LONG kPressureUnits = 120;
 constexpr LONG kLevelUnits = 141;
 constexpr LONG kVolumeUnits = 162;
@@ -26,11 +28,11 @@ constexpr LONG kScaleInHighPercent = 429;
 constexpr LONG kScaleOutLowVolume = 430;
 constexpr LONG kScaleOutHighVolume = 431;
 constexpr LONG kVolumeLinMode = 425;
-constexpr LONG kUpperRange = 536;
-constexpr LONG kLowerRange = 537;
+using device_parameters::kLowerRangeValue;
+using device_parameters::kUpperRangeValue;
 constexpr LONG kCustomerVolumeUnitText = 382;
 constexpr LONG kWriteProtect = 471;
-constexpr LONG kDeviceVariableCode = 538;
+using device_parameters::kDeviceVariableCode;
 constexpr LONG kSlots[] = {502, 503, 504, 505};
 
 constexpr LONG kCopyPrimaryVariableCode = 184;
@@ -48,7 +50,7 @@ constexpr LONG kCopyDensityUnit = 600;
 constexpr LONG kCopyLastDensityUnit = 80012;
 constexpr LONG kCopyVolumeUnitsGuidedSetup = 80017;
 constexpr LONG kWizardStep = 80014;
-constexpr LONG kBreadcrumb = 80002;
+using device_parameters::kBreadcrumbImage;
 constexpr LONG kAbortMethod = 20009;
 constexpr LONG kScaleIn[] = {kScaleInLowLevel, kScaleInLowPercent, kScaleInHighLevel, kScaleInHighPercent};
 
@@ -225,12 +227,12 @@ void CMethod_guided_setup::ApplyVolumeScaling()
 
 bool CMethod_guided_setup::ApplyRangeValues(bool writeCopies)
 {
-    if (!Differs(kUpperRange, kCopyUpperRange) && !Differs(kLowerRange, kCopyLowerRange)) {
+    if (!Differs(kUpperRangeValue, kCopyUpperRange) && !Differs(kLowerRangeValue, kCopyLowerRange)) {
         return true;
     }
     if (writeCopies) {
-        Copy(kCopyUpperRange, kUpperRange);
-        Copy(kCopyLowerRange, kLowerRange);
+        Copy(kCopyUpperRange, kUpperRangeValue);
+        Copy(kCopyLowerRange, kLowerRangeValue);
     }
     return !SendCommandChecked(35);
 }
@@ -277,8 +279,8 @@ void CMethod_guided_setup::RunSteps(CParameterFactory&)
                 MethodAbort();
             }
             application = Integer(kCopyPrimaryVariableCode);
-            if (IVirtualMemory* dataSet = GetDataSet(); dataSet->HasParameter(kBreadcrumb)) {
-                if (auto* image = dynamic_cast<CImageParameter*>(dataSet->GetParameter(kBreadcrumb))) {
+            if (IVirtualMemory* dataSet = GetDataSet(); dataSet->HasParameter(kBreadcrumbImage)) {
+                if (auto* image = dynamic_cast<CImageParameter*>(dataSet->GetParameter(kBreadcrumbImage))) {
                     const wchar_t* paths[] = {L"Breadcrumb_Selected_Pressure", L"Breadcrumb_Selected_Level",
                                               L"Breadcrumb_Selected_Volume"};
                     if (application >= 1 && application <= 3) {
@@ -401,15 +403,15 @@ void CMethod_guided_setup::RunSteps(CParameterFactory&)
                     AssignInt(kSlots[i], i);
                 }
                 SendCommandChecked(33);
-                Copy(kUpperRange, kCopyUpperRange);
-                Copy(kLowerRange, kCopyLowerRange);
+                Copy(kUpperRangeValue, kCopyUpperRange);
+                Copy(kLowerRangeValue, kCopyLowerRange);
             });
             const ULONG sel = MenuDisplay(1005020, kOptions);
             if (sel == kForward) {
                 done = ApplyRangeValues(false);
                 if (!done) {
-                    Parameter(kUpperRange).SetValueUpToDate(true);
-                    Parameter(kLowerRange).SetValueUpToDate(true);
+                    Parameter(kUpperRangeValue).SetValueUpToDate(true);
+                    Parameter(kLowerRangeValue).SetValueUpToDate(true);
                 }
             } else {
                 const int back[] = {1, 3, 6};

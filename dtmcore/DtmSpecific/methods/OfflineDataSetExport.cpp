@@ -9,6 +9,8 @@
 #include "DeviceModel/parameters/ValueWrapper.h"
 #include "DeviceModel/uidescription/MenuBuilder.h"
 #include "dtmcore/DtmSpecific/methods/OfflineDataSetSnapshot.h"
+#include "dtmcore/DtmSpecific/parameters/DtmParameterIds.h"
+#include "dtmframework/base/ControlProgIds.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/AutoLock.h"
 #include "dtmframework/foundation/BaseException.h"
@@ -19,8 +21,7 @@
 
 namespace {
 
-constexpr const wchar_t* kOnlineControl = L"ZELK_HART_PELTO_Online.UICtrl";
-constexpr LONG kDeviceVariableCode = 538;
+using device_parameters::kDeviceVariableCode;
 constexpr LONG kPointsInUse = 303;
 constexpr BYTE kFixedCommands = 29;
 constexpr BYTE kPointsPerTransaction = 8;
@@ -191,5 +192,5 @@ void CMethod_export_dummy::WriteFile(IParameters& parameters)
 
 void CMethod_export_dummy::Notify(LONG code, const _bstr_t& text)
 {
-    NotifyMethodUI(GetEnvironment(), _bstr_t(kOnlineControl), code, text);
+    NotifyMethodUI(GetEnvironment(), _bstr_t(kOnlineUICtrlProgId), code, text);
 }

@@ -11,6 +11,8 @@
 #include "DeviceModel/parameters/ValueWrapper.h"
 #include "DeviceModel/uidescription/MenuBuilder.h"
 #include "dtmcore/DtmSpecific/methods/OfflineDataSetSnapshot.h"
+#include "dtmcore/DtmSpecific/parameters/DtmParameterIds.h"
+#include "dtmframework/base/ControlProgIds.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/AutoLock.h"
 #include "dtmframework/foundation/BaseException.h"
@@ -22,14 +24,13 @@
 
 namespace {
 
-constexpr const wchar_t* kOnlineControl = L"ZELK_HART_PELTO_Online.UICtrl";
 constexpr LONG kMaximumPointsOfDevice = 300;
 constexpr LONG kTableWriteMode = 302;
 constexpr LONG kPointsInUse = 303;
 constexpr LONG kSerialNumber = 417;
 constexpr LONG kPassword = 420;
 constexpr LONG kWriteProtect = 471;
-constexpr LONG kFactoryAccess = 80001;
+using device_parameters::kFactoryAccessLevel;
 constexpr BYTE kFixedCommands = 24;
 
 // The write sequence before the linearisation table.
@@ -232,8 +233,8 @@ void CMethod_import_dummy::LoadFile(IParameters& parameters)
         CAutoLock lock(parameters.GetLock());
         IVirtualMemory* offline = parameters.GetDataSet(DATA_SET_OFFLINE);
         // The export writes the factory access blank: a file that grants one was not written by it.
-        if (std::find(secrets.begin(), secrets.end(), kFactoryAccess) != secrets.end()) {
-            refusedSecret = RefusedValueText(PrimitiveOf(offline, kFactoryAccess));
+        if (std::find(secrets.begin(), secrets.end(), kFactoryAccessLevel) != secrets.end()) {
+            refusedSecret = RefusedValueText(PrimitiveOf(offline, kFactoryAccessLevel));
         } else {
             offline->RunAllUpdaters(true);
             if (IParameterBufferAdministration* buffers = offline->GetBufferAdministration()) {
@@ -482,7 +483,7 @@ void CMethod_import_dummy::SetMenuElementText(LONG id, const _bstr_t& text)
 
 void CMethod_import_dummy::Notify(LONG code, const _bstr_t& text)
 {
-    NotifyMethodUI(GetEnvironment(), _bstr_t(kOnlineControl), code, text);
+    NotifyMethodUI(GetEnvironment(), _bstr_t(kOnlineUICtrlProgId), code, text);
 }
 
 void CMethod_import_dummy::ForgetPassword() noexcept

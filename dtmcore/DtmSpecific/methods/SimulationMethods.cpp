@@ -6,11 +6,13 @@
 #include "DeviceModel/parameters/ParameterFactory.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "DeviceModel/parameters/ValueWrapper.h"
+#include "dtmcore/DtmSpecific/parameters/DtmParameterIds.h"
+#include "dtmframework/base/DeviceParameterIds.h"
 #include "dtmframework/foundation/BaseException.h"
 
 namespace {
 
-constexpr LONG kDeviceVariableCode = 538;
+using device_parameters::kDeviceVariableCode;
 constexpr LONG kSimulatedValue = 557;
 constexpr LONG kProcessDataStatus = 465;
 constexpr LONG kLimitStatus = 466;
@@ -20,7 +22,7 @@ constexpr LONG kSimulateBitIndexLocal = 98;
 constexpr LONG kSimulateBitValue = 100;
 constexpr LONG kSimulateBitSetUnset = 558;
 constexpr LONG kStandardizedStatus1 = 481;
-constexpr LONG kLoopCurrent = 531;
+using device_parameters::kLoopCurrent;
 constexpr BYTE kSimulationActiveBit = 0x01;
 constexpr LONG kSimulationReadActive = 0x80;
 constexpr LONG kReturnToNormal = 20002;

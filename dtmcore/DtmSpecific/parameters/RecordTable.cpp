@@ -1,6 +1,7 @@
 // The records of the device: one per device variable, the analog output channel, the scaling of
 // the primary variable, and the dynamic variables PV and SV that refer to records.
 #include "dtmcore/DtmSpecific/parameters/DeviceParameterTables.h"
+#include "dtmframework/base/DeviceParameterIds.h"
 
 using namespace ParameterTable;
 
@@ -34,7 +35,7 @@ constexpr DeviceVariableMember kDeviceVariableMembers[] = {
     {14, {101, 102, 103, 104}, L"{V}_SIMULATE_STATUS_Descr", L"{V}_SIMULATE_STATUS_Help"},
 };
 
-constexpr LONG PRIMARY_VARIABLE_CODE = 539;
+using device_parameters::kPrimaryVariableCode;
 
 constexpr Member kAnalogIo[] = {
     {24, 531, L"loop_current", L"analog_value_help"},
@@ -51,7 +52,7 @@ constexpr Member kScaling[] = {
     {.memberId = 31,
      .parameterId = 0,
      .description = L"units",
-     .selectedBy = PRIMARY_VARIABLE_CODE,
+     .selectedBy = kPrimaryVariableCode,
      .choices = kScalingUnits},
     {27, 534, L"percent_of_range", L"percent_of_range_help"},
     {28, 535, L"transfer_function", L"transfer_function_help"},
@@ -63,7 +64,7 @@ constexpr Member kPrimaryVariable[] = {
     {.memberId = 34,
      .parameterId = 0,
      .reference = true,
-     .selectedBy = PRIMARY_VARIABLE_CODE,
+     .selectedBy = kPrimaryVariableCode,
      .choices = kPrimaryDeviceVariable},
     {.memberId = 32, .parameterId = 41005, .reference = true},
     {.memberId = 33, .parameterId = 41004, .reference = true},

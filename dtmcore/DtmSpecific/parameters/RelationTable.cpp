@@ -2,12 +2,13 @@
 // another one changes, and the method run after the secondary, tertiary or quaternary variable
 // code was edited.
 #include "dtmcore/DtmSpecific/parameters/DeviceParameterTables.h"
+#include "dtmframework/base/DeviceParameterIds.h"
 
 using namespace ParameterTable;
 
 namespace {
 
-constexpr LONG PRIMARY_VARIABLE_CODE = 539;
+using device_parameters::kPrimaryVariableCode;
 constexpr LONG PV_DEVICE_VARIABLES = 46000;
 constexpr LONG UNITS_MEMBER = 1;
 constexpr LONG DAMPING_MEMBER = 10;
@@ -46,12 +47,12 @@ constexpr UnitRelation kUnitRelations[] = {
 // The range values take the unit of the device variable that the primary variable code selects.
 constexpr LONG kRangeValues[] = {537, 536};
 constexpr SelectedUnitRelation kSelectedUnitRelations[] = {
-    {PRIMARY_VARIABLE_CODE, PV_DEVICE_VARIABLES, UNITS_MEMBER, kRangeValues}};
+    {kPrimaryVariableCode, PV_DEVICE_VARIABLES, UNITS_MEMBER, kRangeValues}};
 
 // A new primary variable code has the damping and unit of its variable read again.
 constexpr LONG kPrimaryVariableMembers[] = {DAMPING_MEMBER, UNITS_MEMBER};
 constexpr SelectedDependentRelation kSelectedDependentRelations[] = {
-    {PRIMARY_VARIABLE_CODE, PV_DEVICE_VARIABLES, kPrimaryVariableMembers}};
+    {kPrimaryVariableCode, PV_DEVICE_VARIABLES, kPrimaryVariableMembers}};
 
 // The device recomputes these sensor limits.
 constexpr LONG kVolumeLimits[] = {169, 168};

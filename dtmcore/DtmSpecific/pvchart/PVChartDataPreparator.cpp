@@ -1,11 +1,11 @@
 #include "dtmcore/DtmSpecific/pvchart/PVChartDataPreparator.h"
 
-#include "DeviceModel/commands/CommunicationService.h"
 #include "DeviceModel/parameters/DataSetInterfaces.h"
 #include "DeviceModel/parameters/EnumParameter.h"
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "DeviceModel/parameters/ValueWrapper.h"
 #include "DeviceModel/services/DeviceModel.h"
+#include "dtmframework/base/DeviceParameterIds.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/base/UserDialog.h"
 #include "dtmframework/foundation/AutoLock.h"
@@ -30,7 +30,7 @@
 namespace {
 
 constexpr LONG kOnlineDataSet = 2;
-constexpr LONG kLoopCurrent = 531;
+using device_parameters::kLoopCurrent;
 constexpr LONG kPressureValue = 119;
 constexpr LONG kPressureUnits = 120;
 constexpr LONG kLevelValue = 140;
@@ -39,7 +39,7 @@ constexpr LONG kVolumeValue = 161;
 constexpr LONG kVolumeUnits = 162;
 constexpr LONG kTemperatureValue = 106;
 constexpr LONG kTemperatureUnits = 107;
-constexpr LONG kPrimaryVariableCode = 539;
+using device_parameters::kPrimaryVariableCode;
 // The reply of command 9 up to the loop current's value (slot 4 at byte 36).
 constexpr ULONG kMinimumReplyLength = 40;
 // The file at the path cannot be opened.
@@ -351,12 +351,11 @@ bool CPVChartDataPreparator::WritePVChartDataToFile(const _bstr_t& path)
         try {
             throw;
         } catch (const std::exception& failure) {
-            message = CCommunicationService::FillPlaceholders(GetLanguageText(L"ERROR_PV_CHART_EXPORT"),
-                                                              {_bstr_t(failure.what())});
+            message = FillPlaceholders(GetLanguageText(L"ERROR_PV_CHART_EXPORT"), {_bstr_t(failure.what())});
         } catch (const CBaseException& failure) {
             if (failure.GetErrorCode() == kFileNotOpened)
-                message = CCommunicationService::FillPlaceholders(GetLanguageText(L"ERROR_PV_CHART_EXPORT"),
-                                                                  {GetLanguageText(L"ERROR_OPENING_FILE")});
+                message = FillPlaceholders(GetLanguageText(L"ERROR_PV_CHART_EXPORT"),
+                                           {GetLanguageText(L"ERROR_OPENING_FILE")});
         } catch (...) {
             message = GetLanguageText(L"UNKNOWN_EXCEPTION");
         }

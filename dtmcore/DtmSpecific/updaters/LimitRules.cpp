@@ -6,6 +6,7 @@
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "dtmcore/DtmSpecific/updaters/RuleSupport.h"
 #include "dtmcore/DtmSpecific/updaters/UpdateRules.h"
+#include "dtmframework/base/DeviceParameterIds.h"
 
 #include <stdexcept>
 
@@ -37,8 +38,8 @@ constexpr LONG kScaleInHighPercent = 429;
 constexpr double kScaleGap = 0.001;
 
 constexpr LONG kPointsToUse = 303;
-constexpr LONG kFirstX = 90000;
-constexpr LONG kFirstY = 90032;
+using device_parameters::kLinearisationFirstX;
+using device_parameters::kLinearisationFirstY;
 constexpr LONG kPoints = 32;
 
 constexpr LONG kWriteProtect = 471;
@@ -118,8 +119,8 @@ UpdateScope CUpdater_v_num_points_used::Update()
     // The first two points are always shown.
     for (LONG point = 2; point < kPoints; ++point) {
         const bool visible = used >= static_cast<DWORD>(point + 1);
-        m_dataSet->GetPrimitiveParameter(kFirstX + point)->SetVisible(visible);
-        m_dataSet->GetPrimitiveParameter(kFirstY + point)->SetVisible(visible);
+        m_dataSet->GetPrimitiveParameter(kLinearisationFirstX + point)->SetVisible(visible);
+        m_dataSet->GetPrimitiveParameter(kLinearisationFirstY + point)->SetVisible(visible);
     }
     return 2;
 }

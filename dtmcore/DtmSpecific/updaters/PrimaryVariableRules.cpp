@@ -10,10 +10,12 @@
 #include "DeviceModel/parameters/StandardCollectionParameter.h"
 #include "DeviceModel/uidescription/MenuEntry.h"
 #include "dtmcore/DtmSpecific/parameters/DeviceParameterTables.h"
+#include "dtmcore/DtmSpecific/parameters/DtmParameterIds.h"
 #include "dtmcore/DtmSpecific/parameters/SelectedVariable.h"
 #include "dtmcore/DtmSpecific/parameters/SharedEntries.h"
 #include "dtmcore/DtmSpecific/updaters/RuleSupport.h"
 #include "dtmcore/DtmSpecific/updaters/UpdateRules.h"
+#include "dtmframework/base/DeviceParameterIds.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/Conversions.h"
 
@@ -26,7 +28,7 @@ using ParameterTable::Entry;
 
 namespace {
 
-constexpr LONG kPrimaryVariableCode = 539;
+using device_parameters::kPrimaryVariableCode;
 constexpr LONG kPvDeviceVariables = 46000;
 constexpr LONG kPvUnit = 398;
 constexpr LONG kPvMin = 399;
@@ -37,8 +39,8 @@ constexpr LONG kAnalogIo = 41004;
 constexpr LONG kScaling = 41005;
 constexpr LONG kPrimaryVariable = 41006;
 constexpr LONG kPvModeImage = 60007;
-constexpr LONG kUpperRange = 536;
-constexpr LONG kLowerRange = 537;
+using device_parameters::kLowerRangeValue;
+using device_parameters::kUpperRangeValue;
 constexpr LONG kPvPrecision = 80016;
 constexpr LONG kFirstVariableEntry = 1006000;
 constexpr LONG kLastVariableEntry = 1006017;
@@ -164,7 +166,7 @@ constexpr LONG kTemperatureLsl = 114;
 
 constexpr LONG kGuidedPrimaryVariable = 184;
 constexpr LONG kWizardStep = 80014;
-constexpr LONG kBreadcrumbImage = 80002;
+using device_parameters::kBreadcrumbImage;
 
 struct BreadcrumbRow {
     BYTE code;
@@ -237,8 +239,8 @@ UpdateScope CUpdater_primary_variable_code::Update()
     }
     scaling.AddMember(27, 534, _bstr_t(L"percent_of_range"), _bstr_t(L"percent_of_range_help"));
     scaling.AddMember(28, 535, _bstr_t(L"transfer_function"), _bstr_t(L"transfer_function_help"));
-    scaling.AddMember(29, kUpperRange, _bstr_t(L"urv"), _bstr_t(L"upper_range_value_help"));
-    scaling.AddMember(30, kLowerRange, _bstr_t(L"lrv"), _bstr_t(L"lower_range_value_help"));
+    scaling.AddMember(29, kUpperRangeValue, _bstr_t(L"urv"), _bstr_t(L"upper_range_value_help"));
+    scaling.AddMember(30, kLowerRangeValue, _bstr_t(L"lrv"), _bstr_t(L"lower_range_value_help"));
 
     // The range values move from the unit of the old variable to that of the new one, so that the
     // relations after any number of changes are those after one.
@@ -284,7 +286,7 @@ UpdateScope CUpdater_pv_limits::Update()
         }
         const unsigned decimals = DecimalsOf(spans[index]);
         const _bstr_t format = FormatOfDecimals(decimals);
-        for (LONG id : {kUpperRange, kLowerRange, kPvMax, kPvMin}) {
+        for (LONG id : {kUpperRangeValue, kLowerRangeValue, kPvMax, kPvMin}) {
             SetFormats(Numeric(m_dataSet, id), format);
         }
         WriteUInt8(m_dataSet, kPvPrecision, static_cast<BYTE>(decimals));
@@ -292,7 +294,7 @@ UpdateScope CUpdater_pv_limits::Update()
         const double maximum = upper + 0.2 * spans[index];
         // Limits from sensor limits that are no numbers would make every value invalid.
         if (std::isfinite(minimum) && std::isfinite(maximum)) {
-            for (LONG id : {kUpperRange, kLowerRange}) {
+            for (LONG id : {kUpperRangeValue, kLowerRangeValue}) {
                 Numeric(m_dataSet, id).SetMinimum(minimum, 0);
                 Numeric(m_dataSet, id).SetMaximum(maximum, 0);
             }

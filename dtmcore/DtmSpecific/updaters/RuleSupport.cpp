@@ -14,6 +14,7 @@
 #include "DeviceModel/parameters/ValueWrapper.h"
 #include "DeviceModel/uidescription/MenuBuilder.h"
 #include "DeviceModel/uidescription/ParameterDescriptionBuilder.h"
+#include "dtmframework/base/ControlProgIds.h"
 #include "dtmframework/base/UIManager.h"
 
 #include <stdexcept>
@@ -213,7 +214,7 @@ void SendToOnlineControl(IVirtualMemory* dataSet, LONG code, const _bstr_t& text
     if (!ShowsOnline(dataSet) || dataSet->GetNotificationSink() == nullptr) {
         return;
     }
-    dataSet->GetNotificationSink()->NotifyControl(_bstr_t(kOnlineControl), code, text);
+    dataSet->GetNotificationSink()->NotifyControl(_bstr_t(kOnlineUICtrlProgId), code, text);
 }
 
 } // namespace RuleSupport

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "dtmcore/DtmSpecific/parameters/ParameterTable.h"
+#include "dtmframework/base/ControlProgIds.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/Types.h"
 
@@ -23,7 +24,6 @@ struct MenuEntry;
 
 namespace RuleSupport {
 
-inline constexpr const wchar_t* kOnlineControl = L"ZELK_HART_PELTO_Online.UICtrl";
 // The notification of fresh control data of one parameter, and of a menu entry's text.
 inline constexpr LONG kControlDataChanged = 5002;
 inline constexpr LONG kEntryTextChanged = 5003;

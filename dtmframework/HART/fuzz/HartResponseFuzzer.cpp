@@ -1,4 +1,4 @@
 #include "dtmframework/HART/fuzz/HartResponseFuzzEntry.h"
-#include "tools/fuzzing/FuzzTarget.h"
+#include "platform/fuzz/FuzzTarget.h"
 
 ZELK_FUZZ_TARGET(hart::fuzz::HartResponseFuzzEntry)

@@ -1,6 +1,6 @@
 #include "dtmframework/HART/fuzz/HartRequestFuzzEntry.h"
 #include "dtmframework/HART/fuzz/HartResponseFuzzEntry.h"
-#include "tools/fuzzing/KeptInputs.h"
+#include "platform/fuzz/KeptInputs.h"
 
 TEST(HartFuzzInputs, FrameAnswersHoldTheirProperties)
 {

@@ -1,4 +1,4 @@
 #include "dtmframework/base/fuzz/LanguageXmlFuzzEntry.h"
-#include "tools/fuzzing/FuzzTarget.h"
+#include "platform/fuzz/FuzzTarget.h"
 
 ZELK_FUZZ_TARGET(base::fuzz::LanguageXmlFuzzEntry)

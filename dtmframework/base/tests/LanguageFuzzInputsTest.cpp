@@ -1,6 +1,6 @@
 #include "dtmframework/base/fuzz/LanguageBinaryFuzzEntry.h"
 #include "dtmframework/base/fuzz/LanguageXmlFuzzEntry.h"
-#include "tools/fuzzing/KeptInputs.h"
+#include "platform/fuzz/KeptInputs.h"
 
 TEST(LanguageFuzzInputs, XmlLanguageFilesHoldTheirProperties)
 {

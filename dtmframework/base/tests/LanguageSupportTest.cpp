@@ -258,3 +258,24 @@ TEST(LanguageSupport, PlaceholdersAreFilledAsPlainText)
     EXPECT_EQ(FormatLanguageText(L"TEST_EXPORT", {L"C:\\a%d.xml"}), _bstr_t(L"Written to C:\\a%d.xml"));
     GetLanguageSupport().RemoveText(L"TEST_EXPORT");
 }
+
+TEST(LanguageSupport, PlaceholdersAreFilledWithoutUsingTheTextAsFormat)
+{
+    struct Case {
+        const wchar_t* text;
+        std::vector<_bstr_t> values;
+        const wchar_t* result;
+    } cases[] = {
+        {L"Reading %s failed.", {_bstr_t(L"PV")}, L"Reading PV failed."},
+        {L"%d/%u", {_bstr_t(L"1"), _bstr_t(L"2")}, L"1/2"},
+        {L"%ls %5d %%", {_bstr_t(L"a"), _bstr_t(L"b")}, L"a b %"},
+        {L"%s %s %n %s", {_bstr_t(L"x")}, L"x  %n "},
+        {L"100%", {}, L"100%"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FillPlaceholders(_bstr_t(c.text), c.values), _bstr_t(c.result)) << c.text;
+    }
+    // A NUL character is text, not a part of a conversion.
+    const std::wstring withNul(L"a%\0s", 4);
+    EXPECT_EQ(FillPlaceholders(_bstr_t(withNul), {_bstr_t(L"X")}).wstr(), withNul);
+}

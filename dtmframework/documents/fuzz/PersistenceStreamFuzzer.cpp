@@ -1,4 +1,4 @@
 #include "dtmframework/documents/fuzz/PersistenceStreamFuzzEntry.h"
-#include "tools/fuzzing/FuzzTarget.h"
+#include "platform/fuzz/FuzzTarget.h"
 
 ZELK_FUZZ_TARGET(documents::fuzz::PersistenceStreamFuzzEntry)

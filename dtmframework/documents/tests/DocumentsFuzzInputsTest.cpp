@@ -1,6 +1,6 @@
 #include "dtmframework/documents/fuzz/ParameterDocumentFuzzEntry.h"
 #include "dtmframework/documents/fuzz/PersistenceStreamFuzzEntry.h"
-#include "tools/fuzzing/KeptInputs.h"
+#include "platform/fuzz/KeptInputs.h"
 
 TEST(DocumentsFuzzInputs, SavedDataSetsHoldTheirProperties)
 {

@@ -1,4 +1,4 @@
 #include "dtmframework/foundation/fuzz/RepositoryFuzzEntry.h"
-#include "tools/fuzzing/FuzzTarget.h"
+#include "platform/fuzz/FuzzTarget.h"
 
 ZELK_FUZZ_TARGET(foundation::fuzz::RepositoryFuzzEntry)

@@ -1,6 +1,6 @@
 #include "dtmframework/foundation/fuzz/RepositoryFuzzEntry.h"
 #include "dtmframework/foundation/fuzz/StreamWrapperFuzzEntry.h"
-#include "tools/fuzzing/KeptInputs.h"
+#include "platform/fuzz/KeptInputs.h"
 
 TEST(FoundationFuzzInputs, StreamItemsHoldTheirProperties)
 {

@@ -1,4 +1,4 @@
 #include "platform/com/fuzz/VariantStreamFuzzEntry.h"
-#include "tools/fuzzing/FuzzTarget.h"
+#include "platform/fuzz/FuzzTarget.h"
 
 ZELK_FUZZ_TARGET(platform::com::fuzz::VariantStreamFuzzEntry)

@@ -1,5 +1,5 @@
 #include "platform/com/fuzz/VariantStreamFuzzEntry.h"
-#include "tools/fuzzing/KeptInputs.h"
+#include "platform/fuzz/KeptInputs.h"
 
 TEST(VariantFuzzInputs, StreamFormsHoldTheirProperties)
 {

@@ -1,4 +1,4 @@
 #include "platform/components/fuzz/WebAddressFuzzEntry.h"
-#include "tools/fuzzing/FuzzTarget.h"
+#include "platform/fuzz/FuzzTarget.h"
 
 ZELK_FUZZ_TARGET(platform::components::fuzz::WebAddressFuzzEntry)

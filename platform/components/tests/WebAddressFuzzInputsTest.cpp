@@ -1,5 +1,5 @@
 #include "platform/components/fuzz/WebAddressFuzzEntry.h"
-#include "tools/fuzzing/KeptInputs.h"
+#include "platform/fuzz/KeptInputs.h"
 
 TEST(WebAddressFuzzInputs, AddressesHoldTheirProperties)
 {

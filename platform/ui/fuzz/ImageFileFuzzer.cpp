@@ -1,4 +1,4 @@
 #include "platform/ui/fuzz/ImageFileFuzzEntry.h"
-#include "tools/fuzzing/FuzzTarget.h"
+#include "platform/fuzz/FuzzTarget.h"
 
 ZELK_FUZZ_TARGET(platform::ui::fuzz::ImageFileFuzzEntry)

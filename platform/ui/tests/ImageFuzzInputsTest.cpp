@@ -1,5 +1,5 @@
 #include "platform/ui/fuzz/ImageFileFuzzEntry.h"
-#include "tools/fuzzing/KeptInputs.h"
+#include "platform/fuzz/KeptInputs.h"
 
 TEST(ImageFuzzInputs, PictureFilesHoldTheirProperties)
 {

@@ -1,4 +1,4 @@
 #include "platform/win32/fuzz/RegistryFileFuzzEntry.h"
-#include "tools/fuzzing/FuzzTarget.h"
+#include "platform/fuzz/FuzzTarget.h"
 
 ZELK_FUZZ_TARGET(platform::win32::fuzz::RegistryFileFuzzEntry)

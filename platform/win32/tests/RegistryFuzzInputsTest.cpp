@@ -1,5 +1,5 @@
 #include "platform/win32/fuzz/RegistryFileFuzzEntry.h"
-#include "tools/fuzzing/KeptInputs.h"
+#include "platform/fuzz/KeptInputs.h"
 
 TEST(RegistryFuzzInputs, RegistryFilesHoldTheirProperties)
 {

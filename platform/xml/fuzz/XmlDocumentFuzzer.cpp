@@ -1,4 +1,4 @@
 #include "platform/xml/fuzz/XmlDocumentFuzzEntry.h"
-#include "tools/fuzzing/FuzzTarget.h"
+#include "platform/fuzz/FuzzTarget.h"
 
 ZELK_FUZZ_TARGET(platform::xml::fuzz::XmlDocumentFuzzEntry)

@@ -1,6 +1,6 @@
 #include "platform/xml/fuzz/XmlDocumentFuzzEntry.h"
 #include "platform/xml/fuzz/XmlSelectionFuzzEntry.h"
-#include "tools/fuzzing/KeptInputs.h"
+#include "platform/fuzz/KeptInputs.h"
 
 TEST(XmlFuzzInputs, DocumentsHoldTheirProperties)
 {

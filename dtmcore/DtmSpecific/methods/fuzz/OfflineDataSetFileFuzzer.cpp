@@ -1,4 +1,4 @@
 #include "dtmcore/DtmSpecific/methods/fuzz/OfflineDataSetFileFuzzEntry.h"
-#include "tools/fuzzing/FuzzTarget.h"
+#include "platform/fuzz/FuzzTarget.h"
 
 ZELK_FUZZ_TARGET(methods::fuzz::OfflineDataSetFileFuzzEntry)

@@ -1,5 +1,5 @@
 #include "dtmcore/DtmSpecific/methods/fuzz/OfflineDataSetFileFuzzEntry.h"
-#include "tools/fuzzing/KeptInputs.h"
+#include "platform/fuzz/KeptInputs.h"
 
 #include <gtest/gtest.h>
 

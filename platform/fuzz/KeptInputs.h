@@ -2,7 +2,7 @@
 // from fuzzing (tests/data/fuzz/<target>), each of which must hold every property.
 #pragma once
 
-#include "tools/fuzzing/FuzzTarget.h"
+#include "platform/fuzz/FuzzTarget.h"
 
 #include <gtest/gtest.h>
 
