@@ -1,5 +1,8 @@
 #include "uiviews/DashboardDlg.h"
 
+#include "dtmframework/base/ControlNotifications.h"
+#include "dtmframework/base/DeviceParameterIds.h"
+#include "dtmframework/base/EditSessionOperations.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Conversions.h"
 #include "dtmframework/foundation/DomCalls.h"
@@ -31,7 +34,6 @@ constexpr int kStatusPictureItemId = 229;
 constexpr int kResetButtonId = 235;
 constexpr int kRefreshingIcon = 16;
 constexpr int kNotAvailableIcon = 29;
-constexpr LONG kDashboardRefreshOp = 31;
 
 using dom_calls::Check;
 
@@ -398,7 +400,7 @@ void CDashboardDlg::UpdateUI(int code, const _bstr_t& text)
 {
     try {
         switch (code) {
-        case 1930:
+        case ControlNotification::DashboardData:
             UpdateParameterDescriptors();
             RefreshValues();
             break;
@@ -467,7 +469,7 @@ void CDashboardDlg::RequestRefresh()
         return;
     VARIANT_BOOL accepted = VARIANT_FALSE;
     _bstr_t empty = L"";
-    Check(m_access->ManageEditSession(kUIKind, kDashboardRefreshOp, empty.GetBSTR(), &accepted));
+    Check(m_access->ManageEditSession(kUIKind, EditSessionOperation::Dashboard, empty.GetBSTR(), &accepted));
 }
 
 LRESULT CDashboardDlg::OnResetDragPointer(WORD, WORD id, HWND, BOOL&)
@@ -488,7 +490,7 @@ void CDashboardDlg::UpdateParameterDescriptors()
 {
     if (!m_descriptions)
         return;
-    m_descriptors[Code] = m_descriptions->GetParameterDescription(kUIKind, 539);
+    m_descriptors[Code] = m_descriptions->GetParameterDescription(kUIKind, device_parameters::kPrimaryVariableCode);
     ULONG primaryId = 0;
     if (m_descriptors[Code]) {
         try {
@@ -512,12 +514,12 @@ void CDashboardDlg::UpdateParameterDescriptors()
     }
     if (primaryId)
         m_descriptors[Primary] = m_descriptions->GetParameterDescription(kUIKind, primaryId);
-    m_descriptors[Upper] = m_descriptions->GetParameterDescription(kUIKind, 536);
-    m_descriptors[Lower] = m_descriptions->GetParameterDescription(kUIKind, 537);
+    m_descriptors[Upper] = m_descriptions->GetParameterDescription(kUIKind, device_parameters::kUpperRangeValue);
+    m_descriptors[Lower] = m_descriptions->GetParameterDescription(kUIKind, device_parameters::kLowerRangeValue);
     m_descriptors[DragMax] = m_descriptions->GetParameterDescription(kUIKind, 400);
     m_descriptors[DragMin] = m_descriptions->GetParameterDescription(kUIKind, 399);
     m_descriptors[Precision] = m_descriptions->GetParameterDescription(kUIKind, 80016);
-    m_descriptors[Loop] = m_descriptions->GetParameterDescription(kUIKind, 531);
+    m_descriptors[Loop] = m_descriptions->GetParameterDescription(kUIKind, device_parameters::kLoopCurrent);
 }
 
 void CDashboardDlg::RefreshValues()

@@ -4,6 +4,7 @@
 // exported and imported as CSV files, checked and transferred to the device.
 #pragma once
 
+#include "dtmframework/base/DeviceParameterIds.h"
 #include "platform/components/FlexGrid.h"
 #include "uiframework/editmodel/BuiltInViews.h"
 #include "uiframework/shell/ApplicationViewBase.h"
@@ -21,8 +22,8 @@ enum LinTableParameterId : ULONG {
     kLinTableMaxPoints = 300,
     kLinTablePointsToUse = 303,
     kLinTableDescription = 304,
-    kLinTableFirstX = 90000,
-    kLinTableFirstY = 90032,
+    kLinTableFirstX = device_parameters::kLinearisationFirstX,
+    kLinTableFirstY = device_parameters::kLinearisationFirstY,
 };
 
 constexpr int kLinTableMaxRows = 32;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "dtmcore/DTMCoreInterfaces.h"
+#include "dtmframework/base/EditSessionOperations.h"
 #include "uiframework/editmodel/BuiltInViews.h"
 
 class ILinTableEditModel {
@@ -27,9 +28,9 @@ class CLinTableEditModel : public ILinTableEditModel {
 public:
     explicit CLinTableEditModel(const BuiltInContext& context);
 
-    bool SendEditSessionOp2() override { return SendOperation(2); }
-    bool SendEditSessionOp21() override { return SendOperation(21); }
-    bool SendEditSessionOp30() override { return SendOperation(30); }
+    bool SendEditSessionOp2() override { return SendOperation(EditSessionOperation::CommitEdits); }
+    bool SendEditSessionOp21() override { return SendOperation(EditSessionOperation::ReadLinearisationTable); }
+    bool SendEditSessionOp30() override { return SendOperation(EditSessionOperation::WriteLinearisationTable); }
     _bstr_t SetEngineeringValue(ULONG parameterId, const _bstr_t& value) override;
     CComPtr<IZelkUserInteraction> GetUserInteraction() override;
     void StartTimer(UINT milliseconds, UINT_PTR id) override;

@@ -1,5 +1,6 @@
 #include "uiviews/PVChartDlg.h"
 
+#include "dtmframework/base/ControlNotifications.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Conversions.h"
@@ -763,7 +764,7 @@ void CPVChartDlg::UpdateUI(int code, const _bstr_t& text)
                 OnUnitParameterChanged();
             break;
         }
-        case 1901: {
+        case ControlNotification::ChartFileWritten: {
             IStatusArea* status = m_controller ? m_controller->GetStatusArea() : nullptr;
             if (status)
                 status->SetMessageText(SubstitutePlaceholders(Text(L"EXPORT_SUCCESS"),

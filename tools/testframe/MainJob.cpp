@@ -1,6 +1,7 @@
 #include "tools/testframe/MainJob.h"
 
 #include "dtmcore/DTMCoreInterfaces.h"
+#include "dtmframework/base/DeviceParameterIds.h"
 #include "platform/com/Activation.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/FilePaths.h"
@@ -41,10 +42,10 @@ constexpr LONG kDescriptor = 511;
 // The serial number that the controls' identification area shows; the device id of command 0 apart.
 constexpr LONG kSerialNumber = 417;
 constexpr LONG kDeviceId = 497;
-constexpr LONG kPrimaryVariableCode = 539;
-constexpr LONG kLowerRangeValue = 537;
-constexpr LONG kUpperRangeValue = 536;
-constexpr LONG kLoopCurrent = 531;
+using device_parameters::kLoopCurrent;
+using device_parameters::kLowerRangeValue;
+using device_parameters::kPrimaryVariableCode;
+using device_parameters::kUpperRangeValue;
 constexpr LONG kDeviceStatus = -256;
 // The digital value of the device variable that the primary variable code selects (1 pressure,
 // 2 level, 3 volume); its unit comes with it.

@@ -1,5 +1,7 @@
 #include "uiframework/editmodel/ConsistencyUploaderProxy.h"
 
+#include "dtmframework/base/ControlNotifications.h"
+#include "dtmframework/base/EditSessionOperations.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Conversions.h"
 #include "dtmframework/foundation/Logger.h"
@@ -11,9 +13,6 @@
 #include "uiframework/shell/UIHelpers.h"
 
 namespace {
-
-constexpr long kOpIdentityAndConsistency = 0;
-constexpr long kOpConsistencyFailed = 11;
 constexpr long kOnlineUIKind = 2;
 
 void Check(HRESULT hr)
@@ -96,7 +95,7 @@ void CConsistencyUploaderProxy::CheckIdentityAndConsistency(IDTMBaseServices* se
     if (!features || !features->identityCheck || !access)
         return;
     VARIANT_BOOL queued = VARIANT_FALSE;
-    Check(access->ManageEditSession(uiKind, kOpIdentityAndConsistency, _bstr_t(L"").GetBSTR(), &queued));
+    Check(access->ManageEditSession(uiKind, EditSessionOperation::StartOnlineAccess, _bstr_t(L"").GetBSTR(), &queued));
     if (queued != VARIANT_TRUE) {
         // The DTM will report nothing of a run it did not queue.
         GetLogger().Log(LOG_LEVEL_WARNING, L"", FRAMEWORK_LOCATION(L"CConsistencyUploaderProxy"),
@@ -198,7 +197,7 @@ bool CConsistencyUploaderProxy::Run(long code, const _bstr_t& text)
         if (m_pendingRefresh != 2)
             m_pendingRefresh = 1;
         return true;
-    case 130:
+    case ControlNotification::MenuToShow:
         if (m_state == 0)
             return false;
         m_pendingRefresh = 2;
@@ -259,7 +258,8 @@ void CConsistencyUploaderProxy::ReportFailure()
     }
     if (m_access) {
         VARIANT_BOOL answer = VARIANT_FALSE;
-        Check(m_access->ManageEditSession(kOnlineUIKind, kOpConsistencyFailed, message.GetBSTR(), &answer));
+        Check(m_access->ManageEditSession(kOnlineUIKind, EditSessionOperation::ConsistencyMarker, message.GetBSTR(),
+                                          &answer));
     }
 }
 

@@ -2,6 +2,7 @@
 // it creates, the release of the DTM and destruction.
 #include "uiframework/editmodel/EditModel.h"
 
+#include "dtmframework/base/EditSessionOperations.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Conversions.h"
 #include "dtmframework/foundation/DomCalls.h"
@@ -16,8 +17,6 @@
 using dom_calls::Check;
 
 namespace {
-
-constexpr long kOpCancelConsistencyUpload = 1;
 constexpr DWORD kIdentificationHelpId = 1000;
 
 } // namespace
@@ -166,7 +165,7 @@ void CEditModel::ReleaseDtm()
         }
         try {
             VARIANT_BOOL done = VARIANT_FALSE;
-            Check(m_access->ManageEditSession(m_uiKind, kOpCancelConsistencyUpload,
+            Check(m_access->ManageEditSession(m_uiKind, EditSessionOperation::CancelConsistencyUpload,
                                               _bstr_t(L"CancelConsistencyUpload").GetBSTR(), &done));
         } catch (...) {
             LogFailure(L"CEditModel::ReleaseDtm", L"CancelConsistencyUpload");

@@ -212,7 +212,6 @@ private:
 
     // Ids that several of the edit model's sources use.
     static constexpr long kNoView = -1;
-    static constexpr long kOpAccessState = 18;
     static constexpr ULONG kDeviceStatusParameter = 479;
     static constexpr ULONG kWriteProtectParameter = 471;
     static constexpr ULONG kSerialNumberParameter = 417;

@@ -1,5 +1,6 @@
 // Actions, views and closing: the commands of buttons, action area and toolbar, the view history
 // with its surplus views, the requests for views and custom dialogs, and the Close action.
+#include "dtmframework/base/EditSessionOperations.h"
 #include "uiframework/editmodel/EditModel.h"
 
 #include "dtmframework/foundation/BaseException.h"
@@ -124,7 +125,8 @@ bool CEditModel::OnAction(CActionEvent* event)
         } else {
             if (m_access) {
                 VARIANT_BOOL answer = VARIANT_FALSE;
-                Check(m_access->ManageEditSession(m_uiKind, kOpAccessState, _bstr_t(L"0").GetBSTR(), &answer));
+                Check(m_access->ManageEditSession(m_uiKind, EditSessionOperation::AccessStates, _bstr_t(L"0").GetBSTR(),
+                                                  &answer));
             }
             m_accessFlag = false;
         }

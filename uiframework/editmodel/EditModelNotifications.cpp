@@ -1,5 +1,6 @@
 // The DTM's notifications: the codes the edit model acts on, the DTM's status text (online state and
 // language change) and the updates that follow a changed parameter.
+#include "dtmframework/base/ControlNotifications.h"
 #include "uiframework/editmodel/EditModel.h"
 
 #include "dtmframework/foundation/Conversions.h"
@@ -59,21 +60,21 @@ void CEditModel::ActOnNotification(long code, const _bstr_t& text)
             view->UpdateControlData(viewData);
         break;
     }
-    case 130:
+    case ControlNotification::MenuToShow:
         if (m_features.selectViewOn130)
             ReloadLayoutKeepView(text.length() ? CConversions::to_ulong(text.c_str(), 10) : 0);
         else
             ReloadLayoutKeepView(0);
         break;
-    case 131:
+    case ControlNotification::NavigationStatus:
         if (m_controller && m_controller->GetNavigationArea())
             m_controller->OnViewStateChanged(current);
         break;
-    case 132:
+    case ControlNotification::FactoryAccess:
         if (m_features.onlineNotifications)
             SetFactoryAccessState(CConversions::to_bool(text));
         break;
-    case 133:
+    case ControlNotification::ImportExportAccess:
         if (m_features.onlineNotifications)
             SetImportExportAccessState(CConversions::to_bool(text));
         break;
@@ -81,18 +82,18 @@ void CEditModel::ActOnNotification(long code, const _bstr_t& text)
     case 503:
         RefreshCurrentView(true);
         break;
-    case 1900:
+    case ControlNotification::ChartParameters:
         if (m_features.pvChartNotification && m_pvChartView)
             m_pvChartView->RefreshParameters();
         break;
-    case 1910:
-    case 1920:
+    case ControlNotification::LinearisationTableRead:
+    case ControlNotification::LinearisationTableWritten:
         if (!m_features.onlineNotifications)
             break;
         if (IStatusArea* status = m_controller ? m_controller->GetStatusArea() : nullptr)
             status->SetMessageText(_bstr_t(L""));
         if (m_linTableView) {
-            if (code == 1910)
+            if (code == ControlNotification::LinearisationTableRead)
                 m_linTableView->OnTableDataLoaded();
             else
                 m_linTableView->OnTableDataStored();

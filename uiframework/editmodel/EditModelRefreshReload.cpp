@@ -1,5 +1,7 @@
 // View refresh and layout reload: the current view's control data from the DTM with its refresh
 // list, the reload of the layout, and the reload that keeps the user's view.
+#include "dtmframework/base/ControlNotifications.h"
+#include "dtmframework/base/EditSessionOperations.h"
 #include "uiframework/editmodel/EditModel.h"
 
 #include "dtmframework/foundation/Conversions.h"
@@ -14,8 +16,6 @@
 using dom_calls::Check;
 
 namespace {
-
-constexpr long kOpPreEditAction = 12;
 constexpr UINT kStatusMessageTime = 5000;
 
 } // namespace
@@ -40,7 +40,8 @@ void CEditModel::RefreshCurrentView(bool withReads)
     m_controller->UpdateViewControlData(viewId, ApplyControlData(viewData, ids, &readIds));
     if (m_methodProxy.GetState() != 1) {
         VARIANT_BOOL started = VARIANT_FALSE;
-        Check(m_access->ManageEditSession(m_uiKind, kOpPreEditAction, controlList.GetBSTR(), &started));
+        Check(m_access->ManageEditSession(m_uiKind, EditSessionOperation::PreEditActions, controlList.GetBSTR(),
+                                          &started));
         if (started == VARIANT_TRUE)
             m_methodProxy.EnterMethodMode();
     }
@@ -117,7 +118,7 @@ void CEditModel::ReloadLayout()
 void CEditModel::ReloadLayoutKeepView(ULONG viewToSelect)
 {
     if (m_methodProxy.GetState() == 1) {
-        m_methodProxy.HandleNotification(130, _bstr_t(L""));
+        m_methodProxy.HandleNotification(ControlNotification::MenuToShow, _bstr_t(L""));
         return;
     }
     IUIController* c = m_controller;
@@ -168,7 +169,7 @@ void CEditModel::RefreshUI()
     if (m_methodProxy.GetState() == 1) {
         if (INavigationArea* navigation = m_controller ? m_controller->GetNavigationArea() : nullptr)
             navigation->Enable(false);
-        m_methodProxy.HandleNotification(130, _bstr_t(L""));
+        m_methodProxy.HandleNotification(ControlNotification::MenuToShow, _bstr_t(L""));
     } else {
         ReloadLayout();
     }

@@ -1,6 +1,7 @@
 // Edit-session operations, toolbar and status: the operations that views, proxies and the import
 // and export send, the rebuilding of one view, closing and input permission, the toolbar, the Close
 // action, the status panes and the print requests.
+#include "dtmframework/base/EditSessionOperations.h"
 #include "uiframework/editmodel/EditModel.h"
 
 #include "dtmframework/foundation/BaseException.h"
@@ -17,13 +18,6 @@
 using dom_calls::Check;
 
 namespace {
-
-constexpr long kOpCommitDataSet = 2;
-constexpr long kOpClosing = 14;
-constexpr long kOpLoadLinTable = 21;
-constexpr long kOpExport = 28;
-constexpr long kOpImport = 29;
-constexpr long kOpStoreLinTable = 30;
 constexpr long kDiagnosisViewId = 1005035;
 constexpr long kPrintUiKind = 3;
 
@@ -41,7 +35,7 @@ bool CEditModel::SendEditSessionOp(long op, const _bstr_t& text)
 void CEditModel::RequestAccessStates()
 {
     if (m_features.dataSetOps)
-        SendEditSessionOp(kOpAccessState, L"");
+        SendEditSessionOp(EditSessionOperation::AccessStates, L"");
 }
 
 void CEditModel::SendEditSessionOp22()
@@ -65,27 +59,27 @@ void CEditModel::SendEditSessionOp27()
 bool CEditModel::SendEditSessionOp28(const _bstr_t& filePath)
 {
     // The answer tells the export whether it runs: a full queue must not leave it marked as running.
-    return m_features.dataSetOps && SendEditSessionOp(kOpExport, filePath);
+    return m_features.dataSetOps && SendEditSessionOp(EditSessionOperation::ExportDataSet, filePath);
 }
 
 bool CEditModel::SendEditSessionOp29(const _bstr_t& filePath)
 {
-    return m_features.dataSetOps && SendEditSessionOp(kOpImport, filePath);
+    return m_features.dataSetOps && SendEditSessionOp(EditSessionOperation::ImportDataSet, filePath);
 }
 
 void CEditModel::SendEditSessionOp2()
 {
-    SendEditSessionOp(kOpCommitDataSet, L"");
+    SendEditSessionOp(EditSessionOperation::CommitEdits, L"");
 }
 
 void CEditModel::SendEditSessionOp21()
 {
-    SendEditSessionOp(kOpLoadLinTable, L"");
+    SendEditSessionOp(EditSessionOperation::ReadLinearisationTable, L"");
 }
 
 void CEditModel::SendEditSessionOp30()
 {
-    SendEditSessionOp(kOpStoreLinTable, L"");
+    SendEditSessionOp(EditSessionOperation::WriteLinearisationTable, L"");
 }
 
 _bstr_t CEditModel::SetEngineeringValue(ULONG parameterId, const _bstr_t& value)
@@ -139,7 +133,7 @@ bool CEditModel::CanClose()
     if (!access)
         return true;
     VARIANT_BOOL dropped = VARIANT_FALSE;
-    Check(access->ManageEditSession(m_uiKind, kOpClosing, _bstr_t(L"").GetBSTR(), &dropped));
+    Check(access->ManageEditSession(m_uiKind, EditSessionOperation::MayClose, _bstr_t(L"").GetBSTR(), &dropped));
     return true;
 }
 

@@ -1,5 +1,6 @@
 // Value entry: the five value events turned into the DTM's value calls, and the refresh after every
 // handled event.
+#include "dtmframework/base/EditSessionOperations.h"
 #include "uiframework/editmodel/EditModel.h"
 
 #include "dtmframework/foundation/Conversions.h"
@@ -12,9 +13,6 @@
 using dom_calls::Check;
 
 namespace {
-
-constexpr long kOpPostEditAction = 13;
-constexpr long kOpInstanceDataSet = 15;
 // The text shown on a control whose value the edit model could not hand on.
 constexpr wchar_t kValueNotTakenKey[] = L"EDIT_MODEL_VALUE_NOT_TAKEN";
 constexpr wchar_t kValueNotXmlKey[] = L"EDIT_MODEL_VALUE_NOT_XML";
@@ -99,7 +97,7 @@ bool CEditModel::HandleValue(CUIEventBase* event, const _bstr_t& tag, const _bst
             _com_issue_error(E_FAIL);
         if (m_methodProxy.GetState() != 1) {
             VARIANT_BOOL started = VARIANT_FALSE;
-            Check(m_access->ManageEditSession(m_uiKind, kOpPostEditAction, tag.GetBSTR(), &started));
+            Check(m_access->ManageEditSession(m_uiKind, EditSessionOperation::PostEditAction, tag.GetBSTR(), &started));
             if (started == VARIANT_TRUE)
                 m_methodProxy.EnterMethodMode();
         }
@@ -118,8 +116,8 @@ void CEditModel::SendToInstanceDataSet(CUIEventBase* event, ULONG parameterId, c
         return;
     }
     VARIANT_BOOL answer = VARIANT_FALSE;
-    Check(m_access->ManageEditSession(m_uiKind, kOpInstanceDataSet, BuildApplyData(parameterId, value).GetBSTR(),
-                                      &answer));
+    Check(m_access->ManageEditSession(m_uiKind, EditSessionOperation::ApplyOffline,
+                                      BuildApplyData(parameterId, value).GetBSTR(), &answer));
 }
 
 bool CEditModel::OnTextDataSet(CTextDataSetEvent* event)

@@ -1,5 +1,6 @@
 #include "uiframework/editmodel/MethodProxy.h"
 
+#include "dtmframework/base/ControlNotifications.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/Conversions.h"
 #include "dtmframework/foundation/Logger.h"
@@ -237,7 +238,7 @@ void CMethodProxy::EndMethod(const _bstr_t& methodName)
         const long pending = m_pendingRefresh;
         m_pendingRefresh = 0;
         if (m_editModel && pending != 0) {
-            m_editModel->UpdateUI(pending == 2 ? 130 : 120, _bstr_t(L""));
+            m_editModel->UpdateUI(pending == 2 ? ControlNotification::MenuToShow : 120, _bstr_t(L""));
             m_editModel->ShowView(m_savedViewId);
         }
         if (m_controller) {
@@ -272,7 +273,7 @@ void CMethodProxy::EndEditAction()
     const long pending = m_pendingRefresh;
     m_pendingRefresh = 0;
     if (m_editModel && pending == 2)
-        m_editModel->UpdateUI(130, _bstr_t(L""));
+        m_editModel->UpdateUI(ControlNotification::MenuToShow, _bstr_t(L""));
     if (m_editModel && pending != 0)
         m_editModel->ShowView(m_savedViewId);
     if (m_controller)
@@ -557,7 +558,7 @@ bool CMethodProxy::HandleNotification(long code, const _bstr_t& text)
         if (m_pendingRefresh != 2)
             m_pendingRefresh = 1;
         return true;
-    case 130:
+    case ControlNotification::MenuToShow:
         if (m_state != 1)
             return false;
         m_pendingRefresh = 2;
@@ -580,7 +581,7 @@ bool CMethodProxy::HandleNotification(long code, const _bstr_t& text)
     case 150:
         ShowResult(text);
         return true;
-    case 1600:
+    case ControlNotification::EditActionStarted:
         if (m_editAction != 1) {
             DropPage(L"an edit action's page outside an edit action");
             return true;
@@ -588,10 +589,10 @@ bool CMethodProxy::HandleNotification(long code, const _bstr_t& text)
         if (!ShowMethodPage(text))
             DropPage(L"the edit action's page cannot be shown");
         return true;
-    case 1601:
+    case ControlNotification::EditActionEnded:
         EndEditAction();
         return true;
-    case 1602:
+    case ControlNotification::FileMethodStarting:
         if (m_state != 1)
             BeginMethodMode();
         return true;

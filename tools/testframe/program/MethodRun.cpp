@@ -7,6 +7,7 @@
 #include "dtmcore/DtmSpecific/methods/GeneratedMethod.h"
 #include "dtmcore/DtmSpecific/methods/MethodInitializer.h"
 #include "dtmframework/HART/HartBaseLibraryInterfaces.h"
+#include "dtmframework/base/ControlProgIds.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/base/UIManager.h"
 #include "dtmframework/base/UserDialog.h"
@@ -62,8 +63,6 @@ const char* const kMethodUsage =
 
 namespace {
 
-constexpr const wchar_t* kOnlineControl = L"ZELK_HART_PELTO_Online.UICtrl";
-
 std::string Narrow(const std::wstring& text)
 {
     return platform::ToUtf8(text);
@@ -102,7 +101,7 @@ public:
             this,
             std::make_unique<CHartBaseLibraryInterfaces>(this, &ui, L"/nowhere/", nullptr, this, nullptr, this,
                                                          &persistence, &m_device),
-            nullptr, CDeviceModelBase::kMenuBuildingUIService, L"PELTOOffline.UICtrl", kOnlineControl);
+            nullptr, CDeviceModelBase::kMenuBuildingUIService, kOfflineUICtrlProgId, kOnlineUICtrlProgId);
     }
     COperations* Operations() { return dynamic_cast<COperations*>(m_pDeviceModel->GetOperations()); }
     void StopWorker() { m_workerQueue.Stop(false); }
@@ -313,10 +312,10 @@ int RunMethodProgram(int argc, char** argv)
         script.Expect(PageStep::Cancel(L""));
         for (int i = 0; i < 50; ++i)
             script.Expect(PageStep::Answer(L"", L"cancel").WithTag(L"ok"));
-        CComPtr<CFakeControl> control = new CFakeControl(kOnlineControl, std::make_shared<CCallRecorder>());
+        CComPtr<CFakeControl> control = new CFakeControl(kOnlineUICtrlProgId, std::make_shared<CCallRecorder>());
         control->SetPageScript(&script, [&frame](std::function<void()> work) { frame.Post(std::move(work)); });
         frame.Run([&] {
-            ui.RegisterControl(_bstr_t(kOnlineControl), _bstr_t(L"online-1"),
+            ui.RegisterControl(_bstr_t(kOnlineUICtrlProgId), _bstr_t(L"online-1"),
                                static_cast<IDtmActiveXControl*>(control.p));
             return S_OK;
         });
@@ -324,8 +323,8 @@ int RunMethodProgram(int argc, char** argv)
         // a loop or drag-pointer confirmation is answered OK by the silent frame.
         VARIANT_BOOL posted = VARIANT_FALSE;
         if (!core.StartWorker() || FAILED(frame.Run([&] {
-                return core.ExecuteMethodRequest(_bstr_t(kOnlineControl), _bstr_t(platform::FromUtf8(name).c_str()),
-                                                 &posted);
+                return core.ExecuteMethodRequest(_bstr_t(kOnlineUICtrlProgId),
+                                                 _bstr_t(platform::FromUtf8(name).c_str()), &posted);
             })) ||
             posted != VARIANT_TRUE)
             throw std::runtime_error("the method could not be started");
