@@ -5,6 +5,7 @@
 #pragma once
 
 #include "dtmcore/DTMCoreInterfaces.h"
+#include "dtmframework/base/DeviceParameterIds.h"
 #include "platform/components/AnalogDisplayX.h"
 #include "platform/components/AngularGaugeX.h"
 #include "uiframework/controls/Separator.h"
@@ -26,7 +27,7 @@ public:
     static constexpr UINT_PTR kRefreshTimerId = 30;
     static constexpr UINT kDefaultRefreshPeriod = 5000;
     static constexpr LONG kUIKind = 2;
-    static constexpr ULONG kStatusPictureId = 80013;
+    static constexpr ULONG kStatusPictureId = device_parameters::kNe107StatusImage;
     static constexpr COLORREF kOnlineColor = 0x00FF00;
     static constexpr COLORREF kOfflineColor = 0xC0C0C0;
     static constexpr OLE_COLOR kArcColor = 0x228B22;

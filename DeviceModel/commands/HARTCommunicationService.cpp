@@ -11,6 +11,7 @@
 #include "DeviceModel/parameters/ValueWrapper.h"
 #include "dtmframework/HART/HartBaseLibraryInterfaces.h"
 #include "dtmframework/base/DTMNotification.h"
+#include "dtmframework/base/DeviceParameterIds.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/AutoLock.h"
 #include "dtmframework/foundation/BaseException.h"
@@ -30,7 +31,6 @@ namespace {
 
 const wchar_t* const kSource = L"HARTCommunicationService";
 constexpr BYTE kExtendedCommandByte = 31;
-constexpr int kDeviceStatusParameter = -256;
 
 bool IsExtended(int commandNumber)
 {
@@ -92,11 +92,11 @@ bool TakeExtendedEcho(int commandNumber, _bstr_t& reply)
 // its value (the data set keeps numbers least significant byte first), never bytes beyond it.
 void WriteDeviceStatus(IVirtualMemory* dataSet, BYTE deviceStatus)
 {
-    CPrimitiveParameter* parameter = dataSet->GetPrimitiveParameter(kDeviceStatusParameter);
+    CPrimitiveParameter* parameter = dataSet->GetPrimitiveParameter(device_parameters::kDeviceStatus);
     const DWORD size = parameter->GetSize();
     std::vector<BYTE> bytes(size > 0 ? size : 1, 0);
     bytes[0] = deviceStatus;
-    dataSet->SetParameterData(kDeviceStatusParameter, bytes.data());
+    dataSet->SetParameterData(device_parameters::kDeviceStatus, bytes.data());
 }
 
 } // namespace

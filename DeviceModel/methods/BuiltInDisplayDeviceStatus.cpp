@@ -6,6 +6,7 @@
 #include "DeviceModel/parameters/DataSetInterfaces.h"
 #include "DeviceModel/parameters/ValueType.h"
 #include "DeviceModel/uidescription/DeviceModelUILayoutDescription.h"
+#include "dtmframework/base/DeviceParameterIds.h"
 #include "dtmframework/base/LanguageSupport.h"
 
 #include <array>
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr LONG kDeviceStatusParameter = -256;
 // The class names by status class 0 to 8.
 constexpr std::array<const wchar_t*, 9> kClassNames = {
     L"INFO",           L"WARNING", L"ERROR",    L"NORMAL", L"MAINTENANCE_REQUIRED", L"OUT_OF_SPECIFICATION",
@@ -41,7 +41,7 @@ _bstr_t CBuiltInDisplayDeviceStatus::StatusText(CMethodEnvironment* environment,
 {
     IParameters* parameters = environment != nullptr ? environment->GetParameters() : nullptr;
     IVirtualMemory* dataSet = parameters != nullptr ? parameters->GetActiveDataSet() : nullptr;
-    CParameterBase* found = dataSet != nullptr ? dataSet->LookupParameter(kDeviceStatusParameter) : nullptr;
+    CParameterBase* found = dataSet != nullptr ? dataSet->LookupParameter(device_parameters::kDeviceStatus) : nullptr;
     auto* bits = dynamic_cast<CBitEnumParameter*>(found);
     if (bits == nullptr || bits->GetValueType() != EBitEnum8) {
         return _bstr_t(L"");

@@ -4,11 +4,12 @@
 
 #include "DeviceModel/services/InitializerBase.h"
 
+#include "dtmframework/base/DeviceParameterIds.h"
 #include "platform/com/Types.h"
 
-constexpr LONG STANDARD_HART_TAG = -254;
+constexpr LONG STANDARD_HART_TAG = device_parameters::kTag;
 constexpr LONG STANDARD_HART_POLLING_ADDRESS = -255;
-constexpr LONG STANDARD_HART_DEVICE_STATUS = -256;
+constexpr LONG STANDARD_HART_DEVICE_STATUS = device_parameters::kDeviceStatus;
 
 class CStandardHartParameterInitializer : public CParameterInitializerBase {
 public:

@@ -36,17 +36,17 @@ constexpr LONG kOfflineUIKind = 1;
 
 // The parameters of this device that a commissioning engineer checks, by their ids in the
 // device's parameter definitions.
-constexpr LONG kTag = -254;
-constexpr LONG kLongTag = 501;
+using device_parameters::kLongTag;
+using device_parameters::kTag;
 constexpr LONG kDescriptor = 511;
 // The serial number that the controls' identification area shows; the device id of command 0 apart.
-constexpr LONG kSerialNumber = 417;
+using device_parameters::kSerialNumber;
 constexpr LONG kDeviceId = 497;
+using device_parameters::kDeviceStatus;
 using device_parameters::kLoopCurrent;
 using device_parameters::kLowerRangeValue;
 using device_parameters::kPrimaryVariableCode;
 using device_parameters::kUpperRangeValue;
-constexpr LONG kDeviceStatus = -256;
 // The digital value of the device variable that the primary variable code selects (1 pressure,
 // 2 level, 3 volume); its unit comes with it.
 constexpr std::pair<LONG, LONG> kPrimaryVariables[] = {{1, 119}, {2, 140}, {3, 161}};

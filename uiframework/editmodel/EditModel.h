@@ -10,6 +10,7 @@
 #pragma once
 
 #include "dtmcore/DTMCoreInterfaces.h"
+#include "dtmframework/base/DeviceParameterIds.h"
 #include "uiframework/editmodel/BuiltInViews.h"
 #include "uiframework/editmodel/ConsistencyUploaderProxy.h"
 #include "uiframework/editmodel/EditModelBase2.h"
@@ -212,11 +213,11 @@ private:
 
     // Ids that several of the edit model's sources use.
     static constexpr long kNoView = -1;
-    static constexpr ULONG kDeviceStatusParameter = 479;
-    static constexpr ULONG kWriteProtectParameter = 471;
-    static constexpr ULONG kSerialNumberParameter = 417;
-    static constexpr ULONG kLongTagParameter = 501;
-    static constexpr ULONG kHartTagParameter = static_cast<ULONG>(-254);
+    static constexpr ULONG kDeviceStatusParameter = device_parameters::kExtendedDeviceStatus;
+    static constexpr ULONG kWriteProtectParameter = device_parameters::kWriteProtect;
+    static constexpr ULONG kSerialNumberParameter = device_parameters::kSerialNumber;
+    static constexpr ULONG kLongTagParameter = device_parameters::kLongTag;
+    static constexpr ULONG kHartTagParameter = static_cast<ULONG>(device_parameters::kTag);
     static constexpr ULONG kProcessUnitTagParameter = 4;
 
     const EditModelFeatures& m_features;

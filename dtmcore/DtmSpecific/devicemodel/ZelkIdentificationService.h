@@ -3,6 +3,7 @@
 #pragma once
 
 #include "DeviceModel/services/HARTIdentificationService.h"
+#include "dtmframework/base/DeviceParameterIds.h"
 
 class CHARTCommunicationService;
 class IContainerServices;
@@ -11,7 +12,7 @@ class IVirtualMemory;
 
 class CZelkIdentificationService : public CHARTIdentificationService {
 public:
-    static constexpr LONG kSerialNumber = 417;
+    static constexpr LONG kSerialNumber = device_parameters::kSerialNumber;
 
     // Every collaborator is borrowed; the dialogs go through the container services.
     CZelkIdentificationService(CHartAccessSynchron* hartAccess, IDeviceModel* deviceModel, IContainerServices* dtmBase);

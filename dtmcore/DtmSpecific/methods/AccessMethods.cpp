@@ -5,6 +5,7 @@
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "DeviceModel/parameters/StringParameter.h"
 #include "dtmcore/DtmSpecific/methods/DeviceMethodSettings.h"
+#include "dtmframework/base/DeviceParameterIds.h"
 #include "dtmframework/foundation/AutoLock.h"
 
 #include <functional>
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr LONG kWriteProtect = 471;
+using device_parameters::kWriteProtect;
 constexpr LONG kNewPin = 419;
 constexpr LONG kPin = 420;
 constexpr LONG kAscii = 81;

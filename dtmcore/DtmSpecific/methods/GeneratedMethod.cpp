@@ -8,6 +8,7 @@
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "DeviceModel/parameters/ValueType.h"
 #include "DeviceModel/parameters/ValueWrapper.h"
+#include "dtmframework/base/DeviceParameterIds.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/AutoLock.h"
 #include "dtmframework/foundation/BaseException.h"
@@ -85,7 +86,7 @@ void CGeneratedMethod::DeviceStatusCheck(const Status& status)
 
 void CGeneratedMethod::CheckWriteProtectMode()
 {
-    constexpr LONG kWriteProtect = 471;
+    using device_parameters::kWriteProtect;
     SendCommand(15);
     if (Integer(kWriteProtect) != 0) {
         Library().PutMessage(MethodText(L"meth_check_write_protect_mode_1"));

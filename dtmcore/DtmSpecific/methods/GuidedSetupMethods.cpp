@@ -18,7 +18,7 @@ namespace {
 using device_parameters::kPrimaryVariableCode;
 constexpr LONG kPressureUnits = 120;
 constexpr LONG kLevelUnits = 141;
-constexpr LONG kVolumeUnits = 162;
+using device_parameters::kVolumeUnits;
 constexpr LONG kDensityUnit = 421;
 constexpr LONG kDensity = 422;
 constexpr LONG kScaleInLowLevel = 426;
@@ -31,8 +31,8 @@ constexpr LONG kVolumeLinMode = 425;
 using device_parameters::kLowerRangeValue;
 using device_parameters::kUpperRangeValue;
 constexpr LONG kCustomerVolumeUnitText = 382;
-constexpr LONG kWriteProtect = 471;
 using device_parameters::kDeviceVariableCode;
+using device_parameters::kWriteProtect;
 constexpr LONG kSlots[] = {502, 503, 504, 505};
 
 constexpr LONG kCopyPrimaryVariableCode = 184;
@@ -40,7 +40,6 @@ constexpr LONG kCopyUpperRange = 185;
 constexpr LONG kCopyLowerRange = 186;
 constexpr LONG kCopyPressureUnits = 187;
 constexpr LONG kCopyLevelUnits = 188;
-constexpr LONG kCopyVolumeUnits = 189;
 constexpr LONG kCopyDensity = 190;
 constexpr LONG kCopyVolumeLinMode = 191;
 constexpr LONG kCopyScaleIn[] = {192, 193, 194, 195};
@@ -202,8 +201,8 @@ void CMethod_guided_setup::ApplyDensity()
 
 void CMethod_guided_setup::ApplyVolumeUnits()
 {
-    if (Differs(kVolumeUnits, kCopyVolumeUnits)) {
-        SetFrom(kVolumeUnits, kCopyVolumeUnits);
+    if (Differs(kVolumeUnits, device_parameters::kGuidedVolumeUnits)) {
+        SetFrom(kVolumeUnits, device_parameters::kGuidedVolumeUnits);
         AssignInt(kDeviceVariableCode, 3);
         SendCommandChecked(53);
     }
@@ -211,7 +210,7 @@ void CMethod_guided_setup::ApplyVolumeUnits()
 
 void CMethod_guided_setup::ApplyVolumeScaling()
 {
-    SetWhenDifferent(kVolumeUnits, kCopyVolumeUnits);
+    SetWhenDifferent(kVolumeUnits, device_parameters::kGuidedVolumeUnits);
     AssignInt(kDeviceVariableCode, 3);
     SendCommandChecked(53);
     for (int i = 0; i < 4; ++i) {
@@ -366,7 +365,7 @@ void CMethod_guided_setup::RunSteps(CParameterFactory&)
                 Copy(kScaleOutHighVolume, kCopyScaleOutHighVolume);
                 Copy(kScaleOutLowVolume, kCopyScaleOutLowVolume);
                 Copy(kVolumeLinMode, kCopyVolumeLinMode);
-                Copy(kVolumeUnits, kCopyVolumeUnits);
+                Copy(kVolumeUnits, device_parameters::kGuidedVolumeUnits);
                 Copy(kVolumeUnits, kCopyVolumeUnitsGuidedSetup);
             });
             const ULONG sel = MenuDisplay(1005018, kOptions);
@@ -377,7 +376,7 @@ void CMethod_guided_setup::RunSteps(CParameterFactory&)
             readOnce(6, [&] {
                 communication.ReadParameter(kCustomerVolumeUnitText);
                 communication.ReadParameter(kVolumeUnits);
-                Copy(kVolumeUnits, kCopyVolumeUnits);
+                Copy(kVolumeUnits, device_parameters::kGuidedVolumeUnits);
             });
             const ULONG sel = MenuDisplay(1005019, kOptions);
             if (sel == kForward) {

@@ -13,6 +13,7 @@
 #include "dtmcore/DtmSpecific/methods/OfflineDataSetSnapshot.h"
 #include "dtmcore/DtmSpecific/parameters/DtmParameterIds.h"
 #include "dtmframework/base/ControlProgIds.h"
+#include "dtmframework/base/DeviceParameterIds.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/AutoLock.h"
 #include "dtmframework/foundation/BaseException.h"
@@ -27,10 +28,10 @@ namespace {
 constexpr LONG kMaximumPointsOfDevice = 300;
 constexpr LONG kTableWriteMode = 302;
 constexpr LONG kPointsInUse = 303;
-constexpr LONG kSerialNumber = 417;
+using device_parameters::kSerialNumber;
 constexpr LONG kPassword = 420;
-constexpr LONG kWriteProtect = 471;
 using device_parameters::kFactoryAccessLevel;
+using device_parameters::kWriteProtect;
 constexpr BYTE kFixedCommands = 24;
 
 // The write sequence before the linearisation table.

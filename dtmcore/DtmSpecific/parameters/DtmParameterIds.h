@@ -8,6 +8,9 @@ namespace device_parameters {
 
 // The index parameter that selects the device variable of the commands that address one.
 inline constexpr LONG kDeviceVariableCode = 538;
+// The volume units of the device and the copy that the guided set-up edits.
+inline constexpr LONG kVolumeUnits = 162;
+inline constexpr LONG kGuidedVolumeUnits = 189;
 // The access level that the factory access grants (0, 1 or 2).
 inline constexpr LONG kFactoryAccessLevel = 80001;
 // The picture that shows the guided set-up's step.

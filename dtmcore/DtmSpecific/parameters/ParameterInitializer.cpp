@@ -5,12 +5,12 @@
 #include "dtmcore/DtmSpecific/parameters/DeviceParameterTables.h"
 #include "dtmcore/DtmSpecific/parameters/ParameterTableCreator.h"
 #include "dtmcore/DtmSpecific/parameters/PreparedTable.h"
+#include "dtmframework/base/DeviceParameterIds.h"
 #include "dtmframework/foundation/BaseException.h"
 
 namespace {
 
 constexpr const wchar_t* kSource = L"DtmSpecific\\ParameterInitializer";
-constexpr LONG DEVICE_STATUS_ID = -256;
 
 } // namespace
 
@@ -61,7 +61,8 @@ void CParameterInitializer::ShowDeviceStatusAsLeds()
 {
     // A data set filled without the standard HART parameters (a method's working copy) has no
     // device status byte; its other parameters are still created.
-    auto* deviceStatus = dynamic_cast<CBitEnumParameter*>(m_pDataSet->LookupParameter(DEVICE_STATUS_ID));
+    auto* deviceStatus =
+        dynamic_cast<CBitEnumParameter*>(m_pDataSet->LookupParameter(device_parameters::kDeviceStatus));
     if (deviceStatus != nullptr) {
         deviceStatus->SetPresentation(BIT_ENUM_PRESENTATION_LED);
     }

@@ -5,6 +5,7 @@
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "DeviceModel/parameters/ValueWrapper.h"
 #include "DeviceModel/services/DeviceModel.h"
+#include "dtmcore/DtmSpecific/parameters/DtmParameterIds.h"
 #include "dtmframework/base/DeviceParameterIds.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/base/UserDialog.h"
@@ -36,7 +37,7 @@ constexpr LONG kPressureUnits = 120;
 constexpr LONG kLevelValue = 140;
 constexpr LONG kLevelUnits = 141;
 constexpr LONG kVolumeValue = 161;
-constexpr LONG kVolumeUnits = 162;
+using device_parameters::kVolumeUnits;
 constexpr LONG kTemperatureValue = 106;
 constexpr LONG kTemperatureUnits = 107;
 using device_parameters::kPrimaryVariableCode;

@@ -42,7 +42,7 @@ using device_parameters::kLinearisationFirstX;
 using device_parameters::kLinearisationFirstY;
 constexpr LONG kPoints = 32;
 
-constexpr LONG kWriteProtect = 471;
+using device_parameters::kWriteProtect;
 
 } // namespace
 

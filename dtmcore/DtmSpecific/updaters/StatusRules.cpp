@@ -9,6 +9,7 @@
 #include "DeviceModel/parameters/PrimitiveParameter.h"
 #include "dtmcore/DtmSpecific/updaters/RuleSupport.h"
 #include "dtmcore/DtmSpecific/updaters/UpdateRules.h"
+#include "dtmframework/base/DeviceParameterIds.h"
 
 #include <map>
 #include <stdexcept>
@@ -18,15 +19,13 @@ using namespace RuleSupport;
 
 namespace {
 
-constexpr LONG kDeviceStatus = -256;
+using device_parameters::kDeviceStatus;
 constexpr LONG kDeviceSpecificStatus0 = 514;
-constexpr LONG kExtendedStatus = 479;
 constexpr LONG kStandardizedStatus0 = 480;
 constexpr LONG kStandardizedStatus1 = 481;
 constexpr LONG kSimulateBitIndex = 98;
 constexpr LONG kStatusMap012 = 17;
 constexpr LONG kConnectionState = 80015;
-constexpr LONG kNe107Image = 80013;
 constexpr LONG kNe107ImageSmall = 80018;
 constexpr LONG kSimulateModeMethod = 20028;
 constexpr LONG kSimulateStatusBitMethod = 20029;
@@ -38,11 +37,14 @@ struct StatusMapRow {
 };
 
 constexpr StatusMapRow kStatusMapRows[] = {
-    {5, kDeviceStatus, 1},           {6, kDeviceStatus, 2},           {7, kDeviceStatus, 4},
-    {8, kDeviceStatus, 8},           {10, kDeviceStatus, 32},         {12, kDeviceStatus, 128},
-    {13, kDeviceSpecificStatus0, 1}, {14, kDeviceSpecificStatus0, 2}, {16, kDeviceSpecificStatus0, 8},
-    {62, kExtendedStatus, 2},        {77, kStandardizedStatus0, 1},   {78, kStandardizedStatus0, 2},
-    {83, kStandardizedStatus0, 64},  {84, kStandardizedStatus0, 128}, {85, kStandardizedStatus1, 1},
+    {5, kDeviceStatus, 1},           {6, kDeviceStatus, 2},
+    {7, kDeviceStatus, 4},           {8, kDeviceStatus, 8},
+    {10, kDeviceStatus, 32},         {12, kDeviceStatus, 128},
+    {13, kDeviceSpecificStatus0, 1}, {14, kDeviceSpecificStatus0, 2},
+    {16, kDeviceSpecificStatus0, 8}, {62, device_parameters::kExtendedDeviceStatus, 2},
+    {77, kStandardizedStatus0, 1},   {78, kStandardizedStatus0, 2},
+    {83, kStandardizedStatus0, 64},  {84, kStandardizedStatus0, 128},
+    {85, kStandardizedStatus1, 1},
 };
 
 // The status class of a status-map value: 8 no effect, 4 maintenance required, 7 failure,
@@ -176,7 +178,7 @@ UpdateScope CUpdater_StatusmapVariable012::Update()
 
 UpdateScope CUpdater_extended_fld_device_status::Update()
 {
-    const DWORD status = ReadUInt32(m_dataSet, kExtendedStatus);
+    const DWORD status = ReadUInt32(m_dataSet, device_parameters::kExtendedDeviceStatus);
     const BYTE connection = ReadUInt8(m_dataSet, kConnectionState);
     const wchar_t* image = L"NE107_Image_Good";
     const wchar_t* smallImage = L"NE107_Image_Good_Small";
@@ -192,7 +194,7 @@ UpdateScope CUpdater_extended_fld_device_status::Update()
             }
         }
     }
-    Image(m_dataSet, kNe107Image).SetImagePath(_bstr_t(image));
+    Image(m_dataSet, device_parameters::kNe107StatusImage).SetImagePath(_bstr_t(image));
     Image(m_dataSet, kNe107ImageSmall).SetImagePath(_bstr_t(smallImage));
     return 2;
 }

@@ -3,6 +3,7 @@
 // the unit as it was; no value that is not a finite number is ever written.
 #include "DeviceModel/parameters/DataSetInterfaces.h"
 #include "DeviceModel/parameters/NumericParameter.h"
+#include "dtmcore/DtmSpecific/parameters/DtmParameterIds.h"
 #include "dtmcore/DtmSpecific/parameters/UnitConversions.h"
 #include "dtmcore/DtmSpecific/updaters/RuleSupport.h"
 #include "dtmcore/DtmSpecific/updaters/UpdateRules.h"
@@ -14,7 +15,6 @@ using namespace RuleSupport;
 
 namespace {
 
-constexpr LONG kGuidedVolumeUnit = 189;
 constexpr LONG kLastGuidedVolumeUnit = 80017;
 constexpr LONG kGuidedLowVolume = 196;
 constexpr LONG kGuidedHighVolume = 197;
@@ -97,7 +97,7 @@ bool FollowUnitChange(IVirtualMemory* dataSet, LONG unit, LONG density, BYTE las
 UpdateScope CUpdater_l_volumeUnits::Update()
 {
     const BYTE oldUnit = ReadUInt8(m_dataSet, kLastGuidedVolumeUnit);
-    const BYTE newUnit = ReadUInt8(m_dataSet, kGuidedVolumeUnit);
+    const BYTE newUnit = ReadUInt8(m_dataSet, device_parameters::kGuidedVolumeUnits);
     if (newUnit != oldUnit) {
         double low = 0.0;
         double high = 0.0;
@@ -105,8 +105,8 @@ UpdateScope CUpdater_l_volumeUnits::Update()
             !Converted(ConvertVolume, ReadFloat(m_dataSet, kGuidedHighVolume), oldUnit, newUnit, high)) {
             // The volumes cannot follow the unit: the unit stays, so that they never go to the
             // device under another unit. The write runs this rule again with equal units.
-            WriteCommitted(m_dataSet, kGuidedVolumeUnit, oldUnit);
-            SendControlData(m_dataSet, kGuidedVolumeUnit);
+            WriteCommitted(m_dataSet, device_parameters::kGuidedVolumeUnits, oldUnit);
+            SendControlData(m_dataSet, device_parameters::kGuidedVolumeUnits);
             return 2;
         }
         WriteCommitted(m_dataSet, kGuidedLowVolume, static_cast<float>(low));
