@@ -7,7 +7,11 @@
 
 #include <cwchar>
 
-CCommandSelector::CCommandSelector(ICommonServices* commonServices) : m_pCommonServices(commonServices) {}
+CCommandSelector::CCommandSelector(ICommonServices* commonServices)
+    : m_own(std::make_shared<Identifiers>()), m_pCommonServices(commonServices)
+{
+    m_identifiers = m_own;
+}
 
 CCommandSelector::~CCommandSelector() = default;
 
@@ -18,13 +22,42 @@ void CCommandSelector::AddCommandIdentifier(int parameterId, int commandNumber, 
 
 void CCommandSelector::AddPreparedCommandIdentifier(int parameterId, const CCommandIdentifier& identifier, bool write)
 {
-    IdentifierMap& map = write ? m_writeMap : m_readMap;
-    map[parameterId].push_back(identifier);
+    Identifiers& identifiers = Own();
+    (write ? identifiers.write : identifiers.read)[parameterId].push_back(identifier);
+}
+
+void CCommandSelector::AddIdentifiers(const std::shared_ptr<const Identifiers>& identifiers)
+{
+    if (!identifiers)
+        return;
+    if (m_identifiers->read.empty() && m_identifiers->write.empty()) {
+        m_identifiers = identifiers;
+        m_own.reset();
+        return;
+    }
+    Identifiers& own = Own();
+    auto append = [](IdentifierMap& to, const IdentifierMap& from) {
+        for (const auto& [parameterId, list] : from) {
+            std::vector<CCommandIdentifier>& kept = to[parameterId];
+            kept.insert(kept.end(), list.begin(), list.end());
+        }
+    };
+    append(own.read, identifiers->read);
+    append(own.write, identifiers->write);
+}
+
+CCommandSelector::Identifiers& CCommandSelector::Own()
+{
+    if (!m_own) {
+        m_own = std::make_shared<Identifiers>(*m_identifiers);
+        m_identifiers = m_own;
+    }
+    return *m_own;
 }
 
 CCommandIdentifier CCommandSelector::GetCommandIdentifierForParameter(int parameterId, bool write) const
 {
-    const IdentifierMap& map = write ? m_writeMap : m_readMap;
+    const IdentifierMap& map = Map(write);
     auto it = map.find(parameterId);
     if (it != map.end() && !it->second.empty()) {
         return it->second.front();
@@ -45,15 +78,15 @@ CCommandIdentifier CCommandSelector::GetCommandIdentifierForParameter(int parame
 
 std::map<int, std::vector<CCommandIdentifier>> CCommandSelector::GetAllIdentifiers(bool write) const
 {
-    return write ? m_writeMap : m_readMap;
+    return Map(write);
 }
 
 bool CCommandSelector::HasReadCommand(int parameterId) const
 {
-    return m_readMap.count(parameterId) != 0;
+    return m_identifiers->read.count(parameterId) != 0;
 }
 
 bool CCommandSelector::HasWriteCommand(int parameterId) const
 {
-    return m_writeMap.count(parameterId) != 0;
+    return m_identifiers->write.count(parameterId) != 0;
 }

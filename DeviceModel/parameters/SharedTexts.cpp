@@ -81,6 +81,13 @@ _bstr_t Share(const _bstr_t& text)
     return TheStore().Share(std::wstring_view(text.c_str(), text.length()));
 }
 
+_bstr_t Share(const wchar_t* text)
+{
+    if (text == nullptr)
+        return _bstr_t();
+    return TheStore().Share(std::wstring_view(text));
+}
+
 const _bstr_t& Empty()
 {
     static const _bstr_t empty = Share(_bstr_t(L""));

@@ -10,6 +10,9 @@ namespace SharedTexts {
 
 // The stored text equal to text (stored now when it is new); a null text stays null.
 _bstr_t Share(const _bstr_t& text);
+// The same for a text given as characters: no holder is made for a text stored already; null stays
+// null.
+_bstr_t Share(const wchar_t* text);
 // The empty (not null) text, shared.
 const _bstr_t& Empty();
 

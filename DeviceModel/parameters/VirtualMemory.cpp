@@ -80,8 +80,10 @@ void CVirtualMemory::AddParameter(CParameterBase* parameter, LONG id)
         return;
     }
     try {
-        const auto existing = m_parameters.find(id);
-        if (existing != m_parameters.end()) {
+        const auto found = FindEntry(id);
+        if (found != m_parameters.end() && found->first == id) {
+            const auto existing = m_parameters.begin() + (found - m_parameters.cbegin());
+            // Nothing below adds to the data set, so the entry stays where it is.
             const _bstr_t context = FormatWithId(L"PARAMETER_ID_DUPLICATE", id);
             if (id == UNKNOWN_ADDRESS_ID) {
                 Log(LOG_WARNING, L"Parameter with unknwon address used. Is this is a local varisble in a method?",
@@ -94,7 +96,8 @@ void CVirtualMemory::AddParameter(CParameterBase* parameter, LONG id)
             }
             existing->second = parameter;
         } else {
-            m_parameters.emplace(id, parameter);
+            // The tables give their parameters mostly in ascending order: most go to the end.
+            m_parameters.insert(found, ParameterEntry{id, parameter});
         }
         m_idsInOrder.push_back(id);
         ++m_addedCount;
@@ -109,25 +112,33 @@ void CVirtualMemory::AddParameter(CParameterBase* parameter, LONG id)
     }
 }
 
+std::vector<CVirtualMemory::ParameterEntry>::const_iterator CVirtualMemory::FindEntry(LONG id) const
+{
+    if (m_parameters.empty() || m_parameters.back().first < id)
+        return m_parameters.end();
+    return std::lower_bound(m_parameters.begin(), m_parameters.end(), id,
+                            [](const ParameterEntry& entry, LONG wanted) { return entry.first < wanted; });
+}
+
 bool CVirtualMemory::HasParameter(LONG id) const
 {
-    return m_parameters.count(id) != 0;
+    return LookupParameter(id) != nullptr;
 }
 
 CParameterBase* CVirtualMemory::GetParameter(LONG id) const
 {
-    const auto found = m_parameters.find(id);
-    if (found == m_parameters.end()) {
+    CParameterBase* parameter = LookupParameter(id);
+    if (parameter == nullptr) {
         Log(LOG_ERROR, L"Access violation!", NotFoundText(id));
         return nullptr;
     }
-    return found->second;
+    return parameter;
 }
 
 CParameterBase* CVirtualMemory::LookupParameter(LONG id) const
 {
-    const auto found = m_parameters.find(id);
-    return found != m_parameters.end() ? found->second : nullptr;
+    const auto found = FindEntry(id);
+    return found != m_parameters.end() && found->first == id ? found->second : nullptr;
 }
 
 const CPrimitiveParameter* CVirtualMemory::GetPrimitiveParameter(LONG id) const

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class ICommonServices;
 
@@ -84,7 +86,12 @@ private:
     // rule that throws is logged and the others still run.
     void RunUpdaters(bool firstEntryPoint);
 
-    std::map<LONG, CParameterBase*> m_parameters;
+    using ParameterEntry = std::pair<LONG, CParameterBase*>;
+    // The entry of the id, or where it would stand.
+    std::vector<ParameterEntry>::const_iterator FindEntry(LONG id) const;
+
+    // By id, in ascending order: one block for all of them instead of a node per parameter.
+    std::vector<ParameterEntry> m_parameters;
     ParameterIdList m_idsInOrder;
     LONG m_addedCount = 0;
     CBinaryBuffer* m_mainBuffer;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "DeviceModel/parameters/IndexPathEntry.h"
+#include "DeviceModel/parameters/SharedTexts.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/Types.h"
 
@@ -33,8 +34,9 @@ struct MenuEntry {
     LONG type = MENU_ENTRY_NONE;
     // Parameter id, reference-array id, dialog id or entry id, by type; 0: none.
     LONG id = 0;
-    // Label text key, method name, image path or static text, by type.
-    _bstr_t text{L""};
+    // Label text key, method name, image path or static text, by type; an entry that sets none
+    // refers to the process's one empty text.
+    _bstr_t text = SharedTexts::Empty();
     // Invisible entries are neither written nor tested for the navigation status.
     bool visible = true;
     // From the reference array to the element parameter (referenced parameters).

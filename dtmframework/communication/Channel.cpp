@@ -411,15 +411,18 @@ HRESULT CChannel::SetParameterXML(BSTR parameters)
     if (IsProtected())
         return FrameworkErrorToHResult(kChannelProtected);
     try {
-        const _bstr_t text = Text(parameters);
+        _bstr_t text = Text(parameters);
         // A text that loaded and passed the checks before passes them again: the channel takes
-        // its copy of the document only when it first needs it.
+        // its copy of the document only when it first needs it, and until then refers to the
+        // process's kept copy of the text (the channels of every instance of a DTM share it).
         std::vector<_bstr_t> kept;
+        _bstr_t keptText;
         DocumentValues values;
         CComPtr<IXMLDOMDocument2> document;
-        if (CChannelDocuments::Shared().FindValues(text, kept) && kept.size() == 3)
+        if (CChannelDocuments::Shared().FindValues(text, kept, &keptText) && kept.size() == 3) {
             values = {kept[0], kept[1], kept[2]};
-        else
+            text = keptText;
+        } else
             document = ValidateChannelParameters(text, false, &values);
         StoreValuesInRepository(values);
         m_pParameterDocument = document;

@@ -34,7 +34,7 @@ CComPtr<IXMLDOMDocument2> CChannelDocuments::Find(const _bstr_t& text, std::vect
     return copy;
 }
 
-bool CChannelDocuments::FindValues(const _bstr_t& text, std::vector<_bstr_t>& values)
+bool CChannelDocuments::FindValues(const _bstr_t& text, std::vector<_bstr_t>& values, _bstr_t* keptText)
 {
     const std::wstring key(text.c_str(), text.length());
     std::lock_guard<std::mutex> guard(m_lock);
@@ -42,6 +42,8 @@ bool CChannelDocuments::FindValues(const _bstr_t& text, std::vector<_bstr_t>& va
     if (found == m_documents.end())
         return false;
     values = found->second.values;
+    if (keptText)
+        *keptText = found->second.text;
     return true;
 }
 
@@ -57,5 +59,5 @@ void CChannelDocuments::Keep(const _bstr_t& text, IXMLDOMDocument2* document, st
     const auto [entry, added] = m_documents.try_emplace(std::move(key));
     // A document kept without values takes those of a later keeper.
     if (added || entry->second.values.size() < values.size())
-        entry->second = Entry{std::move(copy), std::move(values)};
+        entry->second = Entry{std::move(copy), std::move(values), text};
 }

@@ -20,8 +20,9 @@ public:
 
     // A copy of the document kept for the text, and the values kept with it; null when none is kept.
     CComPtr<IXMLDOMDocument2> Find(const _bstr_t& text, std::vector<_bstr_t>* values = nullptr);
-    // True when a document is kept for the text; values takes what was kept with it.
-    bool FindValues(const _bstr_t& text, std::vector<_bstr_t>& values);
+    // True when a document is kept for the text; values takes what was kept with it and, when
+    // given, keptText the kept holder of the text, which every channel of that text can share.
+    bool FindValues(const _bstr_t& text, std::vector<_bstr_t>& values, _bstr_t* keptText = nullptr);
     // Keeps a copy of a document just loaded from the text, before anyone changes it.
     void Keep(const _bstr_t& text, IXMLDOMDocument2* document, std::vector<_bstr_t> values = {});
 
@@ -33,6 +34,7 @@ private:
     struct Entry {
         CComPtr<IXMLDOMDocument2> document;
         std::vector<_bstr_t> values;
+        _bstr_t text;
     };
     std::unordered_map<std::wstring, Entry> m_documents;
 };

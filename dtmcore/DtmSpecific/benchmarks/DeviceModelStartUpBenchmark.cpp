@@ -15,6 +15,7 @@
 #include "DeviceModel/parameters/VirtualMemory.h"
 #include "DeviceModel/services/StandardHartParameterInitializer.h"
 #include "dtmcore/DtmSpecific/benchmarks/BenchmarkDeviceModel.h"
+#include "dtmcore/DtmSpecific/benchmarks/CountingAllocator.h"
 #include "dtmcore/DtmSpecific/commands/CommandInitializer.h"
 #include "dtmcore/DtmSpecific/parameters/ParameterInitializerCustom.h"
 #include "dtmframework/foundation/CommonServices.h"
@@ -31,25 +32,6 @@
 #include <new>
 
 namespace {
-
-std::atomic<std::size_t> g_allocations{0};
-
-void* Allocate(std::size_t size)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size == 0 ? 1 : size))
-        return block;
-    throw std::bad_alloc();
-}
-
-void* AllocateAligned(std::size_t size, std::align_val_t alignment)
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    const std::size_t align = static_cast<std::size_t>(alignment);
-    if (void* block = std::aligned_alloc(align, (size + align - 1) / align * align))
-        return block;
-    throw std::bad_alloc();
-}
 
 std::size_t HeapInUse()
 {
@@ -84,13 +66,13 @@ template <class Build> Figures Measure(Build build)
 {
     Figures figures;
     const std::size_t heapBefore = HeapInUse();
-    const std::size_t allocationsBefore = g_allocations.load();
+    const std::size_t allocationsBefore = bench::Allocations();
     const double cpuStart = ThreadCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     auto built = build();
     figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     figures.cpuSeconds = ThreadCpuSeconds() - cpuStart;
-    figures.allocations = g_allocations.load() - allocationsBefore;
+    figures.allocations = bench::Allocations() - allocationsBefore;
     figures.bytes = HeapInUse() - heapBefore;
     return figures;
 }
@@ -202,75 +184,6 @@ BENCHMARK(BM_CommandTable)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeviceModelStartUp)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-void* operator new(std::size_t size)
-{
-    return Allocate(size);
-}
-void* operator new[](std::size_t size)
-{
-    return Allocate(size);
-}
-void* operator new(std::size_t size, std::align_val_t alignment)
-{
-    return AllocateAligned(size, alignment);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment)
-{
-    return AllocateAligned(size, alignment);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
-{
-    const std::size_t align = static_cast<std::size_t>(alignment);
-    g_allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::aligned_alloc(align, (size + align - 1) / align * align);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
-{
-    return operator new(size, alignment, std::nothrow);
-}
-void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block) noexcept
-{
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
-void operator delete(void* block, std::align_val_t) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block, std::align_val_t) noexcept
-{
-    std::free(block);
-}
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept
-{
-    std::free(block);
-}
 
 int main(int argc, char** argv)
 {

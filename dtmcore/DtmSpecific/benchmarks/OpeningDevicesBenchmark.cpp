@@ -9,13 +9,17 @@
 // all runs, also step by step. Beside it the processor time, which a loaded machine disturbs less:
 // of the frame thread that opens the instances, and of the whole process (the threads that the
 // instances wake included). Memory: the heap the loaded instances hold (mallinfo2: bytes in use
-// in all arenas plus mmapped blocks, after minus before), divided by their number; and the threads
-// they added. Their release (Config, PrepareToRelease, its event, the last reference) is not
+// in all arenas plus mmapped blocks, after minus before), the allocations of their opening
+// (through the replaced global operator new: the C++ blocks, not the texts and XML nodes of the C
+// allocator), each divided by their number; the threads they added; and the heap still held once
+// they are released (Config, PrepareToRelease, its event, the last reference, and the end of their
+// threads), per instance: what the instances leave behind. The time of the release is not
 // measured. Next to them: one plain libxml2 parse (xmlReadMemory) of the device-model document that
 // the saved stream holds, in UTF-8, the mean of all runs; and the ratio of the two times, printed as
 // the last lines. Before them, for scale, the time of starting one thread (the call that creates
 // it), which every instance pays once, since its user-interface notifications run on a thread of
 // their own from its creation on.
+#include "dtmcore/DtmSpecific/benchmarks/CountingAllocator.h"
 #include "dtmframework/documents/StorageHeader.h"
 #include "dtmframework/foundation/Repository.h"
 #include "dtmframework/foundation/StreamWrapper.h"
@@ -42,6 +46,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -59,6 +64,14 @@ std::size_t ThreadCount()
          task.increment(error))
         ++count;
     return count;
+}
+
+// Waits, at most ten seconds, until the process has no more than count threads.
+void WaitForThreads(std::size_t count)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ThreadCount() > count && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 double CpuSeconds(clockid_t clock)
@@ -307,7 +320,10 @@ struct Result {
     Steps steps;
     std::size_t runs = 0;
     std::size_t bytesPerInstance = 0;
+    std::size_t allocationsPerInstance = 0;
     double threadsPerInstance = 0.0;
+    // What the released instances leave on the heap, per instance; negative when the heap shrank.
+    long long releasedBytesPerInstance = 0;
     double MeanMs() const { return MeanMs(seconds); }
     double MeanMs(double sum) const { return runs ? sum / static_cast<double>(runs) * 1e3 : 0.0; }
 };
@@ -324,10 +340,12 @@ void BM_OpenDevices(benchmark::State& state)
         Instances instances(*g_process.frame);
         const std::size_t threadsBefore = ThreadCount();
         const std::size_t heapBefore = HeapInUse();
+        const std::size_t allocationsBefore = bench::Allocations();
         const auto start = std::chrono::steady_clock::now();
         const Steps steps = instances.Open(count);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const std::size_t heapAfter = HeapInUse();
+        figures.allocationsPerInstance = (bench::Allocations() - allocationsBefore) / count;
         state.SetIterationTime(seconds / count);
         figures.seconds += seconds / count;
         figures.steps.create += steps.create / count;
@@ -341,9 +359,16 @@ void BM_OpenDevices(benchmark::State& state)
         figures.bytesPerInstance = heapAfter > heapBefore ? (heapAfter - heapBefore) / count : 0;
         state.PauseTiming();
         instances.Release();
+        // The end of an instance runs on threads of its own: their end is awaited before the heap
+        // is read again.
+        WaitForThreads(threadsBefore);
+        figures.releasedBytesPerInstance =
+            (static_cast<long long>(HeapInUse()) - static_cast<long long>(heapBefore)) / count;
         state.ResumeTiming();
     }
     state.counters["bytes_per_instance"] = static_cast<double>(figures.bytesPerInstance);
+    state.counters["released_bytes_per_instance"] = static_cast<double>(figures.releasedBytesPerInstance);
+    state.counters["allocations_per_instance"] = static_cast<double>(figures.allocationsPerInstance);
 }
 
 void BM_PlainParse(benchmark::State& state)
@@ -429,8 +454,10 @@ int main(int argc, char** argv)
                     g_parse.MeanMs() > 0.0 ? g_threadStart.MeanMs() / g_parse.MeanMs() : 0.0);
         for (const auto& [count, figures] : g_opening) {
             const double ratio = g_parse.MeanMs() > 0.0 ? figures.MeanMs() / g_parse.MeanMs() : 0.0;
-            std::printf("instances=%d ms_per_instance=%.3f parse_ms=%.3f ratio=%.2f bytes_per_instance=%zu\n", count,
-                        figures.MeanMs(), g_parse.MeanMs(), ratio, figures.bytesPerInstance);
+            std::printf("instances=%d ms_per_instance=%.3f parse_ms=%.3f ratio=%.2f bytes_per_instance=%zu "
+                        "allocations_per_instance=%zu threads_per_instance=%.1f released_bytes_per_instance=%lld\n",
+                        count, figures.MeanMs(), g_parse.MeanMs(), ratio, figures.bytesPerInstance,
+                        figures.allocationsPerInstance, figures.threadsPerInstance, figures.releasedBytesPerInstance);
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "opening devices: %s\n", error.what());

@@ -395,6 +395,19 @@ std::wstring Where(int command, int transaction)
     return L"command " + std::to_wstring(command) + L" transaction " + std::to_wstring(transaction);
 }
 
+// Hands each selection entry of the command to add, in table order, as the identifier to register.
+template <class Add> void AddSelection(const ParsedCommand& command, Add add)
+{
+    for (const ParsedTransaction& transaction : command.transactions) {
+        for (const ParsedSelection& entry : transaction.selection) {
+            CCommandIdentifier identifier(command.number, transaction.number);
+            if (entry.indexParameterId != 0)
+                identifier.SetIndexParameter(entry.indexParameterId, entry.indexValue);
+            add(entry.parameterId, identifier, entry.write);
+        }
+    }
+}
+
 } // namespace
 
 CCommandTableError::CCommandTableError(const _bstr_t& location, const std::vector<std::wstring>& problems)
@@ -426,6 +439,15 @@ CCommandTableBuilder::CCommandTableBuilder(const Table& table)
     }
     CheckTable();
     ShareTexts();
+    if (m_parseProblems.empty()) {
+        auto selection = std::make_shared<CCommandSelector::Identifiers>();
+        for (const ParsedCommand& command : m_commands) {
+            AddSelection(command, [&](int parameterId, const CCommandIdentifier& identifier, bool write) {
+                (write ? selection->write : selection->read)[parameterId].push_back(identifier);
+            });
+        }
+        m_selection = std::move(selection);
+    }
 }
 
 void CCommandTableBuilder::ShareTexts()
@@ -643,6 +665,26 @@ void CCommandTableBuilder::Build(CCommandAssembler& container, CCommandSelector&
     if (!m_parseProblems.empty()) {
         throw CCommandTableError(FormatLocation(L"CCommandTableBuilder::Build", kSource, __LINE__), m_parseProblems);
     }
+    // How many commands are stored: after a failure the selector names these only.
+    std::size_t stored = 0;
+    auto addStoredSelection = [&] {
+        for (std::size_t index = 0; index < stored; ++index) {
+            AddSelection(m_commands[index], [&](int parameterId, const CCommandIdentifier& identifier, bool write) {
+                selector.AddPreparedCommandIdentifier(parameterId, identifier, write);
+            });
+        }
+    };
+    try {
+        BuildCommands(container, stored);
+    } catch (...) {
+        addStoredSelection();
+        throw;
+    }
+    selector.AddIdentifiers(m_selection);
+}
+
+void CCommandTableBuilder::BuildCommands(CCommandAssembler& container, std::size_t& storedCount) const
+{
     for (const ParsedCommand& parsed : m_commands) {
         auto command = std::make_unique<CHARTCommand>(parsed.number);
         for (const ParsedTransaction& transaction : parsed.transactions) {
@@ -665,17 +707,7 @@ void CCommandTableBuilder::Build(CCommandAssembler& container, CCommandSelector&
         command.release();
         // The selection names the command only once it is stored, so that no entry points to a
         // command that is not there.
-        for (const ParsedTransaction& transaction : parsed.transactions) {
-            for (const ParsedSelection& entry : transaction.selection) {
-                if (entry.indexParameterId == 0) {
-                    selector.AddCommandIdentifier(entry.parameterId, parsed.number, transaction.number, entry.write);
-                } else {
-                    CCommandIdentifier identifier(parsed.number, transaction.number);
-                    identifier.SetIndexParameter(entry.indexParameterId, entry.indexValue);
-                    selector.AddPreparedCommandIdentifier(entry.parameterId, identifier, entry.write);
-                }
-            }
-        }
+        ++storedCount;
         if (!parsed.codesBeforeStore) {
             AddCodes(*stored, parsed.codes);
         }

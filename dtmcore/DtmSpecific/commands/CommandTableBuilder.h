@@ -3,6 +3,7 @@
 // the command store, and the selection entries in the command selector.
 #pragma once
 
+#include "DeviceModel/commands/CommandSelector.h"
 #include "dtmcore/DtmSpecific/commands/CommandTable.h"
 #include "dtmframework/foundation/BaseException.h"
 
@@ -16,7 +17,6 @@
 
 class CCommandAssembler;
 class CHARTResponseCode;
-class CCommandSelector;
 class IVirtualMemory;
 
 // The table does not match the data set or its own notation; the message lists every problem.
@@ -100,17 +100,22 @@ public:
 
     // Builds every command in table order into the container and the selector. A command that
     // cannot be stored is deleted and ends the build with a CBaseException; the commands stored
-    // before it stay.
+    // before it stay, with their selection entries. The selector of a complete build refers to the
+    // builder's one set of selection entries.
     void Build(CCommandAssembler& container, CCommandSelector& selector) const;
 
     const std::vector<CommandTable::ParsedCommand>& Commands() const { return m_commands; }
 
 private:
+    // Builds the commands in table order into the container; storedCount counts those stored.
+    void BuildCommands(CCommandAssembler& container, std::size_t& storedCount) const;
     void CheckTable();
     // Makes once the texts and response codes that every build hands to the commands.
     void ShareTexts();
 
     std::vector<CommandTable::ParsedCommand> m_commands;
+    // The selection entries of every command in table order; null when the notation is unreadable.
+    std::shared_ptr<const CCommandSelector::Identifiers> m_selection;
     std::vector<std::wstring> m_parseProblems;
     std::vector<std::wstring> m_tableProblems;
 };

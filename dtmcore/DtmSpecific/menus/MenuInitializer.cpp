@@ -1,6 +1,7 @@
 #include "dtmcore/DtmSpecific/menus/MenuInitializer.h"
 
 #include "DeviceModel/parameters/IndexPathEntry.h"
+#include "DeviceModel/parameters/SharedTexts.h"
 #include "DeviceModel/uidescription/MenuBuilder.h"
 #include "dtmframework/foundation/BaseException.h"
 
@@ -62,7 +63,8 @@ void CMenuInitializer::Initialize()
 void CMenuInitializer::BuildMenu(const Menu& menu)
 {
     m_currentMenu = menu.id;
-    m_pMenuBuilder->BeginMenu(menu.id, _bstr_t(menu.name), _bstr_t(menu.label), menu.visible, kNoHelpContext);
+    m_pMenuBuilder->BeginMenu(menu.id, SharedTexts::Share(menu.name), SharedTexts::Share(menu.label), menu.visible,
+                              kNoHelpContext);
     for (const Group& group : menu.entries) {
         AddGroup(group);
     }
@@ -89,7 +91,9 @@ void CMenuInitializer::AddGroup(const Group& group)
         break;
     }
     for (const Item& item : group.Items()) {
-        const _bstr_t text(item.text != nullptr ? item.text : L"");
+        // The tables' texts are the same for every device model: each entry refers to the process's
+        // one copy; a text that changes later gets a holder of its own.
+        const _bstr_t text = item.text != nullptr ? SharedTexts::Share(item.text) : SharedTexts::Empty();
         switch (group.op) {
         case Op::Parameter:
             if (item.entry != 0) {

@@ -2,6 +2,7 @@
 // data set, supported protocols, and the forwarding of communication and sub-topology calls.
 #include "dtmframework/communication/Channel.h"
 #include "dtmframework/base/DTMStateMachine.h"
+#include "dtmframework/communication/ChannelDocuments.h"
 #include "dtmframework/foundation/BaseException.h"
 #include "dtmframework/foundation/XMLLoader.h"
 #include "dtmframework/foundation/tests/CapturingLogger.h"
@@ -485,6 +486,30 @@ TEST_F(ChannelTest, ChannelsGivenTheSameDocumentEachChangeOnlyTheirOwn)
         const std::wstring written = Take(text);
         EXPECT_NE(written.find(L"fdt:tag=\"" + tag + L"\""), std::wstring::npos) << written;
         EXPECT_NE(written.find(L"frameApplicationTag=\"Plant X\""), std::wstring::npos) << written;
+    }
+}
+
+TEST_F(ChannelTest, TheKeptDocumentsHandOutTheirOneCopyOfTheText)
+{
+    // The channels of every instance of a DTM that wait with the same text for their document
+    // refer to this one copy instead of holding a copy each.
+    const std::wstring document =
+        HartChannelDocument(L"fdt:tag='Kept' fdt:id='PV_Kept' protectedByChannelAssignment='0'", L"Plant K");
+    const _bstr_t kept(document.c_str());
+    CComPtr<IXMLDOMDocument2> loaded = GetXMLLoader()->LoadFromString(kept, false, nullptr);
+    ASSERT_TRUE(loaded);
+    CChannelDocuments::Shared().Keep(kept, loaded, {_bstr_t(L"Kept"), _bstr_t(L"0"), _bstr_t(L"Plant K")});
+
+    for (int i = 0; i < 2; ++i) {
+        const _bstr_t asked(document.c_str());
+        std::vector<_bstr_t> values;
+        _bstr_t text;
+        ASSERT_TRUE(CChannelDocuments::Shared().FindValues(asked, values, &text)) << i;
+        ASSERT_EQ(values.size(), 3u);
+        EXPECT_EQ(values[2].wstr(), L"Plant K");
+        EXPECT_EQ(text.wstr(), document);
+        EXPECT_EQ(text.c_str(), kept.c_str()) << i;
+        EXPECT_NE(text.c_str(), asked.c_str()) << i;
     }
 }
 

@@ -4,10 +4,14 @@
 #include "dtmcore/DtmSpecific/commands/tests/CommandTableBench.h"
 
 #include "DeviceModel/commands/CommandIdentifier.h"
+#include "DeviceModel/commands/CommandSelector.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <memory>
+#include <vector>
 
 using namespace CommandTable;
 using commands_test::CommandTableBench;
@@ -58,6 +62,46 @@ TEST(SharedCommandTable, DeviceModelsBuiltOneAfterTheOtherGetCommandsOfTheirOwn)
     EXPECT_EQ(second.m_service->ExecuteCommand(readTag).m_code, 0);
     EXPECT_NE(first.Value(512), second.Value(512));
     EXPECT_NE(second.Value(512), untouched);
+}
+
+TEST(SharedCommandTable, DeviceModelsShareOneSelectionUntilOneOfThemChangesIts)
+{
+    CommandTableBench first;
+    CommandTableBench second;
+    const std::shared_ptr<const CCommandSelector::Identifiers> shared = first.Selector().GetIdentifiers();
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(second.Selector().GetIdentifiers(), shared);
+    ASSERT_TRUE(first.Selector().HasReadCommand(425));
+    const std::map<int, std::vector<CCommandIdentifier>> reads = second.Selector().GetAllIdentifiers(false);
+
+    // A change of one model's selection is its own: the other and the shared set stay as they were.
+    first.Selector().AddCommandIdentifier(4711, 13, 0, false);
+    EXPECT_NE(first.Selector().GetIdentifiers(), shared);
+    EXPECT_TRUE(first.Selector().HasReadCommand(4711));
+    EXPECT_EQ(first.Selector().GetCommandIdentifierForParameter(425, false).m_commandNumber,
+              second.Selector().GetCommandIdentifierForParameter(425, false).m_commandNumber);
+    EXPECT_FALSE(second.Selector().HasReadCommand(4711));
+    EXPECT_EQ(shared->read.count(4711), 0u);
+    EXPECT_EQ(second.Selector().GetIdentifiers(), shared);
+    EXPECT_EQ(second.Selector().GetAllIdentifiers(false).size(), reads.size());
+    EXPECT_EQ(first.Selector().GetAllIdentifiers(false).size(), reads.size() + 1);
+}
+
+TEST(CommandSelector, IdentifiersAddedToRegistrationsComeAfterThem)
+{
+    auto set = std::make_shared<CCommandSelector::Identifiers>();
+    set->read[7].push_back(CCommandIdentifier(1, 0));
+    set->write[8].push_back(CCommandIdentifier(2, 0));
+    CCommandSelector selector(nullptr);
+    selector.AddCommandIdentifier(7, 3, 0, false);
+    selector.AddIdentifiers(set);
+    const std::map<int, std::vector<CCommandIdentifier>> reads = selector.GetAllIdentifiers(false);
+    ASSERT_EQ(reads.at(7).size(), 2u);
+    EXPECT_EQ(reads.at(7)[0].m_commandNumber, 3);
+    EXPECT_EQ(reads.at(7)[1].m_commandNumber, 1);
+    EXPECT_EQ(selector.GetCommandIdentifierForParameter(8, true).m_commandNumber, 2);
+    EXPECT_NE(selector.GetIdentifiers(), std::shared_ptr<const CCommandSelector::Identifiers>(set));
+    EXPECT_EQ(set->read.at(7).size(), 1u);
 }
 
 TEST(SharedCommandTable, ADamagedTableFailsEveryStartUpThatSharesIt)

@@ -198,6 +198,31 @@ TEST_F(DeviceModelMenus, TheEntryIdsThatRulesAndMethodsChangeAreFound)
     EXPECT_EQ(MenuBuilder()->FindEntry(1006045)->type, MENU_ENTRY_STATIC_EDIT);
 }
 
+TEST(DeviceModelMenusOfTwoModels, ShareTheirFixedTextsAndKeepATextSetInOneToIt)
+{
+    pelto_test::PeltoDeviceModelBench<> first;
+    first.Start();
+    pelto_test::PeltoDeviceModelBench<> second;
+    second.Start();
+    const MenuEntry* mine = first.MenuBuilder()->FindEntry(1006031);
+    const MenuEntry* theirs = second.MenuBuilder()->FindEntry(1006031);
+    ASSERT_NE(mine, nullptr);
+    ASSERT_NE(theirs, nullptr);
+    const std::wstring fixed = theirs->text.wstr();
+    ASSERT_FALSE(fixed.empty());
+    // One copy of the table's text, and of the empty text of an entry without one, for both models.
+    EXPECT_EQ(mine->text.c_str(), theirs->text.c_str());
+    const MenuEntry* dialog = first.MenuBuilder()->FindMenuItem(1005001)->GetChild(0)->GetEntry(2);
+    const MenuEntry* otherDialog = second.MenuBuilder()->FindMenuItem(1005001)->GetChild(0)->GetEntry(2);
+    ASSERT_EQ(dialog->type, MENU_ENTRY_CUSTOM_DIALOG);
+    EXPECT_TRUE(dialog->text.wstr().empty());
+    EXPECT_EQ(dialog->text.c_str(), otherDialog->text.c_str());
+
+    ASSERT_TRUE(first.MenuBuilder()->SetEntryText(1006031, _bstr_t(L"written by an import")));
+    EXPECT_EQ(mine->text.wstr(), L"written by an import");
+    EXPECT_EQ(theirs->text.wstr(), fixed);
+}
+
 // A device model whose menus fail while they are built.
 class FailingMenusModel : public CZelkPeltoDeviceModel {
 protected:
