@@ -264,6 +264,7 @@ void CDTMCoreImpl::HandleUpload(const CommandRequest& request)
     IUploadService* upload = m_pDeviceModel ? m_pDeviceModel->GetUploadService() : nullptr;
     // A tag read during the upload is the DTM's tag only when the upload keeps what it read.
     const _bstr_t tagBefore = m_tag.GetValue();
+    const bool tagChangedBefore = m_tag.IsDirty();
     bool success = RunTransfer(upload ? std::function<bool(bool&)>([upload](bool& stopped) {
                                    return upload->PerformUploadFromDevice(stopped);
                                })
@@ -272,8 +273,10 @@ void CDTMCoreImpl::HandleUpload(const CommandRequest& request)
     // However the service ended, or when it did not run (the lock refused, the order cancelled
     // before it started), the offline data set is not left prepared for an upload.
     EndUploadPreparation();
-    if (!success || canceled)
-        m_tag.SetValue(tagBefore);
+    // The tag goes back with its changed flag: the saved instance holds it unless it had changed
+    // before, so that the publication the tag's read asked for writes nothing the upload left.
+    if ((!success || canceled) && m_tag.SetValue(tagBefore) && !tagChangedBefore)
+        m_tag.ResetDirty();
     const _bstr_t title = GetLanguageText(L"UPLOAD_SERVICE_PROGRESS");
     if (canceled) {
         success = false;

@@ -208,7 +208,10 @@ bool CUploadService::RunUpload(bool& cancelled, const wchar_t* method, const std
             CAutoLock lock(m_pParameters->GetLock());
             m_pParameters->SetActiveDataSetByName(m_pSavedActiveDataSet);
         }
-        if (!cancelled && m_pPersistenceManager != nullptr) {
+        // Only an upload that kept what it read has something to save. A failed one gave the data
+        // set back; publishing then would write other unsaved changes of the DTM into the saved
+        // instance and ask the frame to save them.
+        if (result && m_pPersistenceManager != nullptr) {
             m_pPersistenceManager->SetDirty();
             m_pPersistenceManager->Publish(true, false);
         }

@@ -70,7 +70,8 @@ protected:
     // The whole upload around the step that moves the data: connection check, snapshot, data set 1
     // active, the pre-transfer hook, moveData, cancellation or re-evaluation, commit, progress 100 and
     // data-set state 3, restoration after a failure (logged under the method's location when
-    // logFailure is set), the earlier data set active again, and, unless cancelled, the publication.
+    // logFailure is set), the earlier data set active again, and, after a success only, the
+    // publication.
     // When the connection check fails or throws, nothing is uploaded and the preparation ends.
     bool RunUpload(bool& cancelled, const wchar_t* method, const std::function<void()>& moveData, bool logFailure);
     // Copies both buffers of data set 1 as the snapshot that RestoreDataSetBuffers writes back.

@@ -124,6 +124,8 @@ private:
 class TestCore : public CDTMCoreImpl {
 public:
     explicit TestCore(EventLog& log, CHartAccessSynchron& device) : m_log(log), m_device(device) {}
+    // The DTM's tag as the persistence manager writes it.
+    CStringObject& TagComponent() { return m_tag; }
     ~TestCore() override
     {
         // The threads of the core stop while the overrides of this class still exist.

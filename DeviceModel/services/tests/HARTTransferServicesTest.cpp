@@ -76,7 +76,7 @@ TEST_F(HARTUploadTest, AFailingCommandIsLoggedOnceByItsOwnNameAndEndsTheList)
     EXPECT_EQ(m_bench.m_logger.Count(L"Error during download"), 0);
     EXPECT_EQ(m_bench.Offline(200), L"0") << "the saved buffers are restored";
     EXPECT_TRUE(m_bench.m_frame.m_states.empty());
-    EXPECT_EQ(m_bench.m_persistence.m_calls, (std::vector<std::wstring>{L"SetDirty", L"Publish 10"}));
+    EXPECT_TRUE(m_bench.m_persistence.m_calls.empty()) << "a failed upload publishes nothing";
 }
 
 TEST_F(HARTUploadTest, CancelBetweenCommandsRestoresAndDoesNotPublish)

@@ -141,7 +141,7 @@ TEST_F(UploadServiceTest, AFailingCommandRestoresTheOfflineBytesOfThePreparation
     EXPECT_TRUE(m_bench.m_frame.m_states.empty());
     EXPECT_EQ(m_bench.m_logger.Details(L"Error during upload"),
               std::vector<std::wstring>{L"Reading Level (202) failed."});
-    EXPECT_EQ(m_bench.m_persistence.m_calls, (std::vector<std::wstring>{L"SetDirty", L"Publish 10"}));
+    EXPECT_TRUE(m_bench.m_persistence.m_calls.empty()) << "a failed upload publishes nothing";
 }
 
 TEST_F(UploadServiceTest, CancelMidRunRestoresTheOfflineBytesAndDoesNotPublish)

@@ -1,7 +1,8 @@
 // An upload that fails half-way leaves the saved instance of the DTM byte for byte as it was, also
-// after an online write that timed out before it and left the DTM's data changed in memory: the
-// failed upload puts the offline data set back, and what it publishes then is the data set as the
-// frame saved it.
+// when the DTM holds changes that were never saved: after an online write that timed out, the
+// online data set holds what the device was read back to hold, and the device's tag, read by the
+// failed upload, is not the DTM's. The failed upload puts the offline data set and the tag back and
+// publishes nothing, so that the next save gives the frame the data set as it saved it.
 #include "dtmcore/DTMCoreIdentifiers.h"
 #include "dtmcore/DTMCoreInterfaces.h"
 #include "dtmcore/tests/threading/FrameDocuments.h"
@@ -11,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace testframe;
 
@@ -25,8 +28,11 @@ using frame_documents::kMaintenance;
 constexpr const wchar_t* kOnlineControl = L"ZELK_HART_PELTO_Online.UICtrl";
 constexpr LONG kDescriptor = 511;
 constexpr int kWriteDescriptor = 18;
-// A command in the middle of the upload list.
-constexpr int kStopsAnswering = 140;
+constexpr int kReadDescriptor = 13;
+// The command after the one that reads the tag and the descriptor.
+constexpr int kStopsAnswering = 16;
+// "PT-4712 " in packed ASCII.
+const std::vector<BYTE> kRenamedTag{0x41, 0x4B, 0x74, 0xDF, 0x1C, 0xA0};
 
 class AbortedUploadSavedInstanceTest : public ::testing::Test {
 protected:
@@ -74,6 +80,32 @@ protected:
         }
     }
 
+    bool ReachedTheDevice(int command)
+    {
+        for (int i = 0; i < 600; ++i) {
+            for (int sent : m_frame.Device().Commands())
+                if (sent == command)
+                    return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+    // The online control reads the descriptor, which the write marked as not up to date, back from
+    // the device: the online data set holds the device's new descriptor, which nothing has saved.
+    void ReadTheDescriptorBack()
+    {
+        m_frame.Device().ClearRequests();
+        VARIANT_BOOL posted = VARIANT_FALSE;
+        ASSERT_EQ(m_frame.CallDtm<IZelkParameterAccess>([&](IZelkParameterAccess* access) {
+            return access->RequestParameterRead(0, _bstr_t(kOnlineControl), kDescriptor, VARIANT_FALSE, &posted);
+        }),
+                  S_OK);
+        ASSERT_EQ(posted, VARIANT_TRUE);
+        ASSERT_TRUE(ReachedTheDevice(kReadDescriptor)) << "the read did not reach the device";
+        WaitUntilQuiet();
+    }
+
     // The online control writes the descriptor; the device takes it, but its answer never comes,
     // so that the write times out.
     void WriteThatTimesOut()
@@ -87,14 +119,7 @@ protected:
         }),
                   S_OK);
         ASSERT_EQ(posted, VARIANT_TRUE);
-        bool sent = false;
-        for (int i = 0; i < 600 && !sent; ++i) {
-            for (int command : m_frame.Device().Commands())
-                sent = sent || command == kWriteDescriptor;
-            if (!sent)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        ASSERT_TRUE(sent) << "the write did not reach the device";
+        ASSERT_TRUE(ReachedTheDevice(kWriteDescriptor)) << "the write did not reach the device";
         // The DTM's wait for the answer times out (10 s), then the answers come again.
         std::this_thread::sleep_for(std::chrono::seconds(11));
         m_frame.Communication().SetAnswerMode(RequestKind::Transaction, AnswerMode::Inline);
@@ -115,8 +140,12 @@ TEST_F(AbortedUploadSavedInstanceTest, AnUploadThatFailsHalfWayAfterATimedOutWri
     ASSERT_FALSE(before.empty());
 
     ASSERT_NO_FATAL_FAILURE(WriteThatTimesOut());
+    ASSERT_NO_FATAL_FAILURE(ReadTheDescriptorBack());
+    // The device is renamed on site: the upload reads a tag that is not the DTM's.
+    m_image.SetField("tag", kRenamedTag);
 
-    // The device stops answering half-way through the upload, which fails.
+    // The device stops answering half-way through the upload, after the tag was read, and the
+    // upload fails.
     m_frame.Recorder().Clear();
     m_frame.Device().TimeOut(1000, kStopsAnswering);
     ASSERT_TRUE(Upload(L"up-2"));
@@ -129,11 +158,16 @@ TEST_F(AbortedUploadSavedInstanceTest, AnUploadThatFailsHalfWayAfterATimedOutWri
 
     ASSERT_EQ(m_frame.Save(), S_OK);
     const std::string after = m_frame.SavedBytes();
-    ASSERT_EQ(after.size(), before.size());
+    ASSERT_EQ(after.size(), before.size()) << "the saved instance changed its length";
     std::size_t differing = 0;
-    for (std::size_t i = 0; i < before.size(); ++i)
-        differing += before[i] != after[i] ? 1 : 0;
-    EXPECT_EQ(differing, 0u) << "bytes of the saved instance changed";
+    std::size_t first = before.size();
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (before[i] != after[i]) {
+            ++differing;
+            first = std::min(first, i);
+        }
+    }
+    EXPECT_EQ(differing, 0u) << "bytes of the saved instance changed, the first at offset " << first;
 }
 
 } // namespace

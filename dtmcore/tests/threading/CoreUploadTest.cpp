@@ -307,6 +307,47 @@ TEST_F(CoreUploadTest, TheDevicesTagBecomesTheDtmsTagOnlyWhenTheUploadKeepsWhatI
     EXPECT_EQ(m_core.Callback_GetTag().wstr(), Value(1, -254));
 }
 
+TEST_F(CoreUploadTest, AnUploadThatDoesNotKeepTheDevicesTagLeavesTheSavedTagUnchanged)
+{
+    for (LONG dataSet : {2L, 1L})
+        m_core.Model().GetParameters()->GetDataSet(dataSet)->GetPrimitiveParameter(-254)->AddObserver(&m_core);
+    const std::wstring before = m_core.Callback_GetTag().wstr();
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+    } cases[] = {
+        // Command 13, which reads the tag, comes before command 16.
+        {"failed after the tag was read",
+         [this] {
+             m_device.TimeOut(1, 16);
+             m_device.SetExchangeTimeout(1);
+         }},
+        {"cancelled after the tag was read",
+         [this] {
+             m_core.m_onProgress = [this](const std::wstring&, SHORT) {
+                 const std::vector<int> sent = m_device.Commands();
+                 if (std::find(sent.begin(), sent.end(), 13) != sent.end())
+                     Cancel(L"up");
+             };
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_device.ClearRequests();
+        m_log.Clear();
+        // The tag as the frame saved it.
+        m_core.TagComponent().ResetDirty();
+        c.arrange();
+        ASSERT_TRUE(Upload(L"up"));
+        ASSERT_TRUE(m_log.WaitFor(L"uploadFinished"));
+        m_core.StopWorker();
+        m_core.m_onProgress = nullptr;
+        ASSERT_EQ(m_log.With(L"uploadFinished"), std::vector<std::wstring>{L"uploadFinished up 0"});
+        EXPECT_EQ(m_core.Callback_GetTag().wstr(), before);
+        EXPECT_FALSE(m_core.TagComponent().IsDirty()) << "the next publication would write the tag again";
+    }
+}
+
 TEST_F(CoreUploadTest, AnUploadWhileTheDataSetIsLockedAddsALockLevelAndPublishesUnderIt)
 {
     // A control holds a lock level, so the frame's lock is already taken.

@@ -113,7 +113,7 @@ TEST_F(ZelkUploadTest, AFailingCommandStopsTheUploadIsLoggedOnceAndRestores)
                   L"Error executing the read command '523' with command number:\t523, transaction number:\t0."});
     EXPECT_EQ(m_bench.Offline(ValueId(50, 0)), L"0") << "the saved buffers are restored";
     EXPECT_TRUE(m_bench.m_frame.m_states.empty());
-    EXPECT_EQ(m_bench.m_persistence.m_calls, (std::vector<std::wstring>{L"SetDirty", L"Publish 10"}));
+    EXPECT_TRUE(m_bench.m_persistence.m_calls.empty()) << "a failed upload publishes nothing";
 }
 
 TEST_F(ZelkUploadTest, CommandsAnsweredBusyOrWithAnErrorCodeEndTheUploadAsFailedAfterTheWholeList)
@@ -151,7 +151,7 @@ TEST_F(ZelkUploadTest, CommandsAnsweredBusyOrWithAnErrorCodeEndTheUploadAsFailed
         EXPECT_EQ(bench.m_logger.Details(L"Error during upload"),
                   std::vector<std::wstring>{
                       L"Error executing the read command '140' with command number:\t140, transaction number:\t0."});
-        EXPECT_EQ(bench.m_persistence.m_calls, (std::vector<std::wstring>{L"SetDirty", L"Publish 10"}));
+        EXPECT_TRUE(bench.m_persistence.m_calls.empty()) << "a failed upload publishes nothing";
         EXPECT_FALSE(service.HasSnapshot());
     }
 }
