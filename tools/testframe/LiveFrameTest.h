@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/ui/LiveDisplay.h"
+#include "platform/ui/Render.h"
 #include "tools/simhart/PeltoDeviceImage.h"
 #include "tools/testframe/TestFrame.h"
 
@@ -143,6 +144,23 @@ protected:
     {
         const POINT at = Middle(window);
         ClickAt(at.x, at.y);
+    }
+    // What the X server shows of the X window once it shows what the headless picture does (at most
+    // 1 % of the pixels differ): the windows' thread paints once its queue is idle and the X window
+    // follows. The last look when the wait ends first; empty when it cannot be read.
+    platform::RenderedImage LiveLook(Window xwindow, const platform::RenderedImage& headless, int width, int height)
+    {
+        platform::RenderedImage live;
+        WaitUntil([&] {
+            WindowsFrame().Thread().Run([] {
+                platform::ui::LiveDisplay::Sync();
+                return S_OK;
+            });
+            XSync(probe, False);
+            live = livetest::Screenshot(probe, xwindow, width, height);
+            return !live.Empty() && live.CountDifferences(headless, 48) <= live.Pixels().size() / 100;
+        });
+        return live;
     }
 
     std::chrono::milliseconds waitLimit = std::chrono::seconds(15);

@@ -111,16 +111,7 @@ TEST_F(AboutLiveTest, TheXWindowShowsWhatTheHeadlessRenderingShows)
         return S_OK;
     });
     ASSERT_NE(xwindow, 0u);
-    platform::RenderedImage live;
-    WaitUntil([&] {
-        Frame().Thread().Run([] {
-            platform::ui::LiveDisplay::Sync();
-            return S_OK;
-        });
-        XSync(probe, False);
-        live = livetest::Screenshot(probe, xwindow, kWidth, kHeight);
-        return !live.Empty() && live.CountDifferences(headless, 48) <= live.Pixels().size() / 100;
-    });
+    const platform::RenderedImage live = LiveLook(xwindow, headless, kWidth, kHeight);
     ASSERT_FALSE(live.Empty());
     if (const char* folder = std::getenv("ZELK_PICTURE_DIR")) {
         live.WritePng(std::string(folder) + "/about-live.png");

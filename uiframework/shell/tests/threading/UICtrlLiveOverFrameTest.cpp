@@ -118,18 +118,7 @@ TEST_F(UICtrlLiveOverFrameTest, TheXWindowShowsWhatTheHeadlessRenderingShows)
         headless = platform::RenderWindow(window);
         return S_OK;
     });
-    // The frame thread paints the windows once its queue has nothing else to do; the X window
-    // follows.
-    platform::RenderedImage live;
-    WaitUntil([&] {
-        frame->Thread().Run([] {
-            platform::ui::LiveDisplay::Sync();
-            return S_OK;
-        });
-        XSync(probe, False);
-        live = livetest::Screenshot(probe, xwindow, kWidth, kHeight);
-        return !live.Empty() && live.CountDifferences(headless, 48) <= live.Pixels().size() / 100;
-    });
+    const platform::RenderedImage live = LiveLook(xwindow, headless, kWidth, kHeight);
     ASSERT_FALSE(live.Empty());
     if (const char* folder = std::getenv("ZELK_PICTURE_DIR")) {
         live.WritePng(std::string(folder) + "/uictrl-frame-live.png");
