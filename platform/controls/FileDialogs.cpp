@@ -28,6 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using platform::ui::ChildItem;
+
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
@@ -395,68 +397,27 @@ bool RunModal(HWND window, HWND owner, const bool& done)
     return true;
 }
 
-platform::ui::DialogItem Item(int id, const wchar_t* className, const std::wstring& text, int x, int y, int cx, int cy,
-                              DWORD style, DWORD exStyle = 0)
-{
-    platform::ui::DialogItem item;
-    item.id = id;
-    item.className = className;
-    item.text = text;
-    item.x = x;
-    item.y = y;
-    item.cx = cx;
-    item.cy = cy;
-    item.style = style | WS_CHILD | WS_VISIBLE;
-    item.exStyle = exStyle;
-    return item;
-}
-
-platform::ui::DialogTemplate Frame(const std::wstring& caption, int cx, int cy)
-{
-    platform::ui::DialogTemplate t;
-    t.cx = cx;
-    t.cy = cy;
-    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-    t.caption = caption;
-    t.hasFont = true;
-    t.pointSize = 8;
-    t.face = L"MS Shell Dlg";
-    return t;
-}
-
-// Places a dialog in the middle of its owner's top-level window (of the screen without one).
-void Centre(HWND dialog, HWND owner)
-{
-    RECT area{0, 0, GetDeviceCaps(nullptr, HORZRES), GetDeviceCaps(nullptr, VERTRES)};
-    if (owner && IsWindow(owner))
-        GetWindowRect(GetAncestor(owner, GA_ROOT), &area);
-    RECT r;
-    GetWindowRect(dialog, &r);
-    const int x = std::max<int>(0, area.left + (area.right - area.left - (r.right - r.left)) / 2);
-    const int y = std::max<int>(0, area.top + (area.bottom - area.top - (r.bottom - r.top)) / 2);
-    SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
 // A question or notice over the dialog: its text and Yes and No, or OK.
 class Prompt {
 public:
     // Shown over the dialog owner; idleOwner hears WM_ENTERIDLE.
     static bool Ask(HWND owner, HWND idleOwner, const std::wstring& caption, const std::wstring& text, bool yesNo)
     {
-        platform::ui::DialogTemplate t = Frame(caption, 220, 66);
-        t.items.push_back(Item(kPromptText, L"STATIC", text, 10, 8, 200, 28, SS_LEFT | SS_NOPREFIX));
+        platform::ui::DialogTemplate t = platform::ui::ModalDialogTemplate(caption, 220, 66);
+        t.items.push_back(ChildItem(kPromptText, L"STATIC", text, 10, 8, 200, 28, SS_LEFT | SS_NOPREFIX));
         if (yesNo) {
             t.items.push_back(
-                Item(IDYES, L"BUTTON", L"&Yes", 104, 44, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP));
-            t.items.push_back(Item(IDNO, L"BUTTON", L"&No", 160, 44, 50, 14, BS_PUSHBUTTON | WS_TABSTOP));
+                ChildItem(IDYES, L"BUTTON", L"&Yes", 104, 44, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP));
+            t.items.push_back(ChildItem(IDNO, L"BUTTON", L"&No", 160, 44, 50, 14, BS_PUSHBUTTON | WS_TABSTOP));
         } else {
-            t.items.push_back(Item(IDOK, L"BUTTON", L"OK", 160, 44, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP));
+            t.items.push_back(
+                ChildItem(IDOK, L"BUTTON", L"OK", 160, 44, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP));
         }
         Prompt prompt;
         HWND dialog = CreateDialogIndirectParamW(nullptr, &t, owner, &Procedure, reinterpret_cast<LPARAM>(&prompt));
         if (!dialog)
             return false;
-        Centre(dialog, owner);
+        platform::ui::CentreOnOwner(dialog, owner);
         EnableWindow(owner, FALSE);
         ShowWindow(dialog, SW_SHOW);
         SetFocus(GetDlgItem(dialog, yesNo ? IDYES : IDOK));
@@ -719,20 +680,22 @@ public:
         const bool save = m_request.Save();
         const OPENFILENAMEW& ofn = m_request.Ofn();
         const std::wstring caption = ofn.lpstrTitle && *ofn.lpstrTitle ? ofn.lpstrTitle : (save ? L"Save As" : L"Open");
-        platform::ui::DialogTemplate t = Frame(caption, 280, 180);
-        t.items.push_back(Item(0, L"STATIC", save ? L"Save &in:" : L"Look &in:", 7, 9, 44, 8, SS_LEFT));
-        t.items.push_back(Item(kFolderLabel, L"STATIC", L"", 52, 8, 221, 10, SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS));
-        t.items.push_back(Item(kList, kListClass, L"", 7, 22, 266, 112, WS_TABSTOP | WS_VSCROLL, WS_EX_CLIENTEDGE));
-        t.items.push_back(Item(kNameLabel, L"STATIC", L"File &name:", 7, 142, 50, 8, SS_LEFT));
-        t.items.push_back(Item(kName, L"EDIT", m_request.InitialName(), 60, 140, 150, 12, ES_AUTOHSCROLL | WS_TABSTOP,
-                               WS_EX_CLIENTEDGE));
+        platform::ui::DialogTemplate t = platform::ui::ModalDialogTemplate(caption, 280, 180);
+        t.items.push_back(ChildItem(0, L"STATIC", save ? L"Save &in:" : L"Look &in:", 7, 9, 44, 8, SS_LEFT));
         t.items.push_back(
-            Item(kTypeLabel, L"STATIC", save ? L"Save as &type:" : L"Files of &type:", 7, 160, 52, 8, SS_LEFT));
-        t.items.push_back(Item(kType, L"COMBOBOX", L"", 60, 158, 150, 100, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP,
-                               WS_EX_CLIENTEDGE));
-        t.items.push_back(Item(IDOK, L"BUTTON", save ? L"&Save" : L"&Open", 218, 139, 55, 14,
-                               BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP));
-        t.items.push_back(Item(IDCANCEL, L"BUTTON", L"Cancel", 218, 157, 55, 14, BS_PUSHBUTTON | WS_TABSTOP));
+            ChildItem(kFolderLabel, L"STATIC", L"", 52, 8, 221, 10, SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS));
+        t.items.push_back(
+            ChildItem(kList, kListClass, L"", 7, 22, 266, 112, WS_TABSTOP | WS_VSCROLL, WS_EX_CLIENTEDGE));
+        t.items.push_back(ChildItem(kNameLabel, L"STATIC", L"File &name:", 7, 142, 50, 8, SS_LEFT));
+        t.items.push_back(ChildItem(kName, L"EDIT", m_request.InitialName(), 60, 140, 150, 12,
+                                    ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE));
+        t.items.push_back(
+            ChildItem(kTypeLabel, L"STATIC", save ? L"Save as &type:" : L"Files of &type:", 7, 160, 52, 8, SS_LEFT));
+        t.items.push_back(ChildItem(kType, L"COMBOBOX", L"", 60, 158, 150, 100,
+                                    CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE));
+        t.items.push_back(ChildItem(IDOK, L"BUTTON", save ? L"&Save" : L"&Open", 218, 139, 55, 14,
+                                    BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP));
+        t.items.push_back(ChildItem(IDCANCEL, L"BUTTON", L"Cancel", 218, 157, 55, 14, BS_PUSHBUTTON | WS_TABSTOP));
         HWND owner = ofn.hwndOwner && IsWindow(ofn.hwndOwner) ? ofn.hwndOwner : nullptr;
         HWND root = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
         const HWND focus = GetFocus();
@@ -745,7 +708,7 @@ public:
             SendDlgItemMessageW(m_window, kType, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f.label.c_str()));
         SendDlgItemMessageW(m_window, kType, CB_SETCURSEL, static_cast<WPARAM>(m_request.FilterIndex()), 0);
         Refresh();
-        Centre(m_window, root);
+        platform::ui::CentreOnOwner(m_window, root);
         const bool ownerWasEnabled = root && IsWindowEnabled(root);
         if (ownerWasEnabled)
             EnableWindow(root, FALSE);

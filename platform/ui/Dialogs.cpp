@@ -204,6 +204,47 @@ HRESULT CreateTemplateComponents(HWND dialog, const DialogTemplate& dialogTempla
     return S_OK;
 }
 
+DialogTemplate ModalDialogTemplate(const std::wstring& caption, int cx, int cy)
+{
+    DialogTemplate t;
+    t.cx = cx;
+    t.cy = cy;
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+    t.caption = caption;
+    t.hasFont = true;
+    t.pointSize = 8;
+    t.face = L"MS Shell Dlg";
+    return t;
+}
+
+DialogItem ChildItem(int id, const wchar_t* className, const std::wstring& text, int x, int y, int cx, int cy,
+                     DWORD style, DWORD exStyle)
+{
+    DialogItem item;
+    item.id = id;
+    item.className = className;
+    item.text = text;
+    item.x = x;
+    item.y = y;
+    item.cx = cx;
+    item.cy = cy;
+    item.style = style | WS_CHILD | WS_VISIBLE;
+    item.exStyle = exStyle;
+    return item;
+}
+
+void CentreOnOwner(HWND dialog, HWND owner)
+{
+    RECT area{0, 0, GetDeviceCaps(nullptr, HORZRES), GetDeviceCaps(nullptr, VERTRES)};
+    if (owner && IsWindow(owner))
+        GetWindowRect(GetAncestor(owner, GA_ROOT), &area);
+    RECT r;
+    GetWindowRect(dialog, &r);
+    const int x = std::max<int>(0, area.left + (area.right - area.left - (r.right - r.left)) / 2);
+    const int y = std::max<int>(0, area.top + (area.bottom - area.top - (r.bottom - r.top)) / 2);
+    SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 } // namespace platform::ui
 
 HWND CreateDialogIndirectParamW(HINSTANCE instance, const ui::DialogTemplate* dialog, HWND parent, DLGPROC procedure,

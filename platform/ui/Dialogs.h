@@ -81,4 +81,14 @@ ComponentCreator GetComponentCreator();
 // Creates the hosted components of the template in the dialog; S_OK when it has none.
 HRESULT CreateTemplateComponents(HWND dialog, const DialogTemplate& dialog_template);
 
+// Dialogs built in code. The template of a modal dialog with the caption, the client size in dialog
+// units and the dialog font (MS Shell Dlg, 8 pt); no items yet.
+DialogTemplate ModalDialogTemplate(const std::wstring& caption, int cx, int cy);
+// An item of such a template: a visible child window of the class with the text, at the place and
+// size in dialog units, with its own styles.
+DialogItem ChildItem(int id, const wchar_t* className, const std::wstring& text, int x, int y, int cx, int cy,
+                     DWORD style, DWORD exStyle = 0);
+// Places a dialog in the middle of its owner's top-level window (of the screen without one).
+void CentreOnOwner(HWND dialog, HWND owner);
+
 } // namespace platform::ui

@@ -11,6 +11,7 @@
 #include "tools/simhart/PeltoDeviceImage.h"
 #include "tools/testframe/FunctionDocuments.h"
 #include "tools/testframe/HartDocuments.h"
+#include "tools/testframe/LibraryUnload.h"
 #include "tools/testframe/MainJob.h"
 #include "tools/testframe/TestFrame.h"
 
@@ -562,24 +563,6 @@ private:
     std::wstring m_deviceType;
 };
 
-// Frees the unused libraries on the frame's thread until the DTM library is gone.
-bool LibraryUnloads(const CFrameThread& thread, const std::wstring& library, DWORD limitMs)
-{
-    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(limitMs);
-    for (;;) {
-        thread.Drain();
-        thread.Run([] {
-            CoFreeUnusedLibraries();
-            return S_OK;
-        });
-        if (!platform::IsLibraryLoaded(library))
-            return true;
-        if (Clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
-
 } // namespace
 
 SoakReport RunSoak(const SoakOptions& options)
@@ -616,7 +599,9 @@ SoakReport RunSoak(const SoakOptions& options)
         }
         {
             CWatchdog::Scope watched(dog, "the unload of the DTM library");
-            report.libraryUnloaded = LibraryUnloads(*threads.front(), library, options.limitMs / 2);
+            const CFrameThread& thread = *threads.front();
+            report.libraryUnloaded = WaitUntilUnloaded(thread, library, std::chrono::milliseconds(options.limitMs / 2),
+                                                       [&thread] { thread.Drain(); });
         }
         std::tie(report.longestStep, report.longestStepMs) = dog.Longest();
     }

@@ -18,6 +18,8 @@ namespace testframe {
 
 namespace {
 
+using platform::ui::ChildItem;
+
 constexpr int kTextId = 100;
 constexpr int kFirstButtonId = 200;
 // Dialog units.
@@ -113,21 +115,6 @@ INT_PTR Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     return FALSE;
 }
 
-platform::ui::DialogItem Item(int id, const wchar_t* className, const std::wstring& text, int x, int y, int cx, int cy,
-                              DWORD style)
-{
-    platform::ui::DialogItem item;
-    item.id = id;
-    item.className = className;
-    item.text = text;
-    item.x = x;
-    item.y = y;
-    item.cx = cx;
-    item.cy = cy;
-    item.style = style | WS_CHILD | WS_VISIBLE;
-    return item;
-}
-
 // The number of lines the text takes at the width (dialog units, about 4 a character).
 int Lines(const std::wstring& text, int width)
 {
@@ -207,23 +194,18 @@ std::wstring CLiveUserMessage::Ask(const Message& message, HWND owner)
     const int textWidth = std::clamp(std::max(longest, buttonsWidth), kMinTextWidth, kMaxTextWidth);
     const int textHeight = Lines(message.text, textWidth) * kLineHeight;
 
-    platform::ui::DialogTemplate t;
-    t.cx = textWidth + 2 * kMargin;
-    t.cy = kMargin + textHeight + kMargin + kButtonHeight + kMargin;
-    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-    t.caption = message.title;
-    t.hasFont = true;
-    t.pointSize = 8;
-    t.face = L"MS Shell Dlg";
+    platform::ui::DialogTemplate t = platform::ui::ModalDialogTemplate(
+        message.title, textWidth + 2 * kMargin, kMargin + textHeight + kMargin + kButtonHeight + kMargin);
     t.items.push_back(
-        Item(kTextId, L"STATIC", message.text, kMargin, kMargin, textWidth, textHeight, SS_LEFT | SS_NOPREFIX));
+        ChildItem(kTextId, L"STATIC", message.text, kMargin, kMargin, textWidth, textHeight, SS_LEFT | SS_NOPREFIX));
     int x = t.cx - kMargin - buttonsWidth;
     const int y = t.cy - kMargin - kButtonHeight;
     for (int i = 0; i < count; ++i) {
         const std::wstring& button = message.buttons[static_cast<std::size_t>(i)];
         const bool isDefault = button == message.defaultButton;
-        t.items.push_back(Item(kFirstButtonId + i, L"BUTTON", Label(button), x, y, kButtonWidth, kButtonHeight,
-                               (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP | (i == 0 ? WS_GROUP : 0)));
+        t.items.push_back(
+            ChildItem(kFirstButtonId + i, L"BUTTON", Label(button), x, y, kButtonWidth, kButtonHeight,
+                      (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP | (i == 0 ? WS_GROUP : 0)));
         x += kButtonWidth + kButtonGap;
     }
 
@@ -232,15 +214,7 @@ std::wstring CLiveUserMessage::Ask(const Message& message, HWND owner)
     HWND dialog = CreateDialogIndirectParamW(nullptr, &t, owner, &Procedure, reinterpret_cast<LPARAM>(&asking));
     if (!dialog)
         return L"nobutton";
-    // In the middle of the owner's window, else of the screen.
-    RECT area{0, 0, GetDeviceCaps(nullptr, HORZRES), GetDeviceCaps(nullptr, VERTRES)};
-    if (owner && IsWindow(owner))
-        GetWindowRect(GetAncestor(owner, GA_ROOT), &area);
-    RECT r;
-    GetWindowRect(dialog, &r);
-    SetWindowPos(dialog, nullptr, std::max<int>(0, area.left + (area.right - area.left - (r.right - r.left)) / 2),
-                 std::max<int>(0, area.top + (area.bottom - area.top - (r.bottom - r.top)) / 2), 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    platform::ui::CentreOnOwner(dialog, owner);
     const bool ownerEnabled = owner && IsWindow(owner) && IsWindowEnabled(owner);
     if (ownerEnabled)
         EnableWindow(owner, FALSE);

@@ -8,6 +8,7 @@
 #include "platform/xml/XmlDom.h"
 #include "tools/simhart/PeltoDeviceImage.h"
 #include "tools/testframe/FunctionDocuments.h"
+#include "tools/testframe/LibraryUnload.h"
 #include "tools/testframe/LiveControlWindow.h"
 #include "tools/testframe/TestFrame.h"
 
@@ -186,7 +187,6 @@ private:
     void Print(const std::wstring& parameters);
     DeviceValues ReadDeviceValues(CTestFrame& frame);
     void Print(const DeviceValues& values);
-    static std::wstring InstalledPath(CTestFrame& frame);
     static std::wstring Comparable(const std::wstring& document);
     void Upload(CTestFrame& frame);
     void ShowLive(CTestFrame& frame);
@@ -320,22 +320,9 @@ void Job::Run()
                               " than the first");
     std::fprintf(m_out, "a second DTM loaded from the saved instance holds the same data\n");
     Release(frame, false);
-    for (int attempt = 0; attempt < 500 && platform::IsLibraryLoaded(InstalledPath(frame)); ++attempt) {
-        frame.Thread().Run([] {
-            CoFreeUnusedLibraries();
-            return S_OK;
-        });
-        if (platform::IsLibraryLoaded(InstalledPath(frame)))
-            Sleep(10);
-    }
-    if (platform::IsLibraryLoaded(InstalledPath(frame)))
+    if (!WaitUntilDtmUnloads(frame, std::chrono::seconds(5)))
         throw StepFailure("the DTM library did not unload after both DTMs were released");
     std::fprintf(m_out, "both DTMs released, the DTM library unloaded\n");
-}
-
-std::wstring Job::InstalledPath(CTestFrame& frame)
-{
-    return platform::FromSystemPath(frame.Installation().InstalledDtm().string());
 }
 
 // The document without what says whether its data were saved (the storage state).

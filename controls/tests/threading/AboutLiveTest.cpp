@@ -9,17 +9,12 @@
 #include "platform/ui/LiveDisplay.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/WindowManager.h"
-
-#include <gtest/gtest.h>
-
-#include "platform/ui/tests/LiveTest.h"
+#include "tools/testframe/LiveFrameTest.h"
 
 #include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 using namespace libtest;
 using namespace testframe;
@@ -41,42 +36,18 @@ constexpr char kLinkPage[] =
     "Web page</a>\n<a href=\"http://www.example.com/Window\" target=\"_blank\" "
     "style=\"display:block;font-size:40px\">New window</a>\n<h1 style=\"color:#800000\">Links</h1></body></html>\n";
 
-bool WaitUntil(const std::function<bool()>& done)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return done();
-}
-
-class AboutLiveTest : public livetest::LiveTest<> {
+class AboutLiveTest : public LiveFrameTest {
 protected:
+    AboutLiveTest() { waitLimit = std::chrono::seconds(10); }
     void SetUp() override
     {
-        const auto open = [this](std::string* error) {
-            if (!dtm) {
-                InstallOptions options = WithLibraries({L"About"});
-                options.files[L"HTML\\About.html"] = kLinkPage;
-                dtm = std::make_unique<DtmOnFrame>(options);
-            }
-            return Frame().Thread().Run(
-                       [&] { return platform::ui::LiveDisplay::Open(nullptr, error) ? S_OK : E_FAIL; }) == S_OK;
+        const auto make = [this] {
+            InstallOptions options = WithLibraries({L"About"});
+            options.files[L"HTML\\About.html"] = kLinkPage;
+            dtm = std::make_unique<DtmOnFrame>(options);
+            return &dtm->Frame();
         };
-        const auto close = [this] {
-            if (!dtm)
-                return;
-            if (!id.empty())
-                Frame().CloseUIControl(id);
-            Frame().Thread().Run([] {
-                platform::ui::LiveDisplay::Close();
-                return S_OK;
-            });
-            dtm.reset();
-        };
-        if (!OpenLive(open, close))
+        if (!OpenLiveFrame(make, [this] { dtm.reset(); }))
             return;
         ASSERT_TRUE(dtm->Ready());
         platform::controls::RecordShellRequests(true);
@@ -122,14 +93,7 @@ protected:
         });
         return location;
     }
-    void ClickAt(HWND window, POINT client)
-    {
-        Frame().Thread().Run([&] { return ClientToScreen(window, &client) ? S_OK : E_FAIL; });
-        LiveTest::ClickAt(client.x, client.y);
-    }
-
     std::unique_ptr<DtmOnFrame> dtm;
-    std::wstring id;
 };
 
 } // namespace
@@ -147,16 +111,7 @@ TEST_F(AboutLiveTest, TheXWindowShowsWhatTheHeadlessRenderingShows)
         return S_OK;
     });
     ASSERT_NE(xwindow, 0u);
-    platform::RenderedImage live;
-    WaitUntil([&] {
-        Frame().Thread().Run([] {
-            platform::ui::LiveDisplay::Sync();
-            return S_OK;
-        });
-        XSync(probe, False);
-        live = livetest::Screenshot(probe, xwindow, kWidth, kHeight);
-        return !live.Empty() && live.CountDifferences(headless, 48) <= live.Pixels().size() / 100;
-    });
+    const platform::RenderedImage live = LiveLook(xwindow, headless, kWidth, kHeight);
     ASSERT_FALSE(live.Empty());
     if (const char* folder = std::getenv("ZELK_PICTURE_DIR")) {
         live.WritePng(std::string(folder) + "/about-live.png");

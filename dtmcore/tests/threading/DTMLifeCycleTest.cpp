@@ -8,6 +8,7 @@
 #include "platform/fdt/SatelliteInterfaces.h"
 #include "platform/win32/Clock.h"
 #include "platform/win32/FilePaths.h"
+#include "tools/testframe/LibraryUnload.h"
 #include "tools/testframe/TestFrame.h"
 
 #include <gtest/gtest.h>
@@ -27,19 +28,10 @@ std::wstring InstalledPath(CTestFrame& frame)
     return platform::FromSystemPath(frame.Installation().InstalledDtm().string());
 }
 
-// Frees the unused libraries on the frame thread until the DTM library is gone (or 5 s passed).
+// Whether the DTM library goes within 5 s.
 bool UnloadsAfterRelease(CTestFrame& frame)
 {
-    for (int attempt = 0; attempt < 500; ++attempt) {
-        frame.Thread().Run([] {
-            CoFreeUnusedLibraries();
-            return S_OK;
-        });
-        if (!platform::IsLibraryLoaded(InstalledPath(frame)))
-            return true;
-        Sleep(10);
-    }
-    return false;
+    return WaitUntilDtmUnloads(frame, std::chrono::seconds(5));
 }
 
 // The library's own answer to DllCanUnloadNow.

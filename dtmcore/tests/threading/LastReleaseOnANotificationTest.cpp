@@ -11,6 +11,7 @@
 #include "platform/win32/FilePaths.h"
 #include "platform/win32/Threads.h"
 #include "tools/simhart/PeltoDeviceImage.h"
+#include "tools/testframe/LibraryUnload.h"
 #include "tools/testframe/TestFrame.h"
 
 #include <gtest/gtest.h>
@@ -105,21 +106,8 @@ protected:
         m_image.InstallOn(m_frame.Device());
     }
 
-    // Frees the unused libraries on the frame's thread until the DTM library is gone (or 30 s passed).
-    bool LibraryUnloads()
-    {
-        const std::wstring path = platform::FromSystemPath(m_frame.Installation().InstalledDtm().string());
-        for (int attempt = 0; attempt < 3000; ++attempt) {
-            m_frame.Thread().Run([] {
-                CoFreeUnusedLibraries();
-                return S_OK;
-            });
-            if (!platform::IsLibraryLoaded(path))
-                return true;
-            Sleep(10);
-        }
-        return false;
-    }
+    // Whether the DTM library goes within 30 s.
+    bool LibraryUnloads() { return WaitUntilDtmUnloads(m_frame, std::chrono::seconds(30)); }
 
     simhart::CPeltoDeviceImage m_image;
     CTestFrame m_frame{CFrameInstallation::RealDtm()};

@@ -111,15 +111,12 @@ protected:
     // A click in the middle of the chart's button, through X.
     void ClickButton(int buttonId)
     {
-        POINT at{};
+        HWND button = nullptr;
         frame->Thread().Run([&] {
-            HWND button = ::GetDlgItem(view, buttonId);
-            RECT area{};
-            ::GetClientRect(button, &area);
-            at = POINT{area.right / 2, area.bottom / 2};
-            return ::ClientToScreen(button, &at) ? S_OK : E_FAIL;
+            button = ::GetDlgItem(view, buttonId);
+            return S_OK;
         });
-        ClickAt(at.x, at.y);
+        ClickOn(button);
     }
 };
 

@@ -2,9 +2,7 @@
 // DTM closed while the method still waits on its first page: the release ends the method and the
 // DTM's worker before the DTM's objects go, so that nothing of the DTM runs afterwards and its
 // library unloads.
-#include "platform/com/Activation.h"
-#include "platform/win32/Clock.h"
-#include "platform/win32/FilePaths.h"
+#include "tools/testframe/LibraryUnload.h"
 #include "uiviews/tests/ViewsOverFrame.h"
 
 #include <gtest/gtest.h>
@@ -16,21 +14,8 @@ constexpr LONG kGuidedSetupAction = 702;
 
 class GuidedSetupOverFrameTest : public ViewsOverFrame {
 protected:
-    // Frees the unused libraries on the frame's thread until the DTM library is gone (or 30 s passed).
-    bool DtmLibraryUnloads()
-    {
-        const std::wstring path = platform::FromSystemPath(m_frame.Installation().InstalledDtm().string());
-        for (int attempt = 0; attempt < 3000; ++attempt) {
-            m_frame.Thread().Run([] {
-                CoFreeUnusedLibraries();
-                return S_OK;
-            });
-            if (!platform::IsLibraryLoaded(path))
-                return true;
-            Sleep(10);
-        }
-        return false;
-    }
+    // Whether the DTM library goes within 30 s.
+    bool DtmLibraryUnloads() { return testframe::WaitUntilDtmUnloads(m_frame, std::chrono::seconds(30)); }
 };
 
 TEST_F(GuidedSetupOverFrameTest, ClosingTheControlAndTheDtmWhileTheGuidedSetupWaitsEndsTheMethodAndTheDtm)

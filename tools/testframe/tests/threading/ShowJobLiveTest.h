@@ -8,12 +8,9 @@
 #include "platform/ui/LiveDisplay.h"
 #include "platform/ui/WindowManager.h"
 #include "tools/simhart/SimulatedHartDevice.h"
+#include "tools/testframe/LiveFrameTest.h"
 #include "tools/testframe/MainJob.h"
 #include "tools/testframe/TestFrame.h"
-
-#include <gtest/gtest.h>
-
-#include "platform/ui/tests/LiveTest.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -30,17 +27,6 @@ using namespace testframe;
 
 // The online parameterization's data set, as the online control names it.
 constexpr LONG kOnlineUIKind = 2;
-
-inline bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(15))
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return done();
-}
 
 inline std::wstring TextOf(HWND window)
 {
@@ -94,7 +80,7 @@ inline HWND FindButton(HWND root, const std::wstring& text)
     return nullptr;
 }
 
-class ShowJobTest : public livetest::LiveTest<> {
+class ShowJobTest : public LiveFrameTest {
 protected:
     void SetUp() override
     {
@@ -103,7 +89,7 @@ protected:
         if (!OpenLive([](std::string*) { return true; }, [this] { EndJob(); }))
             return;
     }
-    void TearDown() override { CloseLive(); }
+    CTestFrame& WindowsFrame() override { return *m_frame; }
 
     void StartJob(int function)
     {
@@ -214,14 +200,7 @@ protected:
     // Clicks into the middle of the box through X; whether the box then has the focus.
     bool ClickIntoBox(HWND box)
     {
-        POINT middle{};
-        OnFrame([&] {
-            RECT r{};
-            GetClientRect(box, &r);
-            middle = POINT{r.right / 2, r.bottom / 2};
-            return ClientToScreen(box, &middle) ? S_OK : E_FAIL;
-        });
-        ClickAt(middle.x, middle.y);
+        ClickOn(box);
         return WaitUntil([&] {
             bool focused = false;
             OnFrame([&] {

@@ -123,15 +123,11 @@ protected:
     // A click through X in the middle of a window of the frame thread.
     void ClickMiddle(HWND window)
     {
-        POINT middle{};
-        OnFrame([&] {
+        OnFrame([] {
             platform::ui::LiveDisplay::Sync();
-            RECT r{};
-            GetClientRect(window, &r);
-            middle = POINT{r.right / 2, r.bottom / 2};
-            return ClientToScreen(window, &middle) ? S_OK : E_FAIL;
+            return S_OK;
         });
-        ClickAt(middle.x, middle.y);
+        ClickOn(window);
     }
     // The export button of the linearisation table, shown and in use; null when there is none.
     HWND ExportButton()

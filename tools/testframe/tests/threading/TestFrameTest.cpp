@@ -10,9 +10,11 @@
 #include "platform/win32/FilePaths.h"
 #include "platform/win32/Synchronization.h"
 #include "platform/win32/Threads.h"
+#include "tools/testframe/LibraryUnload.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -154,18 +156,22 @@ TEST(TestFrame, DtmLibraryUnloadsOnlyOnceReleasedAlsoAfterItsReleaseThread)
 
         frame.ReleaseDtm();
         // The release thread may still be ending; the library goes once it has.
-        bool unloaded = false;
-        for (int attempt = 0; attempt < 500 && !unloaded; ++attempt) {
-            frame.Thread().Run([] {
-                CoFreeUnusedLibraries();
-                return S_OK;
-            });
-            unloaded = !platform::IsLibraryLoaded(InstalledPath(frame));
-            if (!unloaded)
-                Sleep(10);
-        }
-        EXPECT_TRUE(unloaded);
+        EXPECT_TRUE(WaitUntilDtmUnloads(frame, std::chrono::seconds(5)));
     }
+}
+
+TEST(TestFrame, TheWaitForTheDtmLibrarysUnloadEndsAtItsLimitWhileTheDtmIsHeld)
+{
+    CTestFrame frame(WithTestDtm());
+    ASSERT_EQ(frame.CreateDtm(kTestDtm), S_OK);
+    int attempts = 0;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(WaitUntilDtmUnloads(frame, std::chrono::milliseconds(200), [&] { ++attempts; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
+    EXPECT_GT(attempts, 1) << "it tries again until the limit";
+    EXPECT_TRUE(platform::IsLibraryLoaded(InstalledPath(frame)));
+    frame.ReleaseDtm();
+    EXPECT_TRUE(WaitUntilDtmUnloads(frame, std::chrono::seconds(5)));
 }
 
 namespace {

@@ -4,20 +4,12 @@
 #include "dtmcore/DTMCoreIdentifiers.h"
 #include "platform/controls/TreeView.h"
 #include "platform/ui/LiveDisplay.h"
-#include "tools/simhart/PeltoDeviceImage.h"
-#include "tools/testframe/TestFrame.h"
+#include "tools/testframe/LiveFrameTest.h"
 #include "uiframework/editmodel/tests/library/EditModelTestControlLibrary.h"
-
-#include <gtest/gtest.h>
-
-#include "platform/ui/tests/LiveTest.h"
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <string>
-#include <thread>
 
 using namespace testframe;
 
@@ -34,63 +26,21 @@ constexpr const wchar_t* kDeviceType =
 constexpr const wchar_t* kMaintenance =
     L"<FDT xmlns=\"x-schema:FDTUserInformationSchema.xml\"><UserInformation userLevel=\"maintenance\"/></FDT>";
 
-// Waits, in real time, until done answers true or fifteen seconds have passed.
-bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(15))
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return done();
-}
-
-class EditModelLiveOverFrameTest : public livetest::LiveTest<> {
+class EditModelLiveOverFrameTest : public LiveFrameTest {
 protected:
     void SetUp() override
     {
-        // The windows belong to the frame's thread, which opens and closes the live back end.
-        const auto open = [this](std::string* error) {
-            if (!frame) {
-                InstallOptions options = CFrameInstallation::RealDtm();
-                options.libraries.push_back(ZELK_EDITMODEL_CONTROL_LIBRARY);
-                frame = std::make_unique<CTestFrame>(options);
-            }
-            return frame->Thread().Run(
-                       [&] { return platform::ui::LiveDisplay::Open(nullptr, error) ? S_OK : E_FAIL; }) == S_OK;
-        };
-        const auto close = [this] {
-            if (!frame)
-                return;
-            if (!id.empty())
-                frame->CloseUIControl(id);
-            frame->Thread().Run([] {
-                platform::ui::LiveDisplay::Close();
-                return S_OK;
-            });
-            frame.reset();
-        };
-        if (!OpenLive(open, close))
+        InstallOptions options = CFrameInstallation::RealDtm();
+        options.libraries.push_back(ZELK_EDITMODEL_CONTROL_LIBRARY);
+        if (!OpenLiveFrame(options))
             return;
-        image.InstallOn(frame->Device());
-        for (RequestKind kind : {RequestKind::Connect, RequestKind::Transaction, RequestKind::Disconnect})
-            frame->Communication().SetAnswerMode(kind, AnswerMode::Inline);
-        ASSERT_EQ(frame->CreateDtm(kDTMCoreIndependentProgId), S_OK);
-        ASSERT_EQ(frame->InitNewPersistence(), S_OK);
-        VARIANT_BOOL result = VARIANT_FALSE;
-        ASSERT_EQ(frame->Environment(&result), S_OK);
-        ASSERT_EQ(frame->CallDtm<IDtm>([&](IDtm* dtm) { return dtm->InitNew(_bstr_t(kDeviceType), &result); }), S_OK);
-        ASSERT_EQ(frame->CallDtm<IDtm>([&](IDtm* dtm) { return dtm->Config(_bstr_t(kMaintenance), &result); }), S_OK);
-        CTestFrame::UIControlOptions place;
         // A place of its own on the screen, clear of the other folders' live windows.
-        place.placement = CControlSite::Placement{40, 420, SIZE{900, 500}};
-        ASSERT_EQ(frame->OpenUIControl(kOnlineControlProgId, kCall, &id, &result, place), S_OK);
-        ASSERT_EQ(result, VARIANT_TRUE);
-        ASSERT_EQ(frame->SetCommunication(&result), S_OK);
+        OpenOnline({kDTMCoreIndependentProgId, kDeviceType, kMaintenance, kOnlineControlProgId, kCall,
+                    CControlSite::Placement{40, 420, SIZE{900, 500}}});
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(WaitUntil([&] { return State(L"online") == L"true"; })) << "the DTM went online";
     }
-    void TearDown() override { CloseLive(); }
 
     std::wstring State(const wchar_t* name)
     {
@@ -100,10 +50,6 @@ protected:
         });
         return value.length() ? value.wstr() : std::wstring();
     }
-
-    simhart::CPeltoDeviceImage image;
-    std::unique_ptr<CTestFrame> frame;
-    std::wstring id;
 };
 
 TEST_F(EditModelLiveOverFrameTest, AClickOnANavigationEntryShowsItsViewWithTheDevicesValues)

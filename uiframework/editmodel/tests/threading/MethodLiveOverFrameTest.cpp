@@ -4,22 +4,14 @@
 // method view, clicks on the page's button answer the pages, and the method's end brings the view
 // of the start back.
 #include "dtmcore/DTMCoreIdentifiers.h"
-#include "platform/ui/LiveDisplay.h"
 #include "platform/ui/Render.h"
-#include "tools/simhart/PeltoDeviceImage.h"
-#include "tools/testframe/TestFrame.h"
+#include "tools/testframe/LiveFrameTest.h"
 #include "uiframework/editmodel/tests/library/EditModelTestControlLibrary.h"
-
-#include <gtest/gtest.h>
-
-#include "platform/ui/tests/LiveTest.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <functional>
-#include <memory>
 #include <string>
-#include <thread>
 
 using namespace testframe;
 
@@ -54,19 +46,6 @@ constexpr wchar_t kMethodButtonView[] =
 constexpr int kWidth = 804;
 constexpr int kHeight = 360;
 
-// Waits until done answers true or the seconds have passed (the DTM's worker is slow on a loaded
-// machine).
-bool WaitUntil(const std::function<bool()>& done, int seconds = 60)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return done();
-}
-
 InstallOptions WithControlLibrary()
 {
     InstallOptions options = CFrameInstallation::RealDtm();
@@ -74,57 +53,28 @@ InstallOptions WithControlLibrary()
     return options;
 }
 
-class MethodLiveOverFrameTest : public livetest::LiveTest<> {
+class MethodLiveOverFrameTest : public LiveFrameTest {
 protected:
+    // The DTM's worker is slow on a loaded machine.
+    MethodLiveOverFrameTest() { waitLimit = std::chrono::seconds(60); }
     void SetUp() override
     {
-        // The windows belong to the frame's thread, which opens and closes the live back end; the
-        // frame is made once the X input lock is held.
-        const auto open = [this](std::string* error) {
-            if (!frame) {
-                frame = std::make_unique<CTestFrame>(WithControlLibrary());
-                image.InstallOn(frame->Device());
-                for (RequestKind kind : {RequestKind::Connect, RequestKind::Transaction, RequestKind::Disconnect})
-                    frame->Communication().SetAnswerMode(kind, AnswerMode::Inline);
-            }
-            return frame->Thread().Run(
-                       [&] { return platform::ui::LiveDisplay::Open(nullptr, error) ? S_OK : E_FAIL; }) == S_OK;
-        };
-        const auto close = [this] {
-            if (!frame)
-                return;
-            if (!id.empty())
-                frame->CloseUIControl(id);
-            frame->Thread().Run([] {
-                platform::ui::LiveDisplay::Close();
-                return S_OK;
-            });
-            frame.reset();
-        };
-        if (!OpenLive(open, close))
+        if (!OpenLiveFrame(WithControlLibrary()))
             return;
-        ASSERT_EQ(frame->CreateDtm(kDTMCoreIndependentProgId), S_OK);
-        ASSERT_EQ(frame->InitNewPersistence(), S_OK);
-        VARIANT_BOOL result = VARIANT_FALSE;
-        ASSERT_EQ(frame->Environment(&result), S_OK);
-        ASSERT_EQ(frame->CallDtm<IDtm>([&](IDtm* dtm) { return dtm->InitNew(_bstr_t(kDeviceType), &result); }), S_OK);
-        ASSERT_EQ(frame->CallDtm<IDtm>([&](IDtm* dtm) { return dtm->Config(_bstr_t(kMaintenance), &result); }), S_OK);
-        CTestFrame::UIControlOptions place;
-        // A place of its own on the screen, clear of the other folders' live windows.
-        place.placement = CControlSite::Placement{1000, 460, SIZE{kWidth, kHeight}};
         for (int i = 0; i < 6; ++i)
             frame->Container().AddDialogAnswer(kAgree);
-        ASSERT_EQ(frame->OpenUIControl(kOnlineControlProgId, kCall, &id, &result, place), S_OK);
-        ASSERT_EQ(result, VARIANT_TRUE);
-        ASSERT_EQ(frame->SetCommunication(&result), S_OK);
+        // A place of its own on the screen, clear of the other folders' live windows.
+        OpenOnline({kDTMCoreIndependentProgId, kDeviceType, kMaintenance, kOnlineControlProgId, kCall,
+                    CControlSite::Placement{1000, 460, SIZE{kWidth, kHeight}}});
+        if (HasFatalFailure())
+            return;
         // The DTM's worker checks the device and reads it first; under a loaded machine that takes a while.
-        ASSERT_TRUE(WaitUntil([&] { return State(L"online") == L"true"; }, 90));
+        ASSERT_TRUE(WaitUntil([&] { return State(L"online") == L"true"; }, std::chrono::seconds(90)));
         ASSERT_EQ(
             Control([](IEditModelTestControl* c) { return c->ShowTestView(_bstr_t(kMethodButtonView), kTestView); }),
             S_OK);
         frame->Thread().Drain();
     }
-    void TearDown() override { CloseLive(); }
     HRESULT Control(const std::function<HRESULT(IEditModelTestControl*)>& call)
     {
         return frame->CallUIControl<IEditModelTestControl>(id, call);
@@ -143,18 +93,6 @@ protected:
         Control([&](IEditModelTestControl* c) { return c->GetButtonWindow(_bstr_t(tag).GetBSTR(), &window); });
         return window;
     }
-    // A click through X in the middle of the window.
-    void ClickOn(HWND window)
-    {
-        POINT middle{0, 0};
-        frame->Thread().Run([&] {
-            RECT r{};
-            GetClientRect(window, &r);
-            middle = POINT{r.right / 2, r.bottom / 2};
-            return ClientToScreen(window, &middle) ? S_OK : E_FAIL;
-        });
-        LiveTest::ClickAt(middle.x, middle.y);
-    }
     void WritePicture(const char* name)
     {
         const char* folder = std::getenv("ZELK_PICTURE_DIR");
@@ -165,10 +103,6 @@ protected:
             return S_OK;
         });
     }
-
-    simhart::CPeltoDeviceImage image;
-    std::unique_ptr<CTestFrame> frame;
-    std::wstring id;
 };
 
 TEST_F(MethodLiveOverFrameTest, AClickOnTheMethodButtonShowsThePageAClickOnItsButtonAnswersAndTheEndShowsTheViewAgain)

@@ -5,20 +5,14 @@
 #include "platform/ui/LiveDisplay.h"
 #include "platform/ui/Render.h"
 #include "platform/ui/WindowManager.h"
-#include "tools/testframe/TestFrame.h"
+#include "tools/testframe/LiveFrameTest.h"
 #include "uiframework/shell/tests/FakeDtm.h"
 #include "uiframework/shell/tests/library/ShellTestControlLibrary.h"
-
-#include <gtest/gtest.h>
-
-#include "platform/ui/tests/LiveTest.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <functional>
-#include <memory>
 #include <string>
-#include <thread>
 
 using namespace testframe;
 
@@ -28,45 +22,14 @@ const wchar_t kCall[] = L"<FDT xmlns=\"x-schema:DTMFunctionCallSchema.xml\"><Fun
 constexpr int kWidth = 804;
 constexpr int kHeight = 360;
 
-// Waits until done answers true or about five seconds have passed.
-bool WaitUntil(const std::function<bool()>& done)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return done();
-}
-
-class UICtrlLiveOverFrameTest : public livetest::LiveTest<> {
+class UICtrlLiveOverFrameTest : public LiveFrameTest {
 protected:
+    UICtrlLiveOverFrameTest() { waitLimit = std::chrono::seconds(5); }
     void SetUp() override
     {
-        // The windows belong to the frame's thread, which opens and closes the live back end; the
-        // frame is made once the X input lock is held.
-        const auto open = [this](std::string* error) {
-            if (!frame) {
-                InstallOptions options;
-                options.libraries.push_back(ZELK_SHELLTEST_CONTROL_LIBRARY);
-                frame = std::make_unique<CTestFrame>(options);
-            }
-            return frame->Thread().Run(
-                       [&] { return platform::ui::LiveDisplay::Open(nullptr, error) ? S_OK : E_FAIL; }) == S_OK;
-        };
-        const auto close = [this] {
-            if (!frame)
-                return;
-            if (!id.empty())
-                frame->CloseUIControl(id);
-            frame->Thread().Run([] {
-                platform::ui::LiveDisplay::Close();
-                return S_OK;
-            });
-            frame.reset();
-        };
-        if (!OpenLive(open, close))
+        InstallOptions options;
+        options.libraries.push_back(ZELK_SHELLTEST_CONTROL_LIBRARY);
+        if (!OpenLiveFrame(options))
             return;
         services = new shelltest::FakeDtmServices;
         services->dtmInfo = L"<DTMInfo name='PELTO 3051' deviceDescription='Pressure transmitter'/>";
@@ -86,7 +49,6 @@ protected:
                   S_OK);
         frame->Thread().Drain();
     }
-    void TearDown() override { CloseLive(); }
     HRESULT Control(const std::function<HRESULT(IShellTestControl*)>& call)
     {
         return frame->CallUIControl<IShellTestControl>(id, call);
@@ -112,16 +74,7 @@ protected:
         Control([&](IShellTestControl* c) { return c->TakeEditModelCalls(calls.GetAddress()); });
         return calls.length() ? std::string(calls.utf8()) : std::string();
     }
-    // The point is the window's, on the frame's thread.
-    void ClickAt(HWND window, POINT client)
-    {
-        frame->Thread().Run([&] { return ClientToScreen(window, &client) ? S_OK : E_FAIL; });
-        LiveTest::ClickAt(client.x, client.y);
-    }
-
-    std::unique_ptr<CTestFrame> frame;
     CComPtr<shelltest::FakeDtmServices> services;
-    std::wstring id;
 };
 
 TEST_F(UICtrlLiveOverFrameTest, TabWalksTreeViewActionsAndHeaderAndAClickReachesTheEditModel)
@@ -165,18 +118,7 @@ TEST_F(UICtrlLiveOverFrameTest, TheXWindowShowsWhatTheHeadlessRenderingShows)
         headless = platform::RenderWindow(window);
         return S_OK;
     });
-    // The frame thread paints the windows once its queue has nothing else to do; the X window
-    // follows.
-    platform::RenderedImage live;
-    WaitUntil([&] {
-        frame->Thread().Run([] {
-            platform::ui::LiveDisplay::Sync();
-            return S_OK;
-        });
-        XSync(probe, False);
-        live = livetest::Screenshot(probe, xwindow, kWidth, kHeight);
-        return !live.Empty() && live.CountDifferences(headless, 48) <= live.Pixels().size() / 100;
-    });
+    const platform::RenderedImage live = LiveLook(xwindow, headless, kWidth, kHeight);
     ASSERT_FALSE(live.Empty());
     if (const char* folder = std::getenv("ZELK_PICTURE_DIR")) {
         live.WritePng(std::string(folder) + "/uictrl-frame-live.png");
