@@ -17,26 +17,20 @@ void CEditModel::CollectViewParameterIds(const _bstr_t& controlList, std::set<UL
     const CComPtr<IXMLDOMDocument2> document = LoadXmlDocument(controlList);
     if (!document)
         return;
-    CComPtr<IXMLDOMNodeList> controls;
-    Check(document->selectNodes(_bstr_t(L"/ListOfControls/Control").GetBSTR(), &controls));
-    LONG count = 0;
-    Check(controls->get_length(&count));
-    for (LONG i = 0; i < count; ++i) {
-        CComPtr<IXMLDOMNode> control;
-        Check(controls->get_item(i, &control));
+    dom_calls::ForEach(document, L"/ListOfControls/Control", [&](IXMLDOMNode* control) {
         const _bstr_t tag = GetNodeValueByXPath(control, L"./@tag", L"");
         if (!tag.length())
-            continue;
+            return;
         // A flag that is no boolean text ends the whole list.
         const bool instance = CConversions::to_bool(GetNodeValueByXPath(control, L"./@showInstanceDatasetIcon", L"0"));
         if (!instance && !readIds)
-            continue;
+            return;
         try {
             (instance ? ids : *readIds).insert(CConversions::to_ulong(tag.c_str(), 10));
         } catch (const std::exception&) {
             // A tag that is no id leaves this control out; the others count.
         }
-    }
+    });
 }
 
 void CEditModel::RequestReadOfViewControls(const _bstr_t& controlList)
@@ -44,32 +38,26 @@ void CEditModel::RequestReadOfViewControls(const _bstr_t& controlList)
     const CComPtr<IXMLDOMDocument2> document = LoadXmlDocument(controlList);
     if (!document)
         return;
-    CComPtr<IXMLDOMNodeList> controls;
-    Check(document->selectNodes(_bstr_t(L"/ListOfControls/Control").GetBSTR(), &controls));
-    LONG count = 0;
-    Check(controls->get_length(&count));
-    for (LONG i = 0; i < count; ++i) {
-        CComPtr<IXMLDOMNode> control;
-        Check(controls->get_item(i, &control));
+    dom_calls::ForEach(document, L"/ListOfControls/Control", [&](IXMLDOMNode* control) {
         const _bstr_t tag = GetNodeValueByXPath(control, L"./@tag", L"");
         if (!tag.length())
-            continue;
+            return;
         if (CConversions::to_bool(GetNodeValueByXPath(control, L"./@showInstanceDatasetIcon", L"0")))
-            continue;
+            return;
         ULONG parameterId = 0;
         try {
             parameterId = CConversions::to_ulong(tag.c_str(), 10);
         } catch (const std::exception&) {
-            continue;
+            return;
         }
         if (!m_access)
-            continue;
+            return;
         try {
             SendReadRequest(parameterId);
         } catch (...) {
             LogFailure(L"CEditModel::RequestReadOfViewControls", L"parameter " + tag);
         }
-    }
+    });
 }
 
 void CEditModel::SendReadRequest(ULONG parameterId)
