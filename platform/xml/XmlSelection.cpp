@@ -751,7 +751,7 @@ namespace {
 
 class Evaluator {
 public:
-    explicit Evaluator(BufferPool& pool) : pool_(pool) {}
+    Evaluator(BufferPool& pool, std::size_t& visited) : pool_(pool), visited(visited) {}
 
     // Inlined: the walks call it for every node they pass.
     [[gnu::always_inline]] bool NameMatches(const Step& step, const Node* node) const
@@ -793,7 +793,7 @@ public:
 
     bool xpath_ = false;
     BufferPool& pool_;
-    std::size_t visited = 0; // nodes that descendant steps looked at
+    std::size_t& visited; // nodes that descendant steps looked at, the thread's count
 
     // Predicates that need no position, on one candidate.
     bool PassesPredicates(const Step& step, Node* node, std::size_t from = 0)
@@ -1437,10 +1437,9 @@ HRESULT Select(Node* context, std::wstring_view query, std::vector<Node*>& resul
     std::shared_ptr<Query> compiled = Compile(query, *context->doc, state);
     if (!compiled)
         return E_FAIL;
-    Evaluator evaluator(state.pool);
+    Evaluator evaluator(state.pool, state.visited);
     evaluator.xpath_ = context->doc->xpathLanguage;
     Value value = evaluator.Eval(*compiled->root, context, limit);
-    state.visited += evaluator.visited;
     if (evaluator.failed || value.kind != Value::Nodes)
         return E_FAIL;
     result = std::move(value.nodes);
