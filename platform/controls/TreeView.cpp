@@ -754,18 +754,15 @@ private:
     }
 
     // Dotted lines whose dots line up from row to row.
-    static void Dots(HDC dc, int x0, int y0, int x1, int y1, HBRUSH brush)
+    // The pixels of a dotted line, every other one from the start, added to the row's dots.
+    static void Dots(std::vector<RECT>& dots, int x0, int y0, int x1, int y1)
     {
         if (y0 == y1) {
-            for (int x = x0 + ((x0 + y0) & 1); x < x1; x += 2) {
-                RECT dot{x, y0, x + 1, y0 + 1};
-                FillRect(dc, &dot, brush);
-            }
+            for (int x = x0 + ((x0 + y0) & 1); x < x1; x += 2)
+                dots.push_back(RECT{x, y0, x + 1, y0 + 1});
         } else {
-            for (int y = y0 + ((x0 + y0) & 1); y < y1; y += 2) {
-                RECT dot{x0, y, x0 + 1, y + 1};
-                FillRect(dc, &dot, brush);
-            }
+            for (int y = y0 + ((x0 + y0) & 1); y < y1; y += 2)
+                dots.push_back(RECT{x0, y, x0 + 1, y + 1});
         }
     }
 
@@ -787,6 +784,7 @@ private:
         HBRUSH dots = CreateSolidBrush(GetSysColor(COLOR_GRAYTEXT));
         HGDIOBJ old = SelectObject(dc, Font());
         SetBkMode(dc, TRANSPARENT);
+        std::vector<RECT> rowDots;
         for (int row = m_top; row < static_cast<int>(m_rows.size()); ++row) {
             const int top = (row - m_top) * height;
             if (top >= client.bottom)
@@ -797,15 +795,18 @@ private:
             if (lines && lineColumn) {
                 const int cx = (Level(node) - 1) * kIndent + kIndent / 2;
                 // To the item, up to the sibling or parent above and down to the next sibling.
-                Dots(dc, cx, middle, ImageLeft(node), middle, dots);
+                rowDots.clear();
+                Dots(rowDots, cx, middle, ImageLeft(node), middle);
                 const bool first = node->parent == &m_root && node->parent->children.front() == node;
-                Dots(dc, cx, first ? middle : top, cx, IsLast(node) ? middle + 1 : top + height, dots);
+                Dots(rowDots, cx, first ? middle : top, cx, IsLast(node) ? middle + 1 : top + height);
                 // The lines of the ancestors that have siblings still to come.
                 for (const Node* a = node->parent; a && a != &m_root; a = a->parent)
                     if (!IsLast(a) && (a->depth > 0 || rootLines)) {
                         const int ax = (Level(a) - 1) * kIndent + kIndent / 2;
-                        Dots(dc, ax, top, ax, top + height, dots);
+                        Dots(rowDots, ax, top, ax, top + height);
                     }
+                // Drawn before the button, which covers them.
+                gdi::FillRects(dc, rowDots.data(), rowDots.size(), dots);
             }
             if (HasButton(node)) {
                 const RECT box = ButtonRect(node, top);

@@ -808,6 +808,31 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush)
     return 1;
 }
 
+namespace platform::gdi {
+
+int FillRects(HDC dc, const RECT* rects, std::size_t count, HBRUSH brush)
+{
+    if (!rects || count == 0)
+        return 1;
+    std::lock_guard<std::recursive_mutex> lock(Mutex());
+    DeviceContext* c = FindDc(dc);
+    auto b = c ? ResolveBrush(brush) : nullptr;
+    // A bitmap takes its drawn pixels rectangle by rectangle, as FillRect gives them.
+    if (!c || !b || (c->target.surface && c->target.bitmap)) {
+        int result = 1;
+        for (std::size_t i = 0; i < count; ++i)
+            result = FillRect(dc, &rects[i], brush);
+        return result;
+    }
+    cairo_t* cr = Begin(*c);
+    for (std::size_t i = 0; i < count; ++i)
+        FillSurfaceRect(cr, rects[i], b->color);
+    Done(*c, cr, &rects[0]);
+    return 1;
+}
+
+} // namespace platform::gdi
+
 int FrameRect(HDC dc, const RECT* rect, HBRUSH brush)
 {
     if (!rect || rect->right <= rect->left || rect->bottom <= rect->top)

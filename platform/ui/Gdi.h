@@ -6,6 +6,8 @@
 
 #include "platform/ui/WindowMessages.h"
 
+#include <cstddef>
+
 using COLORREF = DWORD;
 using HDC = struct HDC__*;
 using HGDIOBJ = void*;
@@ -248,3 +250,11 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int s
 // Copies like StretchBlt, leaving the destination where the source has the transparent colour.
 BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, int sw, int sh,
                     UINT transparent);
+
+namespace platform::gdi {
+
+// FillRect of each of the count rectangles with the brush, drawn at once: the same pixels as the
+// calls one by one, for patterns of many small rectangles such as dotted lines.
+int FillRects(HDC dc, const RECT* rects, std::size_t count, HBRUSH brush);
+
+} // namespace platform::gdi

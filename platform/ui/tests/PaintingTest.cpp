@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace uitest;
 
@@ -460,6 +461,83 @@ TEST_F(PaintingTest, ADrawingOnABitmapTouchesOnlyThePixelsItDraws)
     DeleteObject(sourceBitmap);
     ReleaseDC(nullptr, screen);
     DeleteObject(pen);
+    DeleteObject(brush);
+}
+
+// Dots every other pixel, two rows apart, and an empty rectangle.
+std::vector<RECT> Dotted()
+{
+    std::vector<RECT> rects;
+    for (int x = 1; x < 14; x += 2)
+        rects.push_back(RECT{x, 2, x + 1, 3});
+    rects.push_back(RECT{5, 5, 5, 9});
+    for (int y = 3; y < 8; y += 2)
+        rects.push_back(RECT{9, y, 10, y + 1});
+    return rects;
+}
+
+TEST_F(PaintingTest, RectanglesFilledAtOnceHaveThePixelsOfFillRectOneByOne)
+{
+    HBRUSH brush = CreateSolidBrush(RGB(200, 0, 0));
+    const std::vector<RECT> rects = Dotted();
+    // On a window, and on a bitmap whose undrawn pixels keep their bytes.
+    const auto draw = [&](HDC dc, bool atOnce) {
+        const RECT all{0, 0, 16, 10};
+        FillRect(dc, &all, GetSysColorBrush(COLOR_WINDOW));
+        if (atOnce) {
+            EXPECT_EQ(platform::gdi::FillRects(dc, rects.data(), rects.size(), brush), 1);
+            return;
+        }
+        for (const RECT& r : rects)
+            FillRect(dc, &r, brush);
+    };
+    std::vector<platform::RenderedImage> windowImages;
+    for (const bool atOnce : {false, true}) {
+        HWND top = windows.Create(WS_POPUP, 0, 0, 16, 10);
+        windows.On(top, [&](HWND w, UINT message, WPARAM, LPARAM, LRESULT&) {
+            if (message != WM_PAINT)
+                return false;
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(w, &ps);
+            draw(dc, atOnce);
+            EndPaint(w, &ps);
+            return true;
+        });
+        windowImages.push_back(platform::RenderWindow(top));
+    }
+    ASSERT_EQ(windowImages[0].Width(), 16);
+    EXPECT_EQ(windowImages[1].Pixels(), windowImages[0].Pixels());
+    EXPECT_EQ(windowImages[1].Pixel(3, 2), RGB(200, 0, 0));
+    EXPECT_EQ(windowImages[1].Pixel(4, 2), GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(windowImages[1].Pixel(9, 5), RGB(200, 0, 0));
+    EXPECT_EQ(windowImages[1].Pixel(9, 4), GetSysColor(COLOR_WINDOW));
+
+    std::vector<std::vector<std::uint32_t>> bitmapPixels;
+    for (const bool atOnce : {false, true}) {
+        BITMAPINFO info{};
+        info.bmiHeader.biWidth = 16;
+        info.bmiHeader.biHeight = -10;
+        info.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        HBITMAP dib = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_NE(dib, nullptr);
+        auto* pixels = static_cast<std::uint32_t*>(bits);
+        std::fill(pixels, pixels + 160, 0xAB123456u);
+        HDC memory = CreateCompatibleDC(nullptr);
+        SelectObject(memory, dib);
+        if (atOnce)
+            EXPECT_EQ(platform::gdi::FillRects(memory, rects.data(), rects.size(), brush), 1);
+        else
+            for (const RECT& r : rects)
+                FillRect(memory, &r, brush);
+        bitmapPixels.emplace_back(pixels, pixels + 160);
+        DeleteDC(memory);
+        DeleteObject(dib);
+    }
+    EXPECT_EQ(bitmapPixels[1], bitmapPixels[0]);
+    EXPECT_EQ(bitmapPixels[1][2 * 16 + 4], 0xAB123456u);
+    EXPECT_EQ(bitmapPixels[1][2 * 16 + 3], 0x00C80000u);
+    EXPECT_EQ(platform::gdi::FillRects(nullptr, rects.data(), rects.size(), brush), 0);
     DeleteObject(brush);
 }
 
