@@ -389,6 +389,11 @@ void Done(DeviceContext& dc, cairo_t* cr, const RECT* drawn)
                     static_cast<LONG>(std::ceil(*std::max_element(ys, ys + 4)))};
     }
     cairo_destroy(cr);
+    Finish(dc, drawn, area);
+}
+
+void Finish(DeviceContext& dc, const RECT* drawn, RECT area)
+{
     if (!dc.target.surface)
         return;
     dc.drawn = true;
@@ -418,6 +423,48 @@ RECT ToSurface(const DeviceContext& dc, const RECT& r)
     const LONG ox = dc.target.origin.x + dc.viewport.x;
     const LONG oy = dc.target.origin.y + dc.viewport.y;
     return RECT{r.left + ox, r.top + oy, r.right + ox, r.bottom + oy};
+}
+
+bool FillDirect(DeviceContext& dc, const RECT* rects, std::size_t count, COLORREF color, const RECT* drawn)
+{
+    cairo_surface_t* surface = dc.target.surface;
+    if (!surface || dc.target.flipped || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(surface) != CAIRO_FORMAT_RGB24)
+        return false;
+    cairo_surface_flush(surface);
+    const cairo_rectangle_int_t bounds{0, 0, cairo_image_surface_get_width(surface),
+                                       cairo_image_surface_get_height(surface)};
+    const int clips = dc.target.clip ? cairo_region_num_rectangles(dc.target.clip) : 0;
+    auto* pixels = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface));
+    const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface)) / 4;
+    // As cairo writes an opaque colour into a picture without alpha.
+    const std::uint32_t pixel = 0xFF000000u | ToPixel(color);
+    const std::int64_t dx = static_cast<std::int64_t>(dc.target.origin.x) + dc.viewport.x;
+    const std::int64_t dy = static_cast<std::int64_t>(dc.target.origin.y) + dc.viewport.y;
+    for (std::size_t i = 0; i < count; ++i) {
+        const RECT& r = rects[i];
+        if (r.right <= r.left || r.bottom <= r.top)
+            continue;
+        for (int k = 0; k < clips; ++k) {
+            cairo_rectangle_int_t c;
+            cairo_region_get_rectangle(dc.target.clip, k, &c);
+            const std::int64_t left = std::max({r.left + dx, std::int64_t{c.x}, std::int64_t{bounds.x}});
+            const std::int64_t top = std::max({r.top + dy, std::int64_t{c.y}, std::int64_t{bounds.y}});
+            const std::int64_t right =
+                std::min({r.right + dx, std::int64_t{c.x} + c.width, std::int64_t{bounds.x} + bounds.width});
+            const std::int64_t bottom =
+                std::min({r.bottom + dy, std::int64_t{c.y} + c.height, std::int64_t{bounds.y} + bounds.height});
+            for (std::int64_t y = top; y < bottom; ++y)
+                std::fill_n(pixels + static_cast<std::size_t>(y) * stride + left, right - left, pixel);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    if (drawn || !dc.target.bitmap)
+        Finish(dc, drawn ? drawn : &rects[0], {});
+    else
+        for (std::size_t i = 0; i < count; ++i)
+            Finish(dc, &rects[i], {});
+    return true;
 }
 
 void FillSurfaceRect(cairo_t* cr, const RECT& rect, COLORREF color)
@@ -802,6 +849,8 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush)
     auto b = ResolveBrush(brush);
     if (!b)
         return Lookup(brush) || reinterpret_cast<std::uintptr_t>(brush) <= 31 ? 1 : 0;
+    if (FillDirect(*c, rect, 1, b->color))
+        return 1;
     cairo_t* cr = Begin(*c);
     FillSurfaceRect(cr, *rect, b->color);
     Done(*c, cr, rect);
@@ -824,6 +873,8 @@ int FillRects(HDC dc, const RECT* rects, std::size_t count, HBRUSH brush)
             result = FillRect(dc, &rects[i], brush);
         return result;
     }
+    if (FillDirect(*c, rects, count, b->color))
+        return 1;
     cairo_t* cr = Begin(*c);
     for (std::size_t i = 0; i < count; ++i)
         FillSurfaceRect(cr, rects[i], b->color);
@@ -842,8 +893,12 @@ int FrameRect(HDC dc, const RECT* rect, HBRUSH brush)
     auto b = ResolveBrush(brush);
     if (!c || !b)
         return 0;
-    cairo_t* cr = Begin(*c);
     const RECT& r = *rect;
+    const RECT sides[] = {RECT{r.left, r.top, r.right, r.top + 1}, RECT{r.left, r.bottom - 1, r.right, r.bottom},
+                          RECT{r.left, r.top, r.left + 1, r.bottom}, RECT{r.right - 1, r.top, r.right, r.bottom}};
+    if (FillDirect(*c, sides, 4, b->color, rect))
+        return 1;
+    cairo_t* cr = Begin(*c);
     FillSurfaceRect(cr, RECT{r.left, r.top, r.right, r.top + 1}, b->color);
     FillSurfaceRect(cr, RECT{r.left, r.bottom - 1, r.right, r.bottom}, b->color);
     FillSurfaceRect(cr, RECT{r.left, r.top, r.left + 1, r.bottom}, b->color);

@@ -121,6 +121,12 @@ void DeleteContext(HDC dc);
 // finished in that part only.
 cairo_t* Begin(DeviceContext& dc);
 void Done(DeviceContext& dc, cairo_t* cr, const RECT* drawn = nullptr);
+// What Done does once cairo is finished: area is what a memory bitmap finishes when drawn is null.
+void Finish(DeviceContext& dc, const RECT* drawn, RECT area);
+// Fills the rectangles (logical coordinates, cut to the context's clip) with the colour straight in
+// the pixels of a top-down picture, as Begin, a fill of each and Done would (drawn, or else each
+// rectangle, for Done); false, drawing nothing, for any other target.
+bool FillDirect(DeviceContext& dc, const RECT* rects, std::size_t count, COLORREF color, const RECT* drawn = nullptr);
 // The logical rectangle in surface coordinates.
 RECT ToSurface(const DeviceContext& dc, const RECT& logical);
 
