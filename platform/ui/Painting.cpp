@@ -161,10 +161,10 @@ private:
     std::vector<Level> m_levels; // the window first
 };
 
-void Subtract(cairo_region_t* region, const RECT& r)
+void Cover(std::vector<cairo_rectangle_int_t>& covered, const RECT& r)
 {
-    const cairo_rectangle_int_t c = ToCairo(r);
-    cairo_region_subtract_rectangle(region, &c);
+    if (r.right > r.left && r.bottom > r.top)
+        covered.push_back(ToCairo(r));
 }
 
 // A child's window rectangle on the screen, from its parent's client origin.
@@ -175,13 +175,15 @@ RECT ScreenRect(POINT parentClient, const RECT& child)
 }
 
 // The visible part of the first window of the ancestry (client area or whole window) in screen
-// coordinates, as far up as its level stop (the last level: the top-level window).
+// coordinates, as far up as its level stop (the last level: the top-level window). What its
+// clipped children and siblings cover is taken out at once, as one region.
 cairo_region_t* VisibleRegionLocked(const Ancestry& ancestry, bool wholeWindow, std::size_t stop)
 {
     const WindowRecord& record = ancestry.Record(0);
     const RECT own = wholeWindow ? ancestry.WindowRect(0) : ancestry.ClientRect(0);
     const cairo_rectangle_int_t start = ToCairo(own);
     cairo_region_t* region = cairo_region_create_rectangle(&start);
+    std::vector<cairo_rectangle_int_t> covered;
     if (record.style & WS_CLIPCHILDREN) {
         // A child shows only inside the client area: the part of it that lies under the frame or the
         // scroll bars is the window's own to paint.
@@ -192,7 +194,7 @@ cairo_region_t* VisibleRegionLocked(const Ancestry& ancestry, bool wholeWindow, 
                 RECT shown{};
                 const RECT r = ScreenRect(origin, c->rect);
                 if (IntersectRect(&shown, &r, &client))
-                    Subtract(region, shown);
+                    Cover(covered, shown);
             }
     }
     for (std::size_t i = 0; i < stop && i + 1 < ancestry.Size(); ++i) {
@@ -205,9 +207,14 @@ cairo_region_t* VisibleRegionLocked(const Ancestry& ancestry, bool wholeWindow, 
                 if (sibling == ancestry.Window(i))
                     break;
                 if (const WindowRecord* s = Find(sibling); s && (s->style & WS_VISIBLE))
-                    Subtract(region, ScreenRect(origin, s->rect));
+                    Cover(covered, ScreenRect(origin, s->rect));
             }
         }
+    }
+    if (!covered.empty() && !cairo_region_is_empty(region)) {
+        cairo_region_t* cut = cairo_region_create_rectangles(covered.data(), static_cast<int>(covered.size()));
+        cairo_region_subtract(region, cut);
+        cairo_region_destroy(cut);
     }
     return region;
 }
