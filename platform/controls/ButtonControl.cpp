@@ -66,19 +66,7 @@ SIZE ImageSize(HANDLE image, UINT type)
         }
         return size;
     }
-    ICONINFO info;
-    if (!GetIconInfo(static_cast<HICON>(image), &info))
-        return size;
-    BITMAP bitmap;
-    if (info.hbmColor && GetObjectW(info.hbmColor, sizeof bitmap, &bitmap)) {
-        size.cx = bitmap.bmWidth;
-        size.cy = std::abs(bitmap.bmHeight);
-    }
-    if (info.hbmColor)
-        DeleteObject(info.hbmColor);
-    if (info.hbmMask)
-        DeleteObject(info.hbmMask);
-    return size;
+    return platform::ui::IconSize(static_cast<HICON>(image));
 }
 
 // Unchecks the other automatic radio buttons of the window's group.

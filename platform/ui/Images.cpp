@@ -22,8 +22,27 @@ namespace {
 
 constexpr DWORD kInvalidData = 13; // ERROR_INVALID_DATA
 
+// A picture's cairo surface, made on its first drawing and kept for the next ones (gdi lock held);
+// a copy of its holder makes its own.
+class KeptSurface {
+public:
+    KeptSurface() = default;
+    KeptSurface(const KeptSurface&) {}
+    KeptSurface& operator=(const KeptSurface&) = delete;
+    ~KeptSurface()
+    {
+        if (m_surface)
+            cairo_surface_destroy(m_surface);
+    }
+    cairo_surface_t* Of(const Picture& p);
+
+private:
+    cairo_surface_t* m_surface = nullptr;
+};
+
 struct IconObject {
-    Picture picture; // straight colour
+    Picture picture; // straight colour, never changed once the icon is made
+    KeptSurface surface;
     bool cursor = false;
     int shape = -1;
     bool stock = false;
@@ -89,6 +108,13 @@ cairo_surface_t* Surface(const Picture& p)
     }
     cairo_surface_mark_dirty(s);
     return s;
+}
+
+cairo_surface_t* KeptSurface::Of(const Picture& p)
+{
+    if (!m_surface)
+        m_surface = Surface(p);
+    return m_surface;
 }
 
 Picture FromSurface(cairo_surface_t* s)
@@ -175,13 +201,14 @@ bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes)
     return true;
 }
 
-void DrawPicture(HDC handle, int x, int y, int cx, int cy, const Picture& p)
+// The picture scaled into the rectangle; through its kept surface when it has one.
+void DrawPicture(HDC handle, int x, int y, int cx, int cy, const Picture& p, KeptSurface* kept = nullptr)
 {
     std::lock_guard<std::recursive_mutex> lock(Mutex());
     DeviceContext* dc = FindDc(handle);
     if (!dc || p.width <= 0 || p.height <= 0)
         return;
-    cairo_surface_t* source = Surface(p);
+    cairo_surface_t* source = kept ? cairo_surface_reference(kept->Of(p)) : Surface(p);
     cairo_t* cr = Begin(*dc);
     cairo_translate(cr, x, y);
     cairo_scale(cr, static_cast<double>(cx) / p.width, static_cast<double>(cy) / p.height);
@@ -362,10 +389,13 @@ BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int cx, int cy, UINT, HBRUSH, 
     if (!object || !FindDc(dc))
         return FALSE;
     const Picture& p = object->picture;
+    if ((flags & DI_NORMAL) != DI_MASK) {
+        DrawPicture(dc, x, y, cx ? cx : p.width, cy ? cy : p.height, p, &object->surface);
+        return TRUE;
+    }
     Picture drawn = p;
-    if ((flags & DI_NORMAL) == DI_MASK)
-        for (auto& c : drawn.pixels)
-            c = (c >> 24) ? 0xFF000000u : 0xFFFFFFFFu;
+    for (auto& c : drawn.pixels)
+        c = (c >> 24) ? 0xFF000000u : 0xFFFFFFFFu;
     DrawPicture(dc, x, y, cx ? cx : p.width, cy ? cy : p.height, drawn);
     return TRUE;
 }
@@ -516,6 +546,12 @@ int CursorShape(HCURSOR cursor)
 {
     auto object = FindIcon(cursor);
     return object ? object->shape : -1;
+}
+
+SIZE IconSize(HICON icon)
+{
+    auto object = FindIcon(icon);
+    return object ? SIZE{object->picture.width, object->picture.height} : SIZE{};
 }
 
 } // namespace platform::ui

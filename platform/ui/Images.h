@@ -89,5 +89,7 @@ namespace platform::ui {
 // The shape of a cursor handle: 0 arrow, 1 hand, 2 text beam, 3 wait, 4 east-west, 5 north-south,
 // -1 for a cursor that is not a stock one.
 int CursorShape(HCURSOR cursor);
+// The size of an icon or cursor, as the colour bitmap of GetIconInfo has it; 0 by 0 for none.
+SIZE IconSize(HICON icon);
 
 } // namespace platform::ui

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <unistd.h>
 
@@ -89,6 +90,72 @@ TEST(ImagesTest, AnIconKeepsItsTransparencyAndGivesItsBitmaps)
     ReleaseDC(nullptr, screen);
     EXPECT_TRUE(DestroyIcon(icon));
     EXPECT_FALSE(DestroyIcon(icon));
+}
+
+// The pixels of a 32 by 32 memory bitmap on a red ground after draw.
+std::vector<COLORREF> DrawnOnRed(const std::function<void(HDC)>& draw)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP target = CreateCompatibleBitmap(dc, 32, 32);
+    HGDIOBJ old = SelectObject(dc, target);
+    RECT all{0, 0, 32, 32};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc, &all, red);
+    draw(dc);
+    std::vector<COLORREF> pixels;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            pixels.push_back(GetPixel(dc, x, y));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(target);
+    DeleteObject(red);
+    return pixels;
+}
+
+TEST(ImagesTest, AnIconDrawnAgainAndACopyOfItOfAnotherSizeDrawTheirOwnPictures)
+{
+    auto icon = static_cast<HICON>(LoadImageW(nullptr, Data("state.ico").c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE));
+    ASSERT_NE(icon, nullptr);
+    const auto once = DrawnOnRed([&](HDC dc) { DrawIconEx(dc, 4, 4, icon, 0, 0, 0, nullptr, DI_NORMAL); });
+    const auto mask = DrawnOnRed([&](HDC dc) { DrawIconEx(dc, 4, 4, icon, 0, 0, 0, nullptr, DI_MASK); });
+    const auto again = DrawnOnRed([&](HDC dc) { DrawIconEx(dc, 4, 4, icon, 0, 0, 0, nullptr, DI_NORMAL); });
+    EXPECT_EQ(again, once);
+    EXPECT_EQ(mask[4 * 32 + 4], RGB(255, 255, 255));
+    EXPECT_EQ(mask[(4 + 8) * 32 + 4 + 8], RGB(0, 0, 0));
+    EXPECT_EQ(once[(4 + 8) * 32 + 4 + 8], RGB(40, 180, 40));
+    EXPECT_EQ(once[4 * 32 + 4], RGB(255, 0, 0)); // the transparent corner
+    EXPECT_EQ(once[(4 + 16) * 32 + 4 + 16], RGB(255, 0, 0));
+
+    // A copy of twice the size, drawn after the icon was: its own picture, not the icon's.
+    auto large = static_cast<HICON>(CopyImage(icon, IMAGE_ICON, 32, 32, 0));
+    ASSERT_NE(large, nullptr);
+    const auto copied = DrawnOnRed([&](HDC dc) { DrawIconEx(dc, 0, 0, large, 0, 0, 0, nullptr, DI_NORMAL); });
+    const auto stretched = DrawnOnRed([&](HDC dc) { DrawIconEx(dc, 0, 0, icon, 32, 32, 0, nullptr, DI_NORMAL); });
+    EXPECT_EQ(copied[16 * 32 + 16], RGB(40, 180, 40));
+    EXPECT_EQ(copied[(4 + 16) * 32 + 4 + 16], RGB(40, 180, 40));
+    EXPECT_EQ(copied[0], RGB(255, 0, 0));
+    EXPECT_NE(copied, once);
+    EXPECT_EQ(stretched[16 * 32 + 16], RGB(40, 180, 40));
+
+    // Its size is that of GetIconInfo's colour bitmap.
+    for (HICON each : {icon, large}) {
+        ICONINFO info;
+        ASSERT_TRUE(GetIconInfo(each, &info));
+        BITMAP colour;
+        ASSERT_TRUE(GetObjectW(info.hbmColor, sizeof colour, &colour));
+        const SIZE size = platform::ui::IconSize(each);
+        EXPECT_EQ(size.cx, colour.bmWidth);
+        EXPECT_EQ(size.cy, std::abs(colour.bmHeight));
+        DeleteObject(info.hbmMask);
+        DeleteObject(info.hbmColor);
+    }
+    EXPECT_EQ(platform::ui::IconSize(large).cx, 32);
+    EXPECT_TRUE(DestroyIcon(large));
+    EXPECT_TRUE(DestroyIcon(icon));
+    const SIZE none = platform::ui::IconSize(icon);
+    EXPECT_EQ(none.cx, 0);
+    EXPECT_EQ(none.cy, 0);
 }
 
 TEST(ImagesTest, ImageListsTakeIconsAndMaskedBitmaps)
