@@ -15,6 +15,7 @@
 #include "platform/win32/Threads.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 #include <vector>
 
@@ -158,14 +159,33 @@ private:
         POINT origin; // of the window rectangle, on the screen
         RECT client;  // in window coordinates
     };
-    std::vector<Level> m_levels; // the window first
-};
+    // The levels, the window first: the first few in place, as deep as window trees usually go.
+    class Levels {
+    public:
+        void push_back(const Level& level)
+        {
+            if (m_size < m_first.size())
+                m_first[m_size] = level;
+            else
+                m_more.push_back(level);
+            ++m_size;
+        }
+        std::size_t size() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+        Level& operator[](std::size_t i) { return i < m_first.size() ? m_first[i] : m_more[i - m_first.size()]; }
+        const Level& operator[](std::size_t i) const
+        {
+            return i < m_first.size() ? m_first[i] : m_more[i - m_first.size()];
+        }
+        const Level& back() const { return (*this)[m_size - 1]; }
 
-void Cover(std::vector<cairo_rectangle_int_t>& covered, const RECT& r)
-{
-    if (r.right > r.left && r.bottom > r.top)
-        covered.push_back(ToCairo(r));
-}
+    private:
+        std::array<Level, 12> m_first;
+        std::vector<Level> m_more;
+        std::size_t m_size = 0;
+    };
+    Levels m_levels;
+};
 
 // A child's window rectangle on the screen, from its parent's client origin.
 RECT ScreenRect(POINT parentClient, const RECT& child)
@@ -180,10 +200,24 @@ RECT ScreenRect(POINT parentClient, const RECT& child)
 cairo_region_t* VisibleRegionLocked(const Ancestry& ancestry, bool wholeWindow, std::size_t stop)
 {
     const WindowRecord& record = ancestry.Record(0);
-    const RECT own = wholeWindow ? ancestry.WindowRect(0) : ancestry.ClientRect(0);
-    const cairo_rectangle_int_t start = ToCairo(own);
+    // The window's rectangle cut to the client areas of its ancestors: one rectangle.
+    RECT visible = wholeWindow ? ancestry.WindowRect(0) : ancestry.ClientRect(0);
+    for (std::size_t i = 0; i < stop && i + 1 < ancestry.Size(); ++i) {
+        const RECT clip = ancestry.ClientRect(i + 1);
+        visible = RECT{std::max(visible.left, clip.left), std::max(visible.top, clip.top),
+                       std::min(visible.right, clip.right), std::min(visible.bottom, clip.bottom)};
+    }
+    const cairo_rectangle_int_t start = ToCairo(visible);
     cairo_region_t* region = cairo_region_create_rectangle(&start);
-    std::vector<cairo_rectangle_int_t> covered;
+    if (cairo_region_is_empty(region))
+        return region;
+    thread_local std::vector<cairo_rectangle_int_t> covered;
+    covered.clear();
+    auto cover = [&](const RECT& r) {
+        RECT part{};
+        if (IntersectRect(&part, &r, &visible))
+            covered.push_back(ToCairo(part));
+    };
     if (record.style & WS_CLIPCHILDREN) {
         // A child shows only inside the client area: the part of it that lies under the frame or the
         // scroll bars is the window's own to paint.
@@ -194,24 +228,22 @@ cairo_region_t* VisibleRegionLocked(const Ancestry& ancestry, bool wholeWindow, 
                 RECT shown{};
                 const RECT r = ScreenRect(origin, c->rect);
                 if (IntersectRect(&shown, &r, &client))
-                    Cover(covered, shown);
+                    cover(shown);
             }
     }
     for (std::size_t i = 0; i < stop && i + 1 < ancestry.Size(); ++i) {
+        if (!(ancestry.Record(i).style & WS_CLIPSIBLINGS))
+            continue;
         const WindowRecord& parent = ancestry.Record(i + 1);
-        const cairo_rectangle_int_t clip = ToCairo(ancestry.ClientRect(i + 1));
-        cairo_region_intersect_rectangle(region, &clip);
-        if (ancestry.Record(i).style & WS_CLIPSIBLINGS) {
-            const POINT origin = ancestry.ClientOrigin(i + 1);
-            for (HWND sibling : parent.children) {
-                if (sibling == ancestry.Window(i))
-                    break;
-                if (const WindowRecord* s = Find(sibling); s && (s->style & WS_VISIBLE))
-                    Cover(covered, ScreenRect(origin, s->rect));
-            }
+        const POINT origin = ancestry.ClientOrigin(i + 1);
+        for (HWND sibling : parent.children) {
+            if (sibling == ancestry.Window(i))
+                break;
+            if (const WindowRecord* s = Find(sibling); s && (s->style & WS_VISIBLE))
+                cover(ScreenRect(origin, s->rect));
         }
     }
-    if (!covered.empty() && !cairo_region_is_empty(region)) {
+    if (!covered.empty()) {
         cairo_region_t* cut = cairo_region_create_rectangles(covered.data(), static_cast<int>(covered.size()));
         cairo_region_subtract(region, cut);
         cairo_region_destroy(cut);
