@@ -23,6 +23,10 @@ struct Tables {
     std::uintptr_t nextContext = 0x50000000u;
     std::array<HGDIOBJ, 20> stock{};
     std::array<HBRUSH, 31> sysBrushes{};
+    // The objects a new context starts with.
+    std::shared_ptr<PenObject> defaultPen;
+    std::shared_ptr<BrushObject> defaultBrush;
+    std::shared_ptr<FontObject> defaultFont;
 };
 
 Tables& T()
@@ -126,6 +130,9 @@ void EnsureStockLocked()
     auto bitmap = NewBitmap(1, 1, false);
     bitmap->stock = true;
     s[19] = InsertLocked(bitmap);
+    T().defaultPen = LookupAs<PenObject>(s[BLACK_PEN]);
+    T().defaultBrush = LookupAs<BrushObject>(s[WHITE_BRUSH]);
+    T().defaultFont = LookupAs<FontObject>(s[SYSTEM_FONT]);
 }
 
 int Sign(int v)
@@ -139,9 +146,9 @@ void SelectDefaults(DeviceContext& dc)
     dc.pen = T().stock[BLACK_PEN];
     dc.brush = T().stock[WHITE_BRUSH];
     dc.font = T().stock[SYSTEM_FONT];
-    dc.penObject = LookupAs<PenObject>(dc.pen);
-    dc.brushObject = LookupAs<BrushObject>(dc.brush);
-    dc.fontObject = LookupAs<FontObject>(dc.font);
+    dc.penObject = T().defaultPen;
+    dc.brushObject = T().defaultBrush;
+    dc.fontObject = T().defaultFont;
 }
 
 void SetMemoryTarget(DeviceContext& dc, const std::shared_ptr<BitmapObject>& bitmap)

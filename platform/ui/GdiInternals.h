@@ -32,27 +32,31 @@ struct Object {
 };
 
 struct PenObject : Object {
-    PenObject() : Object(Kind::Pen) {}
+    static constexpr Kind kKind = Kind::Pen;
+    PenObject() : Object(kKind) {}
     int style = PS_SOLID;
     int width = 1;
     COLORREF color = 0;
 };
 
 struct BrushObject : Object {
-    BrushObject() : Object(Kind::Brush) {}
+    static constexpr Kind kKind = Kind::Brush;
+    BrushObject() : Object(kKind) {}
     UINT style = BS_SOLID;
     COLORREF color = 0;
 };
 
 struct FontObject : Object {
-    FontObject() : Object(Kind::Font) {}
+    static constexpr Kind kKind = Kind::Font;
+    FontObject() : Object(kKind) {}
     LOGFONTW logFont;
     std::shared_ptr<const ui::fonts::Face> face;
 };
 
 // A 32-bit bitmap: pixels 0x00RRGGBB, rows top-down in memory unless bottomUp.
 struct BitmapObject : Object {
-    BitmapObject() : Object(Kind::Bitmap) {}
+    static constexpr Kind kKind = Kind::Bitmap;
+    BitmapObject() : Object(kKind) {}
     ~BitmapObject() override;
     int width = 0;
     int height = 0;
@@ -68,9 +72,13 @@ struct BitmapObject : Object {
 std::shared_ptr<BitmapObject> NewBitmap(int width, int height, bool bottomUp);
 HGDIOBJ Insert(std::shared_ptr<Object> object);
 std::shared_ptr<Object> Lookup(HGDIOBJ handle);
+// The object of the handle when it is one of T's kind, else null.
 template <class T> std::shared_ptr<T> LookupAs(HGDIOBJ handle)
 {
-    return std::dynamic_pointer_cast<T>(Lookup(handle));
+    std::shared_ptr<Object> object = Lookup(handle);
+    if (!object || object->kind != T::kKind)
+        return nullptr;
+    return std::static_pointer_cast<T>(std::move(object));
 }
 // A brush handle, including (HBRUSH)(COLOR_x + 1); null for none or NULL_BRUSH.
 std::shared_ptr<BrushObject> ResolveBrush(HBRUSH brush);
