@@ -620,6 +620,15 @@ void ScrollBar(HDC dc, RECT r, bool vertical, const state::ScrollBarState& s, bo
 
 } // namespace
 
+bool HasFrame(HWND window)
+{
+    constexpr DWORD kFrameStyles = WS_THICKFRAME | WS_DLGFRAME | WS_BORDER | WS_VSCROLL | WS_HSCROLL;
+    constexpr DWORD kFrameExStyles = WS_EX_DLGMODALFRAME | WS_EX_CLIENTEDGE | WS_EX_STATICEDGE;
+    std::lock_guard<std::mutex> lock(Lock());
+    const WindowRecord* record = Find(window);
+    return record && ((record->style & kFrameStyles) || (record->exStyle & kFrameExStyles));
+}
+
 void PaintFrame(HWND window, HDC dc)
 {
     WindowRecord copy;

@@ -72,6 +72,8 @@ void RenderInto(HWND root, cairo_surface_t* surface);
 
 // Draws the frame, edges, caption and scroll bars of a window into its window DC.
 void PaintFrame(HWND window, HDC dc);
+// Whether the window has any of what PaintFrame draws. Kernel lock NOT held.
+bool HasFrame(HWND window);
 
 } // namespace platform::ui::paint
 

@@ -314,6 +314,9 @@ public:
             return true;
         }
         case WM_NCPAINT: {
+            // A window without a frame has nothing to paint there.
+            if (!paint::HasFrame(window))
+                return true;
             HDC dc = GetWindowDC(window);
             paint::PaintFrame(window, dc);
             ReleaseDC(window, dc);
