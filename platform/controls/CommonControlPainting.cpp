@@ -91,18 +91,16 @@ void CheckBox(HDC dc, int x, int y, bool checked, bool enabled)
 
 void DottedLine(HDC dc, int x0, int y0, int x1, int y1, COLORREF color)
 {
+    // The dots filled in one drawing.
+    std::vector<RECT> dots;
+    if (y0 == y1)
+        for (int x = x0; x < x1; x += 2)
+            dots.push_back(RECT{x, y0, x + 1, y0 + 1});
+    else
+        for (int y = y0; y < y1; y += 2)
+            dots.push_back(RECT{x0, y, x0 + 1, y + 1});
     HBRUSH brush = CreateSolidBrush(color);
-    if (y0 == y1) {
-        for (int x = x0; x < x1; x += 2) {
-            RECT dot{x, y0, x + 1, y0 + 1};
-            FillRect(dc, &dot, brush);
-        }
-    } else {
-        for (int y = y0; y < y1; y += 2) {
-            RECT dot{x0, y, x0 + 1, y + 1};
-            FillRect(dc, &dot, brush);
-        }
-    }
+    gdi::FillRects(dc, dots.data(), dots.size(), brush);
     DeleteObject(brush);
 }
 
