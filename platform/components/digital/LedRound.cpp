@@ -4,8 +4,62 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <tuple>
 
 using namespace platform::components;
+
+namespace {
+
+// The pictures of the LED's looks already drawn, for the next paints of any LED of that look: a
+// paint fills the LED's whole rectangle first, so what it draws depends on its size and colours
+// only, and is the same pixels wherever the rectangle lies on whole pixels. Bounded: the looks of
+// a session are few, and past the bound all are let go and drawn again.
+class Looks {
+public:
+    using Key = std::tuple<LONG, LONG, COLORREF, bool, bool>;
+    ~Looks() { Clear(); }
+    // The picture of the look, drawn by draw (given a context on a picture of the size, its
+    // top-left corner at the origin) the first time; the caller releases it.
+    cairo_surface_t* Of(const Key& key, const std::function<void(cairo_t*)>& draw)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        auto it = m_pictures.find(key);
+        if (it == m_pictures.end()) {
+            if (m_pictures.size() >= kKept)
+                Clear();
+            cairo_surface_t* picture =
+                cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::get<0>(key), std::get<1>(key));
+            cairo_t* cr = cairo_create(picture);
+            draw(cr);
+            cairo_destroy(cr);
+            cairo_surface_flush(picture);
+            it = m_pictures.emplace(key, picture).first;
+        }
+        return cairo_surface_reference(it->second);
+    }
+
+private:
+    static constexpr std::size_t kKept = 64;
+    void Clear()
+    {
+        for (auto& [key, picture] : m_pictures)
+            cairo_surface_destroy(picture);
+        m_pictures.clear();
+    }
+    std::mutex m_lock;
+    std::map<Key, cairo_surface_t*> m_pictures;
+};
+
+Looks& KeptLooks()
+{
+    static Looks looks;
+    return looks;
+}
+
+} // namespace
 
 void* CLedRound::FindBaseInterface(REFIID iid)
 {
@@ -122,18 +176,23 @@ void CLedRound::Paint(HDC dc, const RECT& client)
 {
     COLORREF disc = 0;
     ToColor(m_active ? m_activeColor : m_inactiveColor, disc);
-    const double w = client.right - client.left;
-    const double h = client.bottom - client.top;
-    const double cx = client.left + w / 2.0;
-    const double cy = client.top + h / 2.0;
+    const LONG width = client.right - client.left;
+    const LONG height = client.bottom - client.top;
+    const double w = width;
+    const double h = height;
+    const double cx = w / 2.0;
+    const double cy = h / 2.0;
     const double outer = std::max(1.0, std::min(w, h) / 2.0 - 0.5);
     const double ring = m_bevel ? std::max(1.0, std::round(outer / 5.0)) : 0.0;
     const double r = std::max(1.0, outer - ring);
-    platform::ui::DrawWithCairo(dc, [&](cairo_t* cr) {
+    const bool bevel = m_bevel;
+    const bool reflection = m_reflection;
+    // The look drawn with the rectangle's top-left corner at the origin.
+    auto draw = [&](cairo_t* cr) {
         SetSource(cr, GetSysColor(COLOR_BTNFACE));
-        cairo_rectangle(cr, client.left, client.top, w, h);
+        cairo_rectangle(cr, 0, 0, w, h);
         cairo_fill(cr);
-        if (m_bevel) {
+        if (bevel) {
             // The ring: highlight to shadow from up left to down right.
             cairo_pattern_t* light = cairo_pattern_create_linear(cx - outer, cy - outer, cx + outer, cy + outer);
             const COLORREF hi = GetSysColor(COLOR_BTNHIGHLIGHT);
@@ -154,7 +213,7 @@ void CLedRound::Paint(HDC dc, const RECT& client)
         SetSource(cr, RGB(GetRValue(disc) / 2, GetGValue(disc) / 2, GetBValue(disc) / 2));
         cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
-        if (m_reflection) {
+        if (reflection) {
             const double spot = r / 3.0;
             cairo_pattern_t* shine =
                 cairo_pattern_create_radial(cx - r / 3.0, cy - r / 3.0, 0, cx - r / 3.0, cy - r / 3.0, spot);
@@ -165,5 +224,22 @@ void CLedRound::Paint(HDC dc, const RECT& client)
             cairo_fill(cr);
             cairo_pattern_destroy(shine);
         }
+    };
+    platform::ui::DrawWithCairo(dc, [&](cairo_t* cr) {
+        // The kept picture where the rectangle lies on whole pixels of the target, unturned.
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        const bool onPixels =
+            m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && m.x0 == std::floor(m.x0) && m.y0 == std::floor(m.y0);
+        if (!onPixels || width <= 0 || height <= 0) {
+            cairo_translate(cr, client.left, client.top);
+            draw(cr);
+            return;
+        }
+        cairo_surface_t* look = KeptLooks().Of(Looks::Key{width, height, disc, bevel, reflection}, draw);
+        cairo_set_source_surface(cr, look, client.left, client.top);
+        cairo_rectangle(cr, client.left, client.top, w, h);
+        cairo_fill(cr);
+        cairo_surface_destroy(look);
     });
 }

@@ -64,6 +64,46 @@ TEST_F(LedTest, TheBitDisplaysLedWithABevelDrawsItsRing)
         << Hex(upLeft) << " " << Hex(downRight);
 }
 
+// LEDs of one look show the same picture wherever they are; another colour, size or switch shows
+// its own, also after the look was shown before.
+TEST_F(LedTest, EachLookOfTheLedShowsItsOwnPictureWhereverItIs)
+{
+    HWND first = Host(kLedRoundProgId, 10, 10, 20, 20, 1);
+    HWND second = Host(kLedRoundProgId, 47, 33, 20, 20, 2);
+    HWND large = Host(kLedRoundProgId, 90, 5, 30, 30, 3);
+    CComPtr<IiLedRoundX> leds[] = {Control<IiLedRoundX>(first), Control<IiLedRoundX>(second),
+                                   Control<IiLedRoundX>(large)};
+    for (auto& led : leds) {
+        ASSERT_TRUE(led);
+        led->put_Bevel(VARIANT_TRUE);
+        led->put_ShowReflection(VARIANT_TRUE);
+        led->put_ActiveColor(0x0000FF);
+        led->put_Active(VARIANT_TRUE);
+    }
+    const auto lit = Picture(first);
+    EXPECT_EQ(lit.Pixel(10, 10), RGB(255, 0, 0));
+    const auto same = Picture(second);
+    EXPECT_EQ(same.Width(), lit.Width());
+    EXPECT_EQ(same.CountDifferences(lit, 0), 0u);
+    // A larger one: its own picture, the disc at its centre and the ring further out.
+    const auto bigger = Picture(large);
+    EXPECT_EQ(bigger.Pixel(15, 15), RGB(255, 0, 0));
+    EXPECT_EQ(lit.Pixel(0, 0), GetSysColor(COLOR_BTNFACE));
+    EXPECT_NE(bigger.Pixel(4, 15), GetSysColor(COLOR_BTNFACE));
+
+    // Another colour, then the first again; without the reflection.
+    leds[1]->put_ActiveColor(0x00FF00);
+    EXPECT_EQ(Picture(second).Pixel(10, 10), RGB(0, 255, 0));
+    leds[1]->put_ActiveColor(0x0000FF);
+    EXPECT_EQ(Picture(second).CountDifferences(lit, 0), 0u);
+    leds[1]->put_ShowReflection(VARIANT_FALSE);
+    const auto plain = Picture(second);
+    EXPECT_EQ(plain.Pixel(7, 7), RGB(255, 0, 0)) << Hex(plain.Pixel(7, 7));
+    EXPECT_NE(lit.Pixel(7, 7), RGB(255, 0, 0)) << "the reflection lightens the lit one there";
+    leds[1]->put_Bevel(VARIANT_FALSE);
+    EXPECT_GT(Picture(second).CountDifferences(plain, 0), 0u) << "without the ring the disc is larger";
+}
+
 TEST_F(LedTest, ColoursThatAreNoOleColoursAreRefused)
 {
     HWND host = Host(kLedRoundProgId, 10, 10, 20, 20);
