@@ -9,6 +9,22 @@ CCommand::CCommand(const _bstr_t& name) : m_name(name) {}
 
 CCommand::~CCommand() = default;
 
+std::unique_ptr<CCommand> CCommand::Copy() const
+{
+    auto copy = std::make_unique<CCommand>(m_name);
+    copy->CopyTransactionsFrom(*this);
+    return copy;
+}
+
+void CCommand::CopyTransactionsFrom(const CCommand& other)
+{
+    m_transactions.clear();
+    m_transactions.reserve(other.m_transactions.size());
+    for (const auto& transaction : other.m_transactions) {
+        m_transactions.push_back(transaction->Copy());
+    }
+}
+
 CTransaction* CCommand::FindTransaction(int transactionNumber) const
 {
     for (const auto& transaction : m_transactions) {

@@ -16,6 +16,8 @@ public:
     virtual ~CCommand();
 
     _bstr_t GetName() const { return m_name; }
+    // A command of its own with the same transactions, items and codes.
+    virtual std::unique_ptr<CCommand> Copy() const;
 
     // Each addition names a transaction that the command holds; another number is refused with
     // std::invalid_argument (a path handed over is deleted then).
@@ -34,6 +36,8 @@ public:
     bool HasReplyItems(int transactionNumber) const;
 
 protected:
+    // The transactions of the other command, copied into this one.
+    void CopyTransactionsFrom(const CCommand& other);
     CTransaction& RequireTransaction(int transactionNumber) const;
 
     std::vector<std::unique_ptr<CTransaction>> m_transactions;

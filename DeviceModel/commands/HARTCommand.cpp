@@ -2,7 +2,30 @@
 
 #include "dtmframework/foundation/Conversions.h"
 
+namespace {
+
+// The codes copied; the texts stay shared.
+std::map<int, std::unique_ptr<CHARTResponseCode>>
+CopyCodes(const std::map<int, std::unique_ptr<CHARTResponseCode>>& codes)
+{
+    std::map<int, std::unique_ptr<CHARTResponseCode>> copy;
+    for (const auto& [code, responseCode] : codes) {
+        copy.emplace(code, std::make_unique<CHARTResponseCode>(*responseCode));
+    }
+    return copy;
+}
+
+} // namespace
+
 CHARTTransaction::~CHARTTransaction() = default;
+
+std::unique_ptr<CTransaction> CHARTTransaction::Copy() const
+{
+    auto copy = std::make_unique<CHARTTransaction>(GetTransactionNumber());
+    copy->CopyItemsFrom(*this);
+    copy->m_responseCodes = CopyCodes(m_responseCodes);
+    return copy;
+}
 
 void CHARTTransaction::AddResponseCode(CHARTResponseCode* responseCode)
 {
@@ -27,6 +50,15 @@ CHARTCommand::CHARTCommand(int commandNumber)
 CHARTCommand::~CHARTCommand()
 {
     m_responseCodes.clear();
+}
+
+std::unique_ptr<CCommand> CHARTCommand::Copy() const
+{
+    auto copy = std::make_unique<CHARTCommand>(m_commandNumber);
+    copy->m_name = m_name;
+    copy->CopyTransactionsFrom(*this);
+    copy->m_responseCodes = CopyCodes(m_responseCodes);
+    return copy;
 }
 
 int CHARTCommand::AddTransaction(int transactionNumber)

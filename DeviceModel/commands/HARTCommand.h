@@ -11,6 +11,7 @@
 struct CHARTTransaction : public CTransaction {
     explicit CHARTTransaction(int transactionNumber) : CTransaction(transactionNumber) {}
     ~CHARTTransaction() override;
+    std::unique_ptr<CTransaction> Copy() const override;
 
     // Takes ownership; a later code with the same number replaces the earlier.
     void AddResponseCode(CHARTResponseCode* responseCode);
@@ -23,6 +24,7 @@ class CHARTCommand : public CCommand {
 public:
     explicit CHARTCommand(int commandNumber);
     ~CHARTCommand() override;
+    std::unique_ptr<CCommand> Copy() const override;
 
     int GetCommandNumber() const { return m_commandNumber; }
 

@@ -25,6 +25,19 @@ std::unique_ptr<CTransactionItem> MakeConstant(BYTE value)
     return item;
 }
 
+TransactionItemList CopyItems(const TransactionItemList& items)
+{
+    TransactionItemList copy;
+    copy.reserve(items.size());
+    for (const auto& item : items) {
+        auto same = MakeItem(item->m_id, item->m_kind, item->m_mask, item->m_extraValue, item->m_groupLength,
+                             item->m_pIndexPath ? new IndexPath(*item->m_pIndexPath) : nullptr);
+        same->m_constant = item->m_constant;
+        copy.push_back(std::move(same));
+    }
+    return copy;
+}
+
 TransactionItemRefs Refs(const TransactionItemList& items)
 {
     TransactionItemRefs refs;
@@ -43,6 +56,20 @@ CTransactionItem::~CTransactionItem() = default;
 CTransaction::CTransaction(int transactionNumber) : m_transactionNumber(transactionNumber) {}
 
 CTransaction::~CTransaction() = default;
+
+std::unique_ptr<CTransaction> CTransaction::Copy() const
+{
+    auto copy = std::make_unique<CTransaction>(m_transactionNumber);
+    copy->CopyItemsFrom(*this);
+    return copy;
+}
+
+void CTransaction::CopyItemsFrom(const CTransaction& other)
+{
+    m_requestItems = CopyItems(other.m_requestItems);
+    m_replyItems = CopyItems(other.m_replyItems);
+    m_descriptionKey = other.m_descriptionKey;
+}
 
 void CTransaction::AddRequestItem(int parameterId, DWORD mask, int extraValue, int groupLength)
 {

@@ -46,6 +46,8 @@ public:
     virtual ~CTransaction();
 
     int GetTransactionNumber() const { return m_transactionNumber; }
+    // A transaction of its own with the same items and description.
+    virtual std::unique_ptr<CTransaction> Copy() const;
 
     void AddRequestItem(int parameterId, DWORD mask, int extraValue, int groupLength);
     void AddReplyItem(int parameterId, DWORD mask, int extraValue, int groupLength);
@@ -62,6 +64,10 @@ public:
 
     _bstr_t GetDescriptionKey() const { return m_descriptionKey; }
     void SetDescriptionKey(const _bstr_t& key) { m_descriptionKey = SharedTexts::Share(key); }
+
+protected:
+    // The items and description of the other transaction, copied into this one.
+    void CopyItemsFrom(const CTransaction& other);
 
 private:
     int m_transactionNumber;

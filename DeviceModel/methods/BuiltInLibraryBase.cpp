@@ -51,7 +51,7 @@ void LogWarning(CMethodEnvironment* environment, const wchar_t* message) noexcep
 } // namespace
 
 CBuiltInLibraryBase::CBuiltInLibraryBase(const _bstr_t& title, CMethodEnvironment* environment)
-    : m_title(title.c_str()), m_pEnvironment(environment)
+    : m_title(title), m_pEnvironment(environment)
 {
 }
 
@@ -113,13 +113,13 @@ HANDLE CBuiltInLibraryBase::RunEndEvent() const
 _bstr_t CBuiltInLibraryBase::GetTitle() const
 {
     CAutoLock lock(m_lock.Get());
-    return _bstr_t(m_title.c_str());
+    return m_title;
 }
 
 void CBuiltInLibraryBase::SetTitle(const _bstr_t& title)
 {
     CAutoLock lock(m_lock.Get());
-    m_title = title.c_str();
+    m_title = title;
 }
 
 void CBuiltInLibraryBase::SignalCancel()

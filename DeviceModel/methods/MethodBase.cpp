@@ -10,6 +10,7 @@
 #include "DeviceModel/parameters/DataSetInterfaces.h"
 #include "DeviceModel/parameters/MethodVariableVM.h"
 #include "DeviceModel/parameters/ParameterBase.h"
+#include "DeviceModel/parameters/SharedTexts.h"
 #include "DeviceModel/parameters/VirtualMemory.h"
 #include "DeviceModel/services/InitializerBase.h"
 #include "dtmframework/base/LanguageSupport.h"
@@ -37,8 +38,9 @@ void Wipe(CBinaryBuffer& buffer) noexcept
 
 CMethodBase::CMethodBase(CMethodEnvironment* environment, LONG id, const _bstr_t& name, const _bstr_t& label,
                          const _bstr_t& help, bool useWorkingCopy)
-    : m_pEnvironment(environment), m_name(name.c_str()), m_label(label.c_str()), m_help(help.c_str()), m_id(id),
-      m_useWorkingCopy(useWorkingCopy), m_uiId(L""), m_icon(L""), m_buttonText(L"")
+    : m_pEnvironment(environment), m_name(SharedTexts::Share(name)), m_label(SharedTexts::Share(label)),
+      m_help(SharedTexts::Share(help)), m_id(id), m_useWorkingCopy(useWorkingCopy), m_uiId(SharedTexts::Empty()),
+      m_icon(SharedTexts::Empty()), m_buttonText(SharedTexts::Empty())
 {
 }
 
@@ -67,20 +69,20 @@ void CMethodBase::SetBuiltInLibrary(CBuiltInLibraryBase* library)
 _bstr_t CMethodBase::GetName() const
 {
     CAutoLock lock(m_lock.Get());
-    return _bstr_t(m_name.c_str());
+    return m_name;
 }
 
 _bstr_t CMethodBase::GetLabel() const
 {
     CAutoLock lock(m_lock.Get());
-    return _bstr_t(m_label.c_str());
+    return m_label;
 }
 
 void CMethodBase::SetLabel(const _bstr_t& label)
 {
     {
         CAutoLock lock(m_lock.Get());
-        m_label = label.c_str();
+        m_label = label;
     }
     if (m_pBuiltInLibrary != nullptr) {
         m_pBuiltInLibrary->SetTitle(label);
@@ -90,13 +92,13 @@ void CMethodBase::SetLabel(const _bstr_t& label)
 _bstr_t CMethodBase::GetHelp() const
 {
     CAutoLock lock(m_lock.Get());
-    return _bstr_t(m_help.c_str());
+    return m_help;
 }
 
 void CMethodBase::SetHelp(const _bstr_t& help)
 {
     CAutoLock lock(m_lock.Get());
-    m_help = help.c_str();
+    m_help = help;
 }
 
 _bstr_t CMethodBase::GetIcon() const

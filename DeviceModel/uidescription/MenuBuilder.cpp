@@ -8,6 +8,7 @@
 #include "dtmframework/foundation/AutoLock.h"
 #include "dtmframework/foundation/CommonServices.h"
 
+#include <algorithm>
 #include <string>
 
 CMenuBuilder::CMenuBuilder(const UIServiceCollaborators& collaborators)
@@ -17,6 +18,23 @@ CMenuBuilder::CMenuBuilder(const UIServiceCollaborators& collaborators)
 {
     if (collaborators.parameters)
         m_pCurrentDataSet = collaborators.parameters->GetActiveDataSet();
+}
+
+template <class T> void CMenuBuilder::Keep(ById<T>& kept, LONG id, T* value)
+{
+    const auto at = std::lower_bound(kept.begin(), kept.end(), id,
+                                     [](const std::pair<LONG, T*>& entry, LONG key) { return entry.first < key; });
+    if (at != kept.end() && at->first == id)
+        at->second = value;
+    else
+        kept.emplace(at, id, value);
+}
+
+template <class T> T* CMenuBuilder::Find(const ById<T>& kept, LONG id)
+{
+    const auto at = std::lower_bound(kept.begin(), kept.end(), id,
+                                     [](const std::pair<LONG, T*>& entry, LONG key) { return entry.first < key; });
+    return at != kept.end() && at->first == id ? at->second : nullptr;
 }
 
 // The items own their sub-menus and entries: deleting the roots deletes the trees.
@@ -102,20 +120,20 @@ MenuEntry* CMenuBuilder::AddNewEntry(MenuEntry entry, LONG indexId)
         return nullptr;
     }
     if (index != 0)
-        m_entries[index] = kept;
+        Keep(m_entries, index, kept);
     return kept;
 }
 
 MenuEntry CMenuBuilder::NewParameterEntry(LONG type, LONG parameterId, bool visible, bool readOnly, bool autoSize,
                                           LONG helpContextId, LONG controlWidth, bool showInstanceDatasetIcon)
 {
-    return MenuEntry{.readOnly = readOnly,
-                     .type = type,
+    return MenuEntry{.type = type,
                      .id = parameterId,
-                     .visible = visible,
-                     .autoSize = autoSize,
                      .controlWidth = controlWidth,
                      .helpContextId = helpContextId,
+                     .readOnly = readOnly,
+                     .visible = visible,
+                     .autoSize = autoSize,
                      .showInstanceDatasetIcon = showInstanceDatasetIcon};
 }
 
@@ -187,28 +205,28 @@ void CMenuBuilder::AddFloatBar(LONG parameterId, bool horizontalBar, bool visibl
 
 void CMenuBuilder::AddMethod(const _bstr_t& methodName, bool visible)
 {
-    AddNewEntry(MenuEntry{.type = MENU_ENTRY_METHOD, .text = methodName, .visible = visible});
+    AddNewEntry(MenuEntry{.text = methodName, .type = MENU_ENTRY_METHOD, .visible = visible});
 }
 
 void CMenuBuilder::AddMethodWithId(LONG entryId, const _bstr_t& methodName, bool visible, bool readOnly)
 {
-    AddNewEntry(MenuEntry{.readOnly = readOnly,
+    AddNewEntry(MenuEntry{.text = methodName,
                           .type = MENU_ENTRY_METHOD_WITH_ID,
                           .id = entryId,
-                          .text = methodName,
+                          .readOnly = readOnly,
                           .visible = visible});
 }
 
 void CMenuBuilder::AddCaption(const _bstr_t& label, bool visible)
 {
-    AddNewEntry(MenuEntry{.type = MENU_ENTRY_CAPTION, .text = label, .visible = visible});
+    AddNewEntry(MenuEntry{.text = label, .type = MENU_ENTRY_CAPTION, .visible = visible});
 }
 
 void CMenuBuilder::AddCaptionWithId(LONG entryId, const _bstr_t& label, LONG size, bool visible)
 {
-    AddNewEntry(MenuEntry{.type = size == 2 ? MENU_ENTRY_BIG_CAPTION : MENU_ENTRY_CAPTION,
+    AddNewEntry(MenuEntry{.text = label,
+                          .type = size == 2 ? MENU_ENTRY_BIG_CAPTION : MENU_ENTRY_CAPTION,
                           .id = entryId,
-                          .text = label,
                           .visible = visible});
 }
 
@@ -220,50 +238,50 @@ void CMenuBuilder::AddTwoColumnCaption(LONG entryId, const _bstr_t& label, LONG 
 void CMenuBuilder::AddTwoColumnCaptionWithSpan(LONG entryId, const _bstr_t& label, BYTE columnSpan, LONG size,
                                                bool visible)
 {
-    AddNewEntry(MenuEntry{.type = size == 2 ? MENU_ENTRY_BIG_TWO_COLUMN_CAPTION : MENU_ENTRY_TWO_COLUMN_CAPTION,
+    AddNewEntry(MenuEntry{.text = label,
+                          .type = size == 2 ? MENU_ENTRY_BIG_TWO_COLUMN_CAPTION : MENU_ENTRY_TWO_COLUMN_CAPTION,
                           .id = entryId,
-                          .text = label,
-                          .visible = visible,
                           .controlId = entryId,
+                          .visible = visible,
                           .columnSpan = columnSpan});
 }
 
 void CMenuBuilder::AddStaticText(const _bstr_t& label, bool visible)
 {
-    AddNewEntry(MenuEntry{.type = MENU_ENTRY_STATIC_TEXT, .text = label, .visible = visible});
+    AddNewEntry(MenuEntry{.text = label, .type = MENU_ENTRY_STATIC_TEXT, .visible = visible});
 }
 
 void CMenuBuilder::AddStaticTextWithId(LONG entryId, const _bstr_t& label, bool visible)
 {
     AddNewEntry(MenuEntry{
-        .type = MENU_ENTRY_STATIC_TEXT, .id = entryId, .text = label, .visible = visible, .controlId = entryId});
+        .text = label, .type = MENU_ENTRY_STATIC_TEXT, .id = entryId, .controlId = entryId, .visible = visible});
 }
 
 void CMenuBuilder::AddStaticEdit(LONG entryId, const _bstr_t& text, bool visible)
 {
     AddNewEntry(MenuEntry{
-        .type = MENU_ENTRY_STATIC_EDIT, .id = entryId, .text = text, .visible = visible, .controlId = entryId});
+        .text = text, .type = MENU_ENTRY_STATIC_EDIT, .id = entryId, .controlId = entryId, .visible = visible});
 }
 
 void CMenuBuilder::AddReferencedParameter(LONG referenceArrayId, const IndexPath& indexPath, bool visible,
                                           bool readOnly, bool showInstanceDatasetIcon)
 {
-    AddNewEntry(MenuEntry{.readOnly = readOnly,
+    AddNewEntry(MenuEntry{.indexPath = indexPath,
                           .type = MENU_ENTRY_REFERENCED_PARAMETER,
                           .id = referenceArrayId,
+                          .readOnly = readOnly,
                           .visible = visible,
-                          .indexPath = indexPath,
                           .showInstanceDatasetIcon = showInstanceDatasetIcon});
 }
 
 void CMenuBuilder::AddImage(const _bstr_t& imagePath)
 {
-    AddNewEntry(MenuEntry{.type = MENU_ENTRY_IMAGE, .text = imagePath});
+    AddNewEntry(MenuEntry{.text = imagePath, .type = MENU_ENTRY_IMAGE});
 }
 
 void CMenuBuilder::AddImageWithId(LONG entryId, const _bstr_t& imagePath)
 {
-    AddNewEntry(MenuEntry{.type = MENU_ENTRY_IMAGE, .id = entryId, .text = imagePath});
+    AddNewEntry(MenuEntry{.text = imagePath, .type = MENU_ENTRY_IMAGE, .id = entryId});
 }
 
 void CMenuBuilder::NextColumn()
@@ -332,7 +350,7 @@ void CMenuBuilder::BeginItem(std::unique_ptr<CMenuItemBase> item, bool tabPage, 
         }
     }
     if (explicitId)
-        m_items[id] = begun;
+        Keep<IMenuItem>(m_items, id, begun);
 }
 
 void CMenuBuilder::BeginMenu(LONG menuId, const _bstr_t& name, const _bstr_t& label, bool visible, LONG helpContextId)
@@ -427,14 +445,12 @@ void CMenuBuilder::EndMenu()
 
 IMenuItem* CMenuBuilder::FindMenuItem(LONG itemId)
 {
-    const auto found = m_items.find(itemId);
-    return found == m_items.end() ? nullptr : found->second;
+    return Find(m_items, itemId);
 }
 
 MenuEntry* CMenuBuilder::FindEntry(LONG id)
 {
-    const auto found = m_entries.find(id);
-    return found == m_entries.end() ? nullptr : found->second;
+    return Find(m_entries, id);
 }
 
 bool CMenuBuilder::SetEntryText(LONG id, const _bstr_t& text)

@@ -12,6 +12,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CPrimitiveParameter;
@@ -255,6 +256,11 @@ private:
     bool m_addDevicePicture = true;
     bool m_newRow = true;
     BYTE m_column = 0;
-    std::map<LONG, IMenuItem*> m_items;
-    std::map<LONG, MenuEntry*> m_entries;
+    // Items and entries by id, sorted by id (one pair each rather than one tree node); a later one
+    // with the same id takes the place of the earlier.
+    template <class T> using ById = std::vector<std::pair<LONG, T*>>;
+    template <class T> static void Keep(ById<T>& kept, LONG id, T* value);
+    template <class T> static T* Find(const ById<T>& kept, LONG id);
+    ById<IMenuItem> m_items;
+    ById<MenuEntry> m_entries;
 };

@@ -28,29 +28,30 @@ enum MenuEntryType : LONG {
     MENU_ENTRY_STATIC_EDIT = 16,
 };
 
+// The members are ordered by size, so that an entry takes no padding.
 struct MenuEntry {
-    // The control is written disabled.
-    bool readOnly = false;
-    LONG type = MENU_ENTRY_NONE;
-    // Parameter id, reference-array id, dialog id or entry id, by type; 0: none.
-    LONG id = 0;
     // Label text key, method name, image path or static text, by type; an entry that sets none
     // refers to the process's one empty text.
     _bstr_t text = SharedTexts::Empty();
-    // Invisible entries are neither written nor tested for the navigation status.
-    bool visible = true;
     // From the reference array to the element parameter (referenced parameters).
     IndexPath indexPath{};
-    bool horizontalBar = true;
-    bool autoSize = false;
+    LONG type = MENU_ENTRY_NONE;
+    // Parameter id, reference-array id, dialog id or entry id, by type; 0: none.
+    LONG id = 0;
     // -1: none.
     LONG controlWidth = -1;
     LONG helpContextId = -1;
-    bool showInstanceDatasetIcon = false;
     // One bit of a bit enumeration; 0: the whole value.
     DWORD bitMask = 0;
     // Written as controlId or MyControlId; 0: none.
     LONG controlId = 0;
+    // The control is written disabled.
+    bool readOnly = false;
+    // Invisible entries are neither written nor tested for the navigation status.
+    bool visible = true;
+    bool horizontalBar = true;
+    bool autoSize = false;
+    bool showInstanceDatasetIcon = false;
     // A numeric display is a gauge instead of an analog display.
     bool gaugeStyle = false;
     BYTE columnSpan = 1;

@@ -222,6 +222,108 @@ TEST_F(CommandStoreTest, AKnownNameIsNotRegisteredAgainAndRemovalUnregisters)
     m_store.RemoveCommand(3); // nothing
 }
 
+namespace {
+
+// A list of two commands as a table builds it once: command 3 with a request and a reply of one
+// transaction and a response code on each level.
+std::shared_ptr<const CCommandStore::Commands> SharedList()
+{
+    auto commands = std::make_shared<CCommandStore::Commands>();
+    auto three = std::make_shared<CHARTCommand>(3);
+    three->AddTransaction(0);
+    three->SetTransactionDescription(_bstr_t(L"read_current"), 0);
+    three->AddRequestConstant(0x7F, 0);
+    three->AddReplyItem(425, 0, 0, -1, 0);
+    three->AddReplyArrayItem(9, new IndexPath{IndexPathEntry(1, false)}, 0, 0x0F, -1, 1);
+    three->AddResponseCode(new CHARTResponseCode(0, 0, _bstr_t(L"success"), _bstr_t(L"")));
+    auto* transaction = dynamic_cast<CHARTTransaction*>(three->FindTransaction(0));
+    transaction->AddResponseCode(new CHARTResponseCode(8, 2, _bstr_t(L"warning"), _bstr_t(L"")));
+    commands->emplace(3, three);
+    commands->emplace(48, std::make_shared<CHARTCommand>(48));
+    return commands;
+}
+
+} // namespace
+
+TEST_F(CommandStoreTest, StoresShareOneListAndItsCommands)
+{
+    const auto list = SharedList();
+    CCommonServices otherCommon;
+    CCommandStore other(&otherCommon);
+    ASSERT_TRUE(m_store.ShareCommands(list));
+    ASSERT_TRUE(other.ShareCommands(list));
+    EXPECT_EQ(m_store.GetCommand(3), list->at(3).get());
+    EXPECT_EQ(other.GetCommand(3), list->at(3).get());
+    EXPECT_EQ(m_store.GetCommand(5), nullptr);
+    EXPECT_EQ(Lookup().GetNameForID(30003), _bstr_t(L"3"));
+    EXPECT_EQ(otherCommon.GetLookup()->GetNameForID(30048), _bstr_t(L"48"));
+
+    // A store that holds commands already keeps them.
+    CCommandStore filled(&m_common);
+    filled.AddCommand(new CHARTCommand(1), 1);
+    EXPECT_FALSE(filled.ShareCommands(list));
+    EXPECT_EQ(filled.GetCommand(3), nullptr);
+    EXPECT_NE(filled.GetCommand(1), nullptr);
+    EXPECT_FALSE(m_store.ShareCommands(list));
+}
+
+TEST_F(CommandStoreTest, AChangeOfOneStoreReachesNoOtherStore)
+{
+    const auto list = SharedList();
+    CCommonServices otherCommon;
+    CCommandStore other(&otherCommon);
+    m_store.ShareCommands(list);
+    other.ShareCommands(list);
+    CCommand* shared = list->at(3).get();
+
+    auto* mine = dynamic_cast<CHARTCommand*>(m_store.EditCommand(3));
+    ASSERT_NE(mine, nullptr);
+    EXPECT_NE(mine, shared);
+    EXPECT_EQ(m_store.GetCommand(3), mine);
+    EXPECT_EQ(m_store.EditCommand(3), mine) << "copied once";
+    EXPECT_EQ(m_store.EditCommand(5), nullptr);
+    // The copy has everything of the shared command.
+    EXPECT_EQ(mine->GetName(), _bstr_t(L"3"));
+    EXPECT_EQ(mine->GetCommandNumber(), 3);
+    EXPECT_EQ(mine->GetTransactionDescription(0), _bstr_t(L"read_current"));
+    const TransactionItemRefs request = mine->FindTransaction(0)->GetRequestItems();
+    const TransactionItemRefs reply = mine->FindTransaction(0)->GetReplyItems();
+    ASSERT_EQ(request.size(), 1u);
+    ASSERT_EQ(reply.size(), 2u);
+    EXPECT_EQ(request[0]->m_kind, CTransactionItem::Constant);
+    EXPECT_EQ(request[0]->m_constant, 0x7F);
+    EXPECT_EQ(reply[0]->m_id, 425);
+    EXPECT_EQ(reply[1]->m_kind, CTransactionItem::Element);
+    EXPECT_EQ(reply[1]->m_mask, 0x0Fu);
+    EXPECT_EQ(reply[1]->m_groupLength, 1);
+    ASSERT_NE(reply[1]->m_pIndexPath, nullptr);
+    EXPECT_NE(reply[1]->m_pIndexPath, shared->FindTransaction(0)->GetReplyItems()[1]->m_pIndexPath);
+    EXPECT_EQ(reply[1]->m_pIndexPath->size(), 1u);
+    ASSERT_NE(mine->FindResponseCode(0), nullptr);
+    EXPECT_EQ(mine->FindResponseCode(0)->GetDescription(), _bstr_t(L"success"));
+    ASSERT_NE(mine->FindTransactionResponseCode(8, 0), nullptr);
+    EXPECT_EQ(mine->FindTransactionResponseCode(8, 0)->GetType(), 2);
+
+    // Changes of the one store stay its own.
+    mine->AddResponseCode(new CHARTResponseCode(99, 1, _bstr_t(L"added"), _bstr_t(L"")));
+    mine->AddReplyConstant(1, 0);
+    m_store.RemoveCommand(48);
+    m_store.AddCommand(new CHARTCommand(7), 7);
+    EXPECT_EQ(m_store.GetCommand(48), nullptr);
+    EXPECT_NE(m_store.GetCommand(7), nullptr);
+    EXPECT_EQ(other.GetCommand(3), shared);
+    EXPECT_EQ(dynamic_cast<CHARTCommand*>(shared)->FindResponseCode(99), nullptr);
+    EXPECT_EQ(shared->FindTransaction(0)->GetReplyItems().size(), 2u);
+    EXPECT_NE(other.GetCommand(48), nullptr);
+    EXPECT_EQ(other.GetCommand(7), nullptr);
+    EXPECT_EQ(list->size(), 2u);
+    EXPECT_TRUE(otherCommon.GetLookup()->HasName(_bstr_t(L"48")));
+
+    // A command of the store's own is changed in place.
+    CCommand* added = m_store.GetCommand(7);
+    EXPECT_EQ(m_store.EditCommand(7), added);
+}
+
 class CommandSelectorTest : public ::testing::Test {
 protected:
     void SetUp() override { hart_test::AddTexts(); }

@@ -448,6 +448,14 @@ CCommandTableBuilder::CCommandTableBuilder(const Table& table)
         }
         m_selection = std::move(selection);
     }
+    // A table with problems builds each command anew, so that a failure to store one ends the build.
+    if (m_parseProblems.empty() && m_tableProblems.empty()) {
+        auto built = std::make_shared<CCommandStore::Commands>();
+        for (const ParsedCommand& command : m_commands) {
+            built->emplace(command.number, MakeCommand(command, true));
+        }
+        m_built = std::move(built);
+    }
 }
 
 void CCommandTableBuilder::ShareTexts()
@@ -674,6 +682,10 @@ void CCommandTableBuilder::Build(CCommandAssembler& container, CCommandSelector&
             });
         }
     };
+    if (container.GetCommandStore()->ShareCommands(m_built)) {
+        selector.AddIdentifiers(m_selection);
+        return;
+    }
     try {
         BuildCommands(container, stored);
     } catch (...) {
@@ -683,21 +695,27 @@ void CCommandTableBuilder::Build(CCommandAssembler& container, CCommandSelector&
     selector.AddIdentifiers(m_selection);
 }
 
+std::unique_ptr<CHARTCommand> CCommandTableBuilder::MakeCommand(const ParsedCommand& parsed, bool withCodes) const
+{
+    auto command = std::make_unique<CHARTCommand>(parsed.number);
+    for (const ParsedTransaction& transaction : parsed.transactions) {
+        const int number = command->AddTransaction(transaction.number);
+        if (!transaction.descriptionKey.empty()) {
+            command->SetTransactionDescription(transaction.sharedDescriptionKey, number);
+        }
+        AddItems(*command, transaction.request, number, true);
+        AddItems(*command, transaction.reply, number, false);
+    }
+    if (withCodes) {
+        AddCodes(*command, parsed.codes);
+    }
+    return command;
+}
+
 void CCommandTableBuilder::BuildCommands(CCommandAssembler& container, std::size_t& storedCount) const
 {
     for (const ParsedCommand& parsed : m_commands) {
-        auto command = std::make_unique<CHARTCommand>(parsed.number);
-        for (const ParsedTransaction& transaction : parsed.transactions) {
-            const int number = command->AddTransaction(transaction.number);
-            if (!transaction.descriptionKey.empty()) {
-                command->SetTransactionDescription(transaction.sharedDescriptionKey, number);
-            }
-            AddItems(*command, transaction.request, number, true);
-            AddItems(*command, transaction.reply, number, false);
-        }
-        if (parsed.codesBeforeStore) {
-            AddCodes(*command, parsed.codes);
-        }
+        std::unique_ptr<CHARTCommand> command = MakeCommand(parsed, parsed.codesBeforeStore);
         CHARTCommand* stored = command.get();
         if (!container.AddCommand(stored, parsed.number)) {
             throw CBaseException(

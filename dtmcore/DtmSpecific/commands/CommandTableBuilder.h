@@ -4,6 +4,7 @@
 #pragma once
 
 #include "DeviceModel/commands/CommandSelector.h"
+#include "DeviceModel/commands/CommandStore.h"
 #include "dtmcore/DtmSpecific/commands/CommandTable.h"
 #include "dtmframework/foundation/BaseException.h"
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 class CCommandAssembler;
+class CHARTCommand;
 class CHARTResponseCode;
 class IVirtualMemory;
 
@@ -98,10 +100,13 @@ public:
     // Throws CCommandTableError when Check finds a problem.
     void CheckOrThrow(IVirtualMemory* dataSet) const;
 
-    // Builds every command in table order into the container and the selector. A command that
-    // cannot be stored is deleted and ends the build with a CBaseException; the commands stored
-    // before it stay, with their selection entries. The selector of a complete build refers to the
-    // builder's one set of selection entries.
+    // Builds every command in table order into the container and the selector. A container that
+    // holds no command yet refers to the builder's one set of commands, when the table itself has
+    // no problem (a store copies a command
+    // before it changes it). Into another container each command is built anew: one that cannot be
+    // stored is deleted and ends the build with a CBaseException; the commands stored before it
+    // stay, with their selection entries. The selector of a complete build refers to the builder's
+    // one set of selection entries.
     void Build(CCommandAssembler& container, CCommandSelector& selector) const;
 
     const std::vector<CommandTable::ParsedCommand>& Commands() const { return m_commands; }
@@ -109,6 +114,8 @@ public:
 private:
     // Builds the commands in table order into the container; storedCount counts those stored.
     void BuildCommands(CCommandAssembler& container, std::size_t& storedCount) const;
+    // The command of the table with its transactions and items; its codes too when withCodes.
+    std::unique_ptr<CHARTCommand> MakeCommand(const CommandTable::ParsedCommand& parsed, bool withCodes) const;
     void CheckTable();
     // Makes once the texts and response codes that every build hands to the commands.
     void ShareTexts();
@@ -116,6 +123,8 @@ private:
     std::vector<CommandTable::ParsedCommand> m_commands;
     // The selection entries of every command in table order; null when the notation is unreadable.
     std::shared_ptr<const CCommandSelector::Identifiers> m_selection;
+    // Every command of the table, made once; null when the table has a problem of its own.
+    std::shared_ptr<const CCommandStore::Commands> m_built;
     std::vector<std::wstring> m_parseProblems;
     std::vector<std::wstring> m_tableProblems;
 };

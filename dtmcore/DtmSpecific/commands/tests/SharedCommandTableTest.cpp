@@ -1,5 +1,6 @@
 // Device models share the one reading of the device's table: each gets the commands a table read on
-// its own gives, with commands and values of its own, and a damaged table fails every start-up.
+// its own gives, shared until it changes one, with values of its own, and a damaged table fails
+// every start-up.
 #include "dtmcore/DtmSpecific/commands/CommandTableBuilder.h"
 #include "dtmcore/DtmSpecific/commands/tests/CommandTableBench.h"
 
@@ -34,7 +35,7 @@ std::wstring TableReadOnItsOwn()
 
 } // namespace
 
-TEST(SharedCommandTable, DeviceModelsBuiltOneAfterTheOtherGetCommandsOfTheirOwn)
+TEST(SharedCommandTable, DeviceModelsShareTheCommandsUntilOneOfThemChangesOne)
 {
     const std::wstring expected = TableReadOnItsOwn();
     ASSERT_EQ(expected.find(L"missing"), std::wstring::npos) << _bstr_t(expected.c_str()).utf8();
@@ -44,14 +45,19 @@ TEST(SharedCommandTable, DeviceModelsBuiltOneAfterTheOtherGetCommandsOfTheirOwn)
     EXPECT_EQ(DescribeBuiltTable(first), expected);
     EXPECT_EQ(DescribeBuiltTable(second), expected);
 
-    CHARTCommand* mine = Command(first, 13);
+    // Both refer to the one set of commands; a change is made on a copy of the model's own.
+    ASSERT_NE(Command(first, 13), nullptr);
+    EXPECT_EQ(Command(first, 13), Command(second, 13));
+    auto* mine = dynamic_cast<CHARTCommand*>(first.Assembler().GetCommandStore()->EditCommand(13));
     CHARTCommand* theirs = Command(second, 13);
     ASSERT_NE(mine, nullptr);
     ASSERT_NE(theirs, nullptr);
     EXPECT_NE(mine, theirs);
+    EXPECT_EQ(Command(first, 13), mine);
     mine->AddResponseCode(new CHARTResponseCode(99, 1, _bstr_t(L"added_to_one_model"), _bstr_t(L"")));
     EXPECT_NE(mine->FindResponseCode(99), nullptr);
     EXPECT_EQ(theirs->FindResponseCode(99), nullptr);
+    EXPECT_EQ(DescribeBuiltTable(second), expected);
 
     // A read through one model fills its own data set only.
     first.m_image.SetField("date", {0x01, 0x02, 0x7F});
