@@ -94,7 +94,9 @@ void CPrimitiveParameter::AddUpdater(CUpdaterBase* updater)
 
 void CPrimitiveParameter::SetValidator(IParameterValidator* validator)
 {
-    m_validator.reset(validator);
+    if (validator != nullptr || m_links) {
+        EditLinks().validator.reset(validator);
+    }
 }
 
 UpdateScope CPrimitiveParameter::RunRules(bool firstEntryPoint)
@@ -144,7 +146,7 @@ UpdateScope CPrimitiveParameter::OnValueChanged()
 {
     const UpdateScope scope = RunRules(true);
     InvalidateDependents();
-    if (m_validator != nullptr) {
+    if (Validator() != nullptr) {
         _bstr_t message(L"");
         Validate(message);
     }
@@ -186,7 +188,7 @@ UpdateScope CPrimitiveParameter::OnValueStored()
             }
         }
     }
-    if (m_validator != nullptr) {
+    if (Validator() != nullptr) {
         _bstr_t message(L"");
         if (!Validate(message)) {
             GetLogger().LogDirect(message);
@@ -198,13 +200,14 @@ UpdateScope CPrimitiveParameter::OnValueStored()
 
 bool CPrimitiveParameter::Validate(_bstr_t& message)
 {
-    if (m_validator == nullptr || !m_validationEnabled) {
+    IParameterValidator* validator = Validator();
+    if (validator == nullptr || !m_validationEnabled) {
         return true;
     }
-    if (m_validator->Validate(*this, message)) {
+    if (validator->Validate(*this, message)) {
         return true;
     }
-    return m_askValidatorAgain && m_validator->ValidateAgain(*this);
+    return m_askValidatorAgain && validator->ValidateAgain(*this);
 }
 
 _bstr_t CPrimitiveParameter::GetUnitText()
@@ -230,8 +233,9 @@ _bstr_t CPrimitiveParameter::GetUnitText()
 
 void CPrimitiveParameter::SetPreEditAction(LONG methodId, IOperations* operations)
 {
-    m_preEditAction = methodId;
-    m_operations = operations;
+    Links& links = EditLinks();
+    links.preEditAction = methodId;
+    links.operations = operations;
     ReportAttributeChanged();
 }
 
@@ -243,9 +247,10 @@ void CPrimitiveParameter::RemoveDependentParameter(CPrimitiveParameter* dependen
 
 void CPrimitiveParameter::AddPostEditAction(LONG methodId, IOperations* operations)
 {
-    EditLinks().postEditActions.emplace_back(methodId, operations);
-    m_postEditAction = methodId;
-    m_operations = operations;
+    Links& links = EditLinks();
+    links.postEditActions.emplace_back(methodId, operations);
+    links.postEditAction = methodId;
+    links.operations = operations;
     ReportAttributeChanged();
 }
 
@@ -261,10 +266,11 @@ _bstr_t CPrimitiveParameter::FirstNotificationTarget() const
 bool CPrimitiveParameter::ExecutePreEditAction()
 {
     try {
-        if (m_operations == nullptr || m_preEditAction == 0) {
+        const Links& links = ReadLinks();
+        if (links.operations == nullptr || links.preEditAction == 0) {
             return true;
         }
-        return m_operations->CallMethod(m_preEditAction, FirstNotificationTarget());
+        return links.operations->CallMethod(links.preEditAction, FirstNotificationTarget());
     }
     FRAMEWORK_CATCH_LOG(L"CPrimitiveParameter::ExecutePreEditAction")
     return false;
