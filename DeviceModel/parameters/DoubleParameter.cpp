@@ -14,7 +14,7 @@ CDoubleParameter::CDoubleParameter(LONG id, const _bstr_t& name, IVirtualMemory*
 {
     SetValueType(EDouble);
     SetName(name);
-    SetValueWrapper(new CDoubleValueWrapper(id, dataSet));
+    EmplaceValueWrapper<CDoubleValueWrapper>(id, dataSet);
 }
 
 double CDoubleParameter::GetTypeMinimum() const

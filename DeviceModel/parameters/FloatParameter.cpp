@@ -38,7 +38,7 @@ CFloatParameter::CFloatParameter(LONG id, const _bstr_t& name, IVirtualMemory* d
 {
     SetValueType(EFloat);
     SetName(name);
-    SetValueWrapper(new CFloatValueWrapper(id, dataSet));
+    EmplaceValueWrapper<CFloatValueWrapper>(id, dataSet);
 }
 
 double CFloatParameter::GetTypeMinimum() const

@@ -2,6 +2,7 @@
 
 #include "DeviceModel/parameters/DataSetInterfaces.h"
 #include "DeviceModel/parameters/EnumParameter.h"
+#include "DeviceModel/parameters/IntegerValueWrappers.h"
 #include "DeviceModel/parameters/Operations.h"
 #include "DeviceModel/parameters/ParameterObserver.h"
 #include "DeviceModel/parameters/ParameterValidator.h"
@@ -20,7 +21,49 @@ CPrimitiveParameter::CPrimitiveParameter(IVirtualMemory* owner, LONG id)
 {
 }
 
-CPrimitiveParameter::~CPrimitiveParameter() = default;
+CPrimitiveParameter::~CPrimitiveParameter()
+{
+    // The rules go first, the wrapper after them, as the members were destroyed before.
+    m_links.reset();
+    ReleaseValueWrapper();
+}
+
+void CPrimitiveParameter::ReleaseValueWrapper() noexcept
+{
+    if (m_wrapperInRoom) {
+        m_valueWrapper->~CValueWrapper();
+    } else {
+        delete m_valueWrapper;
+    }
+    m_valueWrapper = nullptr;
+    m_wrapperInRoom = false;
+}
+
+void CPrimitiveParameter::SetValueWrapper(CValueWrapper* wrapper)
+{
+    if (wrapper != m_valueWrapper) {
+        ReleaseValueWrapper();
+        m_valueWrapper = wrapper;
+    }
+}
+
+void CPrimitiveParameter::EmplaceUnsignedValueWrapper(DWORD width, LONG parameterId, IVirtualMemory* dataSet)
+{
+    switch (width) {
+    case 1:
+        EmplaceValueWrapper<CUInt8ValueWrapper>(parameterId, dataSet);
+        break;
+    case 2:
+        EmplaceValueWrapper<CUInt16ValueWrapper>(parameterId, dataSet);
+        break;
+    case 3:
+        EmplaceValueWrapper<CUInt24ValueWrapper>(parameterId, dataSet);
+        break;
+    default:
+        EmplaceValueWrapper<CUInt32ValueWrapper>(parameterId, dataSet);
+        break;
+    }
+}
 
 CPrimitiveParameter::Links& CPrimitiveParameter::EditLinks()
 {
@@ -37,7 +80,7 @@ const CPrimitiveParameter::Links& CPrimitiveParameter::ReadLinks() const
 
 void CPrimitiveParameter::SetData(const BYTE* bytes)
 {
-    CValueWrapper* wrapper = m_valueWrapper.get();
+    CValueWrapper* wrapper = m_valueWrapper;
     if (wrapper == nullptr || bytes == nullptr) {
         throw std::invalid_argument("Parameter without value");
     }

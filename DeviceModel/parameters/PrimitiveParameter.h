@@ -10,6 +10,8 @@
 #include "DeviceModel/parameters/ValueWrapper.h"
 
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -57,7 +59,7 @@ public:
     virtual void ApplyDefaultValue() = 0;
     virtual bool Validate(_bstr_t& message);
 
-    CValueWrapper* GetValueWrapper() const override { return m_valueWrapper.get(); }
+    CValueWrapper* GetValueWrapper() const override { return m_valueWrapper; }
     _bstr_t GetUnitText() override;
 
     // IParameterAction
@@ -136,8 +138,27 @@ public:
 
 protected:
     void SetValueType(LONG valueType) { m_valueType = valueType; }
-    // Takes ownership of the wrapper.
-    void SetValueWrapper(CValueWrapper* wrapper) { m_valueWrapper.reset(wrapper); }
+    // Takes ownership of the wrapper; the previous one is deleted.
+    void SetValueWrapper(CValueWrapper* wrapper);
+    // Makes the wrapper in the parameter's own room when it fits there (every wrapper of the
+    // model's value types does), otherwise on the heap; the previous one is deleted.
+    template <typename Wrapper, typename... Arguments> Wrapper* EmplaceValueWrapper(Arguments&&... arguments)
+    {
+        static_assert(std::is_base_of_v<CValueWrapper, Wrapper>);
+        if constexpr (sizeof(Wrapper) <= sizeof(m_wrapperRoom) && alignof(Wrapper) <= alignof(CValueWrapper)) {
+            ReleaseValueWrapper();
+            auto* wrapper = new (m_wrapperRoom) Wrapper(std::forward<Arguments>(arguments)...);
+            m_valueWrapper = wrapper;
+            m_wrapperInRoom = true;
+            return wrapper;
+        } else {
+            auto* wrapper = new Wrapper(std::forward<Arguments>(arguments)...);
+            SetValueWrapper(wrapper);
+            return wrapper;
+        }
+    }
+    // The unsigned wrapper of the width (1 to 4 bytes; any other the 4-byte one), in the room.
+    void EmplaceUnsignedValueWrapper(DWORD width, LONG parameterId, IVirtualMemory* dataSet);
     void SetByteOrder(LONG byteOrder) { m_byteOrder = byteOrder; }
     // The value wrapper's size; std::logic_error "Parameter without value" without a wrapper.
     DWORD GetWrapperSize() const;
@@ -171,13 +192,14 @@ private:
         LONG postWriteAction = 0;
         LONG updateOrder = 0;
     };
+    void ReleaseValueWrapper() noexcept;
     Links& EditLinks();
     // The parameter's links, or an empty block shared by all that have none.
     const Links& ReadLinks() const;
     IParameterValidator* Validator() const { return m_links ? m_links->validator.get() : nullptr; }
 
     // Ordered by size so that a data set's many parameters waste no padding.
-    std::unique_ptr<CValueWrapper> m_valueWrapper;
+    CValueWrapper* m_valueWrapper = nullptr;
     std::unique_ptr<Links> m_links;
     _bstr_t m_constantUnit;
     CPrimitiveParameter* m_unitParameter = nullptr;
@@ -197,4 +219,8 @@ private:
     bool m_showLowerLimit = true;
     bool m_showUpperLimit = true;
     bool m_simulated = false;
+    // The wrapper lives in m_wrapperRoom (destroyed in place) rather than on the heap.
+    bool m_wrapperInRoom = false;
+    // Room for the value wrapper: the largest of the model's wrappers, those of the integers.
+    alignas(CValueWrapper) unsigned char m_wrapperRoom[48];
 };
