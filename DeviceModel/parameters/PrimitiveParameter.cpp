@@ -49,6 +49,7 @@ void CPrimitiveParameter::SetValueWrapper(CValueWrapper* wrapper)
 
 void CPrimitiveParameter::EmplaceUnsignedValueWrapper(DWORD width, LONG parameterId, IVirtualMemory* dataSet)
 {
+    static_assert(sizeof(CUInt32ValueWrapper) <= sizeof(m_wrapperRoom), "the enumerations' wrappers fit the room");
     switch (width) {
     case 1:
         EmplaceValueWrapper<CUInt8ValueWrapper>(parameterId, dataSet);

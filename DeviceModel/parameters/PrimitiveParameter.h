@@ -95,14 +95,14 @@ public:
     bool IsDynamic() const { return m_dynamic; }
 
     // Attributes without report.
-    void SetSignalType(LONG signalType) { m_signalType = signalType; }
-    LONG GetSignalType() const { return m_signalType; }
+    void SetSignalType(LONG signalType) { EditLinks().signalType = signalType; }
+    LONG GetSignalType() const { return ReadLinks().signalType; }
     void SetValueUpToDate(bool upToDate) { m_valueUpToDate = upToDate; }
     bool IsValueUpToDate() const { return m_valueUpToDate; }
     void SetValidity(bool valid) { m_valid = valid; }
     bool IsValid() const { return m_valid; }
-    void SetParameterAlignment(LONG alignment) { m_parameterAlignment = alignment; }
-    LONG GetParameterAlignment() const { return m_parameterAlignment; }
+    void SetParameterAlignment(LONG alignment) { EditLinks().parameterAlignment = alignment; }
+    LONG GetParameterAlignment() const { return ReadLinks().parameterAlignment; }
     void SetShowLowerLimit(bool show) { m_showLowerLimit = show; }
     bool GetShowLowerLimit() const { return m_showLowerLimit; }
     void SetShowUpperLimit(bool show) { m_showUpperLimit = show; }
@@ -173,8 +173,8 @@ protected:
 
 private:
     // What few parameters have (rules, dependents, edit and transfer actions, observers, a
-    // validator, an update order, definition text and value), in a block made when the first of
-    // them is set.
+    // validator, an update order, a signal type, an alignment, definition text and value), in a
+    // block made when the first of them is set.
     struct Links {
         std::vector<std::unique_ptr<CUpdaterBase>> updaters;
         std::vector<std::pair<LONG, IOperations*>> postEditActions;
@@ -191,6 +191,8 @@ private:
         LONG postReadAction = 0;
         LONG postWriteAction = 0;
         LONG updateOrder = 0;
+        LONG signalType = 0;
+        LONG parameterAlignment = 0;
     };
     void ReleaseValueWrapper() noexcept;
     Links& EditLinks();
@@ -205,10 +207,8 @@ private:
     CPrimitiveParameter* m_unitParameter = nullptr;
     LONG m_valueType = 0;
     LONG m_handling = PARAMETER_HANDLING_READ_WRITE;
-    LONG m_signalType = 0;
     LONG m_status = 0;
     LONG m_byteOrder = 1;
-    LONG m_parameterAlignment = 0;
     bool m_updatersEnabled = true;
     bool m_validationEnabled = true;
     bool m_askValidatorAgain = false;
@@ -221,6 +221,7 @@ private:
     bool m_simulated = false;
     // The wrapper lives in m_wrapperRoom (destroyed in place) rather than on the heap.
     bool m_wrapperInRoom = false;
-    // Room for the value wrapper: the largest of the model's wrappers, those of the integers.
-    alignas(CValueWrapper) unsigned char m_wrapperRoom[48];
+    // Room for the value wrapper: the largest of the model's wrappers, those of the integers and
+    // strings.
+    alignas(CValueWrapper) unsigned char m_wrapperRoom[40];
 };
