@@ -13,7 +13,7 @@ CBitEnumParameter::CBitEnumParameter(IVirtualMemory* owner, LONG id, DWORD width
     SetByteOrder(0);
     SetValueType(valueType);
     SetName(name);
-    SetValueWrapper(CreateUnsignedValueWrapper(width, id, owner));
+    EmplaceUnsignedValueWrapper(width, id, owner);
 }
 
 DWORD CBitEnumParameter::GetSize()

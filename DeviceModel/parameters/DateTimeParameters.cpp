@@ -86,7 +86,7 @@ CDateParameter::CDateParameter(IVirtualMemory* dataSet, LONG id, const _bstr_t& 
 {
     SetValueType(EDate);
     SetName(name);
-    SetValueWrapper(new CDateValueWrapper(id, dataSet));
+    EmplaceValueWrapper<CDateValueWrapper>(id, dataSet);
 }
 
 DWORD CDateParameter::GetSize()
@@ -218,7 +218,7 @@ CHartTimeParameter::CHartTimeParameter(IVirtualMemory* dataSet, LONG id, const _
     SetValueType(EHARTTime);
     SetName(name);
     SetByteOrder(0);
-    SetValueWrapper(new CHartTimeValueWrapper(id, dataSet));
+    EmplaceValueWrapper<CHartTimeValueWrapper>(id, dataSet);
 }
 
 DWORD CHartTimeParameter::GetSize()

@@ -14,7 +14,7 @@ CDoubleParameter::CDoubleParameter(LONG id, const _bstr_t& name, IVirtualMemory*
 {
     SetValueType(EDouble);
     SetName(name);
-    SetValueWrapper(new CDoubleValueWrapper(id, dataSet));
+    EmplaceValueWrapper<CDoubleValueWrapper>(id, dataSet);
 }
 
 double CDoubleParameter::GetTypeMinimum() const
@@ -40,7 +40,7 @@ bool CDoubleParameter::ValidateWithMessage(_bstr_t& message)
     }
     if (std::isinf(value)) {
         // The displayed marks are no numbers: decide on the value and the first range itself.
-        CNumericRange* range = GetRanges();
+        const CNumericRange* range = GetRanges();
         const bool valid = range == nullptr ||
                            (value > 0 ? range->GetMaximum() == NO_UPPER_LIMIT : range->GetMinimum() == NO_LOWER_LIMIT);
         if (!valid) {

@@ -12,7 +12,7 @@ CEnumParameter::CEnumParameter(IVirtualMemory* owner, LONG id, DWORD width, LONG
     SetByteOrder(0);
     SetValueType(valueType);
     SetName(name);
-    SetValueWrapper(CreateUnsignedValueWrapper(width, id, owner));
+    EmplaceUnsignedValueWrapper(width, id, owner);
 }
 
 DWORD CEnumParameter::GetSize()

@@ -38,7 +38,7 @@ CFloatParameter::CFloatParameter(LONG id, const _bstr_t& name, IVirtualMemory* d
 {
     SetValueType(EFloat);
     SetName(name);
-    SetValueWrapper(new CFloatValueWrapper(id, dataSet));
+    EmplaceValueWrapper<CFloatValueWrapper>(id, dataSet);
 }
 
 double CFloatParameter::GetTypeMinimum() const
@@ -67,7 +67,7 @@ bool CFloatParameter::ValidateWithMessage(_bstr_t& message)
         return true;
     }
     if (std::isinf(value)) {
-        CNumericRange* range = GetRanges();
+        const CNumericRange* range = GetRanges();
         bool valid = range == nullptr;
         if (!valid && value > 0) {
             valid = range->GetMaximum() == NO_UPPER_LIMIT || NarrowBound(range->GetMaximum()) == FLT_MAX;

@@ -10,7 +10,7 @@
     {                                                                                                                  \
         SetValueType(Type);                                                                                            \
         SetName(name);                                                                                                 \
-        SetValueWrapper(new Wrapper(id, dataSet));                                                                     \
+        EmplaceValueWrapper<Wrapper>(id, dataSet);                                                                     \
     }                                                                                                                  \
     double ClassName::GetTypeMinimum() const                                                                           \
     {                                                                                                                  \

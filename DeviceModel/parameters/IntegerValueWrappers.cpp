@@ -153,20 +153,6 @@ void CUInt32ValueWrapper::SetUInt16(WORD value, WORD)
     Store(value);
 }
 
-CUnsignedValueWrapper* CreateUnsignedValueWrapper(DWORD width, LONG parameterId, IVirtualMemory* dataSet)
-{
-    switch (width) {
-    case 1:
-        return new CUInt8ValueWrapper(parameterId, dataSet);
-    case 2:
-        return new CUInt16ValueWrapper(parameterId, dataSet);
-    case 3:
-        return new CUInt24ValueWrapper(parameterId, dataSet);
-    default:
-        return new CUInt32ValueWrapper(parameterId, dataSet);
-    }
-}
-
 DWORD NarrowToWidth(DWORD value, DWORD width)
 {
     switch (width) {

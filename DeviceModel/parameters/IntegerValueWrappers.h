@@ -78,8 +78,6 @@ public:
 // Helpers of the enumeration and bit-enumeration parameters, whose value is an unsigned integer
 // of 1 to 4 bytes.
 
-// A new unsigned wrapper of the width (4 for any width above 3).
-CUnsignedValueWrapper* CreateUnsignedValueWrapper(DWORD width, LONG parameterId, IVirtualMemory* dataSet);
 // The value narrowed to the width.
 DWORD NarrowToWidth(DWORD value, DWORD width);
 // Writes the value through the wrapper's setter of the width: 8 or 16 bits (truncating), else 32.

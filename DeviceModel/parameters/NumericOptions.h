@@ -12,22 +12,27 @@ public:
     virtual ~CParameterOptions() = default;
 };
 
+// One block of options can serve many parameters (see CNumericParameter::ShareOptions): such a
+// block is never changed after it is made.
 class CNumericOptions : public CParameterOptions {
 public:
     CNumericOptions() = default;
-    CNumericOptions(const CNumericOptions&) = delete;
+    // A copy with a range chain of its own.
+    CNumericOptions(const CNumericOptions& other);
     CNumericOptions& operator=(const CNumericOptions&) = delete;
     ~CNumericOptions() override { delete m_ranges; }
 
     // printf-style formats; empty selects the built-in number formatting.
     const _bstr_t& GetDisplayFormat() const { return m_displayFormat; }
-    _bstr_t& DisplayFormat() { return m_displayFormat; }
     void SetDisplayFormat(const CSharedText& format) { m_displayFormat = format.Get(); }
+    // The same format as it is, not looked up among the shared texts.
+    void KeepDisplayFormat(const _bstr_t& format) { m_displayFormat = format; }
     const _bstr_t& GetEditFormat() const { return m_editFormat; }
     void SetEditFormat(const CSharedText& format) { m_editFormat = format.Get(); }
 
     // The first range of the chain, null when every value is allowed.
-    CNumericRange* GetRanges() const { return m_ranges; }
+    const CNumericRange* GetRanges() const { return m_ranges; }
+    CNumericRange* Ranges() { return m_ranges; }
     // Takes ownership; the old chain is deleted.
     void SetRanges(CNumericRange* ranges)
     {
@@ -53,3 +58,19 @@ private:
     double m_scale = 1.0;
     double m_defaultValue = 0.0;
 };
+
+inline CNumericOptions::CNumericOptions(const CNumericOptions& other)
+    : CParameterOptions(), m_displayFormat(other.m_displayFormat), m_editFormat(other.m_editFormat),
+      m_offset(other.m_offset), m_scale(other.m_scale), m_defaultValue(other.m_defaultValue)
+{
+    CNumericRange* last = nullptr;
+    for (const CNumericRange* range = other.m_ranges; range != nullptr; range = range->GetNext()) {
+        auto* copy = new CNumericRange(range->GetMinimum(), range->GetMaximum());
+        if (last == nullptr) {
+            m_ranges = copy;
+        } else {
+            last->SetNext(copy);
+        }
+        last = copy;
+    }
+}

@@ -49,12 +49,34 @@ DWORD CNumericParameter::GetSize()
     return GetWrapperSize();
 }
 
-CNumericOptions& CNumericParameter::GetOptions()
+const CNumericOptions& CNumericParameter::GetOptions() const
 {
-    if (m_options == nullptr) {
-        m_options = std::make_unique<CNumericOptions>();
+    static const CNumericOptions defaults;
+    return m_options != nullptr ? *m_options : defaults;
+}
+
+CNumericOptions& CNumericParameter::EditOptions()
+{
+    if (m_options == nullptr || m_optionsShared) {
+        m_options =
+            m_options != nullptr ? std::make_shared<CNumericOptions>(*m_options) : std::make_shared<CNumericOptions>();
+        m_optionsShared = false;
     }
-    return *m_options;
+    // The parameter's own block, made above as a changeable one.
+    return const_cast<CNumericOptions&>(*m_options);
+}
+
+void CNumericParameter::ShareOptions(std::shared_ptr<const CNumericOptions> options)
+{
+    m_optionsShared = options != nullptr;
+    m_options = std::move(options);
+}
+
+void CNumericParameter::KeepFormattedDisplayFormat(const _bstr_t& format)
+{
+    if (format.GetBSTR() != GetOptions().GetDisplayFormat().GetBSTR()) {
+        EditOptions().KeepDisplayFormat(format);
+    }
 }
 
 void CNumericParameter::ApplyDefaultValue()
@@ -85,12 +107,12 @@ void CNumericParameter::AddRange(CNumericRange* range)
     if (range == nullptr) {
         return;
     }
-    CNumericOptions& options = GetOptions();
-    if (options.GetRanges() == nullptr) {
+    CNumericOptions& options = EditOptions();
+    if (options.Ranges() == nullptr) {
         options.SetRanges(range);
         return;
     }
-    CNumericRange* last = options.GetRanges();
+    CNumericRange* last = options.Ranges();
     while (last->GetNext() != nullptr) {
         last = last->GetNext();
     }
@@ -104,28 +126,28 @@ void CNumericParameter::AddRange(double minimum, double maximum)
 
 void CNumericParameter::SetRange(CNumericRange* range)
 {
-    GetOptions().SetRanges(range);
+    EditOptions().SetRanges(range);
     ReportAttributeChanged();
 }
 
 void CNumericParameter::SetMaximum(double value, LONG rangeIndex)
 {
-    CNumericOptions& options = GetOptions();
-    if (options.GetRanges() == nullptr) {
+    CNumericOptions& options = EditOptions();
+    if (options.Ranges() == nullptr) {
         options.SetRanges(new CNumericRange(NO_LOWER_LIMIT, value));
     } else {
-        RangeAt(options.GetRanges(), rangeIndex)->SetMaximum(value);
+        RangeAt(options.Ranges(), rangeIndex)->SetMaximum(value);
     }
     ReportAttributeChanged();
 }
 
 void CNumericParameter::SetMinimum(double value, LONG rangeIndex)
 {
-    CNumericOptions& options = GetOptions();
-    if (options.GetRanges() == nullptr) {
+    CNumericOptions& options = EditOptions();
+    if (options.Ranges() == nullptr) {
         options.SetRanges(new CNumericRange(value, NO_UPPER_LIMIT));
     } else {
-        RangeAt(options.GetRanges(), rangeIndex)->SetMinimum(value);
+        RangeAt(options.Ranges(), rangeIndex)->SetMinimum(value);
     }
     ReportAttributeChanged();
 }
@@ -135,7 +157,7 @@ bool CNumericParameter::IsInRange(double value)
     if (m_options == nullptr || m_options->GetRanges() == nullptr) {
         return true;
     }
-    for (CNumericRange* range = m_options->GetRanges(); range != nullptr; range = range->GetNext()) {
+    for (const CNumericRange* range = m_options->GetRanges(); range != nullptr; range = range->GetNext()) {
         const bool aboveMinimum =
             value >= range->GetMinimum() || std::fabs(range->GetMinimum() - value) <= RANGE_TOLERANCE;
         const bool belowMaximum =
@@ -156,7 +178,9 @@ bool CNumericParameter::IsValueInRange()
     if (GetRanges() == nullptr) {
         // Every value is in range: the display is not made, only its format brought to lower
         // case as the display would.
-        LowerCaseFormat(GetOptions().DisplayFormat());
+        _bstr_t format = GetOptions().GetDisplayFormat();
+        LowerCaseFormat(format);
+        KeepFormattedDisplayFormat(format);
         return true;
     }
     // The value as displayed: a rounding display format rounds before the comparison. A display
@@ -168,7 +192,7 @@ bool CNumericParameter::IsValueInRange()
     }
 }
 
-CNumericRange* CNumericParameter::GetRanges()
+const CNumericRange* CNumericParameter::GetRanges() const
 {
     return m_options != nullptr ? m_options->GetRanges() : nullptr;
 }
@@ -185,19 +209,19 @@ void CNumericParameter::SetEditFormat(const _bstr_t& format)
 
 void CNumericParameter::SetDisplayFormat(const CSharedText& format)
 {
-    GetOptions().SetDisplayFormat(format);
+    EditOptions().SetDisplayFormat(format);
     ReportAttributeChanged();
 }
 
 void CNumericParameter::SetEditFormat(const CSharedText& format)
 {
-    GetOptions().SetEditFormat(format);
+    EditOptions().SetEditFormat(format);
     ReportAttributeChanged();
 }
 
 void CNumericParameter::SetScale(double scale)
 {
-    GetOptions().SetScale(scale);
+    EditOptions().SetScale(scale);
     ReportAttributeChanged();
 }
 
@@ -208,7 +232,7 @@ double CNumericParameter::GetScale()
 
 void CNumericParameter::SetOffset(double offset)
 {
-    GetOptions().SetOffset(offset);
+    EditOptions().SetOffset(offset);
     ReportAttributeChanged();
 }
 
@@ -219,7 +243,7 @@ double CNumericParameter::GetOffset()
 
 void CNumericParameter::SetDefaultValue(double value)
 {
-    GetOptions().SetDefaultValue(value);
+    EditOptions().SetDefaultValue(value);
     ReportAttributeChanged();
 }
 
@@ -230,11 +254,11 @@ double CNumericParameter::GetDefaultValue()
 
 _bstr_t CNumericParameter::FormatNumber(double value)
 {
-    _bstr_t& format = GetOptions().DisplayFormat();
-    if (GetValueType() > 49) {
-        return FormatRealValue(value, format);
-    }
-    return FormatIntegerValue(GetValueType() > 17, value, format);
+    _bstr_t format = GetOptions().GetDisplayFormat();
+    const _bstr_t text =
+        GetValueType() > 49 ? FormatRealValue(value, format) : FormatIntegerValue(GetValueType() > 17, value, format);
+    KeepFormattedDisplayFormat(format);
+    return text;
 }
 
 _bstr_t CNumericParameter::GetEngineeringValue()
@@ -274,7 +298,7 @@ _bstr_t CNumericParameter::TypeLimitText(bool maximum) const
 
 _bstr_t CNumericParameter::GetMinimumText()
 {
-    CNumericRange* range = GetRanges();
+    const CNumericRange* range = GetRanges();
     if (range != nullptr && range->GetMinimum() != NO_LOWER_LIMIT) {
         return FormatNumber(range->GetMinimum() * GetScale());
     }
@@ -283,7 +307,7 @@ _bstr_t CNumericParameter::GetMinimumText()
 
 _bstr_t CNumericParameter::GetMaximumText()
 {
-    CNumericRange* range = GetRanges();
+    const CNumericRange* range = GetRanges();
     if (range != nullptr && range->GetMaximum() != NO_UPPER_LIMIT) {
         return FormatNumber(range->GetMaximum() * GetScale());
     }
@@ -387,7 +411,7 @@ bool CNumericParameter::StoreInteger(double stored, _bstr_t& message, const std:
 
 bool CNumericParameter::RangesAreTypeLimits()
 {
-    CNumericRange* range = GetRanges();
+    const CNumericRange* range = GetRanges();
     if (range == nullptr) {
         return true;
     }

@@ -34,7 +34,7 @@ public:
     virtual bool IsValueInRange();
     // True when the ranges are just the type's own limits.
     virtual bool HasTypeLimitsOnly() = 0;
-    virtual CNumericRange* GetRanges();
+    virtual const CNumericRange* GetRanges() const;
     virtual void SetDisplayFormat(const _bstr_t& format);
     virtual void SetEditFormat(const _bstr_t& format);
     void SetDisplayFormat(const CSharedText& format);
@@ -61,7 +61,12 @@ public:
     // a value that is no finite number is refused as its text is.
     bool SetFromEngineeringNumber(double engineering, _bstr_t& message);
 
-    CNumericOptions& GetOptions();
+    const CNumericOptions& GetOptions() const;
+    // Takes options that other parameters may share: they are never changed through this one, the
+    // first change gives it a copy of its own.
+    void ShareOptions(std::shared_ptr<const CNumericOptions> options);
+    // The shared options the parameter reads, null when it has none or options of its own.
+    const CNumericOptions* GetSharedOptions() const { return m_optionsShared ? m_options.get() : nullptr; }
     // An engineering value; it is not applied.
     void SetDefaultValue(double value);
     double GetDefaultValue();
@@ -100,9 +105,17 @@ protected:
     bool RangesAreTypeLimits();
 
 private:
-    std::unique_ptr<CNumericOptions> m_options;
+    // The options to change: a shared block is copied first.
+    CNumericOptions& EditOptions();
+    // Keeps the display format as the formatting brought it to lower case, when it did.
+    void KeepFormattedDisplayFormat(const _bstr_t& format);
+
+    // Null until an option is set; shared with other parameters while m_optionsShared is set,
+    // otherwise the parameter's own.
+    std::shared_ptr<const CNumericOptions> m_options;
     _bstr_t m_rejectedInput;
     BYTE m_inputRejected = 0;
+    bool m_optionsShared = false;
 };
 
 // Rounds half away from zero and truncates toward zero.

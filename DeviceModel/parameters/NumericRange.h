@@ -28,7 +28,8 @@ public:
     void SetMinimum(double minimum) { m_minimum = minimum; }
     double GetMaximum() const { return m_maximum; }
     void SetMaximum(double maximum) { m_maximum = maximum; }
-    CNumericRange* GetNext() const { return m_next; }
+    const CNumericRange* GetNext() const { return m_next; }
+    CNumericRange* GetNext() { return m_next; }
     // Takes ownership of the rest of the chain.
     void SetNext(CNumericRange* next) { m_next = next; }
 

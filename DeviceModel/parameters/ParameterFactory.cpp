@@ -36,42 +36,52 @@ void CParameterFactory::Register(LONG id, const CParameterBase& parameter)
     }
 }
 
-CNumericParameter* CParameterFactory::CreateNumericParameter(LONG id, const _bstr_t& name, LONG typeCode)
+const wchar_t* CParameterFactory::DefaultDisplayFormat(LONG typeCode)
+{
+    switch (typeCode) {
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+        return L"%u";
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+        return L"%d";
+    default:
+        return nullptr;
+    }
+}
+
+CNumericParameter* CParameterFactory::CreateNumericParameter(LONG id, const _bstr_t& name, LONG typeCode,
+                                                             std::shared_ptr<const CNumericOptions> options)
 {
     std::unique_ptr<CNumericParameter> parameter;
-    const wchar_t* displayFormat = nullptr;
     switch (typeCode) {
     case 10:
         parameter = std::make_unique<CUInt8Parameter>(id, name, m_dataSet);
-        displayFormat = L"%u";
         break;
     case 11:
         parameter = std::make_unique<CUInt16Parameter>(id, name, m_dataSet);
-        displayFormat = L"%u";
         break;
     case 12:
         parameter = std::make_unique<CUInt24Parameter>(id, name, m_dataSet);
-        displayFormat = L"%u";
         break;
     case 13:
         parameter = std::make_unique<CUInt32Parameter>(id, name, m_dataSet);
-        displayFormat = L"%u";
         break;
     case 18:
         parameter = std::make_unique<CInt8Parameter>(id, name, m_dataSet);
-        displayFormat = L"%d";
         break;
     case 19:
         parameter = std::make_unique<CInt16Parameter>(id, name, m_dataSet);
-        displayFormat = L"%d";
         break;
     case 20:
         parameter = std::make_unique<CInt24Parameter>(id, name, m_dataSet);
-        displayFormat = L"%d";
         break;
     case 21:
         parameter = std::make_unique<CInt32Parameter>(id, name, m_dataSet);
-        displayFormat = L"%d";
         break;
     case 50:
         parameter = std::make_unique<CFloatParameter>(id, name, m_dataSet);
@@ -84,7 +94,9 @@ CNumericParameter* CParameterFactory::CreateNumericParameter(LONG id, const _bst
     }
     CNumericParameter* created = parameter.release();
     Add(created, id);
-    if (displayFormat != nullptr) {
+    if (options != nullptr) {
+        created->ShareOptions(std::move(options));
+    } else if (const wchar_t* displayFormat = DefaultDisplayFormat(typeCode)) {
         created->SetDisplayFormat(displayFormat);
     }
     if (name.length() != 0) {

@@ -6,10 +6,13 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/Types.h"
 
+#include <memory>
+
 class CBitEnumParameter;
 class CEnumParameter;
 class CHARTIndexArray;
 class CImageParameter;
+class CNumericOptions;
 class CNumericParameter;
 class CParameterBase;
 class CPrimitiveParameter;
@@ -26,8 +29,12 @@ public:
     CParameterFactory& operator=(const CParameterFactory&) = delete;
     virtual ~CParameterFactory() = default;
 
-    // 10 to 13 and 18 to 21 (integers, display format "%u" or "%d"), 50 float, 51 double.
-    CNumericParameter* CreateNumericParameter(LONG id, const _bstr_t& name, LONG typeCode);
+    // 10 to 13 and 18 to 21 (integers, display format "%u" or "%d"), 50 float, 51 double. Given
+    // options are shared (CNumericParameter::ShareOptions) in place of the type's display format.
+    CNumericParameter* CreateNumericParameter(LONG id, const _bstr_t& name, LONG typeCode,
+                                              std::shared_ptr<const CNumericOptions> options = nullptr);
+    // The display format a numeric parameter of the type code starts with; null for none.
+    static const wchar_t* DefaultDisplayFormat(LONG typeCode);
     // 60 to 63.
     CEnumParameter* CreateEnumParameter(LONG id, const _bstr_t& name, LONG typeCode);
     // 70 to 73.

@@ -5,32 +5,43 @@
 #include <algorithm>
 #include <utility>
 
+const CPossibleEnumValueList::Values& CPossibleEnumValueList::None()
+{
+    static const Values none;
+    return none;
+}
+
 CPossibleEnumValueList::Values& CPossibleEnumValueList::Edit()
 {
-    if (m_shared) {
-        m_own = *m_shared;
-        m_shared.reset();
+    if (m_values == nullptr || m_shared) {
+        m_values = m_values != nullptr ? std::make_shared<Values>(*m_values) : std::make_shared<Values>();
+        m_shared = false;
     }
-    return m_own;
+    // The list's own block, made above as a changeable one.
+    return const_cast<Values&>(*m_values);
 }
 
 void CPossibleEnumValueList::Clear()
 {
-    m_shared.reset();
-    m_own.clear();
+    if (m_shared) {
+        m_values.reset();
+        m_shared = false;
+    } else if (m_values != nullptr) {
+        const_cast<Values&>(*m_values).clear();
+    }
 }
 
 void CPossibleEnumValueList::Share(std::shared_ptr<const Values> values, DWORD width)
 {
-    m_own.clear();
-    m_shared = std::move(values);
+    m_values = std::move(values);
+    m_shared = m_values != nullptr;
     if (!m_shared) {
         return;
     }
     const auto fits = [width](const CPossibleEnumValue& entry) {
         return NarrowToWidth(entry.GetValue(), width) == entry.GetValue();
     };
-    if (!std::all_of(m_shared->begin(), m_shared->end(), fits)) {
+    if (!std::all_of(m_values->begin(), m_values->end(), fits)) {
         for (CPossibleEnumValue& entry : Edit()) {
             entry = CPossibleEnumValue(entry, NarrowToWidth(entry.GetValue(), width));
         }

@@ -47,16 +47,20 @@ class CPossibleEnumValueList {
 public:
     using Values = std::vector<CPossibleEnumValue>;
 
-    const Values& Get() const { return m_shared ? *m_shared : m_own; }
+    const Values& Get() const { return m_values ? *m_values : None(); }
     // The list to change: a copy of the shared list is made first.
     Values& Edit();
     void Clear();
     // Replaces the entries with a list that others may share; values that do not fit the width
     // (1 to 4 bytes) are narrowed in a copy of this list's own.
     void Share(std::shared_ptr<const Values> values, DWORD width);
-    bool IsShared() const { return m_shared != nullptr; }
+    bool IsShared() const { return m_shared; }
 
 private:
-    Values m_own;
-    std::shared_ptr<const Values> m_shared;
+    static const Values& None();
+
+    // Null until the first entry; shared with other lists while m_shared is set, otherwise this
+    // list's own.
+    std::shared_ptr<const Values> m_values;
+    bool m_shared = false;
 };

@@ -2,6 +2,7 @@
 
 #include "DeviceModel/parameters/DataSetInterfaces.h"
 #include "DeviceModel/parameters/EnumParameter.h"
+#include "DeviceModel/parameters/IntegerValueWrappers.h"
 #include "DeviceModel/parameters/Operations.h"
 #include "DeviceModel/parameters/ParameterObserver.h"
 #include "DeviceModel/parameters/ParameterValidator.h"
@@ -20,7 +21,50 @@ CPrimitiveParameter::CPrimitiveParameter(IVirtualMemory* owner, LONG id)
 {
 }
 
-CPrimitiveParameter::~CPrimitiveParameter() = default;
+CPrimitiveParameter::~CPrimitiveParameter()
+{
+    // The rules go first, the wrapper after them, as the members were destroyed before.
+    m_links.reset();
+    ReleaseValueWrapper();
+}
+
+void CPrimitiveParameter::ReleaseValueWrapper() noexcept
+{
+    if (m_wrapperInRoom) {
+        m_valueWrapper->~CValueWrapper();
+    } else {
+        delete m_valueWrapper;
+    }
+    m_valueWrapper = nullptr;
+    m_wrapperInRoom = false;
+}
+
+void CPrimitiveParameter::SetValueWrapper(CValueWrapper* wrapper)
+{
+    if (wrapper != m_valueWrapper) {
+        ReleaseValueWrapper();
+        m_valueWrapper = wrapper;
+    }
+}
+
+void CPrimitiveParameter::EmplaceUnsignedValueWrapper(DWORD width, LONG parameterId, IVirtualMemory* dataSet)
+{
+    static_assert(sizeof(CUInt32ValueWrapper) <= sizeof(m_wrapperRoom), "the enumerations' wrappers fit the room");
+    switch (width) {
+    case 1:
+        EmplaceValueWrapper<CUInt8ValueWrapper>(parameterId, dataSet);
+        break;
+    case 2:
+        EmplaceValueWrapper<CUInt16ValueWrapper>(parameterId, dataSet);
+        break;
+    case 3:
+        EmplaceValueWrapper<CUInt24ValueWrapper>(parameterId, dataSet);
+        break;
+    default:
+        EmplaceValueWrapper<CUInt32ValueWrapper>(parameterId, dataSet);
+        break;
+    }
+}
 
 CPrimitiveParameter::Links& CPrimitiveParameter::EditLinks()
 {
@@ -37,7 +81,7 @@ const CPrimitiveParameter::Links& CPrimitiveParameter::ReadLinks() const
 
 void CPrimitiveParameter::SetData(const BYTE* bytes)
 {
-    CValueWrapper* wrapper = m_valueWrapper.get();
+    CValueWrapper* wrapper = m_valueWrapper;
     if (wrapper == nullptr || bytes == nullptr) {
         throw std::invalid_argument("Parameter without value");
     }
@@ -94,7 +138,9 @@ void CPrimitiveParameter::AddUpdater(CUpdaterBase* updater)
 
 void CPrimitiveParameter::SetValidator(IParameterValidator* validator)
 {
-    m_validator.reset(validator);
+    if (validator != nullptr || m_links) {
+        EditLinks().validator.reset(validator);
+    }
 }
 
 UpdateScope CPrimitiveParameter::RunRules(bool firstEntryPoint)
@@ -144,7 +190,7 @@ UpdateScope CPrimitiveParameter::OnValueChanged()
 {
     const UpdateScope scope = RunRules(true);
     InvalidateDependents();
-    if (m_validator != nullptr) {
+    if (Validator() != nullptr) {
         _bstr_t message(L"");
         Validate(message);
     }
@@ -186,7 +232,7 @@ UpdateScope CPrimitiveParameter::OnValueStored()
             }
         }
     }
-    if (m_validator != nullptr) {
+    if (Validator() != nullptr) {
         _bstr_t message(L"");
         if (!Validate(message)) {
             GetLogger().LogDirect(message);
@@ -198,13 +244,14 @@ UpdateScope CPrimitiveParameter::OnValueStored()
 
 bool CPrimitiveParameter::Validate(_bstr_t& message)
 {
-    if (m_validator == nullptr || !m_validationEnabled) {
+    IParameterValidator* validator = Validator();
+    if (validator == nullptr || !m_validationEnabled) {
         return true;
     }
-    if (m_validator->Validate(*this, message)) {
+    if (validator->Validate(*this, message)) {
         return true;
     }
-    return m_askValidatorAgain && m_validator->ValidateAgain(*this);
+    return m_askValidatorAgain && validator->ValidateAgain(*this);
 }
 
 _bstr_t CPrimitiveParameter::GetUnitText()
@@ -230,8 +277,9 @@ _bstr_t CPrimitiveParameter::GetUnitText()
 
 void CPrimitiveParameter::SetPreEditAction(LONG methodId, IOperations* operations)
 {
-    m_preEditAction = methodId;
-    m_operations = operations;
+    Links& links = EditLinks();
+    links.preEditAction = methodId;
+    links.operations = operations;
     ReportAttributeChanged();
 }
 
@@ -243,9 +291,10 @@ void CPrimitiveParameter::RemoveDependentParameter(CPrimitiveParameter* dependen
 
 void CPrimitiveParameter::AddPostEditAction(LONG methodId, IOperations* operations)
 {
-    EditLinks().postEditActions.emplace_back(methodId, operations);
-    m_postEditAction = methodId;
-    m_operations = operations;
+    Links& links = EditLinks();
+    links.postEditActions.emplace_back(methodId, operations);
+    links.postEditAction = methodId;
+    links.operations = operations;
     ReportAttributeChanged();
 }
 
@@ -261,10 +310,11 @@ _bstr_t CPrimitiveParameter::FirstNotificationTarget() const
 bool CPrimitiveParameter::ExecutePreEditAction()
 {
     try {
-        if (m_operations == nullptr || m_preEditAction == 0) {
+        const Links& links = ReadLinks();
+        if (links.operations == nullptr || links.preEditAction == 0) {
             return true;
         }
-        return m_operations->CallMethod(m_preEditAction, FirstNotificationTarget());
+        return links.operations->CallMethod(links.preEditAction, FirstNotificationTarget());
     }
     FRAMEWORK_CATCH_LOG(L"CPrimitiveParameter::ExecutePreEditAction")
     return false;

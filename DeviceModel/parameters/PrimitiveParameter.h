@@ -10,6 +10,8 @@
 #include "DeviceModel/parameters/ValueWrapper.h"
 
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -57,22 +59,22 @@ public:
     virtual void ApplyDefaultValue() = 0;
     virtual bool Validate(_bstr_t& message);
 
-    CValueWrapper* GetValueWrapper() const override { return m_valueWrapper.get(); }
+    CValueWrapper* GetValueWrapper() const override { return m_valueWrapper; }
     _bstr_t GetUnitText() override;
 
     // IParameterAction
     void SetPreEditAction(LONG methodId, IOperations* operations) override;
-    LONG GetPreEditAction() const override { return m_preEditAction; }
+    LONG GetPreEditAction() const override { return ReadLinks().preEditAction; }
     void AddPostEditAction(LONG methodId, IOperations* operations) override;
-    LONG GetPostEditAction() const override { return m_postEditAction; }
-    void SetPreReadAction(LONG methodId) override { m_preReadAction = methodId; }
-    LONG GetPreReadAction() const override { return m_preReadAction; }
-    void SetPreWriteAction(LONG methodId) override { m_preWriteAction = methodId; }
-    LONG GetPreWriteAction() const override { return m_preWriteAction; }
-    void SetPostReadAction(LONG methodId) override { m_postReadAction = methodId; }
-    LONG GetPostReadAction() const override { return m_postReadAction; }
-    void SetPostWriteAction(LONG methodId) override { m_postWriteAction = methodId; }
-    LONG GetPostWriteAction() const override { return m_postWriteAction; }
+    LONG GetPostEditAction() const override { return ReadLinks().postEditAction; }
+    void SetPreReadAction(LONG methodId) override { EditLinks().preReadAction = methodId; }
+    LONG GetPreReadAction() const override { return ReadLinks().preReadAction; }
+    void SetPreWriteAction(LONG methodId) override { EditLinks().preWriteAction = methodId; }
+    LONG GetPreWriteAction() const override { return ReadLinks().preWriteAction; }
+    void SetPostReadAction(LONG methodId) override { EditLinks().postReadAction = methodId; }
+    LONG GetPostReadAction() const override { return ReadLinks().postReadAction; }
+    void SetPostWriteAction(LONG methodId) override { EditLinks().postWriteAction = methodId; }
+    LONG GetPostWriteAction() const override { return ReadLinks().postWriteAction; }
 
     // Edit actions around a user's edit; exceptions are logged and answered false.
     bool ExecutePreEditAction();
@@ -93,14 +95,14 @@ public:
     bool IsDynamic() const { return m_dynamic; }
 
     // Attributes without report.
-    void SetSignalType(LONG signalType) { m_signalType = signalType; }
-    LONG GetSignalType() const { return m_signalType; }
+    void SetSignalType(LONG signalType) { EditLinks().signalType = signalType; }
+    LONG GetSignalType() const { return ReadLinks().signalType; }
     void SetValueUpToDate(bool upToDate) { m_valueUpToDate = upToDate; }
     bool IsValueUpToDate() const { return m_valueUpToDate; }
     void SetValidity(bool valid) { m_valid = valid; }
     bool IsValid() const { return m_valid; }
-    void SetParameterAlignment(LONG alignment) { m_parameterAlignment = alignment; }
-    LONG GetParameterAlignment() const { return m_parameterAlignment; }
+    void SetParameterAlignment(LONG alignment) { EditLinks().parameterAlignment = alignment; }
+    LONG GetParameterAlignment() const { return ReadLinks().parameterAlignment; }
     void SetShowLowerLimit(bool show) { m_showLowerLimit = show; }
     bool GetShowLowerLimit() const { return m_showLowerLimit; }
     void SetShowUpperLimit(bool show) { m_showUpperLimit = show; }
@@ -109,8 +111,8 @@ public:
     bool IsSimulated() const { return m_simulated; }
     void SetStatus(LONG status) { m_status = status; }
     LONG GetStatus() const { return m_status; }
-    void SetUpdateOrder(LONG order) { m_updateOrder = order; }
-    LONG GetUpdateOrder() const { return m_updateOrder; }
+    void SetUpdateOrder(LONG order) { EditLinks().updateOrder = order; }
+    LONG GetUpdateOrder() const { return ReadLinks().updateOrder; }
     // 0: the value's bytes are reversed on the HART wire; 1: they travel as stored.
     LONG GetByteOrder() const { return m_byteOrder; }
     void SetUpdatersEnabled(bool enabled) { m_updatersEnabled = enabled; }
@@ -132,12 +134,31 @@ public:
     // The post-edit actions in the order added: method id and the method layer that runs it.
     const std::vector<std::pair<LONG, IOperations*>>& GetPostEditActions() const { return ReadLinks().postEditActions; }
     void AddObserver(IParameterObserver* observer);
-    IOperations* GetOperations() const { return m_operations; }
+    IOperations* GetOperations() const { return ReadLinks().operations; }
 
 protected:
     void SetValueType(LONG valueType) { m_valueType = valueType; }
-    // Takes ownership of the wrapper.
-    void SetValueWrapper(CValueWrapper* wrapper) { m_valueWrapper.reset(wrapper); }
+    // Takes ownership of the wrapper; the previous one is deleted.
+    void SetValueWrapper(CValueWrapper* wrapper);
+    // Makes the wrapper in the parameter's own room when it fits there (every wrapper of the
+    // model's value types does), otherwise on the heap; the previous one is deleted.
+    template <typename Wrapper, typename... Arguments> Wrapper* EmplaceValueWrapper(Arguments&&... arguments)
+    {
+        static_assert(std::is_base_of_v<CValueWrapper, Wrapper>);
+        if constexpr (sizeof(Wrapper) <= sizeof(m_wrapperRoom) && alignof(Wrapper) <= alignof(CValueWrapper)) {
+            ReleaseValueWrapper();
+            auto* wrapper = new (m_wrapperRoom) Wrapper(std::forward<Arguments>(arguments)...);
+            m_valueWrapper = wrapper;
+            m_wrapperInRoom = true;
+            return wrapper;
+        } else {
+            auto* wrapper = new Wrapper(std::forward<Arguments>(arguments)...);
+            SetValueWrapper(wrapper);
+            return wrapper;
+        }
+    }
+    // The unsigned wrapper of the width (1 to 4 bytes; any other the 4-byte one), in the room.
+    void EmplaceUnsignedValueWrapper(DWORD width, LONG parameterId, IVirtualMemory* dataSet);
     void SetByteOrder(LONG byteOrder) { m_byteOrder = byteOrder; }
     // The value wrapper's size; std::logic_error "Parameter without value" without a wrapper.
     DWORD GetWrapperSize() const;
@@ -146,45 +167,48 @@ protected:
     // Step of OnValueChanged: clears the up-to-date flag of device-parameter dependents.
     void InvalidateDependents();
     void NotifyObservers(bool updated);
-    bool HasValidator() const { return m_validator != nullptr; }
+    bool HasValidator() const { return Validator() != nullptr; }
     LONG OwnerDataSetId() const;
     _bstr_t FirstNotificationTarget() const;
 
 private:
-    // What few parameters have (rules, dependents, post-edit actions, observers, definition text
-    // and value), in a block made when the first of them is set.
+    // What few parameters have (rules, dependents, edit and transfer actions, observers, a
+    // validator, an update order, a signal type, an alignment, definition text and value), in a
+    // block made when the first of them is set.
     struct Links {
         std::vector<std::unique_ptr<CUpdaterBase>> updaters;
         std::vector<std::pair<LONG, IOperations*>> postEditActions;
         std::vector<CPrimitiveParameter*> dependents;
         std::vector<IParameterObserver*> observers;
+        std::unique_ptr<IParameterValidator> validator;
         _bstr_t definitionText = SharedTexts::Empty();
+        IOperations* operations = nullptr;
         LONG definitionValue = 0;
+        LONG preEditAction = 0;
+        LONG postEditAction = 0;
+        LONG preReadAction = 0;
+        LONG preWriteAction = 0;
+        LONG postReadAction = 0;
+        LONG postWriteAction = 0;
+        LONG updateOrder = 0;
+        LONG signalType = 0;
+        LONG parameterAlignment = 0;
     };
+    void ReleaseValueWrapper() noexcept;
     Links& EditLinks();
     // The parameter's links, or an empty block shared by all that have none.
     const Links& ReadLinks() const;
+    IParameterValidator* Validator() const { return m_links ? m_links->validator.get() : nullptr; }
 
     // Ordered by size so that a data set's many parameters waste no padding.
-    std::unique_ptr<CValueWrapper> m_valueWrapper;
-    std::unique_ptr<IParameterValidator> m_validator;
+    CValueWrapper* m_valueWrapper = nullptr;
     std::unique_ptr<Links> m_links;
     _bstr_t m_constantUnit;
     CPrimitiveParameter* m_unitParameter = nullptr;
-    IOperations* m_operations = nullptr;
     LONG m_valueType = 0;
-    LONG m_preEditAction = 0;
-    LONG m_postEditAction = 0;
-    LONG m_preReadAction = 0;
-    LONG m_preWriteAction = 0;
-    LONG m_postReadAction = 0;
-    LONG m_postWriteAction = 0;
     LONG m_handling = PARAMETER_HANDLING_READ_WRITE;
-    LONG m_signalType = 0;
     LONG m_status = 0;
-    LONG m_updateOrder = 0;
     LONG m_byteOrder = 1;
-    LONG m_parameterAlignment = 0;
     bool m_updatersEnabled = true;
     bool m_validationEnabled = true;
     bool m_askValidatorAgain = false;
@@ -195,4 +219,9 @@ private:
     bool m_showLowerLimit = true;
     bool m_showUpperLimit = true;
     bool m_simulated = false;
+    // The wrapper lives in m_wrapperRoom (destroyed in place) rather than on the heap.
+    bool m_wrapperInRoom = false;
+    // Room for the value wrapper: the largest of the model's wrappers, those of the integers and
+    // strings.
+    alignas(CValueWrapper) unsigned char m_wrapperRoom[40];
 };

@@ -296,7 +296,7 @@ CStringPackedAsciiParameter::CStringPackedAsciiParameter(IVirtualMemory* dataSet
     }
     SetValueType(EPackedAscii);
     SetName(name);
-    SetValueWrapper(new CStringPackedAsciiValueWrapper(id, dataSet, length));
+    EmplaceValueWrapper<CStringPackedAsciiValueWrapper>(id, dataSet, length);
 }
 
 bool CStringPackedAsciiParameter::SetFromEngineeringValue(const _bstr_t& text, _bstr_t& message)
@@ -327,7 +327,7 @@ CStringAsciiParameter::CStringAsciiParameter(IVirtualMemory* dataSet, LONG id, c
 {
     SetValueType(EAscii);
     SetName(name);
-    SetValueWrapper(new CStringAsciiValueWrapper(id, dataSet, length));
+    EmplaceValueWrapper<CStringAsciiValueWrapper>(id, dataSet, length);
 }
 
 bool CStringAsciiParameter::SetFromEngineeringValue(const _bstr_t& text, _bstr_t& message)
@@ -358,7 +358,7 @@ CStringBitStringParameter::CStringBitStringParameter(IVirtualMemory* dataSet, LO
     SetValueType(EBitString);
     SetName(name);
     StoreDefaultText(_bstr_t(std::wstring(length, L'0')));
-    SetValueWrapper(new CStringBitStringValueWrapper(id, dataSet, length));
+    EmplaceValueWrapper<CStringBitStringValueWrapper>(id, dataSet, length);
 }
 
 bool CStringBitStringParameter::SetFromEngineeringValue(const _bstr_t& text, _bstr_t& message)
@@ -394,7 +394,7 @@ COctetStringParameter::COctetStringParameter(IVirtualMemory* dataSet, LONG id, c
     }
     StoreDefaultText(_bstr_t(zeros));
     SetConstantUnit(L"hex");
-    SetValueWrapper(new CStringFFOctetValueWrapper(id, dataSet, length));
+    EmplaceValueWrapper<CStringFFOctetValueWrapper>(id, dataSet, length);
 }
 
 bool COctetStringParameter::SetFromEngineeringValue(const _bstr_t& text, _bstr_t& message)

@@ -40,7 +40,7 @@ void CopyBytes(const CBinaryBuffer& from, CBinaryBuffer& to, DWORD position, DWO
 } // namespace
 
 CValueWrapper::CValueWrapper(LONG valueType, LONG parameterId, IVirtualMemory* dataSet)
-    : m_valueType(valueType), m_parameterId(parameterId), m_dataSet(dataSet)
+    : m_dataSet(dataSet), m_valueType(valueType), m_parameterId(parameterId)
 {
 }
 

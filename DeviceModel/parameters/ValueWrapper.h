@@ -91,8 +91,9 @@ protected:
     // Tells the data set that the value changed.
     void NotifyChanged();
 
+    // The pointer first, so that a derived wrapper's first members fill the space after the ids.
+    IVirtualMemory* m_dataSet;
     LONG m_valueType;
     DWORD m_position = NO_POSITION;
     LONG m_parameterId;
-    IVirtualMemory* m_dataSet;
 };

@@ -73,6 +73,12 @@ _bstr_t CVirtualMemory::NotFoundText(LONG id) const
     return FormatWithId(L"PARAMETER_ID_NOT_FOUND", id);
 }
 
+void CVirtualMemory::ReserveParameters(size_t count)
+{
+    m_parameters.reserve(m_parameters.size() + count);
+    m_idsInOrder.reserve(m_idsInOrder.size() + count);
+}
+
 void CVirtualMemory::AddParameter(CParameterBase* parameter, LONG id)
 {
     if (parameter == nullptr) {

@@ -75,6 +75,9 @@ public:
     void ClearModified() override { m_modified = false; }
 
     bool HasWorkingCopy() const { return m_workingCopy != nullptr; }
+    // Room for that many parameters more, so that a data set filled from tables of a known size
+    // holds its parameter lists without the slack of their growth.
+    void ReserveParameters(size_t count);
     // The data set's code for an update scope: 2 -> 122, 3 and 4 -> 120, 5 -> 124, 6 -> 125,
     // 7 -> 130, any other 0.
     static LONG GetUpdateNotificationCode(LONG scope);

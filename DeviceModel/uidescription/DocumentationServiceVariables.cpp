@@ -92,7 +92,7 @@ void AddParameterRanges(CNumericParameter& parameter, CDocumentation& document)
 {
     if (!HasRanges(parameter.GetValueType()) || parameter.HasTypeLimitsOnly())
         return;
-    CNumericRange* ranges = parameter.GetRanges();
+    const CNumericRange* ranges = parameter.GetRanges();
     if (!ranges || !HasBoundedRange(ranges))
         return;
     for (const CNumericRange* range = ranges; range; range = range->GetNext()) {

@@ -4,8 +4,8 @@
 #include "platform/com/Bstr.h"
 
 #include <cstddef>
-#include <string>
-#include <unordered_map>
+#include <cstdint>
+#include <vector>
 
 class INameLookup {
 public:
@@ -37,21 +37,37 @@ public:
     LONG FindIDForName(const _bstr_t& name) override;
 
 private:
+    // Each direction is one table of slots in a block of a power-of-two size (open addressing,
+    // linear probing, at most seven eighths full) instead of a node per entry. A slot keeps the
+    // caller's text (a shared copy), not a copy of the characters of its own.
+    struct IdSlot {
+        _bstr_t name;
+        LONG id = 0;
+        bool used = false;
+    };
     // Names are equal when they are equal character by character up to the first zero, every
-    // character that UTF-16 cannot carry counting as the replacement character. A name carries
-    // the hash of its characters read that way, worked out once.
-    struct Name {
-        explicit Name(const _bstr_t& name);
+    // character that UTF-16 cannot carry counting as the replacement character. A slot carries
+    // the hash of its name's characters read that way, worked out once, with its lowest bit set
+    // so that a used slot never has the tag 0 of a free one.
+    struct NameSlot {
         _bstr_t text;
-        std::size_t hash;
+        LONG id = 0;
+        std::uint32_t tag = 0;
     };
-    struct NameHash {
-        std::size_t operator()(const Name& name) const noexcept { return name.hash; }
-    };
-    struct NameEqual {
-        bool operator()(const Name& a, const Name& b) const noexcept;
-    };
-    // The maps keep the caller's text (a shared copy), not a copy of the characters of their own.
-    std::unordered_map<LONG, _bstr_t> m_namesById;
-    std::unordered_map<Name, LONG, NameHash, NameEqual> m_idsByName;
+    static std::uint32_t NameTag(const _bstr_t& name);
+    static std::size_t Home(LONG id);
+    static std::size_t Home(std::uint32_t tag) { return tag >> 1; }
+    static bool SameName(const NameSlot& slot, const _bstr_t& name, std::uint32_t tag);
+    // The slot of the entry, or null.
+    const IdSlot* FindId(LONG id) const;
+    const NameSlot* FindName(const _bstr_t& name) const;
+    void InsertId(LONG id, const _bstr_t& name);
+    void InsertName(const _bstr_t& name, std::uint32_t tag, LONG id);
+    void EraseId(LONG id);
+    void EraseName(const NameSlot* slot);
+
+    std::vector<IdSlot> m_ids;
+    std::size_t m_idCount = 0;
+    std::vector<NameSlot> m_names;
+    std::size_t m_nameCount = 0;
 };

@@ -154,7 +154,7 @@ void DumpPrimitive(std::ostringstream& out, CPrimitiveParameter& parameter)
         element.Attribute("unitParameter", static_cast<long long>(parameter.GetUnitParameter()->GetId()));
     }
     if (auto* numeric = dynamic_cast<CNumericParameter*>(&parameter)) {
-        CNumericOptions& options = numeric->GetOptions();
+        const CNumericOptions& options = numeric->GetOptions();
         element.Attribute("displayFormat", options.GetDisplayFormat())
             .Attribute("editFormat", options.GetEditFormat())
             .Attribute("default", Number(options.GetDefaultValue()))
@@ -162,7 +162,7 @@ void DumpPrimitive(std::ostringstream& out, CPrimitiveParameter& parameter)
         if (auto* index = dynamic_cast<IIndexParameter*>(&parameter)) {
             element.Attribute("indexArray", static_cast<long long>(index->GetIndexArray()));
         }
-        for (CNumericRange* range = options.GetRanges(); range != nullptr; range = range->GetNext()) {
+        for (const CNumericRange* range = options.GetRanges(); range != nullptr; range = range->GetNext()) {
             Element(element.Child(), 2, "Range")
                 .Attribute("minimum", Number(range->GetMinimum()))
                 .Attribute("maximum", Number(range->GetMaximum()));

@@ -1,5 +1,6 @@
 #include "DeviceModel/parameters/DoubleParameter.h"
 #include "DeviceModel/parameters/IntegerParameters.h"
+#include "DeviceModel/parameters/NumericOptions.h"
 #include "DeviceModel/parameters/ParameterFactory.h"
 #include "DeviceModel/parameters/tests/ModelTestSupport.h"
 
@@ -8,7 +9,9 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <stdexcept>
+#include <string>
 
 using namespace model_test;
 
@@ -274,4 +277,95 @@ TEST_F(NumericParameterFixture, TheRangeCheckLeavesTheDisplayFormatAsADisplayWou
         EXPECT_EQ(mixed->GetOptions().GetDisplayFormat().wstr(), L"%d pa") << withRange;
         EXPECT_EQ(static_cast<const wchar_t*>(lower->GetOptions().GetDisplayFormat()), shared) << withRange;
     }
+}
+
+// Options shared by several parameters: every change through one of them, and the display's own
+// lower-casing of its format, goes to a copy of that parameter's own, so the block and the other
+// parameters keep what they had, and the changed one keeps the rest of the block.
+TEST_F(NumericParameterFixture, SharedOptionsAreCopiedAtTheFirstChangeThroughOneParameter)
+{
+    auto block = std::make_shared<CNumericOptions>();
+    block->SetDisplayFormat(CSharedText(_bstr_t(L"%.2F")));
+    block->SetEditFormat(CSharedText(_bstr_t(L"%.3f")));
+    block->SetDefaultValue(3.0);
+    block->SetRanges(new CNumericRange(0.0, 10.0));
+    const std::shared_ptr<const CNumericOptions> shared = block;
+    struct Change {
+        const char* name;
+        std::function<void(CDoubleParameter&)> change;
+        std::function<bool(const CNumericOptions&)> shows;
+    };
+    const Change changes[] = {
+        {"maximum", [](CDoubleParameter& p) { p.SetMaximum(20.0, 0); },
+         [](const CNumericOptions& o) { return o.GetRanges()->GetMaximum() == 20.0; }},
+        {"minimum", [](CDoubleParameter& p) { p.SetMinimum(-1.0, 0); },
+         [](const CNumericOptions& o) { return o.GetRanges()->GetMinimum() == -1.0; }},
+        {"added range", [](CDoubleParameter& p) { p.AddRange(30.0, 40.0); },
+         [](const CNumericOptions& o) { return o.GetRanges()->GetNext() != nullptr; }},
+        {"new range", [](CDoubleParameter& p) { p.SetRange(new CNumericRange(5.0, 6.0)); },
+         [](const CNumericOptions& o) { return o.GetRanges()->GetMinimum() == 5.0; }},
+        {"display format", [](CDoubleParameter& p) { p.SetDisplayFormat(L"%.1f"); },
+         [](const CNumericOptions& o) { return o.GetDisplayFormat() == _bstr_t(L"%.1f"); }},
+        {"display", [](CDoubleParameter& p) { p.GetEngineeringValue(); },
+         [](const CNumericOptions& o) { return o.GetDisplayFormat() == _bstr_t(L"%.2f"); }},
+        {"edit format", [](CDoubleParameter& p) { p.SetEditFormat(L"%g"); },
+         [](const CNumericOptions& o) { return o.GetEditFormat() == _bstr_t(L"%g"); }},
+        {"scale", [](CDoubleParameter& p) { p.SetScale(2.0); },
+         [](const CNumericOptions& o) { return o.GetScale() == 2.0; }},
+        {"offset", [](CDoubleParameter& p) { p.SetOffset(1.0); },
+         [](const CNumericOptions& o) { return o.GetOffset() == 1.0; }},
+        {"default", [](CDoubleParameter& p) { p.SetDefaultValue(4.0); },
+         [](const CNumericOptions& o) { return o.GetDefaultValue() == 4.0; }},
+    };
+    LONG id = 10;
+    for (const Change& c : changes) {
+        auto* changed = Add<CDoubleParameter>(id++);
+        auto* other = Add<CDoubleParameter>(id++);
+        changed->ShareOptions(shared);
+        other->ShareOptions(shared);
+        ASSERT_EQ(&changed->GetOptions(), shared.get()) << c.name;
+        c.change(*changed);
+
+        EXPECT_TRUE(c.shows(changed->GetOptions())) << c.name;
+        EXPECT_EQ(changed->GetSharedOptions(), nullptr) << c.name;
+        for (const CNumericOptions* kept : {&other->GetOptions(), shared.get()}) {
+            EXPECT_FALSE(c.shows(*kept)) << c.name;
+            EXPECT_EQ(kept->GetDisplayFormat(), _bstr_t(L"%.2F")) << c.name;
+            EXPECT_EQ(kept->GetEditFormat(), _bstr_t(L"%.3f")) << c.name;
+            EXPECT_EQ(kept->GetDefaultValue(), 3.0) << c.name;
+            EXPECT_EQ(kept->GetScale(), 1.0) << c.name;
+            EXPECT_EQ(kept->GetOffset(), 0.0) << c.name;
+            ASSERT_NE(kept->GetRanges(), nullptr) << c.name;
+            EXPECT_EQ(kept->GetRanges()->GetMinimum(), 0.0) << c.name;
+            EXPECT_EQ(kept->GetRanges()->GetMaximum(), 10.0) << c.name;
+            EXPECT_EQ(kept->GetRanges()->GetNext(), nullptr) << c.name;
+        }
+        EXPECT_EQ(other->GetSharedOptions(), shared.get()) << c.name;
+        // The copy keeps what the change did not touch.
+        const CNumericOptions& own = changed->GetOptions();
+        EXPECT_EQ(own.GetEditFormat() == _bstr_t(L"%.3f"), std::string(c.name) != "edit format") << c.name;
+        EXPECT_EQ(own.GetDefaultValue() == 3.0, std::string(c.name) != "default") << c.name;
+        EXPECT_EQ(own.GetRanges() != nullptr && own.GetRanges()->GetMaximum() == 10.0,
+                  std::string(c.name) != "maximum" && std::string(c.name) != "new range")
+            << c.name;
+    }
+}
+
+// Reading the options of a parameter that shares them changes nothing: no copy is made.
+TEST_F(NumericParameterFixture, ReadingSharedOptionsKeepsThemShared)
+{
+    auto block = std::make_shared<CNumericOptions>();
+    block->SetDisplayFormat(CSharedText(_bstr_t(L"%.1f")));
+    block->SetRanges(new CNumericRange(0.0, 10.0));
+    const std::shared_ptr<const CNumericOptions> shared = block;
+    auto* parameter = Add<CDoubleParameter>(1);
+    parameter->ShareOptions(shared);
+    parameter->GetValueWrapper()->SetDouble(12.5);
+    EXPECT_EQ(parameter->GetEngineeringValue().wstr(), L"12.5");
+    EXPECT_FALSE(parameter->IsValueInRange());
+    _bstr_t message;
+    EXPECT_FALSE(parameter->ValidateWithMessage(message));
+    EXPECT_EQ(parameter->GetMaximumText().wstr(), L"10.0");
+    EXPECT_EQ(parameter->GetScale(), 1.0);
+    EXPECT_EQ(parameter->GetSharedOptions(), shared.get());
 }

@@ -39,7 +39,13 @@ void CParameterInitializer::Initialize()
         if (!m_deviceTables) {
             own = PrepareTables(m_tables);
         }
-        for (const CPreparedTable& table : m_deviceTables ? PreparedDeviceTables() : own) {
+        const std::vector<CPreparedTable>& tables = m_deviceTables ? PreparedDeviceTables() : own;
+        size_t count = m_tables.records.size() + m_tables.arrays.size() + m_tables.images.size();
+        for (const CPreparedTable& table : tables) {
+            count += table.Rows().size();
+        }
+        m_pDataSet->ReserveParameters(count);
+        for (const CPreparedTable& table : tables) {
             creator.CreateParameters(table);
         }
         InitializeRecords();

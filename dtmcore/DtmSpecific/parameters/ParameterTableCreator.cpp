@@ -150,9 +150,12 @@ CPrimitiveParameter* CParameterTableCreator::CreateNumeric(const Row& row, const
     CNumericParameter* parameter =
         row.family == Family::Index
             ? m_factory.CreateIndexParameter(row.id, name, row.type, static_cast<LONG>(row.length))
-            : m_factory.CreateNumericParameter(row.id, name, row.type);
+            : m_factory.CreateNumericParameter(row.id, name, row.type, prepared.options);
     if (parameter == nullptr) {
         ThrowBadRow(row, "Type code outside the numeric family");
+    }
+    if (row.family == Family::Index) {
+        parameter->ShareOptions(prepared.options);
     }
     SetNumericAttributes(*parameter, row, prepared);
     return parameter;
@@ -161,21 +164,25 @@ CPrimitiveParameter* CParameterTableCreator::CreateNumeric(const Row& row, const
 void CParameterTableCreator::SetNumericAttributes(CNumericParameter& parameter, const Row& row,
                                                   const PreparedRow& prepared)
 {
-    if (row.displayFormat != nullptr) {
-        parameter.SetDisplayFormat(prepared.displayFormat);
-    }
-    if (row.editFormat != nullptr) {
-        parameter.SetEditFormat(prepared.editFormat);
-    }
-    if (row.hasDefault) {
-        parameter.SetDefaultValue(row.defaultValue);
-    }
+    // The formats and the default are the shared options the parameter was made with.
+    const CNumericOptions* const sharedOptions = prepared.options.get();
     if (row.applyDefault) {
         parameter.ApplyDefaultValue();
     }
     SetTexts(parameter, row, prepared);
     if (row.constantUnit != nullptr) {
         m_dataSet->GetPrimitiveParameter(row.id)->SetConstantUnit(prepared.constantUnit);
+    }
+    // While the parameter still shares the options it was made with, a constant range is the
+    // prepared block with that range, whose scale is 1 already.
+    if (parameter.GetSharedOptions() == sharedOptions && sharedOptions != nullptr) {
+        if (row.range.set && prepared.rangedOptions != nullptr) {
+            parameter.ShareOptions(prepared.rangedOptions);
+            return;
+        }
+        if (!row.range.set) {
+            return;
+        }
     }
     if (row.range.set) {
         parameter.SetMinimum(Bound(row.computedMinimum, row.range.minimum), 0);

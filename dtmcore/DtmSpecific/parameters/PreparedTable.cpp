@@ -1,5 +1,6 @@
 #include "dtmcore/DtmSpecific/parameters/PreparedTable.h"
 
+#include "DeviceModel/parameters/ParameterFactory.h"
 #include "dtmcore/DtmSpecific/parameters/DeviceParameterTables.h"
 
 #include <string>
@@ -62,6 +63,33 @@ _bstr_t EntryHelp(const Row& row, const Entry& entry)
     return _bstr_t(Text(entry.help).c_str());
 }
 
+// The options a numeric or index block sets, in its order: the type's display format, the row's
+// formats, the default; then the range.
+void PrepareOptions(const Row& row, PreparedRow& prepared)
+{
+    auto options = std::make_shared<CNumericOptions>();
+    if (row.family == Family::Numeric) {
+        if (const wchar_t* format = CParameterFactory::DefaultDisplayFormat(row.type)) {
+            options->SetDisplayFormat(CSharedText(_bstr_t(format)));
+        }
+    }
+    if (row.displayFormat != nullptr) {
+        options->SetDisplayFormat(prepared.displayFormat);
+    }
+    if (row.editFormat != nullptr) {
+        options->SetEditFormat(prepared.editFormat);
+    }
+    if (row.hasDefault) {
+        options->SetDefaultValue(row.defaultValue);
+    }
+    if (row.range.set && row.computedMinimum.form == Limit::Constant && row.computedMaximum.form == Limit::Constant) {
+        auto ranged = std::make_shared<CNumericOptions>(*options);
+        ranged->SetRanges(new CNumericRange(row.range.minimum, row.range.maximum));
+        prepared.rangedOptions = std::move(ranged);
+    }
+    prepared.options = std::move(options);
+}
+
 PreparedRow Prepare(const Row& row)
 {
     PreparedRow prepared;
@@ -85,6 +113,9 @@ PreparedRow Prepare(const Row& row)
                                   EntryHelp(row, entry));
         }
         prepared.entries = std::move(entries);
+    }
+    if (row.family == Family::Numeric || row.family == Family::Index) {
+        PrepareOptions(row, prepared);
     }
     return prepared;
 }

@@ -5,6 +5,7 @@
 // described by the current text of another parameter) is left to the block.
 #pragma once
 
+#include "DeviceModel/parameters/NumericOptions.h"
 #include "DeviceModel/parameters/PossibleEnumValue.h"
 #include "DeviceModel/parameters/SharedTexts.h"
 #include "dtmcore/DtmSpecific/parameters/ParameterTable.h"
@@ -30,6 +31,11 @@ struct PreparedRow {
     std::shared_ptr<const CPossibleEnumValueList::Values> entries;
     // True when some entry is described at run time: then the list cannot be shared as it is.
     bool describedAtRunTime = false;
+    // Numeric and index rows: the options as the block sets them before its range (the type's
+    // display format, the row's formats and default), and with the range when its bounds are
+    // constants; null otherwise. Data sets share them until a change of their own.
+    std::shared_ptr<const CNumericOptions> options;
+    std::shared_ptr<const CNumericOptions> rangedOptions;
 };
 
 class CPreparedTable {

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
+#include <string>
+
 namespace {
 
 TEST(LookupServiceTest, RegisteredNamesAndIdsAreFoundBothWays)
@@ -80,6 +84,69 @@ TEST(LookupServiceTest, CharactersUtf16CannotCarryCountAsTheReplacementCharacter
     EXPECT_EQ(lookup.FindIDForName(L"unit_\uFFFE"), 0);
     lookup.Register(5, L"unit_\uFFFD");
     EXPECT_EQ(lookup.GetIDForName(L"unit_\uFFFD"), 4) << "the name is known already";
+}
+
+// Many registrations and removals in a mixed order, enough for the tables to grow and for long runs
+// of slots taken by entries of other homes: each direction answers as two independent maps would (a
+// name's removal also removes the id that the name maps to).
+TEST(LookupServiceTest, ManyRegistrationsAndRemovalsAnswerAsTwoMapsWould)
+{
+    CLookupService lookup;
+    std::map<LONG, std::wstring> names;
+    std::map<std::wstring, LONG> ids;
+    std::uint32_t state = 12345;
+    const auto next = [&state](std::uint32_t bound) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % bound;
+    };
+    const auto check = [&](int step) {
+        for (LONG id = -20; id < 1200; ++id) {
+            const auto found = names.find(id);
+            ASSERT_EQ(lookup.HasID(id), found != names.end()) << step << " id " << id;
+            if (found != names.end()) {
+                ASSERT_EQ(lookup.GetNameForID(id), _bstr_t(found->second.c_str())) << step << " id " << id;
+            }
+        }
+        for (int n = 0; n < 700; ++n) {
+            const std::wstring name = L"p" + std::to_wstring(n);
+            const auto found = ids.find(name);
+            ASSERT_EQ(lookup.HasName(name.c_str()), found != ids.end()) << step << " " << n;
+            ASSERT_EQ(lookup.FindIDForName(name.c_str()), found != ids.end() ? found->second : 0) << step << " " << n;
+        }
+    };
+    for (int step = 0; step < 3000; ++step) {
+        if (next(4) != 0) {
+            const LONG id = static_cast<LONG>(next(600)) * 2 - 20 + static_cast<LONG>(next(2));
+            const std::wstring name = L"p" + std::to_wstring(next(700));
+            lookup.Register(id, name.c_str());
+            names.emplace(id, name);
+            ids.emplace(name, id);
+        } else {
+            const std::wstring name = L"p" + std::to_wstring(next(700));
+            lookup.Unregister(name.c_str());
+            const auto found = ids.find(name);
+            if (found != ids.end()) {
+                names.erase(found->second);
+                ids.erase(found);
+            }
+        }
+        if (step % 150 == 0 || step > 2950) {
+            check(step);
+        }
+    }
+    ASSERT_GT(names.size(), 200u);
+    check(3000);
+    for (int n = 0; n < 700; ++n) {
+        lookup.Unregister((L"p" + std::to_wstring(n)).c_str());
+    }
+    for (const auto& [id, name] : names) {
+        if (ids.count(name) != 0) {
+            EXPECT_FALSE(lookup.HasID(ids[name])) << name;
+        }
+    }
+    for (int n = 0; n < 700; ++n) {
+        EXPECT_FALSE(lookup.HasName((L"p" + std::to_wstring(n)).c_str())) << n;
+    }
 }
 
 TEST(DeviceModelLoggerTest, LevelsMapToTheFrameworkLevels)

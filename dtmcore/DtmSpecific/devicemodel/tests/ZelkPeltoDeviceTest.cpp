@@ -209,7 +209,7 @@ TEST_F(ZelkPeltoDeviceTest, AnUploadGivesTheOffsetsTheLimitsOfTheSensorLimitsRea
     ASSERT_TRUE(m_model.GetUploadService()->PerformUploadFromDevice(cancelled));
     IVirtualMemory* offline = m_model.GetParameters()->GetDataSet(1);
     const auto range = [&](LONG id) {
-        CNumericRange* ranges = offline->GetNumericParameter(id)->GetRanges();
+        const CNumericRange* ranges = offline->GetNumericParameter(id)->GetRanges();
         return std::pair<double, double>(ranges->GetMinimum(), ranges->GetMaximum());
     };
     EXPECT_NEAR(range(423).first, -2.2, 1e-9);

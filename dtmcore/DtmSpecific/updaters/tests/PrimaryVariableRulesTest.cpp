@@ -294,7 +294,7 @@ TEST_P(PrimaryVariableRules, ComputedLimitsFollowTheSensorLimitsWhetherTypedOrFr
         set(147, 3.0f);
         set(148, 0.5f);
         const auto range = [&](LONG id) {
-            CNumericRange* ranges = bench.Get<CNumericParameter>(dataSet, id).GetRanges();
+            const CNumericRange* ranges = bench.Get<CNumericParameter>(dataSet, id).GetRanges();
             return std::pair<double, double>(ranges->GetMinimum(), ranges->GetMaximum());
         };
         EXPECT_NEAR(range(423).first, -2.2, 1e-9);

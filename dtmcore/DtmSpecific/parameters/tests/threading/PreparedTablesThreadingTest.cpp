@@ -1,5 +1,6 @@
 #include "DeviceModel/parameters/BitEnumParameter.h"
 #include "DeviceModel/parameters/EnumParameter.h"
+#include "DeviceModel/parameters/NumericParameter.h"
 #include "dtmcore/DtmSpecific/parameters/DeviceParameterTables.h"
 #include "dtmcore/DtmSpecific/parameters/tests/DeviceModelPasses.h"
 
@@ -42,6 +43,24 @@ std::wstring EntriesOf(const CVirtualMemory& dataSet)
     return out.str();
 }
 
+// Every numeric parameter's options, one line per parameter.
+std::wstring OptionsOf(const CVirtualMemory& dataSet)
+{
+    std::wostringstream out;
+    for (LONG id : dataSet.GetParameterIds()) {
+        if (auto* numeric = dynamic_cast<CNumericParameter*>(dataSet.LookupParameter(id))) {
+            const CNumericOptions& options = numeric->GetOptions();
+            out << id << L": " << options.GetDisplayFormat().wstr() << L'/' << options.GetEditFormat().wstr() << L'/'
+                << options.GetDefaultValue() << L'/' << options.GetScale() << L'/' << options.GetOffset();
+            for (const CNumericRange* range = options.GetRanges(); range != nullptr; range = range->GetNext()) {
+                out << L' ' << range->GetMinimum() << L".." << range->GetMaximum();
+            }
+            out << L'\n';
+        }
+    }
+    return out.str();
+}
+
 std::unique_ptr<CVirtualMemory> Filled(const ParameterTableSet* ownTables)
 {
     auto dataSet = std::make_unique<CVirtualMemory>(nullptr, nullptr, L"OfflineParameters", false);
@@ -55,8 +74,9 @@ std::unique_ptr<CVirtualMemory> Filled(const ParameterTableSet* ownTables)
 }
 
 // The first start-ups of the process run on several threads at once, so that they meet while the
-// device's tables are prepared; each gets the entries of tables prepared for one run alone, and a
-// change to the entries of one data set shows in no other.
+// device's tables are prepared; each gets the entries and numeric options of tables prepared for
+// one run alone, and a change to the entries or the range and format of one data set shows in no
+// other.
 TEST(PreparedTablesThreading, DataSetsStartedTogetherGetTheEntriesOfTheirOwnRunAndKeepTheirChanges)
 {
     constexpr int kThreads = 4;
@@ -69,11 +89,15 @@ TEST(PreparedTablesThreading, DataSetsStartedTogetherGetTheEntriesOfTheirOwnRunA
         thread.join();
     }
     const ParameterTableSet copy = DeviceParameterTables();
-    const std::wstring expected = EntriesOf(*Filled(&copy));
+    const std::unique_ptr<CVirtualMemory> ownRun = Filled(&copy);
+    const std::wstring expected = EntriesOf(*ownRun);
+    const std::wstring expectedOptions = OptionsOf(*ownRun);
     ASSERT_NE(expected.find(L"533: 1=loop_flags_1_BitEnumDescr"), std::wstring::npos) << "the tables as known";
+    ASSERT_NE(expectedOptions.find(L"\n116: %.1f/%.1f/0/1/0 0..99.9\n"), std::wstring::npos) << "the tables as known";
     for (int t = 0; t < kThreads; ++t) {
         ASSERT_NE(dataSets[t], nullptr);
         EXPECT_EQ(EntriesOf(*dataSets[t]), expected) << "thread " << t;
+        EXPECT_EQ(OptionsOf(*dataSets[t]), expectedOptions) << "thread " << t;
     }
 
     threads.clear();
@@ -83,6 +107,9 @@ TEST(PreparedTablesThreading, DataSetsStartedTogetherGetTheEntriesOfTheirOwnRunA
             alarm->RemovePossibleValue(static_cast<BYTE>(t % 2));
             alarm->MarkDescriptionAsText(static_cast<BYTE>(1 - t % 2));
             dynamic_cast<CBitEnumParameter*>(dataSets[t]->GetParameter(533))->SetBitStatusClass(1, t + 1);
+            CNumericParameter* value = dataSets[t]->GetNumericParameter(116);
+            value->SetMaximum(1000.0 + t, 0);
+            value->SetDisplayFormat(t % 2 == 0 ? L"%.1f" : L"%.2f");
         });
     }
     for (std::thread& thread : threads) {
@@ -94,8 +121,14 @@ TEST(PreparedTablesThreading, DataSetsStartedTogetherGetTheEntriesOfTheirOwnRunA
         EXPECT_EQ(alarm[0].GetValue(), static_cast<DWORD>(1 - t % 2)) << t;
         EXPECT_TRUE(alarm[0].IsDescriptionText()) << t;
         EXPECT_EQ(dynamic_cast<CBitEnumParameter*>(dataSets[t]->GetParameter(533))->GetBitStatusClass(1), t + 1) << t;
+        const CNumericOptions& options = dataSets[t]->GetNumericParameter(116)->GetOptions();
+        EXPECT_EQ(options.GetRanges()->GetMinimum(), 0.0) << t;
+        EXPECT_EQ(options.GetRanges()->GetMaximum(), 1000.0 + t) << t;
+        EXPECT_EQ(options.GetDisplayFormat(), _bstr_t(t % 2 == 0 ? L"%.1f" : L"%.2f")) << t;
     }
-    EXPECT_EQ(EntriesOf(*Filled(nullptr)), expected) << "a later data set gets the tables as they were";
+    const std::unique_ptr<CVirtualMemory> later = Filled(nullptr);
+    EXPECT_EQ(EntriesOf(*later), expected) << "a later data set gets the tables as they were";
+    EXPECT_EQ(OptionsOf(*later), expectedOptions) << "a later data set gets the tables as they were";
 }
 
 } // namespace
