@@ -202,6 +202,8 @@ private:
     bool IsOwnBuiltInView(long viewId) const;
     BYTE ReadByteParameter(ULONG parameterId);
     void StartTimerView(UINT period, UINT_PTR id);
+    // The timer that clears the status message after a refresh of the whole screen.
+    void StartStatusMessageTimer();
     void CreateIdentificationView();
     _bstr_t ValueText(ULONG parameterId);
     void PostToControl(UINT message);

@@ -173,5 +173,10 @@ void CEditModel::RefreshUI()
     } else {
         ReloadLayout();
     }
+    StartStatusMessageTimer();
+}
+
+void CEditModel::StartStatusMessageTimer()
+{
     StartTimerView(kStatusMessageTime, kStatusMessageTimerId);
 }
