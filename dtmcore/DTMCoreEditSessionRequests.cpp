@@ -212,11 +212,7 @@ void CDTMCoreImpl::ManageQueuedEditSession(LONG uiKind, LONG operation, const _b
     case Op::PostEditAction: {
         bool hasAction = false;
         if (operation == Op::PreEditActions) {
-            const _bstr_t viewData = UIService().GetViewDataForControls(UIKindToDataSource(uiKind), 0, text);
-            CComPtr<IXMLDOMDocument2> document =
-                GetXMLLoader()->LoadFromString(viewData, false, &g_NullNamespaceManager);
-            hasAction = CXMLUtilities::GetAttributeValue(document, _bstr_t(L"//ViewData"),
-                                                         _bstr_t(L"preEditActionFlag"), false) == _bstr_t(L"1");
+            hasAction = UIService().HasPreEditAction(UIKindToDataSource(uiKind), text);
         } else {
             IVirtualMemory* dataSet = DataSet(UIKindToDataSource(uiKind));
             auto* parameter =

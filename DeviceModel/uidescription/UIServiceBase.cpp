@@ -105,6 +105,18 @@ _bstr_t CUIServiceBase::GetViewDataForControls(LONG dataSetId, LONG viewId, cons
     return m_pViewBuilder->GetViewDataForControls(viewId, controlList);
 }
 
+bool CUIServiceBase::HasPreEditAction(LONG dataSetId, const _bstr_t& controlList)
+{
+    CAutoLock lock(RequestLock());
+    CAutoLock dataSets(DataSetLock());
+    if (!m_pViewBuilder) {
+        LogError(kNoViewBuilder);
+        return false;
+    }
+    m_pViewBuilder->SetDataSet(DataSet(dataSetId));
+    return m_pViewBuilder->HasPreEditAction(controlList);
+}
+
 _bstr_t CUIServiceBase::GetViewData(CUserInfo* userInfo, const _bstr_t& progId, LONG dataSetId, LONG viewId)
 {
     CAutoLock lock(RequestLock());

@@ -30,6 +30,8 @@ public:
     virtual ~IUIService() = default;
     // ViewData of the controls of a ListOfControls text.
     virtual _bstr_t GetViewDataForControls(LONG dataSetId, LONG viewId, const _bstr_t& controlList) = 0;
+    // The preEditActionFlag of that ViewData, with no ControlData built.
+    virtual bool HasPreEditAction(LONG dataSetId, const _bstr_t& controlList) = 0;
     // ViewData of one view of the control's layout.
     virtual _bstr_t GetViewData(CUserInfo* userInfo, const _bstr_t& progId, LONG dataSetId, LONG viewId) = 0;
     // The whole UILayoutDescription of one control.
@@ -86,6 +88,7 @@ public:
     ~CUIServiceBase() override;
 
     _bstr_t GetViewDataForControls(LONG dataSetId, LONG viewId, const _bstr_t& controlList) override;
+    bool HasPreEditAction(LONG dataSetId, const _bstr_t& controlList) override;
     // The view of the service's own GetMenuLayoutDescription.
     _bstr_t GetViewData(CUserInfo* userInfo, const _bstr_t& progId, LONG dataSetId, LONG viewId) override;
     _bstr_t GetParameterDescription(LONG dataSetId, LONG viewId, LONG parameterId, LONG* controlKind) override;

@@ -18,10 +18,13 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace {
 
 constexpr const wchar_t* EMPTY_VIEW_DATA = L"<ViewData />";
+constexpr std::wstring_view kViewDataStart = L"<ViewData preEditActionFlag='0'>";
+constexpr std::size_t kFlagDigit = kViewDataStart.find(L'0');
 constexpr const wchar_t* METHOD_BUTTON_TEMPLATE = L"<ControlData tag='' label='' name='' tooltip='' />";
 
 using dom_calls::Check;
@@ -107,6 +110,38 @@ _bstr_t CViewBuilder::MethodButton(IMethod* method, const _bstr_t& tag)
     return XmlOf(button);
 }
 
+bool CViewBuilder::PreEditActionOf(LONG parameterId) const
+{
+    auto* primitive = dynamic_cast<CPrimitiveParameter*>(m_pDataSet->GetParameter(parameterId));
+    return primitive != nullptr && primitive->GetPreEditAction() != 0;
+}
+
+bool CViewBuilder::HasPreEditAction(const _bstr_t& controlList)
+{
+    // The controls as GetViewDataForControls reads them; a list it refuses has no flag there either.
+    CBaseException error;
+    try {
+        CComPtr<IXMLDOMDocument2> document = Load(controlList, true);
+        CComPtr<IXMLDOMNodeList> controls;
+        Check(document->selectNodes(_bstr_t(L"/ListOfControls/Control"), &controls));
+        bool preEditAction = false;
+        ForEachNode(controls, [&](IXMLDOMNode* control) {
+            // Every control is read as there: an instance flag or a tag that is no id fails the list.
+            const _bstr_t tag = AttributeOf(control, L"tag");
+            static_cast<void>(CConversions::to_bool(AttributeOf(control, L"showInstanceDatasetIcon")));
+            if (tag.length() == 0 || IsMethod(tag))
+                return;
+            const LONG parameterId = ParameterIdOfTag(tag);
+            if (!preEditAction && m_pDataSet != nullptr && m_pDataSet->HasParameter(parameterId))
+                preEditAction = PreEditActionOf(parameterId);
+        });
+        return preEditAction;
+    }
+    FRAMEWORK_CATCH_CAPTURE(L"CViewBuilder::HasPreEditAction", error)
+    LogFailure(error);
+    return false;
+}
+
 _bstr_t CViewBuilder::GetViewData(const _bstr_t& layout, LONG viewId)
 {
     CBaseException error;
@@ -150,7 +185,7 @@ _bstr_t CViewBuilder::GetViewDataForControls(LONG viewId, const _bstr_t& control
 {
     CBaseException error;
     try {
-        std::wstring answer = L"<ViewData preEditActionFlag='0'>";
+        std::wstring answer(kViewDataStart);
         bool preEditAction = false;
         CComPtr<IXMLDOMDocument2> document = Load(controlList, true);
         CComPtr<IXMLDOMNodeList> controls;
@@ -175,10 +210,8 @@ _bstr_t CViewBuilder::GetViewDataForControls(LONG viewId, const _bstr_t& control
             const LONG parameterId = ParameterIdOfTag(tag);
             if (m_pDataSet == nullptr || !m_pDataSet->HasParameter(parameterId))
                 return;
-            if (!preEditAction) {
-                auto* primitive = dynamic_cast<CPrimitiveParameter*>(m_pDataSet->GetParameter(parameterId));
-                preEditAction = primitive != nullptr && primitive->GetPreEditAction() != 0;
-            }
+            if (!preEditAction)
+                preEditAction = PreEditActionOf(parameterId);
             // A control that shows the instance value is described from the offline data set.
             IParameterDescriptionBuilder* builder = showInstance ? m_pOfflineBuilder : m_pBuilder;
             if (builder == nullptr)
@@ -186,10 +219,10 @@ _bstr_t CViewBuilder::GetViewDataForControls(LONG viewId, const _bstr_t& control
             answer += builder->GetParameterDescription(viewId, parameterId, true).wstr();
         });
         answer += L"</ViewData>";
-        CComPtr<IXMLDOMDocument2> viewData = Load(_bstr_t(answer.c_str()), false);
-        CXMLUtilities::SetAttributeValue(viewData, _bstr_t(L"//ViewData"), _bstr_t(L"preEditActionFlag"),
-                                         CConversions::to_string(preEditAction));
-        const _bstr_t translated = Translate(XmlOf(viewData));
+        // The flag's digit in place: the translation's one parse reads it with the rest.
+        if (preEditAction)
+            answer[kFlagDigit] = L'1';
+        const _bstr_t translated = Translate(_bstr_t(answer.c_str()));
         return translated.length() > 0 ? translated : _bstr_t(EMPTY_VIEW_DATA);
     }
     FRAMEWORK_CATCH_CAPTURE(L"CViewBuilder::GetViewDataForControls", error)

@@ -16,6 +16,8 @@ public:
     virtual ~IViewBuilder() = default;
     // The ViewData (with preEditActionFlag) of the controls of a ListOfControls text.
     virtual _bstr_t GetViewDataForControls(LONG viewId, const _bstr_t& controlList) = 0;
+    // The preEditActionFlag of that ViewData alone, with no ControlData built.
+    virtual bool HasPreEditAction(const _bstr_t& controlList) = 0;
     // The ViewData of the GenericView of the layout whose viewId is the view id.
     virtual _bstr_t GetViewData(const _bstr_t& layout, LONG viewId) = 0;
     // The data set of the next requests, also handed to the ControlData builder; not owned.
@@ -37,6 +39,7 @@ public:
     ~CViewBuilder() override = default;
 
     _bstr_t GetViewDataForControls(LONG viewId, const _bstr_t& controlList) override;
+    bool HasPreEditAction(const _bstr_t& controlList) override;
     _bstr_t GetViewData(const _bstr_t& layout, LONG viewId) override;
     void SetDataSet(IVirtualMemory* dataSet) override;
     void SetParameterDescriptionBuilder(IParameterDescriptionBuilder* builder) override { m_pBuilder = builder; }
@@ -52,6 +55,8 @@ private:
     // The parameter id of a tag: an unsigned decimal number (a negative id as its two's
     // complement) turned back into the signed id; throws for any other text.
     static LONG ParameterIdOfTag(const _bstr_t& tag);
+    // Whether the parameter of the data set has a pre-edit action.
+    bool PreEditActionOf(LONG parameterId) const;
 
     IVirtualMemory* m_pDataSet;
     IParameterDescriptionBuilder* m_pBuilder;

@@ -82,7 +82,8 @@ void CConsistencyUploaderProxy::CheckIdentityAndConsistency(IDTMBaseServices* se
     const bool identity = IsNeeded(services, L"IsIdentityCheckNeeded");
     const bool upload = IsNeeded(services, L"IsConsistencyUploadNeeded");
     if (!identity && !upload) {
-        ShowStartView();
+        // Nothing ran since the start loaded the layout: the start view is shown from it.
+        ShowStartView(false);
         return;
     }
     const EditModelFeatures* features = m_owner ? &m_owner->Features() : nullptr;
@@ -263,10 +264,14 @@ void CConsistencyUploaderProxy::ReportFailure()
     }
 }
 
-void CConsistencyUploaderProxy::ShowStartView()
+void CConsistencyUploaderProxy::ShowStartView(bool reload)
 {
-    if (m_owner)
-        m_owner->RefreshUI();
+    if (m_owner) {
+        if (reload)
+            m_owner->RefreshUI();
+        else
+            m_owner->StartStatusMessageTimer();
+    }
     if (!m_controller)
         return;
     INavigationArea* navigation = m_controller->GetNavigationArea();

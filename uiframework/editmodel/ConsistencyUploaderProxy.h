@@ -50,7 +50,8 @@ public:
     void OnSilenceTimer();
 
 private:
-    void ShowStartView();
+    // The start view, after the layout is reloaded where a run may have changed it.
+    void ShowStartView(bool reload = true);
     void Finish();
     // The steps that end every phase of the run.
     void EndUpload(const _bstr_t& result);

@@ -100,6 +100,8 @@ public:
     // With readIds, an id of ids that no control reads keeps the DTM's flag: no read would enable it.
     _bstr_t ApplyControlData(const _bstr_t& viewData, const std::set<ULONG>& ids,
                              const std::set<ULONG>* readIds = nullptr);
+    // The same on a loaded view data document, which keeps the prepared attributes.
+    _bstr_t ApplyControlData(IXMLDOMDocument2* document, const std::set<ULONG>& ids, const std::set<ULONG>* readIds);
     // Notification 110: the current view takes the parameter's fresh control data.
     void RefreshParameterDescription(const _bstr_t& parameterIdText);
 
@@ -132,6 +134,7 @@ public:
     void RefreshCurrentView(bool withReads);
     // The refresh list := the ids of the view data's refreshing elements, in document order.
     void CollectRefreshingParameters(const _bstr_t& viewData);
+    void CollectRefreshingParameters(IXMLDOMDocument2* viewData);
     // The layout, navigation tree and online state from the DTM.
     void ReloadLayout();
     // Whether the DTM must check the device's identity or upload its data, and the start of both
@@ -202,6 +205,8 @@ private:
     bool IsOwnBuiltInView(long viewId) const;
     BYTE ReadByteParameter(ULONG parameterId);
     void StartTimerView(UINT period, UINT_PTR id);
+    // The timer that clears the status message after a refresh of the whole screen.
+    void StartStatusMessageTimer();
     void CreateIdentificationView();
     _bstr_t ValueText(ULONG parameterId);
     void PostToControl(UINT message);

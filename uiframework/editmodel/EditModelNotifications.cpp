@@ -172,9 +172,14 @@ void CEditModel::OnParameterChanged(const _bstr_t& text)
     const ULONG parameterId = CConversions::to_ulong(text.c_str(), 10);
     const long current = m_controller->GetCurrentViewId();
     LONG kind = 0;
-    BSTR data = nullptr;
-    Check(m_access->GetParameterDescription(m_uiKind, current, static_cast<LONG>(parameterId), &kind, &data));
-    m_controller->UpdateViewControlData(current, _bstr_t(data, false));
+    // The description's tag is the id's unsigned decimal: a view with no control of it has nothing
+    // to update, and the DTM builds no description for it.
+    IApplicationView* view = m_controller->GetView(current);
+    if (view && view->ShowsTag(CConversions::to_string(parameterId))) {
+        BSTR data = nullptr;
+        Check(m_access->GetParameterDescription(m_uiKind, current, static_cast<LONG>(parameterId), &kind, &data));
+        m_controller->UpdateViewControlData(current, _bstr_t(data, false));
+    }
     OnIdentificationParameterChanged(parameterId);
     if (m_features.linTableValues && m_linTableView && m_baseServices) {
         CComPtr<IZelkParameterAccess> fresh;

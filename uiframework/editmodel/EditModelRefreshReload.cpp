@@ -37,7 +37,11 @@ void CEditModel::RefreshCurrentView(bool withReads)
     std::set<ULONG> ids;
     std::set<ULONG> readIds;
     CollectViewParameterIds(controlList, ids, &readIds);
-    m_controller->UpdateViewControlData(viewId, ApplyControlData(viewData, ids, &readIds));
+    // One parse: the preparation leaves the refreshing flags and ids as the DTM gave them.
+    const CComPtr<IXMLDOMDocument2> document = LoadXmlDocument(viewData);
+    if (!document)
+        _com_issue_error(E_POINTER);
+    m_controller->UpdateViewControlData(viewId, ApplyControlData(document, ids, &readIds));
     if (m_methodProxy.GetState() != 1) {
         VARIANT_BOOL started = VARIANT_FALSE;
         Check(m_access->ManageEditSession(m_uiKind, EditSessionOperation::PreEditActions, controlList.GetBSTR(),
@@ -45,7 +49,7 @@ void CEditModel::RefreshCurrentView(bool withReads)
         if (started == VARIANT_TRUE)
             m_methodProxy.EnterMethodMode();
     }
-    CollectRefreshingParameters(viewData);
+    CollectRefreshingParameters(document);
     if (withReads)
         RequestReadOfViewControls(controlList);
     if (!m_refreshList.empty() && m_timerView) {
@@ -60,6 +64,12 @@ void CEditModel::CollectRefreshingParameters(const _bstr_t& viewData)
     const CComPtr<IXMLDOMDocument2> document = LoadXmlDocument(viewData);
     if (!document)
         _com_issue_error(E_INVALIDARG);
+    CollectRefreshingParameters(document);
+}
+
+void CEditModel::CollectRefreshingParameters(IXMLDOMDocument2* document)
+{
+    m_refreshList.clear();
     CComPtr<IXMLDOMNodeList> ids;
     Check(document->selectNodes(_bstr_t(L"//*[@refreshing='1']/@parameterID").GetBSTR(), &ids));
     LONG count = 0;
@@ -173,5 +183,10 @@ void CEditModel::RefreshUI()
     } else {
         ReloadLayout();
     }
+    StartStatusMessageTimer();
+}
+
+void CEditModel::StartStatusMessageTimer()
+{
     StartTimerView(kStatusMessageTime, kStatusMessageTimerId);
 }

@@ -85,6 +85,12 @@ _bstr_t CEditModel::ApplyControlData(const _bstr_t& viewData, const std::set<ULO
     const CComPtr<IXMLDOMDocument2> document = LoadXmlDocument(viewData);
     if (!document)
         _com_issue_error(E_POINTER);
+    return ApplyControlData(document, ids, readIds);
+}
+
+_bstr_t CEditModel::ApplyControlData(IXMLDOMDocument2* document, const std::set<ULONG>& ids,
+                                     const std::set<ULONG>* readIds)
+{
     CComPtr<IXMLDOMNodeList> elements;
     Check(document->selectNodes(_bstr_t(L"//ControlData").GetBSTR(), &elements));
     LONG count = 0;

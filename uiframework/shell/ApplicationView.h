@@ -25,6 +25,9 @@ public:
     virtual void Activate() = 0;
     virtual void Deactivate() = 0;
     virtual void UpdateControlData(const _bstr_t& controlDataXml) = 0;
+    // Whether UpdateControlData gives a control of the view the ControlData of the tag; a view that
+    // cannot tell takes every one.
+    virtual bool ShowsTag(const _bstr_t& /*tag*/) { return true; }
     virtual void SetController(IUIController* controller) = 0;
     virtual bool GetScrollOffset(POINT& offset) = 0;
     virtual void SetScrollOffset(POINT offset) = 0;

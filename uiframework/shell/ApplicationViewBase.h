@@ -142,6 +142,13 @@ public:
         SIZE offset{this->m_ptOffset.x, this->m_ptOffset.y};
         m_layoutManager->Arrange(&offset);
     }
+    bool ShowsTag(const _bstr_t& tag) override
+    {
+        for (auto& [id, control] : m_controls)
+            if (control->GetTag() == tag)
+                return true;
+        return false;
+    }
     void SetController(IUIController* controller) override { m_controller = controller; }
     bool GetScrollOffset(POINT& offset) override
     {

@@ -48,6 +48,12 @@ void CTabbedApplicationViewBase::UpdateControlData(const _bstr_t& controlDataXml
         page->UpdateControlData(controlDataXml);
 }
 
+bool CTabbedApplicationViewBase::ShowsTag(const _bstr_t& tag)
+{
+    IApplicationView* page = m_tabControl.GetCurrentPage();
+    return page && page->ShowsTag(tag);
+}
+
 int CTabbedApplicationViewBase::GetViewState()
 {
     int highest = 0;

@@ -170,6 +170,43 @@ TEST_F(ViewBuilderTest, AListOfControlsIsDescribedWithTheInstanceValuesAndThePre
     EXPECT_EQ(Failures(), 0u);
 }
 
+TEST_F(ViewBuilderTest, ThePreEditFlagAloneIsTheFlagOfTheListsViewData)
+{
+    struct Case {
+        const char* what;
+        const wchar_t* list;
+        bool flag;
+    };
+    const Case cases[] = {
+        {"a parameter with a pre-edit action",
+         L"<ListOfControls><Control tag='102'/><Control tag='130'/></ListOfControls>", true},
+        {"shown from the instance data set",
+         L"<ListOfControls><Control tag='130' showInstanceDatasetIcon='1'/>"
+         L"</ListOfControls>",
+         true},
+        {"parameters without one", L"<ListOfControls><Control tag='102'/><Control tag='120'/></ListOfControls>", false},
+        {"methods, unknown ids and empty tags",
+         L"<ListOfControls><Control tag='meth_set_lrv'/><Control tag='meth_gone'/><Control tag='4711'/>"
+         L"<Control tag=''/></ListOfControls>",
+         false},
+        {"no controls", L"<ListOfControls/>", false},
+        {"a tag that is no id after the action",
+         L"<ListOfControls><Control tag='130'/><Control tag='120x'/>"
+         L"</ListOfControls>",
+         false},
+        {"an instance flag that is no flag after the action",
+         L"<ListOfControls><Control tag='130'/><Control tag='102' showInstanceDatasetIcon='yes'/></ListOfControls>",
+         false},
+        {"a list that does not load", L"<ListOfControls><Control tag='130'>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::wstring viewData = m_view.GetViewDataForControls(0, c.list).wstr();
+        EXPECT_EQ(viewData.find(L"preEditActionFlag=\"1\"") != std::wstring::npos, c.flag) << viewData;
+        EXPECT_EQ(m_view.HasPreEditAction(c.list), c.flag);
+    }
+}
+
 TEST_F(ViewBuilderTest, AFailedRequestAnswersTheEmptyElementEvenAfterASuccessfulOne)
 {
     ASSERT_NE(m_view.GetViewData(kLayout, 1005010).wstr(), L"<ViewData />");

@@ -78,6 +78,20 @@ TEST_F(ConsistencyUploadTest, WhetherTheDtmIsAskedFollowsTheItemsAndTheVariant)
     }
 }
 
+TEST_F(ConsistencyUploadTest, NothingToCheckShowsTheStartViewOfTheLayoutTheStartLoaded)
+{
+    StartWith(L"0", L"0");
+    EXPECT_EQ(State(), 0);
+    EXPECT_EQ(LayoutReads(), 1u) << "the start's own reload only";
+    EXPECT_TRUE(NavigationCall(L"SelectView 1005000"));
+    // The status message is cleared a while later, as after a reload of the screen.
+    status.SetMessageText(L"Reading");
+    Advance(4999);
+    EXPECT_EQ(status.message, L"Reading");
+    Advance(1);
+    EXPECT_EQ(status.message, L"");
+}
+
 TEST_F(ConsistencyUploadTest, ACheckAndAnUploadShowTheirProgressAndHoldRefreshesBackUntilTheirEnds)
 {
     StartWith(L"1", L"1");

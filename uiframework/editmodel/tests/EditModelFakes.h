@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -478,6 +479,7 @@ public:
     {
         m_log.push_back(m_name + L":UpdateControlData " + xml.wstr());
     }
+    bool ShowsTag(const _bstr_t& tag) override { return !shownTags || shownTags->count(tag.wstr()) != 0; }
     void SetController(IUIController*) override {}
     bool GetScrollOffset(POINT& offset) override
     {
@@ -503,6 +505,8 @@ public:
     bool IsLayoutView() override { return m_layoutView; }
 
     std::wstring controlList = L"<ListOfControls/>";
+    // The tags of its controls; every tag when unset.
+    std::optional<std::set<std::wstring>> shownTags;
     int state = 0;
     POINT scroll{0, 0};
 

@@ -3,6 +3,8 @@
 // states and the end of an export; a handler that fails is logged with the code only.
 #include "uiframework/editmodel/tests/EditModelTestSupport.h"
 
+#include <cwchar>
+
 #include <algorithm>
 
 namespace {
@@ -93,6 +95,31 @@ TEST_F(NotificationsTest, AChangedValueUpdatesTheViewAndItsIdentificationItem)
         EXPECT_EQ(dtm->calls, (Calls{call, call}));
         EXPECT_EQ(viewLog, (Calls{L"View:UpdateControlData " + dtm->descriptions[static_cast<LONG>(id)]}));
         EXPECT_EQ(edit->identificationUpdates, (std::vector<ULONG>{id}));
+        EXPECT_TRUE(FactoryLogged(L"LinTable:OnParameterValue " + std::wstring(text) + L" v"));
+    }
+}
+
+TEST_F(NotificationsTest, AChangedValueThatTheViewDoesNotShowIsNotDescribedForIt)
+{
+    StartWithView();
+    auto* view = dynamic_cast<TestView*>(controller().GetView(kView));
+    ASSERT_NE(view, nullptr);
+    view->shownTags = std::set<std::wstring>{L"501", L"4294967042"};
+    for (const auto& [text, shown] : {std::pair{L"501", true}, {L"4294967042", true}, {L"417", false}}) {
+        SCOPED_TRACE(text);
+        const LONG id = static_cast<LONG>(std::wcstoul(text, nullptr, 10));
+        dtm->calls.clear();
+        viewLog.clear();
+        factory.log.clear();
+        edit->identificationUpdates.clear();
+        dtm->descriptions[id] =
+            L"<ControlData tag='" + std::wstring(text) + L"' parameterID='" + text + L"' value='v'/>";
+        edit->UpdateUI(100, text);
+        // The linearisation table still gets every value; the identification items too.
+        const std::wstring call = L"GetParameterDescription 2 1005020 " + std::to_wstring(id);
+        EXPECT_EQ(dtm->calls, (shown ? Calls{call, call} : Calls{call}));
+        EXPECT_EQ(viewLog, shown ? Calls{L"View:UpdateControlData " + dtm->descriptions[id]} : Calls{});
+        EXPECT_EQ(edit->identificationUpdates, (std::vector<ULONG>{static_cast<ULONG>(id)}));
         EXPECT_TRUE(FactoryLogged(L"LinTable:OnParameterValue " + std::wstring(text) + L" v"));
     }
 }

@@ -80,6 +80,12 @@ TEST_F(ApplicationViewTest, EachControlGetsTheFirstControlDataOfItsTagWhateverTh
 
     view->UpdateControlData(_bstr_t(L"<ViewData><ControlData tag=\"plain\""));
     EXPECT_EQ(FindMade(factory, 2)->updates.size(), 1u) << "a text that is no XML changes nothing";
+
+    // The tags that control data reaches, as they stand.
+    for (const wchar_t* tag : {L"a&b\"c", L"plain", L"x' or '1'='1", L""})
+        EXPECT_TRUE(view->ShowsTag(tag)) << Narrow(tag);
+    for (const wchar_t* tag : {L"Plain", L"plain ", L"a", L"42"})
+        EXPECT_FALSE(view->ShowsTag(tag)) << Narrow(tag);
 }
 
 TEST_F(ApplicationViewTest, TheViewStateIsTheHighestControlStateMappedAndNotifiedOnChange)

@@ -82,6 +82,14 @@ TEST_F(LayoutApplicationAreaTest, EachViewKindBecomesItsViewWithItsControlsRegis
     EXPECT_EQ(GetParent(pages[0]->GetHwnd()), tabbed->GetHwnd());
     EXPECT_EQ(controller.GetView(14), nullptr) << "pages are not registered";
     EXPECT_EQ(controller.GetViews().size(), 3u);
+
+    // Control data reaches the controls of the current page only.
+    EXPECT_TRUE(generic->ShowsTag(L"b"));
+    EXPECT_FALSE(generic->ShowsTag(L"c"));
+    EXPECT_TRUE(tabbed->ShowsTag(L"c"));
+    EXPECT_FALSE(tabbed->ShowsTag(L"a"));
+    tabbed->GetTabControl().ShowPage(1);
+    EXPECT_FALSE(tabbed->ShowsTag(L"c"));
 }
 
 TEST_F(LayoutApplicationAreaTest, APageWithoutLabelShowsTheCaptionGenericView)
