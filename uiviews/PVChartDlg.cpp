@@ -28,12 +28,6 @@ namespace {
 constexpr LONG kExportSuccessTime = 5000;
 constexpr UINT_PTR kStatusMessageTimerId = 11;
 
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
-
 // The channels of the five values the chart knows: colour, start of the y axis and whether they
 // are shown at the start.
 struct ChannelStyle {
@@ -143,8 +137,8 @@ LRESULT CPVChartDlg::OnInitDialog(UINT message, WPARAM wParam, LPARAM lParam, BO
         SetUpList();
         FillCombos();
         CComPtr<IiPlotAxisX> x;
-        Check(m_plot->get_XAxis(0, &x));
-        Check(x->put_Span(kXSpans[1]));
+        ThrowIfFailed(m_plot->get_XAxis(0, &x));
+        ThrowIfFailed(x->put_Span(kXSpans[1]));
         CreateChannels();
         ApplyTexts();
         RECT window{};
@@ -169,8 +163,8 @@ void CPVChartDlg::CreatePlot()
     if (!m_plotHost)
         _com_issue_error(E_FAIL);
     CComPtr<IUnknown> control;
-    Check(AtlAxCreateControlEx(kPlotProgId, m_plotHost, nullptr, nullptr, &control));
-    Check(control ? control->QueryInterface(IID_IiPlotX, reinterpret_cast<void**>(&m_plot)) : E_POINTER);
+    ThrowIfFailed(AtlAxCreateControlEx(kPlotProgId, m_plotHost, nullptr, nullptr, &control));
+    ThrowIfFailed(control ? control->QueryInterface(IID_IiPlotX, reinterpret_cast<void**>(&m_plot)) : E_POINTER);
     if (placeholder)
         ::DestroyWindow(placeholder);
 }
@@ -178,41 +172,41 @@ void CPVChartDlg::CreatePlot()
 void CPVChartDlg::SetUpPlot()
 {
     IiPlotX* plot = m_plot.p;
-    Check(plot->put_FrameVisible(VARIANT_FALSE));
-    Check(plot->put_BackColor(0xFFFFFF));
+    ThrowIfFailed(plot->put_FrameVisible(VARIANT_FALSE));
+    ThrowIfFailed(plot->put_BackColor(0xFFFFFF));
     CComPtr<IiPlotAxisX> x;
-    Check(plot->get_XAxis(0, &x));
-    Check(x->put_MajorCount(3));
-    Check(x->put_LabelFormat(_bstr_t(L"hh:nn:ss").GetBSTR()));
-    Check(x->put_Min(0.0));
-    Check(x->put_Tracking(VARIANT_TRUE));
-    Check(x->put_MinorCount(3));
-    Check(x->put_LineColor(0));
-    Check(x->put_LabelColor(0));
+    ThrowIfFailed(plot->get_XAxis(0, &x));
+    ThrowIfFailed(x->put_MajorCount(3));
+    ThrowIfFailed(x->put_LabelFormat(_bstr_t(L"hh:nn:ss").GetBSTR()));
+    ThrowIfFailed(x->put_Min(0.0));
+    ThrowIfFailed(x->put_Tracking(VARIANT_TRUE));
+    ThrowIfFailed(x->put_MinorCount(3));
+    ThrowIfFailed(x->put_LineColor(0));
+    ThrowIfFailed(x->put_LabelColor(0));
     // Every channel has a y axis of its own: the plot's first one stays unused and takes no room.
     CComPtr<IiPlotAxisX> unused;
-    Check(plot->get_YAxis(0, &unused));
-    Check(unused->put_Visible(VARIANT_FALSE));
+    ThrowIfFailed(plot->get_YAxis(0, &unused));
+    ThrowIfFailed(unused->put_Visible(VARIANT_FALSE));
     CComPtr<IiPlotDataViewX> view;
-    Check(plot->get_DataView(0, &view));
-    Check(view->put_GridColor(0x808080));
-    Check(view->put_GridLineStyle(2));
-    Check(view->put_BorderWidth(2));
-    Check(view->put_GridVisible(VARIANT_TRUE));
-    Check(view->put_BorderVisible(VARIANT_TRUE));
-    Check(x->put_TitleVisible(VARIANT_FALSE));
-    Check(view->put_MinorGridVisible(VARIANT_FALSE));
-    Check(view->put_GridYVisible(VARIANT_TRUE));
-    Check(view->put_GradientVisible(VARIANT_FALSE));
-    Check(view->put_ShadowVisible(VARIANT_FALSE));
+    ThrowIfFailed(plot->get_DataView(0, &view));
+    ThrowIfFailed(view->put_GridColor(0x808080));
+    ThrowIfFailed(view->put_GridLineStyle(2));
+    ThrowIfFailed(view->put_BorderWidth(2));
+    ThrowIfFailed(view->put_GridVisible(VARIANT_TRUE));
+    ThrowIfFailed(view->put_BorderVisible(VARIANT_TRUE));
+    ThrowIfFailed(x->put_TitleVisible(VARIANT_FALSE));
+    ThrowIfFailed(view->put_MinorGridVisible(VARIANT_FALSE));
+    ThrowIfFailed(view->put_GridYVisible(VARIANT_TRUE));
+    ThrowIfFailed(view->put_GradientVisible(VARIANT_FALSE));
+    ThrowIfFailed(view->put_ShadowVisible(VARIANT_FALSE));
     CComPtr<IiPlotLegendX> legend;
-    Check(plot->get_Legend(0, &legend));
-    Check(legend->put_Visible(VARIANT_FALSE));
+    ThrowIfFailed(plot->get_Legend(0, &legend));
+    ThrowIfFailed(legend->put_Visible(VARIANT_FALSE));
     CComPtr<IiPlotLabelX> label;
-    Check(plot->get_Label(0, &label));
-    Check(label->put_Visible(VARIANT_FALSE));
-    Check(plot->ClearAllData());
-    Check(plot->Repaint());
+    ThrowIfFailed(plot->get_Label(0, &label));
+    ThrowIfFailed(label->put_Visible(VARIANT_FALSE));
+    ThrowIfFailed(plot->ClearAllData());
+    ThrowIfFailed(plot->Repaint());
 }
 
 void CPVChartDlg::SetUpList()
@@ -287,7 +281,8 @@ void CPVChartDlg::ApplyTexts()
 CComPtr<IObserveUIAccess> CPVChartDlg::ObserveAccess()
 {
     CComPtr<IObserveUIAccess> observe;
-    Check(m_access ? m_access->QueryInterface(IID_IObserveUIAccess, reinterpret_cast<void**>(&observe)) : E_POINTER);
+    ThrowIfFailed(m_access ? m_access->QueryInterface(IID_IObserveUIAccess, reinterpret_cast<void**>(&observe))
+                           : E_POINTER);
     return observe;
 }
 
@@ -298,7 +293,7 @@ void CPVChartDlg::CreateChannels()
     CComPtr<IXMLDOMDocument2> document;
     try {
         _bstr_t parameters;
-        Check(ObserveAccess()->GetPVChartParameters(parameters.GetAddress()));
+        ThrowIfFailed(ObserveAccess()->GetPVChartParameters(parameters.GetAddress()));
         document = LoadXmlDocument(parameters);
     } catch (...) {
         LogFailure(L"CPVChartDlg::CreateChannels");
@@ -308,12 +303,12 @@ void CPVChartDlg::CreateChannels()
         return;
     try {
         CComPtr<IXMLDOMNodeList> nodes;
-        Check(document->selectNodes(_bstr_t(L"//PvChartParameters/Parameter").GetBSTR(), &nodes));
+        ThrowIfFailed(document->selectNodes(_bstr_t(L"//PvChartParameters/Parameter").GetBSTR(), &nodes));
         LONG count = 0;
-        Check(nodes->get_length(&count));
+        ThrowIfFailed(nodes->get_length(&count));
         for (LONG i = 0; i < count; ++i) {
             CComPtr<IXMLDOMNode> node;
-            Check(nodes->get_item(i, &node));
+            ThrowIfFailed(nodes->get_item(i, &node));
             AddChannel(Attribute(node, L"@parameterId"), Attribute(node, L"@label"), Attribute(node, L"@unit"));
         }
     } catch (...) {
@@ -328,51 +323,51 @@ void CPVChartDlg::AddChannel(const _bstr_t& id, const _bstr_t& label, const _bst
     if (m_channels.count(key))
         return;
     LONG index = 0;
-    Check(m_plot->AddChannel(&index));
+    ThrowIfFailed(m_plot->AddChannel(&index));
     // The channel counter, not the index the plot answers, selects the channel.
     CComDispatchDriver plot(m_plot.p);
     _variant_t counter(m_channelCounter);
     _variant_t picked;
-    Check(plot.GetPropertyByName(L"Channel", &counter, 1, &picked));
+    ThrowIfFailed(plot.GetPropertyByName(L"Channel", &counter, 1, &picked));
     CComPtr<IiPlotChannelX> channel;
-    Check(picked.vt == VT_DISPATCH && picked.pdispVal
-              ? picked.pdispVal->QueryInterface(IID_IiPlotChannelX, reinterpret_cast<void**>(&channel))
-              : E_NOINTERFACE);
+    ThrowIfFailed(picked.vt == VT_DISPATCH && picked.pdispVal
+                      ? picked.pdispVal->QueryInterface(IID_IiPlotChannelX, reinterpret_cast<void**>(&channel))
+                      : E_NOINTERFACE);
 
     LONG axisIndex = 0;
-    Check(m_plot->AddYAxis(&axisIndex));
+    ThrowIfFailed(m_plot->AddYAxis(&axisIndex));
     CComPtr<IiPlotAxisX> axis;
-    Check(m_plot->get_YAxis(axisIndex, &axis));
-    Check(axis->put_Name(id.GetBSTR()));
+    ThrowIfFailed(m_plot->get_YAxis(axisIndex, &axis));
+    ThrowIfFailed(axis->put_Name(id.GetBSTR()));
 
     if (const ChannelStyle* style = StyleOf(key)) {
-        Check(channel->put_Color(style->color));
-        Check(axis->put_Min(style->minimum));
-        Check(axis->put_Span(style->span));
+        ThrowIfFailed(channel->put_Color(style->color));
+        ThrowIfFailed(axis->put_Min(style->minimum));
+        ThrowIfFailed(axis->put_Span(style->span));
         if (key == L"531") {
             CComPtr<IiPlotDataViewX> view;
-            Check(m_plot->get_DataView(0, &view));
-            Check(view->put_GridReferenceName(_bstr_t(L"531").GetBSTR()));
+            ThrowIfFailed(m_plot->get_DataView(0, &view));
+            ThrowIfFailed(view->put_GridReferenceName(_bstr_t(L"531").GetBSTR()));
         }
     }
     if (const int unitIndex = UnitIndexOf(key); unitIndex >= 0)
         m_units[static_cast<std::size_t>(unitIndex)] = unit;
     OLE_COLOR color = 0;
-    Check(channel->get_Color(&color));
-    Check(axis->put_LineColor(color));
-    Check(axis->put_LabelColor(color));
-    Check(axis->put_TitleVisible(VARIANT_FALSE));
+    ThrowIfFailed(channel->get_Color(&color));
+    ThrowIfFailed(axis->put_LineColor(color));
+    ThrowIfFailed(axis->put_LabelColor(color));
+    ThrowIfFailed(axis->put_TitleVisible(VARIANT_FALSE));
 
-    Check(channel->put_Name(id.GetBSTR()));
-    Check(channel->put_TitleText(label.GetBSTR()));
-    Check(channel->put_MarkersVisible(VARIANT_FALSE));
-    Check(channel->put_LineWidth(2));
-    Check(channel->put_LineVisible(VARIANT_TRUE));
-    Check(channel->put_StepLines(VARIANT_FALSE));
+    ThrowIfFailed(channel->put_Name(id.GetBSTR()));
+    ThrowIfFailed(channel->put_TitleText(label.GetBSTR()));
+    ThrowIfFailed(channel->put_MarkersVisible(VARIANT_FALSE));
+    ThrowIfFailed(channel->put_LineWidth(2));
+    ThrowIfFailed(channel->put_LineVisible(VARIANT_TRUE));
+    ThrowIfFailed(channel->put_StepLines(VARIANT_FALSE));
     _bstr_t axisName;
-    Check(axis->get_Name(axisName.GetAddress()));
-    Check(channel->put_YAxisName(axisName.GetBSTR()));
-    Check(channel->put_Capacity(m_maxPoints));
+    ThrowIfFailed(axis->get_Name(axisName.GetAddress()));
+    ThrowIfFailed(channel->put_YAxisName(axisName.GetBSTR()));
+    ThrowIfFailed(channel->put_Capacity(m_maxPoints));
 
     auto record = std::make_unique<PVChartChannelRecord>();
     record->parameterId = key;
@@ -449,9 +444,9 @@ CComPtr<IiPlotChannelX> CPVChartDlg::ChannelByName(const _bstr_t& id)
 CComPtr<IiPlotAxisX> CPVChartDlg::AxisOfChannel(IiPlotChannelX* channel)
 {
     _bstr_t name;
-    Check(channel->get_YAxisName(name.GetAddress()));
+    ThrowIfFailed(channel->get_YAxisName(name.GetAddress()));
     CComPtr<IiPlotAxisX> axis;
-    Check(m_plot->get_YAxisByName(name.GetBSTR(), &axis));
+    ThrowIfFailed(m_plot->get_YAxisByName(name.GetBSTR(), &axis));
     return axis;
 }
 
@@ -460,10 +455,10 @@ void CPVChartDlg::ShowChannel(const _bstr_t& id, bool visible)
     CComPtr<IiPlotChannelX> channel = ChannelByName(id);
     if (!channel)
         return;
-    Check(channel->put_Visible(visible ? VARIANT_TRUE : VARIANT_FALSE));
+    ThrowIfFailed(channel->put_Visible(visible ? VARIANT_TRUE : VARIANT_FALSE));
     VARIANT_BOOL shown = VARIANT_FALSE;
-    Check(channel->get_Visible(&shown));
-    Check(AxisOfChannel(channel)->put_Visible(shown));
+    ThrowIfFailed(channel->get_Visible(&shown));
+    ThrowIfFailed(AxisOfChannel(channel)->put_Visible(shown));
 }
 
 void CPVChartDlg::SetMaxPointsPerChannel(LONG points)
@@ -471,7 +466,7 @@ void CPVChartDlg::SetMaxPointsPerChannel(LONG points)
     m_maxPoints = std::max<LONG>(points, 0);
     for (const auto& [id, record] : m_channels)
         if (CComPtr<IiPlotChannelX> channel = ChannelByName(_bstr_t(id.c_str())))
-            Check(channel->put_Capacity(m_maxPoints));
+            ThrowIfFailed(channel->put_Capacity(m_maxPoints));
 }
 
 // --- samples ---
@@ -485,12 +480,12 @@ void CPVChartDlg::RefreshParameters()
     LONG count = 0;
     try {
         _bstr_t parameters;
-        Check(ObserveAccess()->GetPVChartParameters(parameters.GetAddress()));
+        ThrowIfFailed(ObserveAccess()->GetPVChartParameters(parameters.GetAddress()));
         document = LoadXmlDocument(parameters);
         if (!document)
             return;
-        Check(document->selectNodes(_bstr_t(L"//PvChartParameters/Parameter").GetBSTR(), &nodes));
-        Check(nodes->get_length(&count));
+        ThrowIfFailed(document->selectNodes(_bstr_t(L"//PvChartParameters/Parameter").GetBSTR(), &nodes));
+        ThrowIfFailed(nodes->get_length(&count));
     } catch (...) {
         LogFailure(L"CPVChartDlg::RefreshParameters");
         return;
@@ -499,7 +494,7 @@ void CPVChartDlg::RefreshParameters()
         // A value that fails skips its own parameter only.
         try {
             CComPtr<IXMLDOMNode> node;
-            Check(nodes->get_item(i, &node));
+            ThrowIfFailed(nodes->get_item(i, &node));
             AddSample(Attribute(node, L"@parameterId"), Attribute(node, L"@label"), Attribute(node, L"@value"),
                       Attribute(node, L"@unit"));
         } catch (...) {
@@ -522,15 +517,15 @@ void CPVChartDlg::AddSample(const _bstr_t& id, const _bstr_t& label, const _bstr
     const double v = CConversions::to_double(value.c_str());
     CComDispatchDriver late(channel.p);
     _variant_t sample(v);
-    Check(late.Invoke1(L"AddYNow", &sample));
+    ThrowIfFailed(late.Invoke1(L"AddYNow", &sample));
 
     CComPtr<IiPlotAxisX> axis = AxisOfChannel(channel);
     double a = 0;
     double b = 0;
     double s = 0;
-    Check(axis->get_Min(&a));
-    Check(axis->get_Max(&b));
-    Check(axis->get_Span(&s));
+    ThrowIfFailed(axis->get_Min(&a));
+    ThrowIfFailed(axis->get_Max(&b));
+    ThrowIfFailed(axis->get_Span(&s));
     const int unitIndex = UnitIndexOf(record.parameterId);
     if (unitIndex >= 0 && unitIndex < 3 && m_unitChanged[static_cast<std::size_t>(unitIndex)]) {
         // A new unit starts the range again around the value: a tenth of its size on either side,
@@ -541,8 +536,8 @@ void CPVChartDlg::AddSample(const _bstr_t& id, const _bstr_t& label, const _bstr
         s = v != 0.0 ? 0.2 * std::fabs(v) : StyleOf(record.parameterId)->span;
         a = v - s / 2;
         b = v + s / 2;
-        Check(axis->put_Min(a));
-        Check(axis->put_Span(s));
+        ThrowIfFailed(axis->put_Min(a));
+        ThrowIfFailed(axis->put_Span(s));
     }
     const double lo = std::min(v, record.lowest);
     const double hi = std::max(v, record.highest);
@@ -550,17 +545,17 @@ void CPVChartDlg::AddSample(const _bstr_t& id, const _bstr_t& label, const _bstr
     record.highest = hi;
     if (a >= lo) {
         const double n = s + (a - lo);
-        Check(axis->put_Min(lo - 0.1 * n));
-        Check(axis->put_Span(1.1 * n));
+        ThrowIfFailed(axis->put_Min(lo - 0.1 * n));
+        ThrowIfFailed(axis->put_Span(1.1 * n));
     } else if (0.1 * s > lo - a) {
         const double e = (0.1 * s - (lo - a)) / 0.9;
-        Check(axis->put_Min(a - e));
-        Check(axis->put_Span(s + e));
+        ThrowIfFailed(axis->put_Min(a - e));
+        ThrowIfFailed(axis->put_Span(s + e));
     }
     if (b <= hi)
-        Check(axis->put_Span(1.1 * (s + hi - b)));
+        ThrowIfFailed(axis->put_Span(1.1 * (s + hi - b)));
     else if (0.1 * s > b - hi)
-        Check(axis->put_Span(s + (0.1 * s - (b - hi)) / 0.9));
+        ThrowIfFailed(axis->put_Span(s + (0.1 * s - (b - hi)) / 0.9));
     SetRowTexts(record.listRow, label, value, unit);
 }
 
@@ -600,7 +595,7 @@ LRESULT CPVChartDlg::OnTimer(UINT, WPARAM, LPARAM, BOOL&)
 void CPVChartDlg::ClearChart()
 {
     if (m_plot)
-        Check(m_plot->ClearAllData());
+        ThrowIfFailed(m_plot->ClearAllData());
     if (m_editModel)
         m_editModel->SendEditSessionOp27();
 }
@@ -614,8 +609,8 @@ LRESULT CPVChartDlg::OnSelectionChange(WORD, WORD id, HWND control, BOOL& handle
             const LRESULT index = ::SendMessageW(control, CB_GETCURSEL, 0, 0);
             if (index >= 0 && static_cast<std::size_t>(index) < kXSpans.size() && m_plot) {
                 CComPtr<IiPlotAxisX> x;
-                Check(m_plot->get_XAxis(0, &x));
-                Check(x->put_Span(kXSpans[static_cast<std::size_t>(index)]));
+                ThrowIfFailed(m_plot->get_XAxis(0, &x));
+                ThrowIfFailed(x->put_Span(kXSpans[static_cast<std::size_t>(index)]));
             }
         } else if (id == kUpdateRate) {
             if (m_running)
@@ -648,9 +643,9 @@ LRESULT CPVChartDlg::OnClicked(WORD, WORD id, HWND, BOOL& handled)
         case kRestore:
             if (m_plot) {
                 CComPtr<IiPlotAxisX> x;
-                Check(m_plot->get_XAxis(0, &x));
-                Check(x->put_Min(0.0));
-                Check(x->put_Tracking(VARIANT_TRUE));
+                ThrowIfFailed(m_plot->get_XAxis(0, &x));
+                ThrowIfFailed(x->put_Min(0.0));
+                ThrowIfFailed(x->put_Tracking(VARIANT_TRUE));
             }
             break;
         case kStart:
@@ -723,10 +718,10 @@ void CPVChartDlg::Activate()
     Base::Activate();
     try {
         CComPtr<IDTMBaseServices> services;
-        Check(m_access ? m_access->QueryInterface(IID_IDTMBaseServices, reinterpret_cast<void**>(&services))
-                       : E_POINTER);
+        ThrowIfFailed(m_access ? m_access->QueryInterface(IID_IDTMBaseServices, reinterpret_cast<void**>(&services))
+                               : E_POINTER);
         _bstr_t info;
-        Check(services->GetDTMInfo(info.GetAddress()));
+        ThrowIfFailed(services->GetDTMInfo(info.GetAddress()));
         if (CComPtr<IXMLDOMDocument2> document = LoadXmlDocument(info))
             EnableControls(GetNodeValueByXPath(document, L"//@state", L"") == _bstr_t(L"Online"));
     } catch (...) {

@@ -14,8 +14,7 @@ namespace dom_calls {
 // Raises a failed result of any COM call as its _com_error.
 inline void Check(HRESULT result)
 {
-    if (FAILED(result))
-        _com_issue_error(result);
+    ThrowIfFailed(result);
 }
 
 // A new element of the node's document (the node itself when it is the document), appended to

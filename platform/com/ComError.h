@@ -44,3 +44,10 @@ private:
 [[noreturn]] void _com_issue_errorex(HRESULT hr, IUnknown* object, REFIID iid);
 // Throws _com_error(hr, info), taking over the reference.
 [[noreturn]] void _com_raise_error(HRESULT hr, IErrorInfo* info = nullptr);
+
+// Raises a failed result of a COM call as its _com_error; a success passes.
+inline void ThrowIfFailed(HRESULT hr)
+{
+    if (FAILED(hr))
+        _com_issue_error(hr);
+}

@@ -1281,11 +1281,6 @@ HRESULT ReadVariantFromStream(IStream* stream, VARIANT* out)
 // --- _variant_t ---
 
 namespace {
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
 
 bool SameValue(const VARIANT& a, const VARIANT& b)
 {
@@ -1415,7 +1410,7 @@ _variant_t::_variant_t() noexcept
 _variant_t::_variant_t(const VARIANT& other)
 {
     VariantInit(this);
-    Check(VariantCopy(this, &other));
+    ThrowIfFailed(VariantCopy(this, &other));
 }
 _variant_t::_variant_t(const _variant_t& other) : _variant_t(static_cast<const VARIANT&>(other)) {}
 _variant_t::_variant_t(_variant_t&& other) noexcept : VARIANT(other)
@@ -1427,7 +1422,7 @@ _variant_t::_variant_t(const VARIANT* other)
     VariantInit(this);
     if (!other)
         _com_issue_error(E_POINTER);
-    Check(VariantCopy(this, other));
+    ThrowIfFailed(VariantCopy(this, other));
 }
 _variant_t::_variant_t(bool value)
 {
@@ -1511,7 +1506,7 @@ _variant_t::~_variant_t()
 
 _variant_t& _variant_t::operator=(const VARIANT& other)
 {
-    Check(VariantCopy(this, &other));
+    ThrowIfFailed(VariantCopy(this, &other));
     return *this;
 }
 _variant_t& _variant_t::operator=(const _variant_t& other)
@@ -1535,17 +1530,17 @@ bool _variant_t::operator==(const VARIANT& other) const noexcept
 
 void _variant_t::Clear()
 {
-    Check(VariantClear(this));
+    ThrowIfFailed(VariantClear(this));
 }
 
 void _variant_t::ChangeType(VARTYPE type, const _variant_t* source)
 {
-    Check(VariantChangeType(this, source ? source : this, 0, type));
+    ThrowIfFailed(VariantChangeType(this, source ? source : this, 0, type));
 }
 
 void _variant_t::Attach(VARIANT& other)
 {
-    Check(VariantClear(this));
+    ThrowIfFailed(VariantClear(this));
     static_cast<VARIANT&>(*this) = other;
     VariantInit(&other);
 }
@@ -1563,7 +1558,7 @@ _variant_t::operator _bstr_t() const
         return _bstr_t(bstrVal, true);
     VARIANT text;
     VariantInit(&text);
-    Check(VariantChangeType(&text, this, 0, VT_BSTR));
+    ThrowIfFailed(VariantChangeType(&text, this, 0, VT_BSTR));
     return _bstr_t(text.bstrVal, false);
 }
 

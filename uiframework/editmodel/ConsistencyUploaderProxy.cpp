@@ -15,12 +15,6 @@
 namespace {
 constexpr long kOnlineUIKind = 2;
 
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
-
 // "1" needed, "0" not; an empty text (also a failed call) counts as needed.
 bool IsNeeded(IDTMBaseServices* services, const wchar_t* item)
 {
@@ -28,7 +22,7 @@ bool IsNeeded(IDTMBaseServices* services, const wchar_t* item)
     if (FAILED(services->GetItem(_bstr_t(item).GetBSTR(), &value)) || value.vt == VT_EMPTY)
         return true;
     _variant_t text;
-    Check(VariantChangeType(&text, &value, 0, VT_BSTR));
+    ThrowIfFailed(VariantChangeType(&text, &value, 0, VT_BSTR));
     const _bstr_t answer(text.bstrVal);
     return answer.length() == 0 || CConversions::to_bool(answer);
 }
@@ -96,7 +90,8 @@ void CConsistencyUploaderProxy::CheckIdentityAndConsistency(IDTMBaseServices* se
     if (!features || !features->identityCheck || !access)
         return;
     VARIANT_BOOL queued = VARIANT_FALSE;
-    Check(access->ManageEditSession(uiKind, EditSessionOperation::StartOnlineAccess, _bstr_t(L"").GetBSTR(), &queued));
+    ThrowIfFailed(
+        access->ManageEditSession(uiKind, EditSessionOperation::StartOnlineAccess, _bstr_t(L"").GetBSTR(), &queued));
     if (queued != VARIANT_TRUE) {
         // The DTM will report nothing of a run it did not queue.
         GetLogger().Log(LOG_LEVEL_WARNING, L"", FRAMEWORK_LOCATION(L"CConsistencyUploaderProxy"),
@@ -251,7 +246,8 @@ void CConsistencyUploaderProxy::ReportFailure()
     // when the box fails.
     if (m_userInteraction) {
         try {
-            Check(m_userInteraction->ShowMessage(0, Text(L"ONLINEUI_MSGBOX_TITLE").GetBSTR(), message.GetBSTR()));
+            ThrowIfFailed(
+                m_userInteraction->ShowMessage(0, Text(L"ONLINEUI_MSGBOX_TITLE").GetBSTR(), message.GetBSTR()));
         } catch (...) {
             LogCurrentException(FRAMEWORK_LOCATION(L"CConsistencyUploaderProxy::ReportFailure"),
                                 _bstr_t(L"reporting the failed upload"));
@@ -259,8 +255,8 @@ void CConsistencyUploaderProxy::ReportFailure()
     }
     if (m_access) {
         VARIANT_BOOL answer = VARIANT_FALSE;
-        Check(m_access->ManageEditSession(kOnlineUIKind, EditSessionOperation::ConsistencyMarker, message.GetBSTR(),
-                                          &answer));
+        ThrowIfFailed(m_access->ManageEditSession(kOnlineUIKind, EditSessionOperation::ConsistencyMarker,
+                                                  message.GetBSTR(), &answer));
     }
 }
 

@@ -32,12 +32,6 @@ constexpr UINT_PTR kStatusMessageTimerId = 11;
 constexpr UINT kResultMessageTime = 10000;
 constexpr int kUseSystemTimeBox = 803;
 
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        _com_issue_error(hr);
-}
-
 _bstr_t Attribute(IXMLDOMNode* node, const wchar_t* name)
 {
     CComPtr<IXMLDOMElement> element;
@@ -52,8 +46,8 @@ _bstr_t Attribute(IXMLDOMNode* node, const wchar_t* name)
 void SetAttribute(IXMLDOMNode* node, const wchar_t* name, const _bstr_t& value)
 {
     CComPtr<IXMLDOMElement> element;
-    Check(node->QueryInterface(__uuidof(IXMLDOMElement), reinterpret_cast<void**>(&element)));
-    Check(element->setAttribute(_bstr_t(name).GetBSTR(), _variant_t(value)));
+    ThrowIfFailed(node->QueryInterface(__uuidof(IXMLDOMElement), reinterpret_cast<void**>(&element)));
+    ThrowIfFailed(element->setAttribute(_bstr_t(name).GetBSTR(), _variant_t(value)));
 }
 
 // The elements of the query whose tag attribute is the tag. The tag is compared as a value, never
@@ -62,12 +56,12 @@ std::vector<CComPtr<IXMLDOMNode>> ElementsWithTag(IXMLDOMDocument2* page, const 
 {
     std::vector<CComPtr<IXMLDOMNode>> found;
     CComPtr<IXMLDOMNodeList> nodes;
-    Check(page->selectNodes(_bstr_t(query).GetBSTR(), &nodes));
+    ThrowIfFailed(page->selectNodes(_bstr_t(query).GetBSTR(), &nodes));
     LONG count = 0;
-    Check(nodes->get_length(&count));
+    ThrowIfFailed(nodes->get_length(&count));
     for (LONG i = 0; i < count; ++i) {
         CComPtr<IXMLDOMNode> node;
-        Check(nodes->get_item(i, &node));
+        ThrowIfFailed(nodes->get_item(i, &node));
         if (Attribute(node, L"tag") == tag)
             found.push_back(node);
     }
@@ -77,7 +71,7 @@ std::vector<CComPtr<IXMLDOMNode>> ElementsWithTag(IXMLDOMDocument2* page, const 
 _bstr_t Xml(IXMLDOMNode* node)
 {
     BSTR xml = nullptr;
-    Check(node->get_xml(&xml));
+    ThrowIfFailed(node->get_xml(&xml));
     return _bstr_t(xml, false);
 }
 
@@ -144,7 +138,7 @@ bool CMethodProxy::StartMethod(const _bstr_t& methodName)
     if (m_state != 0 || methodName.length() == 0)
         return false;
     VARIANT_BOOL posted = VARIANT_FALSE;
-    Check(Methods().ExecuteMethod(m_progId.GetBSTR(), methodName.GetBSTR(), &posted));
+    ThrowIfFailed(Methods().ExecuteMethod(m_progId.GetBSTR(), methodName.GetBSTR(), &posted));
     if (posted != VARIANT_TRUE)
         return false;
     BeginMethodMode();
@@ -204,7 +198,7 @@ void CMethodProxy::RestoreControl()
 void CMethodProxy::Abort()
 {
     VARIANT_BOOL aborted = VARIANT_FALSE;
-    Check(Methods().AbortMethod(0, &aborted));
+    ThrowIfFailed(Methods().AbortMethod(0, &aborted));
     m_state = 0;
 }
 
@@ -288,7 +282,7 @@ void CMethodProxy::DropPage(const wchar_t* reason)
     // The page's text is the user's and the method's: only the reason is logged.
     LogWarning(L"CMethodProxy::DropPage", L"A method page could not be shown; the method is aborted", _bstr_t(reason));
     VARIANT_BOOL aborted = VARIANT_FALSE;
-    Check(Methods().AbortMethod(0, &aborted));
+    ThrowIfFailed(Methods().AbortMethod(0, &aborted));
 }
 
 bool CMethodProxy::ShowMethodPage(const _bstr_t& page)
@@ -310,17 +304,17 @@ bool CMethodProxy::BuildMethodPage(const _bstr_t& page)
         return false;
     SetUserLevel(_bstr_t(kPlanningEngineer));
     CComPtr<IXMLDOMNode> viewId;
-    Check(m_page->selectSingleNode(_bstr_t(L"//@viewId").GetBSTR(), &viewId));
+    ThrowIfFailed(m_page->selectSingleNode(_bstr_t(L"//@viewId").GetBSTR(), &viewId));
     if (viewId) {
         BSTR text = nullptr;
-        Check(viewId->get_text(&text));
+        ThrowIfFailed(viewId->get_text(&text));
         m_pageViewId = static_cast<long>(ToUInt(_bstr_t(text, false)));
-        Check(viewId->put_text(CConversions::to_string(kMethodViewId).GetBSTR()));
+        ThrowIfFailed(viewId->put_text(CConversions::to_string(kMethodViewId).GetBSTR()));
     } else {
         m_pageViewId = kMethodViewId;
         // A view without an id would be built as view 0: the page is shown under the method view's.
         CComPtr<IXMLDOMNode> view;
-        Check(m_page->selectSingleNode(_bstr_t(L"//MethodView").GetBSTR(), &view));
+        ThrowIfFailed(m_page->selectSingleNode(_bstr_t(L"//MethodView").GetBSTR(), &view));
         if (view)
             SetAttribute(view, L"viewId", CConversions::to_string(kMethodViewId));
     }
@@ -359,7 +353,7 @@ void CMethodProxy::WriteToDtm(CUIEventBase* event, ULONG parameterId, const _bst
 {
     const CComPtr<IZelkParameterAccess> access = ParameterAccess();
     BSTR answer = nullptr;
-    Check(access->SetEngineeringValue(kUIKind, static_cast<LONG>(parameterId), value.GetBSTR(), &answer));
+    ThrowIfFailed(access->SetEngineeringValue(kUIKind, static_cast<LONG>(parameterId), value.GetBSTR(), &answer));
     const _bstr_t refusal(answer, false);
     if (refusal.length()) {
         event->SetError(refusal);
@@ -367,7 +361,7 @@ void CMethodProxy::WriteToDtm(CUIEventBase* event, ULONG parameterId, const _bst
     }
     LONG kind = 0;
     BSTR description = nullptr;
-    Check(access->GetParameterDescription(kUIKind, 0, static_cast<LONG>(parameterId), &kind, &description));
+    ThrowIfFailed(access->GetParameterDescription(kUIKind, 0, static_cast<LONG>(parameterId), &kind, &description));
     if (m_controller)
         m_controller->UpdateViewControlData(kMethodViewId, _bstr_t(description, false));
 }
@@ -395,7 +389,7 @@ void CMethodProxy::SetDateAndTime(IXMLDOMElement* response)
         return;
     }
     const auto set = [&](const wchar_t* name, WORD value) {
-        Check(response->setAttribute(_bstr_t(name).GetBSTR(), _variant_t(CConversions::to_string(int{value}))));
+        ThrowIfFailed(response->setAttribute(_bstr_t(name).GetBSTR(), _variant_t(CConversions::to_string(int{value}))));
     };
     set(L"year", date.wYear);
     set(L"month", date.wMonth);
@@ -414,21 +408,21 @@ bool CMethodProxy::AnswerPage(const _bstr_t& actionText)
         return true;
     }
     CComPtr<IXMLDOMNode> responseNode;
-    Check(m_page->selectSingleNode(_bstr_t(L"//Response").GetBSTR(), &responseNode));
+    ThrowIfFailed(m_page->selectSingleNode(_bstr_t(L"//Response").GetBSTR(), &responseNode));
     CComPtr<IXMLDOMNode> clicked;
-    Check(m_page->selectSingleNode(_bstr_t(L"//@clicked").GetBSTR(), &clicked));
+    ThrowIfFailed(m_page->selectSingleNode(_bstr_t(L"//@clicked").GetBSTR(), &clicked));
     if (clicked)
-        Check(clicked->put_text(actionText.GetBSTR()));
+        ThrowIfFailed(clicked->put_text(actionText.GetBSTR()));
     else if (responseNode)
         // The DTM reads the pressed button from the page; a page without the attribute gets it.
         SetAttribute(responseNode, L"clicked", actionText);
     if (responseNode && actionText == Text(kContinueKey)) {
         CComPtr<IXMLDOMElement> response;
-        Check(responseNode->QueryInterface(__uuidof(IXMLDOMElement), reinterpret_cast<void**>(&response)));
+        ThrowIfFailed(responseNode->QueryInterface(__uuidof(IXMLDOMElement), reinterpret_cast<void**>(&response)));
         SetDateAndTime(response);
     }
     VARIANT_BOOL accepted = VARIANT_FALSE;
-    Check(Methods().SetMethodResponse(Xml(m_page).GetBSTR(), &accepted));
+    ThrowIfFailed(Methods().SetMethodResponse(Xml(m_page).GetBSTR(), &accepted));
     return true;
 }
 
@@ -471,7 +465,7 @@ bool CMethodProxy::HandleResponse(CUIEventBase* event)
             return false;
         if (action->GetText() == _bstr_t(kCancelAction)) {
             VARIANT_BOOL aborted = VARIANT_FALSE;
-            Check(Methods().AbortMethod(0, &aborted));
+            ThrowIfFailed(Methods().AbortMethod(0, &aborted));
             return true;
         }
         return AnswerPage(action->GetText());
@@ -485,7 +479,7 @@ bool CMethodProxy::HandleResponse(CUIEventBase* event)
         if (m_pageViewId != kMethodViewId) {
             const ULONG parameterId = ToUInt(text->GetTag());
             VARIANT_BOOL exists = VARIANT_FALSE;
-            Check(ParameterAccess()->ParameterExists(kUIKind, static_cast<LONG>(parameterId), &exists));
+            ThrowIfFailed(ParameterAccess()->ParameterExists(kUIKind, static_cast<LONG>(parameterId), &exists));
             if (exists == VARIANT_TRUE)
                 WriteToDtm(event, parameterId, text->GetValue());
         }

@@ -10,6 +10,7 @@
 // --plot-library=PATH it measures another build of the plot library.
 #include "platform/com/Activation.h"
 #include "platform/com/Apartment.h"
+#include "platform/com/ComError.h"
 #include "platform/components/PlotX.h"
 #include "platform/ui/AxHost.h"
 #include "platform/ui/Render.h"
@@ -62,12 +63,6 @@ CComPtr<IiPlotX> MakePlot()
     return plot;
 }
 
-void Check(HRESULT hr)
-{
-    if (FAILED(hr))
-        throw std::runtime_error("a plot call failed");
-}
-
 // The chart's plot, its channels full of samples.
 class Chart {
 public:
@@ -109,7 +104,7 @@ public:
         m_noise = m_noise * 1103515245u + 12345u;
         const double noise = static_cast<double>(m_noise >> 16) / 65536.0 - 0.5;
         for (std::size_t c = 0; c < m_channels.size(); ++c)
-            Check(m_channels[c]->AddXY(x, 12.0 + 4.0 * wave + 0.04 * noise + static_cast<double>(c)));
+            ThrowIfFailed(m_channels[c]->AddXY(x, 12.0 + 4.0 * wave + 0.04 * noise + static_cast<double>(c)));
         ++m_next;
     }
     void Paint() { benchmark::DoNotOptimize(platform::RenderWindow(m_parent)); }
@@ -117,29 +112,29 @@ public:
 private:
     void SetUp(double span)
     {
-        Check(m_plot->put_FrameVisible(VARIANT_FALSE));
-        Check(m_plot->put_BackColor(0xFFFFFF));
+        ThrowIfFailed(m_plot->put_FrameVisible(VARIANT_FALSE));
+        ThrowIfFailed(m_plot->put_BackColor(0xFFFFFF));
         CComPtr<IiPlotAxisX> x;
-        Check(m_plot->get_XAxis(0, &x));
-        Check(x->put_MajorCount(3));
-        Check(x->put_LabelFormat(CComBSTR(L"hh:nn:ss")));
-        Check(x->put_Tracking(VARIANT_TRUE));
-        Check(x->put_MinorCount(3));
-        Check(x->put_TitleVisible(VARIANT_FALSE));
-        Check(x->put_Span(span));
+        ThrowIfFailed(m_plot->get_XAxis(0, &x));
+        ThrowIfFailed(x->put_MajorCount(3));
+        ThrowIfFailed(x->put_LabelFormat(CComBSTR(L"hh:nn:ss")));
+        ThrowIfFailed(x->put_Tracking(VARIANT_TRUE));
+        ThrowIfFailed(x->put_MinorCount(3));
+        ThrowIfFailed(x->put_TitleVisible(VARIANT_FALSE));
+        ThrowIfFailed(x->put_Span(span));
         CComPtr<IiPlotDataViewX> view;
-        Check(m_plot->get_DataView(0, &view));
-        Check(view->put_GridColor(0x808080));
-        Check(view->put_GridLineStyle(2));
-        Check(view->put_BorderWidth(2));
-        Check(view->put_MinorGridVisible(VARIANT_FALSE));
+        ThrowIfFailed(m_plot->get_DataView(0, &view));
+        ThrowIfFailed(view->put_GridColor(0x808080));
+        ThrowIfFailed(view->put_GridLineStyle(2));
+        ThrowIfFailed(view->put_BorderWidth(2));
+        ThrowIfFailed(view->put_MinorGridVisible(VARIANT_FALSE));
         CComPtr<IiPlotLegendX> legend;
-        Check(m_plot->get_Legend(0, &legend));
-        Check(legend->put_Visible(VARIANT_FALSE));
+        ThrowIfFailed(m_plot->get_Legend(0, &legend));
+        ThrowIfFailed(legend->put_Visible(VARIANT_FALSE));
         CComPtr<IiPlotLabelX> label;
-        Check(m_plot->get_Label(0, &label));
-        Check(label->put_Visible(VARIANT_FALSE));
-        Check(view->put_GridReferenceName(CComBSTR(L"531")));
+        ThrowIfFailed(m_plot->get_Label(0, &label));
+        ThrowIfFailed(label->put_Visible(VARIANT_FALSE));
+        ThrowIfFailed(view->put_GridReferenceName(CComBSTR(L"531")));
         const struct {
             const wchar_t* id;
             OLE_COLOR color;
@@ -153,25 +148,25 @@ private:
                         {L"106", 0xFF0060, 0, 50, false}};
         for (std::size_t i = 0; i < std::size(channels); ++i) {
             LONG index = -1;
-            Check(m_plot->AddChannel(&index));
-            Check(m_plot->AddYAxis(&index));
+            ThrowIfFailed(m_plot->AddChannel(&index));
+            ThrowIfFailed(m_plot->AddYAxis(&index));
             CComPtr<IiPlotAxisX> axis;
-            Check(m_plot->get_YAxis(index, &axis));
+            ThrowIfFailed(m_plot->get_YAxis(index, &axis));
             CComPtr<IiPlotChannelX> channel;
-            Check(m_plot->get_Channel(static_cast<LONG>(i), &channel));
-            Check(axis->put_Name(CComBSTR(channels[i].id)));
-            Check(axis->put_Min(channels[i].min));
-            Check(axis->put_Span(channels[i].span));
-            Check(axis->put_LineColor(channels[i].color));
-            Check(axis->put_LabelColor(channels[i].color));
-            Check(axis->put_TitleVisible(VARIANT_FALSE));
-            Check(axis->put_Visible(channels[i].shown ? VARIANT_TRUE : VARIANT_FALSE));
-            Check(channel->put_Color(channels[i].color));
-            Check(channel->put_Name(CComBSTR(channels[i].id)));
-            Check(channel->put_LineWidth(2));
-            Check(channel->put_YAxisName(CComBSTR(channels[i].id)));
-            Check(channel->put_Capacity(86400));
-            Check(channel->put_Visible(channels[i].shown ? VARIANT_TRUE : VARIANT_FALSE));
+            ThrowIfFailed(m_plot->get_Channel(static_cast<LONG>(i), &channel));
+            ThrowIfFailed(axis->put_Name(CComBSTR(channels[i].id)));
+            ThrowIfFailed(axis->put_Min(channels[i].min));
+            ThrowIfFailed(axis->put_Span(channels[i].span));
+            ThrowIfFailed(axis->put_LineColor(channels[i].color));
+            ThrowIfFailed(axis->put_LabelColor(channels[i].color));
+            ThrowIfFailed(axis->put_TitleVisible(VARIANT_FALSE));
+            ThrowIfFailed(axis->put_Visible(channels[i].shown ? VARIANT_TRUE : VARIANT_FALSE));
+            ThrowIfFailed(channel->put_Color(channels[i].color));
+            ThrowIfFailed(channel->put_Name(CComBSTR(channels[i].id)));
+            ThrowIfFailed(channel->put_LineWidth(2));
+            ThrowIfFailed(channel->put_YAxisName(CComBSTR(channels[i].id)));
+            ThrowIfFailed(channel->put_Capacity(86400));
+            ThrowIfFailed(channel->put_Visible(channels[i].shown ? VARIANT_TRUE : VARIANT_FALSE));
             m_channels.push_back(channel);
         }
     }
