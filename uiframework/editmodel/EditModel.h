@@ -92,9 +92,16 @@ public:
     // took the value, or when the call failed, which is logged).
     _bstr_t SetEngineeringValue(ULONG parameterId, const _bstr_t& value);
 
+    // A read that a view's control asks for: the parameter's id and its tag as the list gives it.
+    struct ViewControlRead {
+        ULONG parameterId;
+        _bstr_t tag;
+    };
     // The ids of the control list's controls that show the instance data set; with readIds, also the
-    // ids that the other controls read from the device.
-    void CollectViewParameterIds(const _bstr_t& controlList, std::set<ULONG>& ids, std::set<ULONG>* readIds = nullptr);
+    // ids that the other controls read from the device, and with reads those controls' reads in the
+    // list's order (one for each control).
+    void CollectViewParameterIds(const _bstr_t& controlList, std::set<ULONG>& ids, std::set<ULONG>* readIds = nullptr,
+                                 std::vector<ViewControlRead>* reads = nullptr);
     // The view data prepared for the controls: parameters only written or not handled are editable
     // without a device value; the read ones (of ids, or all when ids is empty) disabled until read.
     // With readIds, an id of ids that no control reads keeps the DTM's flag: no read would enable it.
@@ -176,6 +183,8 @@ protected:
     virtual void ReloadCurrentViewLayout();
     // The parameter reads of the view's controls that do not show the instance data set.
     virtual void RequestReadOfViewControls(const _bstr_t& controlList);
+    // Sends one control's read; a read that fails is logged and the caller goes on.
+    void SendViewControlRead(const ViewControlRead& read);
     // Reads the refresh list from the device (timer 10) while online, unless the dashboard is current
     // or an identity check or upload runs; a read that fails is logged and the others still go.
     virtual void ReadRefreshList();

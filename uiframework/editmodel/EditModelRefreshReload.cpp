@@ -36,7 +36,9 @@ void CEditModel::RefreshCurrentView(bool withReads)
     const _bstr_t viewData(data, false);
     std::set<ULONG> ids;
     std::set<ULONG> readIds;
-    CollectViewParameterIds(controlList, ids, &readIds);
+    // One parse of the control list: the reads are sent below from what it collected.
+    std::vector<ViewControlRead> reads;
+    CollectViewParameterIds(controlList, ids, &readIds, withReads ? &reads : nullptr);
     // One parse: the preparation leaves the refreshing flags and ids as the DTM gave them.
     const CComPtr<IXMLDOMDocument2> document = LoadXmlDocument(viewData);
     if (!document)
@@ -50,8 +52,8 @@ void CEditModel::RefreshCurrentView(bool withReads)
             m_methodProxy.EnterMethodMode();
     }
     CollectRefreshingParameters(document);
-    if (withReads)
-        RequestReadOfViewControls(controlList);
+    for (const ViewControlRead& read : reads)
+        SendViewControlRead(read);
     if (!m_refreshList.empty() && m_timerView) {
         m_timerView->StopTimer(kRefreshTimerId);
         m_timerView->StartTimer(m_refreshInterval, kRefreshTimerId);

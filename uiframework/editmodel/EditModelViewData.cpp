@@ -12,7 +12,8 @@
 
 using dom_calls::Check;
 
-void CEditModel::CollectViewParameterIds(const _bstr_t& controlList, std::set<ULONG>& ids, std::set<ULONG>* readIds)
+void CEditModel::CollectViewParameterIds(const _bstr_t& controlList, std::set<ULONG>& ids, std::set<ULONG>* readIds,
+                                         std::vector<ViewControlRead>* reads)
 {
     const CComPtr<IXMLDOMDocument2> document = LoadXmlDocument(controlList);
     if (!document)
@@ -25,11 +26,16 @@ void CEditModel::CollectViewParameterIds(const _bstr_t& controlList, std::set<UL
         const bool instance = CConversions::to_bool(GetNodeValueByXPath(control, L"./@showInstanceDatasetIcon", L"0"));
         if (!instance && !readIds)
             return;
+        ULONG parameterId = 0;
         try {
-            (instance ? ids : *readIds).insert(CConversions::to_ulong(tag.c_str(), 10));
+            parameterId = CConversions::to_ulong(tag.c_str(), 10);
         } catch (const std::exception&) {
             // A tag that is no id leaves this control out; the others count.
+            return;
         }
+        (instance ? ids : *readIds).insert(parameterId);
+        if (!instance && reads)
+            reads->push_back({parameterId, tag});
     });
 }
 
@@ -50,14 +56,19 @@ void CEditModel::RequestReadOfViewControls(const _bstr_t& controlList)
         } catch (const std::exception&) {
             return;
         }
-        if (!m_access)
-            return;
-        try {
-            SendReadRequest(parameterId);
-        } catch (...) {
-            LogFailure(L"CEditModel::RequestReadOfViewControls", L"parameter " + tag);
-        }
+        SendViewControlRead({parameterId, tag});
     });
+}
+
+void CEditModel::SendViewControlRead(const ViewControlRead& read)
+{
+    if (!m_access)
+        return;
+    try {
+        SendReadRequest(read.parameterId);
+    } catch (...) {
+        LogFailure(L"CEditModel::RequestReadOfViewControls", L"parameter " + read.tag);
+    }
 }
 
 void CEditModel::SendReadRequest(ULONG parameterId)

@@ -317,3 +317,28 @@ TEST_F(InstanceDataSetFlagTest, AnInstanceDataSetControlThatNoControlReadsKeepsT
 }
 
 } // namespace
+
+TEST_F(InstanceDataSetFlagTest, ARefreshReadsEachReadingControlInTheListsOrderAndLogsAFailingRead)
+{
+    Start();
+    AddView(1005020, L"View")->controlList =
+        L"<ListOfControls><Control tag='5'/><Control tag='417' showInstanceDatasetIcon='1'/><Control tag='12x'/>"
+        L"<Control tag=''/><Control tag='0004'/><Control tag='5' showInstanceDatasetIcon='0'/><Control tag='9'/>"
+        L"</ListOfControls>";
+    controller().ActivateView(1005020);
+    dtm->viewData = L"<ViewData/>";
+    dtm->calls.clear();
+    dtm->failingReads = {4};
+    edit->RefreshCurrentView(true);
+    // One read a reading control, the same parameter twice when two controls show it; the failing one
+    // is logged with the list's tag and the later controls are still read.
+    EXPECT_EQ(dtm->CallsOf(L"RequestParameterRead"),
+              (Calls{std::wstring(L"RequestParameterRead 2 ") + kProgId + L" 5 back",
+                     std::wstring(L"RequestParameterRead 2 ") + kProgId + L" 5 back",
+                     std::wstring(L"RequestParameterRead 2 ") + kProgId + L" 9 back"}));
+    EXPECT_TRUE(Logged(L"parameter 0004"));
+
+    dtm->calls.clear();
+    edit->RefreshCurrentView(false);
+    EXPECT_TRUE(dtm->CallsOf(L"RequestParameterRead").empty());
+}
