@@ -2,9 +2,14 @@
 // and labels, two captions, and the pointer with its hub on top.
 #include "platform/components/analog/AngularGauge.h"
 
+#include "platform/components/base/KeptPictures.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cwchar>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 using namespace platform::components;
@@ -78,6 +83,27 @@ COLORREF Color(OLE_COLOR color)
     COLORREF c = 0;
     ToColor(color, c);
     return c;
+}
+
+// The bytes of every value the face is drawn from, for finding its kept picture.
+class FaceKey {
+public:
+    template <class V> FaceKey& operator<<(const V& value)
+    {
+        static_assert(std::is_trivially_copyable_v<V>);
+        m_bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+        return *this;
+    }
+    std::string Take() { return std::move(m_bytes); }
+
+private:
+    std::string m_bytes;
+};
+
+KeptPictures<std::string>& KeptFaces()
+{
+    static KeptPictures<std::string> faces;
+    return faces;
 }
 
 } // namespace
@@ -477,9 +503,12 @@ void CAngularGauge::Paint(HDC dc, const RECT& client)
     const double R = dial.radius;
     HFONT labelFont = FontHandle(m_labelFont);
 
-    platform::ui::DrawWithCairo(dc, [&](cairo_t* cr) {
-        const double w = client.right - client.left;
-        const double h = client.bottom - client.top;
+    const LONG width = client.right - client.left;
+    const LONG height = client.bottom - client.top;
+    const double w = width;
+    const double h = height;
+    // The face: all but the captions, the pointer and the hub, which are drawn over it.
+    auto drawFace = [&](cairo_t* cr) {
         // The face, then the bezel: the sides that face the light lit when raised, shaded when sunken.
         SetSource(cr, face);
         cairo_rectangle(cr, client.left, client.top, w, h);
@@ -589,6 +618,33 @@ void CAngularGauge::Paint(HDC dc, const RECT& client)
                 }
                 platform::ui::DrawFontText(cr, labelFont, std::round(x), std::round(y), text);
             }
+        }
+    };
+    LOGFONTW labelLook{};
+    GetObjectW(labelFont, sizeof labelLook, &labelLook);
+    FaceKey key;
+    key << width << height << client.left << client.top << m_offline << face << scale << labels << border
+        << m_borderStyle << m_lightAngle << GetSysColor(COLOR_BTNHIGHLIGHT) << GetSysColor(COLOR_BTNSHADOW)
+        << m_scaleMargin << m_arcStart << m_arcRange << lo << hi << m_majorLength << m_rangesVisible << m_rangeCount
+        << m_rangeEnds << m_scaleVisible << m_scaleLineWidth << m_minorVisible << m_minorCount << m_labelsVisible
+        << m_labelDecimals << m_labelMargin << labelLook;
+    for (OLE_COLOR range : m_rangeColors)
+        key << Color(range);
+
+    platform::ui::DrawWithCairo(dc, [&](cairo_t* cr) {
+        // The kept picture of the face where the gauge lies on whole pixels of the target, unturned;
+        // it is drawn in the same user space as the gauge, so that its pixels are the same.
+        if (!OnWholePixels(cr) || width <= 0 || height <= 0) {
+            drawFace(cr);
+        } else {
+            cairo_surface_t* picture = KeptFaces().Of(key.Take(), width, height, [&](cairo_t* pictureCr) {
+                cairo_translate(pictureCr, -client.left, -client.top);
+                drawFace(pictureCr);
+            });
+            cairo_set_source_surface(cr, picture, client.left, client.top);
+            cairo_rectangle(cr, client.left, client.top, w, h);
+            cairo_fill(cr);
+            cairo_surface_destroy(picture);
         }
         for (const Caption& caption : m_captions) {
             if (!caption.visible || caption.text.empty())

@@ -2,60 +2,23 @@
 // bevel ring (lit above left, shaded below right) and the reflection spot up left.
 #include "platform/components/digital/LedRound.h"
 
+#include "platform/components/base/KeptPictures.h"
+
 #include <algorithm>
 #include <cmath>
-#include <functional>
-#include <map>
-#include <mutex>
 #include <tuple>
 
 using namespace platform::components;
 
 namespace {
 
-// The pictures of the LED's looks already drawn, for the next paints of any LED of that look: a
-// paint fills the LED's whole rectangle first, so what it draws depends on its size and colours
-// only, and is the same pixels wherever the rectangle lies on whole pixels. Bounded: the looks of
-// a session are few, and past the bound all are let go and drawn again.
-class Looks {
-public:
-    using Key = std::tuple<LONG, LONG, COLORREF, bool, bool>;
-    ~Looks() { Clear(); }
-    // The picture of the look, drawn by draw (given a context on a picture of the size, its
-    // top-left corner at the origin) the first time; the caller releases it.
-    cairo_surface_t* Of(const Key& key, const std::function<void(cairo_t*)>& draw)
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        auto it = m_pictures.find(key);
-        if (it == m_pictures.end()) {
-            if (m_pictures.size() >= kKept)
-                Clear();
-            cairo_surface_t* picture =
-                cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::get<0>(key), std::get<1>(key));
-            cairo_t* cr = cairo_create(picture);
-            draw(cr);
-            cairo_destroy(cr);
-            cairo_surface_flush(picture);
-            it = m_pictures.emplace(key, picture).first;
-        }
-        return cairo_surface_reference(it->second);
-    }
+// A paint fills the LED's whole rectangle first, so what it draws depends on its size and colours
+// only.
+using Look = std::tuple<LONG, LONG, COLORREF, bool, bool>;
 
-private:
-    static constexpr std::size_t kKept = 64;
-    void Clear()
-    {
-        for (auto& [key, picture] : m_pictures)
-            cairo_surface_destroy(picture);
-        m_pictures.clear();
-    }
-    std::mutex m_lock;
-    std::map<Key, cairo_surface_t*> m_pictures;
-};
-
-Looks& KeptLooks()
+KeptPictures<Look>& KeptLooks()
 {
-    static Looks looks;
+    static KeptPictures<Look> looks;
     return looks;
 }
 
@@ -227,16 +190,12 @@ void CLedRound::Paint(HDC dc, const RECT& client)
     };
     platform::ui::DrawWithCairo(dc, [&](cairo_t* cr) {
         // The kept picture where the rectangle lies on whole pixels of the target, unturned.
-        cairo_matrix_t m;
-        cairo_get_matrix(cr, &m);
-        const bool onPixels =
-            m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && m.x0 == std::floor(m.x0) && m.y0 == std::floor(m.y0);
-        if (!onPixels || width <= 0 || height <= 0) {
+        if (!OnWholePixels(cr) || width <= 0 || height <= 0) {
             cairo_translate(cr, client.left, client.top);
             draw(cr);
             return;
         }
-        cairo_surface_t* look = KeptLooks().Of(Looks::Key{width, height, disc, bevel, reflection}, draw);
+        cairo_surface_t* look = KeptLooks().Of(Look{width, height, disc, bevel, reflection}, width, height, draw);
         cairo_set_source_surface(cr, look, client.left, client.top);
         cairo_rectangle(cr, client.left, client.top, w, h);
         cairo_fill(cr);

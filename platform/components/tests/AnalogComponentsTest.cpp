@@ -5,6 +5,7 @@
 #include "platform/components/tests/ComponentTestSupport.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -367,6 +368,85 @@ TEST_F(AnalogTest, ThePointerPointsAtTheValue)
     SetValue(gauge, 1000);
     const platform::RenderedImage pinned = Picture(host);
     EXPECT_LT(Darkness(pinned, At(dial, AngleOf(100, 0, 100), dial.r * 0.4)), 90);
+}
+
+// Gauges of one look show the same face wherever they are, each pointer drawn over it; a change of
+// anything the face is drawn from shows the changed face, on the gauge changed and on another
+// gauge given the same change, also when the look was shown before.
+TEST_F(AnalogTest, EachFaceOfTheGaugeShowsItsOwnPictureWhereverItIs)
+{
+    struct Change {
+        const char* name;
+        std::function<HRESULT(IiAngularGaugeX*)> apply;
+    };
+    const Change changes[] = {
+        {"scale colour", [](IiAngularGaugeX* g) { return g->put_ScaleColor(0x0000C0); }},
+        {"scale hidden", [](IiAngularGaugeX* g) { return g->put_ScaleVisible(VARIANT_FALSE); }},
+        {"scale line", [](IiAngularGaugeX* g) { return g->put_ScaleLineWidth(3); }},
+        {"scale margin", [](IiAngularGaugeX* g) { return g->put_ScaleMargin(20); }},
+        {"arc start", [](IiAngularGaugeX* g) { return g->put_ArcStartDegrees(200); }},
+        {"arc range", [](IiAngularGaugeX* g) { return g->put_ArcRangeDegrees(180); }},
+        {"minor ticks", [](IiAngularGaugeX* g) { return g->put_MinorTickCount(4); }},
+        {"minor hidden", [](IiAngularGaugeX* g) { return g->put_MinorTicksVisible(VARIANT_FALSE); }},
+        {"tick length", [](IiAngularGaugeX* g) { return g->put_MajorTickLength(12); }},
+        {"label colour", [](IiAngularGaugeX* g) { return g->put_ScaleLabelColor(0xC00000); }},
+        {"label margin", [](IiAngularGaugeX* g) { return g->put_ScaleLabelMargin(2); }},
+        {"label decimals", [](IiAngularGaugeX* g) { return g->put_ScaleLabelDecimals(2); }},
+        {"label font", [](IiAngularGaugeX* g) { return g->putref_ScaleLabelFont(Font(L"Tahoma", 9, false)); }},
+        {"labels hidden", [](IiAngularGaugeX* g) { return g->put_ScaleLabelsVisible(VARIANT_FALSE); }},
+        {"maximum", [](IiAngularGaugeX* g) { return g->put_PositionMax(150); }},
+        {"minimum", [](IiAngularGaugeX* g) { return g->put_PositionMin(-20); }},
+        {"range colour", [](IiAngularGaugeX* g) { return g->put_RangeColor(1, 0xFF00FF); }},
+        {"range end", [](IiAngularGaugeX* g) { return g->put_RangeEnd(0, 40); }},
+        {"range count", [](IiAngularGaugeX* g) { return g->put_RangeCount(1); }},
+        {"ranges hidden", [](IiAngularGaugeX* g) { return g->put_RangesVisible(VARIANT_FALSE); }},
+        {"bevel sunken", [](IiAngularGaugeX* g) { return g->put_BorderStyle(2); }},
+        {"no bevel", [](IiAngularGaugeX* g) { return g->put_BorderStyle(0); }},
+        {"bevel width", [](IiAngularGaugeX* g) { return g->put_BorderWidth(2); }},
+        {"light angle", [](IiAngularGaugeX* g) { return g->put_BevelLightAngle(225); }},
+        {"offline", [](IiAngularGaugeX* g) { return g->put_OfflineLook(VARIANT_TRUE); }},
+    };
+    // Three gauges of one look; the third is smaller.
+    HWND hosts[] = {Host(kAngularGaugeProgId, 0, 0, 280, 175, 1), Host(kAngularGaugeProgId, 13, 290, 280, 175, 2),
+                    Host(kAngularGaugeProgId, 300, 7, 240, 150, 3)};
+    CComPtr<IiAngularGaugeX> gauges[3];
+    for (int i = 0; i < 3; ++i) {
+        gauges[i] = Control<IiAngularGaugeX>(hosts[i]);
+        ASSERT_TRUE(gauges[i]);
+        Configure(gauges[i]);
+        SetValue(gauges[i], 50);
+    }
+    const platform::RenderedImage look = Picture(hosts[0]);
+    EXPECT_EQ(Picture(hosts[1]).CountDifferences(look, 0), 0u);
+    const platform::RenderedImage smaller = Picture(hosts[2]);
+    EXPECT_EQ(smaller.Width(), 240);
+    EXPECT_EQ(smaller.Pixel(120, 1), GetSysColor(COLOR_BTNHIGHLIGHT)) << "its own bezel at its own size";
+    EXPECT_EQ(smaller.Pixel(120, 148), GetSysColor(COLOR_BTNSHADOW));
+
+    // Another value moves only the pointer over the same face; back at the value, the same picture.
+    const Dial dial = DialOf(280, 175, 4, 16);
+    SetValue(gauges[1], 10);
+    const platform::RenderedImage moved = Picture(hosts[1]);
+    EXPECT_LT(Darkness(moved, At(dial, AngleOf(10, 0, 100), dial.r * 0.4)), 90);
+    EXPECT_GT(Darkness(moved, At(dial, AngleOf(50, 0, 100), dial.r * 0.4)), 200);
+    SetValue(gauges[1], 50);
+    EXPECT_EQ(Picture(hosts[1]).CountDifferences(look, 0), 0u);
+
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        ASSERT_EQ(change.apply(gauges[0]), S_OK);
+        const platform::RenderedImage changed = Picture(hosts[0]);
+        EXPECT_GT(changed.CountDifferences(look, 0), 0u) << "the changed face is drawn";
+        ASSERT_EQ(change.apply(gauges[1]), S_OK);
+        EXPECT_EQ(Picture(hosts[1]).CountDifferences(changed, 0), 0u) << "the same face on the other gauge";
+        // Back to the first look.
+        for (IiAngularGaugeX* g : {gauges[0].p, gauges[1].p}) {
+            Configure(g);
+            ASSERT_EQ(g->put_OfflineLook(VARIANT_FALSE), S_OK);
+            SetValue(g, 50);
+        }
+        EXPECT_EQ(Picture(hosts[0]).CountDifferences(look, 0), 0u);
+    }
 }
 
 TEST_F(AnalogTest, TheDashboardsConfigurationDrawsOneSectionAndItsOfflineLookGreysIt)
