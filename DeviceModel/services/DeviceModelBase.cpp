@@ -112,6 +112,10 @@ void CDeviceModelBase::Initialize(CDTMBase* dtmBase, LONG uiServiceKind, CDevice
             administration->CreateWorkingCopy();
         }
         CreateOnlineConsistencyService();
+        // Instances of one device type register the same names: they share one table of them.
+        if (auto* lookup = dynamic_cast<CLookupService*>(m_pCommonServices->GetLookup())) {
+            lookup->Share();
+        }
         LogInfo(L"Device Model is up and running!");
     });
 }

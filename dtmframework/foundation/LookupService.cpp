@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cwchar>
+#include <mutex>
 
 namespace {
 
@@ -90,86 +91,160 @@ void CloseGap(std::vector<Slot>& table, std::size_t gap, IsUsed isUsed, HomeOf h
 
 } // namespace
 
-const CLookupService::IdSlot* CLookupService::FindId(LONG id) const
+const CLookupService::IdSlot* CLookupService::Tables::FindId(LONG id) const
 {
-    if (m_ids.empty())
+    if (ids.empty())
         return nullptr;
-    const std::size_t mask = m_ids.size() - 1;
-    for (std::size_t i = Home(id) & mask; m_ids[i].used; i = (i + 1) & mask) {
-        if (m_ids[i].id == id)
-            return &m_ids[i];
+    const std::size_t mask = ids.size() - 1;
+    for (std::size_t i = Home(id) & mask; ids[i].used; i = (i + 1) & mask) {
+        if (ids[i].id == id)
+            return &ids[i];
     }
     return nullptr;
 }
 
-const CLookupService::NameSlot* CLookupService::FindName(const _bstr_t& name) const
+const CLookupService::NameSlot* CLookupService::Tables::FindName(const _bstr_t& name, std::uint32_t tag) const
 {
-    if (m_names.empty())
+    if (names.empty())
         return nullptr;
-    const std::uint32_t tag = NameTag(name);
-    const std::size_t mask = m_names.size() - 1;
-    for (std::size_t i = Home(tag) & mask; m_names[i].tag != 0; i = (i + 1) & mask) {
-        if (SameName(m_names[i], name, tag))
-            return &m_names[i];
+    const std::size_t mask = names.size() - 1;
+    for (std::size_t i = Home(tag) & mask; names[i].tag != 0; i = (i + 1) & mask) {
+        if (SameName(names[i], name, tag))
+            return &names[i];
     }
     return nullptr;
 }
 
-void CLookupService::InsertId(LONG id, const _bstr_t& name)
+void CLookupService::Tables::InsertId(LONG id, const _bstr_t& name)
 {
-    std::vector<IdSlot> grown = GrownTable(m_ids, m_idCount);
+    std::vector<IdSlot> grown = GrownTable(ids, idCount);
     if (!grown.empty()) {
-        std::swap(m_ids, grown);
-        m_idCount = 0;
+        std::swap(ids, grown);
+        idCount = 0;
         for (IdSlot& slot : grown) {
             if (slot.used)
                 InsertId(slot.id, slot.name);
         }
     }
-    const std::size_t mask = m_ids.size() - 1;
+    const std::size_t mask = ids.size() - 1;
     std::size_t i = Home(id) & mask;
-    while (m_ids[i].used)
+    while (ids[i].used)
         i = (i + 1) & mask;
-    m_ids[i] = IdSlot{name, id, true};
-    ++m_idCount;
+    ids[i] = IdSlot{name, id, true};
+    ++idCount;
 }
 
-void CLookupService::InsertName(const _bstr_t& name, std::uint32_t tag, LONG id)
+void CLookupService::Tables::InsertName(const _bstr_t& name, std::uint32_t tag, LONG id)
 {
-    std::vector<NameSlot> grown = GrownTable(m_names, m_nameCount);
+    std::vector<NameSlot> grown = GrownTable(names, nameCount);
     if (!grown.empty()) {
-        std::swap(m_names, grown);
-        m_nameCount = 0;
+        std::swap(names, grown);
+        nameCount = 0;
         for (NameSlot& slot : grown) {
             if (slot.tag != 0)
                 InsertName(slot.text, slot.tag, slot.id);
         }
     }
-    const std::size_t mask = m_names.size() - 1;
+    const std::size_t mask = names.size() - 1;
     std::size_t i = Home(tag) & mask;
-    while (m_names[i].tag != 0)
+    while (names[i].tag != 0)
         i = (i + 1) & mask;
-    m_names[i] = NameSlot{name, id, tag};
-    ++m_nameCount;
+    names[i] = NameSlot{name, id, tag};
+    ++nameCount;
 }
 
-void CLookupService::EraseId(LONG id)
+void CLookupService::Tables::EraseId(LONG id)
 {
     const IdSlot* slot = FindId(id);
     if (slot == nullptr)
         return;
     CloseGap(
-        m_ids, static_cast<std::size_t>(slot - m_ids.data()), [](const IdSlot& s) { return s.used; },
+        ids, static_cast<std::size_t>(slot - ids.data()), [](const IdSlot& s) { return s.used; },
         [](const IdSlot& s) { return Home(s.id); });
-    --m_idCount;
+    --idCount;
 }
 
-void CLookupService::EraseName(const NameSlot* slot)
+void CLookupService::Tables::EraseName(const NameSlot* slot)
 {
     CloseGap(
-        m_names, static_cast<std::size_t>(slot - m_names.data()), [](const NameSlot& s) { return s.tag != 0; },
+        names, static_cast<std::size_t>(slot - names.data()), [](const NameSlot& s) { return s.tag != 0; },
         [](const NameSlot& s) { return Home(s.tag); });
-    --m_nameCount;
+    --nameCount;
+}
+
+namespace {
+
+bool SameText(const _bstr_t& x, const _bstr_t& y)
+{
+    return x.length() == y.length() && std::wmemcmp(x.c_str(), y.c_str(), x.length()) == 0;
+}
+
+} // namespace
+
+bool CLookupService::Tables::SameEntries(const Tables& other) const
+{
+    if (idCount != other.idCount || nameCount != other.nameCount)
+        return false;
+    for (const IdSlot& slot : ids) {
+        if (!slot.used)
+            continue;
+        const IdSlot* found = other.FindId(slot.id);
+        if (found == nullptr || !SameText(found->name, slot.name))
+            return false;
+    }
+    for (const NameSlot& slot : names) {
+        if (slot.tag == 0)
+            continue;
+        const NameSlot* found = other.FindName(slot.text, slot.tag);
+        if (found == nullptr || found->id != slot.id || !SameText(found->text, slot.text))
+            return false;
+    }
+    return true;
+}
+
+const CLookupService::IdSlot* CLookupService::FindId(LONG id) const
+{
+    if (const IdSlot* own = m_own.FindId(id))
+        return own;
+    if (m_base == nullptr || m_removed.FindId(id) != nullptr)
+        return nullptr;
+    return m_base->FindId(id);
+}
+
+const CLookupService::NameSlot* CLookupService::FindName(const _bstr_t& name, std::uint32_t tag) const
+{
+    if (const NameSlot* own = m_own.FindName(name, tag))
+        return own;
+    if (m_base == nullptr || m_removed.FindName(name, tag) != nullptr)
+        return nullptr;
+    return m_base->FindName(name, tag);
+}
+
+void CLookupService::Share()
+{
+    if (m_base != nullptr || m_own.Empty())
+        return;
+    // The shared tables live as long as the library; a process holds only a few device types, and
+    // instances whose entries match none of the first few keep their own.
+    constexpr std::size_t kMostShared = 8;
+    struct Shared {
+        std::mutex mutex;
+        std::vector<std::shared_ptr<const Tables>> tables;
+    };
+    static Shared shared;
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    for (const std::shared_ptr<const Tables>& tables : shared.tables) {
+        if (tables->SameEntries(m_own)) {
+            m_base = tables;
+            m_own = Tables{};
+            return;
+        }
+    }
+    if (shared.tables.size() < kMostShared) {
+        m_base = std::make_shared<const Tables>(std::move(m_own));
+        m_own = Tables{};
+        shared.tables.push_back(m_base);
+    }
 }
 
 _bstr_t CLookupService::GetNameForID(LONG id)
@@ -191,19 +266,27 @@ void CLookupService::Register(LONG id, const _bstr_t& name)
 {
     const _bstr_t kept = UpToZero(name);
     if (FindId(id) == nullptr)
-        InsertId(id, kept);
-    if (FindName(kept) == nullptr)
-        InsertName(kept, NameTag(kept), id);
+        m_own.InsertId(id, kept);
+    const std::uint32_t tag = NameTag(kept);
+    if (FindName(kept, tag) == nullptr)
+        m_own.InsertName(kept, tag, id);
 }
 
 void CLookupService::Unregister(const _bstr_t& name)
 {
-    const NameSlot* slot = FindName(name);
+    const std::uint32_t tag = NameTag(name);
+    const NameSlot* slot = FindName(name, tag);
     if (slot == nullptr)
         return;
     const LONG id = slot->id;
-    EraseId(id);
-    EraseName(slot);
+    if (m_own.FindId(id) != nullptr)
+        m_own.EraseId(id);
+    else if (FindId(id) != nullptr)
+        m_removed.InsertId(id, _bstr_t());
+    if (m_own.FindName(name, tag) == slot)
+        m_own.EraseName(slot);
+    else
+        m_removed.InsertName(slot->text, slot->tag, 0);
 }
 
 bool CLookupService::HasName(const _bstr_t& name)

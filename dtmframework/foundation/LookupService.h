@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class INameLookup {
@@ -26,6 +27,9 @@ public:
 
 // Names are compared ordinally by UTF-16 code unit, up to the first zero character. Takes no
 // lock: registration and lookup must not run at the same time on two threads.
+//
+// Share() lets instances whose entries are the same use one immutable table per process: the
+// instance then keeps only its own additions and its removals from the shared entries.
 class CLookupService : public INameLookup {
 public:
     _bstr_t GetNameForID(LONG id) override;
@@ -35,6 +39,13 @@ public:
     bool HasName(const _bstr_t& name) override;
     bool HasID(LONG id) override;
     LONG FindIDForName(const _bstr_t& name) override;
+
+    // Hands the entries over to the process's shared table that holds exactly the same entries
+    // (the same ids, the same texts), making one when there is none yet and room for one more.
+    // Later registrations and removals stay this instance's own. Does nothing once shared.
+    void Share();
+    // Whether the entries are held in a shared table.
+    bool IsShared() const { return m_base != nullptr; }
 
 private:
     // Each direction is one table of slots in a block of a power-of-two size (open addressing,
@@ -58,16 +69,32 @@ private:
     static std::size_t Home(LONG id);
     static std::size_t Home(std::uint32_t tag) { return tag >> 1; }
     static bool SameName(const NameSlot& slot, const _bstr_t& name, std::uint32_t tag);
-    // The slot of the entry, or null.
-    const IdSlot* FindId(LONG id) const;
-    const NameSlot* FindName(const _bstr_t& name) const;
-    void InsertId(LONG id, const _bstr_t& name);
-    void InsertName(const _bstr_t& name, std::uint32_t tag, LONG id);
-    void EraseId(LONG id);
-    void EraseName(const NameSlot* slot);
 
-    std::vector<IdSlot> m_ids;
-    std::size_t m_idCount = 0;
-    std::vector<NameSlot> m_names;
-    std::size_t m_nameCount = 0;
+    struct Tables {
+        // The slot of the entry, or null.
+        const IdSlot* FindId(LONG id) const;
+        const NameSlot* FindName(const _bstr_t& name, std::uint32_t tag) const;
+        void InsertId(LONG id, const _bstr_t& name);
+        void InsertName(const _bstr_t& name, std::uint32_t tag, LONG id);
+        void EraseId(LONG id);
+        void EraseName(const NameSlot* slot);
+        bool Empty() const { return idCount == 0 && nameCount == 0; }
+        // The same entries with the same texts, character for character.
+        bool SameEntries(const Tables& other) const;
+
+        std::vector<IdSlot> ids;
+        std::size_t idCount = 0;
+        std::vector<NameSlot> names;
+        std::size_t nameCount = 0;
+    };
+    // The entry as this instance sees it: its own, else a shared one it has not removed.
+    const IdSlot* FindId(LONG id) const;
+    const NameSlot* FindName(const _bstr_t& name, std::uint32_t tag) const;
+    const NameSlot* FindName(const _bstr_t& name) const { return FindName(name, NameTag(name)); }
+
+    std::shared_ptr<const Tables> m_base;
+    Tables m_own;
+    // The shared entries this instance has removed (the texts and ids of these slots are unused
+    // in the id direction).
+    Tables m_removed;
 };

@@ -11,6 +11,7 @@
 #include "DeviceModel/uidescription/DocumentationService.h"
 #include "DeviceModel/uidescription/MenuBuilder.h"
 #include "DeviceModel/uidescription/UIService.h"
+#include "dtmframework/foundation/LookupService.h"
 
 #include <gtest/gtest.h>
 
@@ -271,6 +272,28 @@ TEST_F(DeviceModelBaseTest, TheStartedServicesWorkOnTheModelsDataSets)
     const std::wstring written = persistence->WriteToXML().wstr();
     EXPECT_NE(written.find(L"<OnlineData>000000000000000000</OnlineData>"), std::wstring::npos) << written;
     EXPECT_TRUE(model->GetUploadService()->PrepareUpload());
+}
+
+TEST_F(DeviceModelBaseTest, StartedModelsShareTheirNamesAndKeepTheirOwnChanges)
+{
+    auto first = Make();
+    auto second = Make();
+    first->Start(CDeviceModelBase::kMenuBuildingUIService);
+    second->Start(CDeviceModelBase::kMenuBuildingUIService);
+    auto* firstLookup = dynamic_cast<CLookupService*>(first->GetCommonServices()->GetLookup());
+    auto* secondLookup = dynamic_cast<CLookupService*>(second->GetCommonServices()->GetLookup());
+    ASSERT_NE(firstLookup, nullptr);
+    ASSERT_NE(secondLookup, nullptr);
+    EXPECT_TRUE(firstLookup->IsShared());
+    EXPECT_TRUE(secondLookup->IsShared());
+    const _bstr_t name = firstLookup->GetNameForID(300);
+    ASSERT_TRUE(firstLookup->HasID(300)) << "the parameter's name is registered";
+    EXPECT_EQ(secondLookup->GetNameForID(300), name);
+    firstLookup->Unregister(name);
+    firstLookup->Register(-9999, L"first_only");
+    EXPECT_FALSE(firstLookup->HasID(300));
+    EXPECT_TRUE(secondLookup->HasName(name));
+    EXPECT_FALSE(secondLookup->HasName(L"first_only"));
 }
 
 TEST_F(DeviceModelBaseTest, OtherUIServiceKindsBuildTheLayoutServiceOrNone)

@@ -149,6 +149,104 @@ TEST(LookupServiceTest, ManyRegistrationsAndRemovalsAnswerAsTwoMapsWould)
     }
 }
 
+// Two instances that registered the same entries share one table; afterwards each one's
+// registrations and removals, also of shared entries, answer as its own two maps would and are seen
+// by no other instance.
+TEST(LookupServiceTest, SharedInstancesAnswerAsTheirOwnMapsAndSeeNoOtherInstancesChanges)
+{
+    CLookupService lookup;
+    CLookupService other;
+    std::map<LONG, std::wstring> names;
+    std::map<std::wstring, LONG> ids;
+    for (LONG id = 0; id < 300; ++id) {
+        const std::wstring name = L"p" + std::to_wstring(id * 3 % 500);
+        for (CLookupService* instance : {&lookup, &other})
+            instance->Register(id, name.c_str());
+        names.emplace(id, name);
+        ids.emplace(name, id);
+    }
+    lookup.Share();
+    other.Share();
+    ASSERT_TRUE(lookup.IsShared());
+    ASSERT_TRUE(other.IsShared());
+    const std::map<LONG, std::wstring> otherNames = names;
+    const std::map<std::wstring, LONG> otherIds = ids;
+
+    std::uint32_t state = 777;
+    const auto next = [&state](std::uint32_t bound) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % bound;
+    };
+    const auto check = [](CLookupService& instance, const std::map<LONG, std::wstring>& byId,
+                          const std::map<std::wstring, LONG>& byName, int step) {
+        for (LONG id = -20; id < 700; ++id) {
+            const auto found = byId.find(id);
+            ASSERT_EQ(instance.HasID(id), found != byId.end()) << step << " id " << id;
+            if (found != byId.end()) {
+                ASSERT_EQ(instance.GetNameForID(id), _bstr_t(found->second.c_str())) << step << " id " << id;
+            }
+        }
+        for (int n = 0; n < 500; ++n) {
+            const std::wstring name = L"p" + std::to_wstring(n);
+            const auto found = byName.find(name);
+            ASSERT_EQ(instance.HasName(name.c_str()), found != byName.end()) << step << " " << n;
+            ASSERT_EQ(instance.FindIDForName(name.c_str()), found != byName.end() ? found->second : 0)
+                << step << " " << n;
+        }
+    };
+    for (int step = 0; step < 2000; ++step) {
+        if (next(2) != 0) {
+            const LONG id = static_cast<LONG>(next(680)) - 20;
+            const std::wstring name = L"p" + std::to_wstring(next(500));
+            lookup.Register(id, name.c_str());
+            names.emplace(id, name);
+            ids.emplace(name, id);
+        } else {
+            const std::wstring name = L"p" + std::to_wstring(next(500));
+            lookup.Unregister(name.c_str());
+            const auto found = ids.find(name);
+            if (found != ids.end()) {
+                names.erase(found->second);
+                ids.erase(found);
+            }
+        }
+        if (step % 100 == 0 || step > 1990) {
+            check(lookup, names, ids, step);
+        }
+    }
+    check(other, otherNames, otherIds, 2000);
+    EXPECT_NE(names, otherNames) << "the run changed the entries";
+}
+
+// Only the same entries are shared: an instance with another text or another id keeps its own.
+TEST(LookupServiceTest, OnlyTheSameEntriesAreShared)
+{
+    CLookupService first;
+    first.Register(1, L"pressure");
+    first.Register(2, L"unit");
+    first.Share();
+    ASSERT_TRUE(first.IsShared());
+    const std::pair<LONG, const wchar_t*> differences[] = {{2, L"Unit"}, {3, L"unit"}};
+    for (const auto& [id, name] : differences) {
+        CLookupService instance;
+        instance.Register(1, L"pressure");
+        instance.Register(id, name);
+        instance.Share();
+        EXPECT_EQ(instance.FindIDForName(name), id) << name;
+        EXPECT_EQ(first.FindIDForName(name), std::wstring(name) == L"unit" ? 2 : 0) << name;
+        EXPECT_EQ(instance.GetNameForID(id), _bstr_t(name));
+    }
+    CLookupService same;
+    same.Register(2, L"unit");
+    same.Register(1, L"pressure");
+    same.Share();
+    EXPECT_TRUE(same.IsShared());
+    same.Unregister(L"pressure");
+    EXPECT_FALSE(same.HasID(1));
+    EXPECT_TRUE(first.HasName(L"pressure"));
+    EXPECT_EQ(first.GetNameForID(1), _bstr_t(L"pressure"));
+}
+
 TEST(DeviceModelLoggerTest, LevelsMapToTheFrameworkLevels)
 {
     const std::pair<LONG, LogLevel> cases[] = {{0, LOG_LEVEL_ERROR}, {1, LOG_LEVEL_WARNING}, {2, LOG_LEVEL_INFO},
