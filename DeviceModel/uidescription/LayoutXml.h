@@ -27,6 +27,17 @@ inline CTranslator LayoutTranslator()
     return CTranslator({L"label", L"tooltip"});
 }
 
+// A new empty document to build in.
+inline CComPtr<IXMLDOMDocument2> NewDocument()
+{
+    CComPtr<IXMLDOMDocument2> document;
+    Check(platform::xml::CreateXmlObject(CLSID_DOMDocument30, __uuidof(IXMLDOMDocument2),
+                                         reinterpret_cast<void**>(&document)));
+    if (!document)
+        _com_issue_error(E_POINTER);
+    return document;
+}
+
 inline CComPtr<IXMLDOMElement> SelectElement(IXMLDOMNode* node, const std::wstring& query)
 {
     CComPtr<IXMLDOMNode> found = Select(node, query);

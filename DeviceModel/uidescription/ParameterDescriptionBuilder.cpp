@@ -9,6 +9,7 @@
 #include "DeviceModel/parameters/NumericParameter.h"
 #include "DeviceModel/parameters/StringParameter.h"
 #include "DeviceModel/parameters/ValueType.h"
+#include "DeviceModel/uidescription/LayoutXml.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/base/SharedUITags.h"
 #include "dtmframework/foundation/BaseException.h"
@@ -16,8 +17,6 @@
 #include "dtmframework/foundation/DomCalls.h"
 #include "dtmframework/foundation/Logger.h"
 #include "dtmframework/foundation/ModuleRelativePath.h"
-#include "dtmframework/foundation/NamespaceManager.h"
-#include "dtmframework/foundation/XMLLoader.h"
 #include "platform/com/ComError.h"
 
 #include <cwchar>
@@ -28,8 +27,10 @@ namespace {
 
 constexpr const wchar_t* EMPTY_CONTROL_DATA = L"<ControlData />";
 // Every description starts from these attributes, in this order.
-constexpr const wchar_t* CONTROL_DATA_TEMPLATE = L"<ControlData tag='' name='' label='' value='' unit='' dynamic='0' "
-                                                 L"available='1' enabled='1' modified='0'/>";
+constexpr const wchar_t* const kControlDataStart[][2] = {
+    {L"tag", L""},      {L"name", L""},       {L"label", L""},    {L"value", L""},     {L"unit", L""},
+    {L"dynamic", L"0"}, {L"available", L"1"}, {L"enabled", L"1"}, {L"modified", L"0"},
+};
 
 using dom_calls::Check;
 
@@ -203,27 +204,9 @@ _bstr_t CParameterDescriptionBuilder::GetParameterDescription(LONG viewId, LONG 
     try {
         CParameterBase* parameter = m_dataSet != nullptr ? m_dataSet->GetParameter(parameterId) : nullptr;
         if (parameter != nullptr) {
-            CComPtr<IXMLDOMDocument2> document =
-                GetXMLLoader()->LoadFromString(_bstr_t(CONTROL_DATA_TEMPLATE), false, &g_NullNamespaceManager);
-            CComPtr<IXMLDOMNode> node;
-            Check(document->selectSingleNode(_bstr_t(L"//ControlData"), &node));
-            CComQIPtr<IXMLDOMElement> element(node.p);
-            if (!element)
-                _com_issue_error(E_POINTER);
-            FillControlData(element, viewId, parameter, true);
-            if (!enabled)
-                SetAttribute(element, L"enabled", L"0");
-            const ParameterState state = CheckParameterState(parameter);
-            SetAttribute(element, L"available", CConversions::to_string(state.current));
-            if (state.checkFailed)
-                SetAttribute(element, L"semanticError", state.errorText);
-            const CPrimitiveParameter* primitive = AsPrimitive(parameter);
-            // A write-only value is never shown.
-            if (primitive != nullptr && primitive->GetHandling() == PARAMETER_HANDLING_WRITE)
-                SetAttribute(element, L"value", L"");
-            CComBSTR xml;
-            Check(document->get_xml(&xml));
-            answer = _bstr_t(xml);
+            CComPtr<IXMLDOMDocument2> document = layout_xml::NewDocument();
+            Describe(layout_xml::Append(document, L"ControlData"), viewId, parameter, enabled);
+            answer = layout_xml::Xml(document);
         }
     }
     FRAMEWORK_CATCH_CAPTURE(L"CParameterDescriptionBuilder::GetParameterDescription", error)
@@ -232,6 +215,45 @@ _bstr_t CParameterDescriptionBuilder::GetParameterDescription(LONG viewId, LONG 
         answer = EMPTY_CONTROL_DATA;
     }
     return answer;
+}
+
+void CParameterDescriptionBuilder::AppendParameterDescription(IXMLDOMElement* parent, LONG viewId, LONG parameterId,
+                                                              bool enabled)
+{
+    CComPtr<IXMLDOMElement> element;
+    CBaseException error;
+    try {
+        element = layout_xml::Append(parent, L"ControlData");
+        CParameterBase* parameter = m_dataSet != nullptr ? m_dataSet->GetParameter(parameterId) : nullptr;
+        if (parameter != nullptr)
+            Describe(element, viewId, parameter, enabled);
+    }
+    FRAMEWORK_CATCH_CAPTURE(L"CParameterDescriptionBuilder::GetParameterDescription", error)
+    if (!error.IsSet())
+        return;
+    LogException(error);
+    // A description that failed is the empty element, in its place.
+    if (element)
+        layout_xml::Remove(element);
+    layout_xml::Append(parent, L"ControlData");
+}
+
+void CParameterDescriptionBuilder::Describe(IXMLDOMElement* element, LONG viewId, CParameterBase* parameter,
+                                            bool enabled)
+{
+    for (const auto& [name, value] : kControlDataStart)
+        SetAttribute(element, name, value);
+    FillControlData(element, viewId, parameter, true);
+    if (!enabled)
+        SetAttribute(element, L"enabled", L"0");
+    const ParameterState state = CheckParameterState(parameter);
+    SetAttribute(element, L"available", CConversions::to_string(state.current));
+    if (state.checkFailed)
+        SetAttribute(element, L"semanticError", state.errorText);
+    const CPrimitiveParameter* primitive = AsPrimitive(parameter);
+    // A write-only value is never shown.
+    if (primitive != nullptr && primitive->GetHandling() == PARAMETER_HANDLING_WRITE)
+        SetAttribute(element, L"value", L"");
 }
 
 _bstr_t CParameterDescriptionBuilder::GetParameterDescriptionAndKind(LONG viewId, LONG parameterId, ControlKind& kind)

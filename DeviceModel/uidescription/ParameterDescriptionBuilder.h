@@ -35,6 +35,8 @@ public:
     // The ControlData element of the parameter as XML text; "<ControlData />" without data set, for
     // an unknown id and on any failure. The view id selects a view-specific label (0: none).
     virtual _bstr_t GetParameterDescription(LONG viewId, LONG parameterId, bool enabled) = 0;
+    // The same element appended to the parent, in the parent's document.
+    virtual void AppendParameterDescription(IXMLDOMElement* parent, LONG viewId, LONG parameterId, bool enabled) = 0;
     // The data set is not owned and may be null.
     virtual void SetDataSet(IVirtualMemory* dataSet) = 0;
     // A device value received longer ago than this (seconds) is not available.
@@ -57,6 +59,7 @@ public:
     ~CParameterDescriptionBuilder() override = default;
 
     _bstr_t GetParameterDescription(LONG viewId, LONG parameterId, bool enabled) override;
+    void AppendParameterDescription(IXMLDOMElement* parent, LONG viewId, LONG parameterId, bool enabled) override;
     void SetDataSet(IVirtualMemory* dataSet) override { m_dataSet = dataSet; }
     void SetValueAgeLimit(DWORD seconds) override { m_valueAgeLimit = seconds; }
     _bstr_t GetParameterDescriptionAndKind(LONG viewId, LONG parameterId, ControlKind& kind) override;
@@ -79,6 +82,9 @@ public:
     ControlKind GetControlKind(LONG parameterId);
 
 private:
+    // Fills a new ControlData element, starting from the attributes every description has;
+    // failures reach the caller.
+    void Describe(IXMLDOMElement* controlData, LONG viewId, CParameterBase* parameter, bool enabled);
     // The choices of the index array in the builder's data set, and the current index.
     void AddIndexAttributes(IXMLDOMElement* controlData, CPrimitiveParameter& parameter);
 

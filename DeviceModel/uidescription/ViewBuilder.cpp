@@ -18,37 +18,34 @@
 
 #include <stdexcept>
 #include <string>
-#include <string_view>
 
 namespace {
 
 constexpr const wchar_t* EMPTY_VIEW_DATA = L"<ViewData />";
-constexpr std::wstring_view kViewDataStart = L"<ViewData preEditActionFlag='0'>";
-constexpr std::size_t kFlagDigit = kViewDataStart.find(L'0');
-constexpr const wchar_t* METHOD_BUTTON_TEMPLATE = L"<ControlData tag='' label='' name='' tooltip='' />";
 
 using dom_calls::Check;
+using dom_calls::SetAttribute;
 
 CComPtr<IXMLDOMDocument2> Load(const _bstr_t& text, bool validate)
 {
     return GetXMLLoader()->LoadFromString(text, validate, &g_NullNamespaceManager);
 }
 
-_bstr_t XmlOf(IXMLDOMNode* node)
-{
-    CComBSTR xml;
-    Check(node->get_xml(&xml));
-    return _bstr_t(xml);
-}
-
 using dom_calls::ForEachNode;
 
-// The answer text with the text keys of its language-text attributes translated.
-_bstr_t Translate(const _bstr_t& raw)
+// A new document with its ViewData element.
+CComPtr<IXMLDOMElement> NewViewData(CComPtr<IXMLDOMDocument2>& document)
 {
-    CComPtr<IXMLDOMDocument2> document = Load(raw, false);
+    document = layout_xml::NewDocument();
+    return layout_xml::Append(document, L"ViewData");
+}
+
+// The answer: the document with the text keys of its language-text attributes translated.
+_bstr_t Translated(IXMLDOMDocument2* document)
+{
     layout_xml::LayoutTranslator().TranslateAttributeValues(document);
-    return XmlOf(document);
+    const _bstr_t text = layout_xml::Xml(document);
+    return text.length() > 0 ? text : _bstr_t(EMPTY_VIEW_DATA);
 }
 
 // The record of a failed request: the process-wide logger, level 1, with the kind of failure.
@@ -90,24 +87,20 @@ LONG CViewBuilder::ParameterIdOfTag(const _bstr_t& tag)
     return static_cast<LONG>(CConversions::to_ulong(tag.GetBSTR(), 10));
 }
 
-_bstr_t CViewBuilder::MethodButton(IMethod* method, const _bstr_t& tag)
+void CViewBuilder::AppendMethodButton(IXMLDOMElement* viewData, IMethod* method, const _bstr_t& tag)
 {
     if (method == nullptr)
         throw std::runtime_error("The method layer does not give the method");
-    CComPtr<IXMLDOMDocument2> document = Load(_bstr_t(METHOD_BUTTON_TEMPLATE), false);
-    CComPtr<IXMLDOMNode> button;
-    Check(document->selectSingleNode(_bstr_t(L"//ControlData"), &button));
-    if (!button)
-        _com_issue_error(E_POINTER);
-    const _bstr_t here(L"");
-    CXMLUtilities::SetAttributeValue(button, here, _bstr_t(L"tag"), tag);
+    CComPtr<IXMLDOMElement> button = layout_xml::Append(viewData, L"ControlData");
+    for (const wchar_t* name : {L"tag", L"label", L"name", L"tooltip"})
+        SetAttribute(button, name, L"");
+    SetAttribute(button, L"tag", tag);
     const _bstr_t help = method->GetHelp();
     if (help.length() > 0)
-        CXMLUtilities::SetAttributeValue(button, here, _bstr_t(L"tooltip"), GetLanguageText(help));
-    CXMLUtilities::SetAttributeValue(button, here, _bstr_t(L"label"), GetLanguageText(method->GetLabel()));
-    CXMLUtilities::SetAttributeValue(button, here, _bstr_t(L"onlineMethod"), _bstr_t(L"1"));
-    CXMLUtilities::SetAttributeValue(button, here, _bstr_t(L"enabled"), CConversions::to_string(method->IsEnabled()));
-    return XmlOf(button);
+        SetAttribute(button, L"tooltip", GetLanguageText(help));
+    SetAttribute(button, L"label", GetLanguageText(method->GetLabel()));
+    SetAttribute(button, L"onlineMethod", _bstr_t(L"1"));
+    SetAttribute(button, L"enabled", CConversions::to_string(method->IsEnabled()));
 }
 
 bool CViewBuilder::PreEditActionOf(LONG parameterId) const
@@ -146,7 +139,8 @@ _bstr_t CViewBuilder::GetViewData(const _bstr_t& layout, LONG viewId)
 {
     CBaseException error;
     try {
-        std::wstring answer = L"<ViewData>";
+        CComPtr<IXMLDOMDocument2> answer;
+        CComPtr<IXMLDOMElement> viewData = NewViewData(answer);
         CComPtr<IXMLDOMDocument2> document = Load(layout, false);
         const std::wstring query = L"//UILayoutDescription/ApplicationArea/GenericView[@viewId='" +
                                    std::to_wstring(static_cast<long>(viewId)) + L"']";
@@ -161,7 +155,7 @@ _bstr_t CViewBuilder::GetViewData(const _bstr_t& layout, LONG viewId)
                 if (tag.length() == 0)
                     return;
                 if (IsMethod(tag)) {
-                    answer += MethodButton(m_pOperations->GetMethodByName(tag), tag).wstr();
+                    AppendMethodButton(viewData, m_pOperations->GetMethodByName(tag), tag);
                     return;
                 }
                 const _bstr_t enabledText = AttributeOf(control, L"enabled");
@@ -169,12 +163,10 @@ _bstr_t CViewBuilder::GetViewData(const _bstr_t& layout, LONG viewId)
                 const LONG parameterId = ParameterIdOfTag(tag);
                 if (m_pDataSet == nullptr || m_pBuilder == nullptr || !m_pDataSet->HasParameter(parameterId))
                     return;
-                answer += m_pBuilder->GetParameterDescription(viewId, parameterId, enabled).wstr();
+                m_pBuilder->AppendParameterDescription(viewData, viewId, parameterId, enabled);
             });
         }
-        answer += L"</ViewData>";
-        const _bstr_t translated = Translate(_bstr_t(answer.c_str()));
-        return translated.length() > 0 ? translated : _bstr_t(EMPTY_VIEW_DATA);
+        return Translated(answer);
     }
     FRAMEWORK_CATCH_CAPTURE(L"CViewBuilder::GetViewData", error)
     LogFailure(error);
@@ -185,7 +177,9 @@ _bstr_t CViewBuilder::GetViewDataForControls(LONG viewId, const _bstr_t& control
 {
     CBaseException error;
     try {
-        std::wstring answer(kViewDataStart);
+        CComPtr<IXMLDOMDocument2> answer;
+        CComPtr<IXMLDOMElement> viewData = NewViewData(answer);
+        SetAttribute(viewData, L"preEditActionFlag", _bstr_t(L"0"));
         bool preEditAction = false;
         CComPtr<IXMLDOMDocument2> document = Load(controlList, true);
         CComPtr<IXMLDOMNodeList> controls;
@@ -204,7 +198,7 @@ _bstr_t CViewBuilder::GetViewDataForControls(LONG viewId, const _bstr_t& control
                     method = nullptr;
                 }
                 if (method != nullptr)
-                    answer += MethodButton(method, tag).wstr();
+                    AppendMethodButton(viewData, method, tag);
                 return;
             }
             const LONG parameterId = ParameterIdOfTag(tag);
@@ -216,14 +210,11 @@ _bstr_t CViewBuilder::GetViewDataForControls(LONG viewId, const _bstr_t& control
             IParameterDescriptionBuilder* builder = showInstance ? m_pOfflineBuilder : m_pBuilder;
             if (builder == nullptr)
                 throw std::logic_error("No parameter description builder for the control");
-            answer += builder->GetParameterDescription(viewId, parameterId, true).wstr();
+            builder->AppendParameterDescription(viewData, viewId, parameterId, true);
         });
-        answer += L"</ViewData>";
-        // The flag's digit in place: the translation's one parse reads it with the rest.
         if (preEditAction)
-            answer[kFlagDigit] = L'1';
-        const _bstr_t translated = Translate(_bstr_t(answer.c_str()));
-        return translated.length() > 0 ? translated : _bstr_t(EMPTY_VIEW_DATA);
+            SetAttribute(viewData, L"preEditActionFlag", _bstr_t(L"1"));
+        return Translated(answer);
     }
     FRAMEWORK_CATCH_CAPTURE(L"CViewBuilder::GetViewDataForControls", error)
     LogFailure(error);

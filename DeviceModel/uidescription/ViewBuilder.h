@@ -5,6 +5,7 @@
 
 #include "platform/com/Bstr.h"
 #include "platform/com/Types.h"
+#include "platform/xml/XmlDom.h"
 
 class IMethod;
 class IOperations;
@@ -48,8 +49,8 @@ public:
     IParameterDescriptionBuilder* GetParameterDescriptionBuilder() const { return m_pBuilder; }
 
 private:
-    // The ControlData of the button of the method (throws for none) that the tag names.
-    static _bstr_t MethodButton(IMethod* method, const _bstr_t& tag);
+    // Appends the ControlData of the button of the method (throws for none) that the tag names.
+    static void AppendMethodButton(IXMLDOMElement* viewData, IMethod* method, const _bstr_t& tag);
     // Whether the tag names a device method of the method layer.
     bool IsMethod(const _bstr_t& tag) const;
     // The parameter id of a tag: an unsigned decimal number (a negative id as its two's

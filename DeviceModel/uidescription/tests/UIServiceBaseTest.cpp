@@ -9,6 +9,7 @@
 #include "DeviceModel/uidescription/ParameterDescriptionBuilder.h"
 #include "DeviceModel/uidescription/tests/UIServiceTestSupport.h"
 #include "dtmframework/base/LanguageSupport.h"
+#include "dtmframework/foundation/DomCalls.h"
 #include "dtmframework/foundation/NamespaceManager.h"
 #include "dtmframework/foundation/XMLLoader.h"
 #include "dtmframework/foundation/XmlUtilities.h"
@@ -234,6 +235,12 @@ TEST_F(UIServiceBaseTest, AnOfferedBuilderIsTakenAndServesTheViewsToo)
         _bstr_t GetParameterDescription(LONG, LONG parameterId, bool) override
         {
             return _bstr_t((L"<ControlData tag='" + std::to_wstring(parameterId) + L"' marked='1'/>").c_str());
+        }
+        void AppendParameterDescription(IXMLDOMElement* parent, LONG, LONG parameterId, bool) override
+        {
+            CComPtr<IXMLDOMElement> element = dom_calls::Append(parent, L"ControlData");
+            dom_calls::SetAttribute(element, L"tag", _bstr_t(std::to_wstring(parameterId).c_str()));
+            dom_calls::SetAttribute(element, L"marked", _bstr_t(L"1"));
         }
     };
     auto* offered = new MarkingBuilder;

@@ -1,17 +1,22 @@
 // The ViewData of a view of a layout and of a list of controls: one ControlData per parameter
 // control of the request's data set (or of the offline data set for an instance value), the
 // buttons of device methods, the pre-edit flag, the language texts of the keys the builders
-// write, and the empty answer of a request that fails.
+// write, and the empty answer of a request that fails; each description as the builder writes it
+// alone.
 #include "DeviceModel/uidescription/ViewBuilder.h"
 
+#include "DeviceModel/parameters/BitEnumParameter.h"
 #include "DeviceModel/parameters/EnumParameter.h"
 #include "DeviceModel/parameters/ParameterFactory.h"
 #include "DeviceModel/parameters/StringParameter.h"
 #include "DeviceModel/parameters/ValueType.h"
+#include "DeviceModel/uidescription/LayoutXml.h"
 #include "DeviceModel/uidescription/MenuBuilder.h"
 #include "DeviceModel/uidescription/ParameterDescriptionBuilder.h"
 #include "DeviceModel/uidescription/tests/UIServiceTestSupport.h"
 #include "dtmframework/base/LanguageSupport.h"
+#include "dtmframework/foundation/NamespaceManager.h"
+#include "dtmframework/foundation/XMLLoader.h"
 #include "dtmframework/foundation/tests/CapturingLogger.h"
 
 #include <gtest/gtest.h>
@@ -289,4 +294,66 @@ TEST_F(ViewBuilderTest, TheServiceAnswersTheViewsOfItsDataSets)
               L"<ViewData preEditActionFlag=\"0\">" + DescriptorData(L"ONLINE") + kResetButton + L"</ViewData>");
     EXPECT_EQ(service.GetViewDataForControls(2, 0, L"<ListOfControls><Control tag='-254'/></ListOfControls>").wstr(),
               L"<ViewData />");
+}
+
+TEST_F(ViewBuilderTest, TheViewDataHoldsEachControlsDescriptionAsTheBuilderWritesItAlone)
+{
+    // Parameters of every kind, texts with markup, line breaks and a control character, and a label
+    // whose language text is a key again.
+    constexpr LONG kUnits = 140;
+    constexpr LONG kStatus = 141;
+    constexpr LONG kDate = 142;
+    constexpr LONG kMessage = 143;
+    GetLanguageSupport().AddText(L"UNIT_LITRE", L"litre & <more>");
+    GetLanguageSupport().AddText(L"BIT_ONE", L"first\tbit");
+    GetLanguageSupport().AddText(L"BIT_HELP", L"line one\r\nline \"two\"");
+    CParameterFactory factory(&m_sets.online, nullptr);
+    auto* units = dynamic_cast<CEnum8Parameter*>(factory.CreateEnumParameter(kUnits, L"units", EEnum8));
+    ASSERT_NE(units, nullptr);
+    units->SetLabel(L"DESCRIPTOR_LABEL");
+    units->AddPossibleValue(41, L"UNIT_LITRE", L"");
+    units->AddPossibleValue(240, L"{PT}", L"");
+    factory.CreateBitEnumParameter(kStatus, L"status", EBitEnum8)->AddBit(1, L"BIT_ONE", L"BIT_HELP");
+    factory.CreateDateParameter(kDate, L"date");
+    factory.CreateStringParameter(kMessage, L"message", EAscii, 16);
+    Set(m_sets.online, kMessage, L"a<b>&'\"\x01");
+    Set(m_sets.online, kDescriptor, L"x\ny");
+
+    // As the views were answered when each description was written alone: the descriptions one
+    // after the other, read as one document, translated and written again.
+    auto expected = [](const std::wstring& start, const std::wstring& descriptions) {
+        CComPtr<IXMLDOMDocument2> document = GetXMLLoader()->LoadFromString(
+            _bstr_t((start + descriptions + L"</ViewData>").c_str()), false, &g_NullNamespaceManager);
+        layout_xml::LayoutTranslator().TranslateAttributeValues(document);
+        return layout_xml::Xml(document).wstr();
+    };
+    auto alone = [&](CParameterDescriptionBuilder& builder, LONG id, bool enabled = true) {
+        return builder.GetParameterDescription(0, id, enabled).wstr();
+    };
+    const std::wstring all = L"<Control tag='120'/><Control tag='102'/><Control tag='4294967042'/>"
+                             L"<Control tag='130'/><Control tag='140'/><Control tag='141'/><Control tag='142'/>"
+                             L"<Control tag='143'/><Control tag='102' showInstanceDatasetIcon='1'/>"
+                             L"<Control tag='meth_set_lrv'/><Control tag='meth_reset'/><Control tag='meth_gone'/>";
+    const std::wstring descriptions = alone(m_builder, kPressure) + alone(m_builder, kDescriptor) +
+                                      alone(m_builder, kTag) + alone(m_builder, kDamping) + alone(m_builder, kUnits) +
+                                      alone(m_builder, kStatus) + alone(m_builder, kDate) + alone(m_builder, kMessage) +
+                                      alone(m_offlineBuilder, kDescriptor) + kSetLrvButton + kResetButton;
+    EXPECT_EQ(m_view.GetViewDataForControls(0, (L"<ListOfControls>" + all + L"</ListOfControls>").c_str()).wstr(),
+              expected(L"<ViewData preEditActionFlag='1'>", descriptions));
+    const std::wstring some = alone(m_builder, kStatus) + kSetLrvButton + alone(m_builder, kMessage);
+    EXPECT_EQ(m_view
+                  .GetViewDataForControls(0, L"<ListOfControls><Control tag='141'/><Control tag='meth_set_lrv'/>"
+                                             L"<Control tag='143'/></ListOfControls>")
+                  .wstr(),
+              expected(L"<ViewData preEditActionFlag='0'>", some));
+
+    const wchar_t* layout = L"<UILayoutDescription><ApplicationArea><GenericView viewId='7'>"
+                            L"<FdtTextControl controlId='1' tag='143'/><Group><FdtCustomComboBoxControl controlId='2' "
+                            L"tag='140' enabled='0'/></Group><FdtButtonControl controlId='3' tag='meth_reset'/>"
+                            L"<FdtBitEnumControl controlId='4' tag='141' enabled='1'/>"
+                            L"</GenericView></ApplicationArea></UILayoutDescription>";
+    EXPECT_EQ(m_view.GetViewData(layout, 7).wstr(),
+              expected(L"<ViewData>", alone(m_builder, kMessage) + alone(m_builder, kUnits, false) + kResetButton +
+                                          alone(m_builder, kStatus)));
+    EXPECT_EQ(Failures(), 0u);
 }
