@@ -18,6 +18,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -109,25 +110,41 @@ bool CViewBuilder::PreEditActionOf(LONG parameterId) const
     return primitive != nullptr && primitive->GetPreEditAction() != 0;
 }
 
+const std::vector<CViewBuilder::ListedControl>& CViewBuilder::ReadControlList(const _bstr_t& controlList)
+{
+    const std::wstring text = controlList.wstr();
+    if (m_listText && *m_listText == text)
+        return m_listedControls;
+    m_listText.reset();
+    m_listedControls.clear();
+    CComPtr<IXMLDOMDocument2> document = Load(controlList, true);
+    CComPtr<IXMLDOMNodeList> controls;
+    Check(document->selectNodes(_bstr_t(L"/ListOfControls/Control"), &controls));
+    std::vector<ListedControl> listed;
+    ForEachNode(controls, [&](IXMLDOMNode* control) {
+        listed.push_back({AttributeOf(control, L"tag"), AttributeOf(control, L"showInstanceDatasetIcon")});
+    });
+    m_listedControls = std::move(listed);
+    m_listText = text;
+    ++m_controlListsRead;
+    return m_listedControls;
+}
+
 bool CViewBuilder::HasPreEditAction(const _bstr_t& controlList)
 {
     // The controls as GetViewDataForControls reads them; a list it refuses has no flag there either.
     CBaseException error;
     try {
-        CComPtr<IXMLDOMDocument2> document = Load(controlList, true);
-        CComPtr<IXMLDOMNodeList> controls;
-        Check(document->selectNodes(_bstr_t(L"/ListOfControls/Control"), &controls));
         bool preEditAction = false;
-        ForEachNode(controls, [&](IXMLDOMNode* control) {
+        for (const ListedControl& control : ReadControlList(controlList)) {
             // Every control is read as there: an instance flag or a tag that is no id fails the list.
-            const _bstr_t tag = AttributeOf(control, L"tag");
-            static_cast<void>(CConversions::to_bool(AttributeOf(control, L"showInstanceDatasetIcon")));
-            if (tag.length() == 0 || IsMethod(tag))
-                return;
-            const LONG parameterId = ParameterIdOfTag(tag);
+            static_cast<void>(CConversions::to_bool(control.showInstance));
+            if (control.tag.length() == 0 || IsMethod(control.tag))
+                continue;
+            const LONG parameterId = ParameterIdOfTag(control.tag);
             if (!preEditAction && m_pDataSet != nullptr && m_pDataSet->HasParameter(parameterId))
                 preEditAction = PreEditActionOf(parameterId);
-        });
+        }
         return preEditAction;
     }
     FRAMEWORK_CATCH_CAPTURE(L"CViewBuilder::HasPreEditAction", error)
@@ -181,14 +198,11 @@ _bstr_t CViewBuilder::GetViewDataForControls(LONG viewId, const _bstr_t& control
         CComPtr<IXMLDOMElement> viewData = NewViewData(answer);
         SetAttribute(viewData, L"preEditActionFlag", _bstr_t(L"0"));
         bool preEditAction = false;
-        CComPtr<IXMLDOMDocument2> document = Load(controlList, true);
-        CComPtr<IXMLDOMNodeList> controls;
-        Check(document->selectNodes(_bstr_t(L"/ListOfControls/Control"), &controls));
-        ForEachNode(controls, [&](IXMLDOMNode* control) {
-            const _bstr_t tag = AttributeOf(control, L"tag");
-            const bool showInstance = CConversions::to_bool(AttributeOf(control, L"showInstanceDatasetIcon"));
+        for (const ListedControl& control : ReadControlList(controlList)) {
+            const _bstr_t& tag = control.tag;
+            const bool showInstance = CConversions::to_bool(control.showInstance);
             if (tag.length() == 0)
-                return;
+                continue;
             if (IsMethod(tag)) {
                 // A method the layer does not give skips its button only.
                 IMethod* method = nullptr;
@@ -199,11 +213,11 @@ _bstr_t CViewBuilder::GetViewDataForControls(LONG viewId, const _bstr_t& control
                 }
                 if (method != nullptr)
                     AppendMethodButton(viewData, method, tag);
-                return;
+                continue;
             }
             const LONG parameterId = ParameterIdOfTag(tag);
             if (m_pDataSet == nullptr || !m_pDataSet->HasParameter(parameterId))
-                return;
+                continue;
             if (!preEditAction)
                 preEditAction = PreEditActionOf(parameterId);
             // A control that shows the instance value is described from the offline data set.
@@ -211,7 +225,7 @@ _bstr_t CViewBuilder::GetViewDataForControls(LONG viewId, const _bstr_t& control
             if (builder == nullptr)
                 throw std::logic_error("No parameter description builder for the control");
             builder->AppendParameterDescription(viewData, viewId, parameterId, true);
-        });
+        }
         if (preEditAction)
             SetAttribute(viewData, L"preEditActionFlag", _bstr_t(L"1"));
         return Translated(answer);

@@ -7,6 +7,11 @@
 #include "platform/com/Types.h"
 #include "platform/xml/XmlDom.h"
 
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
 class IMethod;
 class IOperations;
 class IParameterDescriptionBuilder;
@@ -46,9 +51,21 @@ public:
     void SetParameterDescriptionBuilder(IParameterDescriptionBuilder* builder) override { m_pBuilder = builder; }
 
     IVirtualMemory* GetDataSet() const { return m_pDataSet; }
+    // How many control list texts the builder has read so far.
+    std::size_t GetControlListsRead() const { return m_controlListsRead; }
     IParameterDescriptionBuilder* GetParameterDescriptionBuilder() const { return m_pBuilder; }
 
 private:
+    // A control of a ListOfControls text: its tag and its instance flag as written.
+    struct ListedControl {
+        _bstr_t tag;
+        _bstr_t showInstance;
+    };
+
+    // The controls of the list; the list of the last request is not read again (the view data
+    // and the pre-edit flag of one refresh ask for the same list). A list that does not load
+    // raises and is not kept.
+    const std::vector<ListedControl>& ReadControlList(const _bstr_t& controlList);
     // Appends the ControlData of the button of the method (throws for none) that the tag names.
     static void AppendMethodButton(IXMLDOMElement* viewData, IMethod* method, const _bstr_t& tag);
     // Whether the tag names a device method of the method layer.
@@ -63,4 +80,7 @@ private:
     IParameterDescriptionBuilder* m_pBuilder;
     IParameterDescriptionBuilder* m_pOfflineBuilder;
     IOperations* m_pOperations;
+    std::optional<std::wstring> m_listText;
+    std::vector<ListedControl> m_listedControls;
+    std::size_t m_controlListsRead = 0;
 };

@@ -357,3 +357,35 @@ TEST_F(ViewBuilderTest, TheViewDataHoldsEachControlsDescriptionAsTheBuilderWrite
                                           alone(m_builder, kStatus)));
     EXPECT_EQ(Failures(), 0u);
 }
+
+TEST_F(ViewBuilderTest, TheListOfARefreshIsReadOnceForItsViewDataAndItsPreEditFlag)
+{
+    const _bstr_t list(L"<ListOfControls><Control tag='102'/><Control tag='130'/></ListOfControls>");
+    const _bstr_t other(L"<ListOfControls><Control tag='120'/></ListOfControls>");
+    const std::size_t before = m_view.GetControlListsRead();
+    const std::wstring viewData = m_view.GetViewDataForControls(0, list).wstr();
+    EXPECT_TRUE(m_view.HasPreEditAction(list));
+    EXPECT_EQ(m_view.GetViewDataForControls(0, list).wstr(), viewData);
+    EXPECT_EQ(m_view.GetControlListsRead(), before + 1);
+
+    // Another list is read, and what is answered is always of the list and data set asked for.
+    EXPECT_FALSE(m_view.HasPreEditAction(other));
+    EXPECT_EQ(m_view.GetControlListsRead(), before + 2);
+    EXPECT_EQ(m_view.GetViewDataForControls(0, other).wstr(),
+              L"<ViewData preEditActionFlag=\"0\">" + kPressureData + L"</ViewData>");
+    EXPECT_TRUE(m_view.HasPreEditAction(list));
+    m_view.SetDataSet(&m_sets.offline);
+    const std::wstring offline = m_view.GetViewDataForControls(0, list).wstr();
+    EXPECT_NE(offline.find(DescriptorData(L"OFFLINE")), std::wstring::npos) << offline;
+    EXPECT_EQ(m_view.GetControlListsRead(), before + 3);
+
+    // A list that does not load fails every time it is asked for, and is not kept.
+    const _bstr_t broken(L"<ListOfControls><Control tag='130'>");
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(m_view.GetViewDataForControls(0, broken).wstr(), L"<ViewData />");
+        EXPECT_FALSE(m_view.HasPreEditAction(broken));
+    }
+    EXPECT_EQ(Failures(), 4u);
+    EXPECT_TRUE(m_view.HasPreEditAction(list));
+    EXPECT_EQ(m_view.GetControlListsRead(), before + 4);
+}
