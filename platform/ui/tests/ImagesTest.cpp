@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -340,6 +342,26 @@ TEST(ImagesTest, AFileLoadedAgainIsDecodedOnlyWhenItsBytesOrTheWantedSizeChanged
     std::remove(path.c_str());
     EXPECT_EQ(LoadImageW(nullptr, name.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST(ImagesTest, TheDecodedPicturesKeptAreBounded)
+{
+    const std::string folder = "/tmp/zelk-images-bound-" + std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    const std::vector<std::uint8_t> bytes = Bytes("square.png");
+    std::size_t most = 0;
+    for (int i = 0; i < 600; ++i) {
+        const std::string path = folder + "/" + std::to_string(i) + ".png";
+        WriteBytes(path, bytes);
+        auto icon = static_cast<HICON>(
+            LoadImageW(nullptr, platform::FromSystemPath(path).c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE));
+        ASSERT_NE(icon, nullptr) << i;
+        DestroyIcon(icon);
+        most = std::max(most, platform::ui::PictureLoads().kept);
+    }
+    EXPECT_GT(most, 0u);
+    EXPECT_LE(most, 256u);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(ImagesTest, StockCursorsAreTheSameHandleEachTime)
