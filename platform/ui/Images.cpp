@@ -10,9 +10,10 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <tuple>
 
 using namespace platform;
 using namespace platform::gdi;
@@ -197,7 +198,118 @@ bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes)
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    bytes.clear();
+    char block[16384];
+    while (in.read(block, sizeof block) || in.gcount() > 0)
+        bytes.insert(bytes.end(), block, block + in.gcount());
+    return true;
+}
+
+// The pictures of files as LoadImage made them (decoded, made transparent, scaled), kept for the
+// next loads of the same file at the same size: a control that opens again finds its icons here.
+// A kept picture is served only for the very bytes it was decoded from, so a file written again is
+// decoded again (however soon). Process-wide and locked; bounded: past the bound all are let go.
+class DecodedPictures {
+public:
+    struct Key {
+        std::string path;
+        int cx = 0; // the size asked (0: the picture's own)
+        int cy = 0;
+        std::uint32_t transparent = 0; // the colour that replaces the first pixel's (0: none)
+        bool operator<(const Key& other) const
+        {
+            return std::tie(path, cx, cy, transparent) < std::tie(other.path, other.cx, other.cy, other.transparent);
+        }
+    };
+
+    bool Find(const Key& key, const std::vector<std::uint8_t>& bytes, Picture& picture)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        auto it = m_pictures.find(key);
+        if (it == m_pictures.end() || it->second.bytes != bytes)
+            return false;
+        picture = it->second.picture;
+        ++m_served;
+        return true;
+    }
+    void Keep(const Key& key, const std::vector<std::uint8_t>& bytes, const Picture& picture)
+    {
+        const std::size_t size = Size(bytes, picture);
+        if (size > kKeptBytes / 4)
+            return;
+        std::lock_guard<std::mutex> lock(m_lock);
+        auto it = m_pictures.find(key);
+        if (it != m_pictures.end()) {
+            m_bytes -= Size(it->second.bytes, it->second.picture);
+            m_pictures.erase(it);
+        }
+        if (m_pictures.size() >= kKept || m_bytes + size > kKeptBytes) {
+            m_pictures.clear();
+            m_bytes = 0;
+        }
+        m_pictures.emplace(key, Entry{bytes, picture});
+        m_bytes += size;
+    }
+    void CountDecode()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        ++m_decoded;
+    }
+    platform::ui::PictureLoadCounts Counts()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return {m_decoded, m_served, m_pictures.size()};
+    }
+
+private:
+    static constexpr std::size_t kKept = 256;
+    static constexpr std::size_t kKeptBytes = 16u * 1024u * 1024u;
+    static std::size_t Size(const std::vector<std::uint8_t>& bytes, const Picture& picture)
+    {
+        return bytes.size() + picture.pixels.size() * sizeof(std::uint32_t);
+    }
+    struct Entry {
+        std::vector<std::uint8_t> bytes;
+        Picture picture;
+    };
+    std::mutex m_lock;
+    std::map<Key, Entry> m_pictures;
+    std::size_t m_bytes = 0;
+    std::uint64_t m_decoded = 0;
+    std::uint64_t m_served = 0;
+};
+
+DecodedPictures& Decoded()
+{
+    static DecodedPictures decoded;
+    return decoded;
+}
+
+// The picture of the file as LoadImage gives it, from the kept pictures when the file holds what
+// it held then; false with the error code set when it cannot be read.
+bool PictureOfFile(const std::string& path, int cx, int cy, bool transparent, Picture& picture)
+{
+    std::vector<std::uint8_t> bytes;
+    if (!ReadFile(path, bytes)) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return false;
+    }
+    const DecodedPictures::Key key{path, cx, cy, transparent ? 0xFF000000u | ToPixel(GetSysColor(COLOR_WINDOW)) : 0u};
+    if (Decoded().Find(key, bytes, picture))
+        return true;
+    Decoded().CountDecode();
+    if (!ui::images::ReadPicture(bytes.data(), bytes.size(), cx, picture, nullptr)) {
+        SetLastError(kInvalidData);
+        return false;
+    }
+    if (key.transparent && !picture.pixels.empty()) {
+        const std::uint32_t first = picture.pixels[0];
+        for (auto& p : picture.pixels)
+            if (p == first)
+                p = key.transparent;
+    }
+    picture = Scale(picture, cx ? cx : picture.width, cy ? cy : picture.height);
+    Decoded().Keep(key, bytes, picture);
     return true;
 }
 
@@ -251,28 +363,13 @@ HANDLE LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int cx, int cy, U
             return nullptr;
         }
     }
-    std::vector<std::uint8_t> bytes;
-    if (!ReadFile(ToSystemPath(path), bytes)) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return nullptr;
-    }
     if ((type != IMAGE_BITMAP) && cx == 0 && cy == 0 && (flags & LR_DEFAULTSIZE)) {
         cx = 32;
         cy = 32;
     }
     Picture picture;
-    if (!ui::images::ReadPicture(bytes.data(), bytes.size(), cx, picture, nullptr)) {
-        SetLastError(kInvalidData);
+    if (!PictureOfFile(ToSystemPath(path), cx, cy, (flags & LR_LOADTRANSPARENT) != 0, picture))
         return nullptr;
-    }
-    if (flags & LR_LOADTRANSPARENT && !picture.pixels.empty()) {
-        const std::uint32_t key = picture.pixels[0];
-        const std::uint32_t window = 0xFF000000u | ToPixel(GetSysColor(COLOR_WINDOW));
-        for (auto& p : picture.pixels)
-            if (p == key)
-                p = window;
-    }
-    picture = Scale(picture, cx ? cx : picture.width, cy ? cy : picture.height);
     if (type == IMAGE_BITMAP)
         return BitmapOf(picture, (flags & LR_CREATEDIBSECTION) != 0);
     auto icon = std::make_shared<IconObject>();
@@ -552,6 +649,11 @@ SIZE IconSize(HICON icon)
 {
     auto object = FindIcon(icon);
     return object ? SIZE{object->picture.width, object->picture.height} : SIZE{};
+}
+
+PictureLoadCounts PictureLoads()
+{
+    return Decoded().Counts();
 }
 
 } // namespace platform::ui

@@ -92,4 +92,14 @@ int CursorShape(HCURSOR cursor);
 // The size of an icon or cursor, as the colour bitmap of GetIconInfo has it; 0 by 0 for none.
 SIZE IconSize(HICON icon);
 
+// LoadImage keeps the pictures it decodes from files, by path and size, and serves a file again
+// from them while the file is unchanged. So far in this process: the files decoded, the loads
+// served from the kept pictures, and how many pictures are kept now.
+struct PictureLoadCounts {
+    std::uint64_t decoded = 0;
+    std::uint64_t served = 0;
+    std::size_t kept = 0;
+};
+PictureLoadCounts PictureLoads();
+
 } // namespace platform::ui

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -259,6 +261,107 @@ TEST(ImagesTest, MalformedPictureFilesAreRefusedWithAReason)
     std::remove(path.c_str());
     EXPECT_EQ(LoadImageW(nullptr, L"\\nonexistent\\x.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::uint64_t Decoded()
+{
+    return platform::ui::PictureLoads().decoded;
+}
+
+TEST(ImagesTest, AFileLoadedAgainIsDecodedOnlyWhenItsBytesOrTheWantedSizeChanged)
+{
+    const std::string path = "/tmp/zelk-images-kept-" + std::to_string(getpid()) + ".bmp";
+    const std::wstring name = platform::FromSystemPath(path);
+    std::vector<std::uint8_t> bytes = Bytes("picture.bmp");
+    WriteBytes(path, bytes);
+    struct Load {
+        UINT type;
+        int cx;
+        int cy;
+        UINT flags;
+        std::uint64_t decodes;
+    };
+    const Load loads[] = {
+        {IMAGE_BITMAP, 0, 0, 0, 1},
+        {IMAGE_BITMAP, 0, 0, 0, 0},
+        {IMAGE_ICON, 0, 0, 0, 0}, // the same picture as an icon
+        {IMAGE_BITMAP, 24, 16, 0, 1},
+        {IMAGE_BITMAP, 24, 16, 0, 0},
+        {IMAGE_BITMAP, 0, 0, LR_LOADTRANSPARENT, 1},
+        {IMAGE_BITMAP, 0, 0, LR_LOADTRANSPARENT, 0},
+        {IMAGE_BITMAP, 0, 0, 0, 0},
+    };
+    for (const Load& load : loads) {
+        const std::uint64_t before = Decoded();
+        HANDLE image = LoadImageW(nullptr, name.c_str(), load.type, load.cx, load.cy, load.flags | LR_LOADFROMFILE);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(Decoded() - before, load.decodes) << load.cx << " " << load.flags;
+        if (load.type == IMAGE_ICON) {
+            EXPECT_EQ(platform::ui::IconSize(static_cast<HICON>(image)).cx, 48);
+            DestroyIcon(static_cast<HICON>(image));
+            continue;
+        }
+        BITMAP info;
+        GetObjectW(image, sizeof info, &info);
+        EXPECT_EQ(info.bmWidth, load.cx ? load.cx : 48);
+        if (!load.cx) {
+            EXPECT_EQ(PixelOf(static_cast<HBITMAP>(image), 0, 0),
+                      load.flags & LR_LOADTRANSPARENT ? GetSysColor(COLOR_WINDOW) : RGB(255, 0, 255));
+            EXPECT_EQ(PixelOf(static_cast<HBITMAP>(image), 24, 16), RGB(255, 220, 0));
+        }
+        DeleteObject(image);
+    }
+
+    // Written again at once with one pixel changed (the last bytes: the top row's right end), the
+    // file is decoded again and shows its new pixel, however close the two writes.
+    ASSERT_EQ(bytes.size(), 54u + 48u * 32u * 3u);
+    bytes[bytes.size() - 3] = 0;   // blue
+    bytes[bytes.size() - 2] = 128; // green
+    bytes[bytes.size() - 1] = 0;   // red
+    WriteBytes(path, bytes);
+    for (const std::uint64_t decodes : {1u, 0u}) {
+        const std::uint64_t before = Decoded();
+        auto bitmap = static_cast<HBITMAP>(LoadImageW(nullptr, name.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(Decoded() - before, decodes);
+        EXPECT_EQ(PixelOf(bitmap, 47, 0), RGB(0, 128, 0));
+        EXPECT_EQ(PixelOf(bitmap, 0, 0), RGB(255, 0, 255));
+        DeleteObject(bitmap);
+    }
+
+    // Gone, or no picture any more: never served from what was kept.
+    WriteBytes(path, std::vector<std::uint8_t>(bytes.size(), 0x41));
+    EXPECT_EQ(LoadImageW(nullptr, name.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
+    EXPECT_EQ(GetLastError(), 13u);
+    std::remove(path.c_str());
+    EXPECT_EQ(LoadImageW(nullptr, name.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST(ImagesTest, TheDecodedPicturesKeptAreBounded)
+{
+    const std::string folder = "/tmp/zelk-images-bound-" + std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    const std::vector<std::uint8_t> bytes = Bytes("square.png");
+    std::size_t most = 0;
+    for (int i = 0; i < 600; ++i) {
+        const std::string path = folder + "/" + std::to_string(i) + ".png";
+        WriteBytes(path, bytes);
+        auto icon = static_cast<HICON>(
+            LoadImageW(nullptr, platform::FromSystemPath(path).c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE));
+        ASSERT_NE(icon, nullptr) << i;
+        DestroyIcon(icon);
+        most = std::max(most, platform::ui::PictureLoads().kept);
+    }
+    EXPECT_GT(most, 0u);
+    EXPECT_LE(most, 256u);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(ImagesTest, StockCursorsAreTheSameHandleEachTime)

@@ -2,6 +2,7 @@
 // files, and the splitting of texts.
 #include "uiframework/shell/IconTable.h"
 
+#include "platform/ui/Images.h"
 #include "platform/win32/FilePaths.h"
 #include "platform/win32/LibrarySearch.h"
 #include "uiframework/shell/TextSplitting.h"
@@ -100,6 +101,40 @@ TEST_F(IconTableTest, TwoControlsShareOneLoadAndTheLastReleaseFreesIt)
 
     AcquireIconTable(); // a control after the last one loads again
     EXPECT_EQ(LookAt(GetIconById(1)).rgb, ResourceColour(1) + 1);
+}
+
+TEST_F(IconTableTest, AControlOpenedAgainFindsTheIconsDecodedBeforeButNeverStaleOnes)
+{
+    const auto decoded = [] { return platform::ui::PictureLoads().decoded; };
+    WriteLibrary(folder);
+    AcquireIconTable();
+    ReleaseIconTable();
+    ASSERT_FALSE(IconLibraryLoaded());
+
+    std::uint64_t before = decoded();
+    AcquireIconTable();
+    EXPECT_EQ(decoded() - before, 0u) << "the second opening decodes nothing again";
+    EXPECT_EQ(LookAt(GetIconById(1)).rgb, ResourceColour(1));
+    EXPECT_EQ(LookAt(GetIconById(45)).width, 32);
+    EXPECT_EQ(LookAt(GetIconById(45)).rgb, ResourceColour(43));
+    ReleaseIconTable();
+
+    // The same files written again with other colours: decoded again, all 45.
+    WriteLibrary(folder, 2);
+    before = decoded();
+    AcquireIconTable();
+    EXPECT_EQ(decoded() - before, 45u);
+    EXPECT_EQ(LookAt(GetIconById(1)).rgb, ResourceColour(1) + 2);
+    EXPECT_EQ(LookAt(GetIconById(45)).rgb, ResourceColour(43) + 2);
+    ReleaseIconTable();
+
+    // Another library folder: its own icons.
+    const fs::path other = folder / "other";
+    WriteLibrary(other, 3);
+    uiframework::testing::SetIconTableFolder(platform::FromSystemPath(other.string()));
+    AcquireIconTable();
+    EXPECT_EQ(LookAt(GetIconById(1)).rgb, ResourceColour(1) + 3);
+    EXPECT_EQ(LookAt(GetIconById(44)).rgb, ResourceColour(44) + 3);
 }
 
 TEST_F(IconTableTest, IconsFromFilesGetIdsAboveTheLibrarysAndNeverATakenOne)
