@@ -244,18 +244,25 @@ CLookupService::Registry& CLookupService::SharedTables()
     return registry;
 }
 
-void CLookupService::StartCandidate()
+void CLookupService::StartCandidate(LONG id, const _bstr_t& name, std::uint32_t tag)
 {
     m_candidateTried = true;
     if (m_base != nullptr || !m_own.Empty() || !m_removed.Empty())
         return;
+    // The table shared last that holds the first registration.
     std::shared_ptr<const Tables> tables;
     Registry& registry = SharedTables();
     {
         std::lock_guard<std::mutex> lock(registry.mutex);
-        if (registry.tables.empty())
+        for (auto shared = registry.tables.rbegin(); shared != registry.tables.rend() && !tables; ++shared) {
+            const IdSlot* idSlot = (*shared)->FindId(id);
+            const NameSlot* nameSlot = (*shared)->FindName(name, tag);
+            if (idSlot && SameText(idSlot->name, name) && nameSlot && nameSlot->id == id &&
+                SameText(nameSlot->text, name))
+                tables = *shared;
+        }
+        if (!tables)
             return;
-        tables = registry.tables.back();
     }
     m_candidate = std::make_unique<Candidate>();
     m_candidate->ids.assign(tables->ids.size(), false);
@@ -352,7 +359,7 @@ void CLookupService::Register(LONG id, const _bstr_t& name)
     const _bstr_t kept = UpToZero(name);
     const std::uint32_t tag = NameTag(kept);
     if (!m_candidateTried)
-        StartCandidate();
+        StartCandidate(id, kept, tag);
     if (m_candidate) {
         if (MatchCandidate(id, kept, tag))
             return;

@@ -30,7 +30,8 @@ public:
 //
 // Share() lets instances whose entries are the same use one immutable table per process: the
 // instance then keeps only its own additions and its removals from the shared entries. While the
-// registrations of a new instance are entries of the table shared last, it only marks them there,
+// registrations of a new instance are entries of the table shared last that holds its first one,
+// it only marks them there,
 // and builds tables of its own from the marked entries at its first registration or removal that
 // differs.
 class CLookupService : public INameLookup {
@@ -100,8 +101,9 @@ private:
     // The process's shared tables.
     struct Registry;
     static Registry& SharedTables();
-    // Takes the table shared last as the candidate of a new instance.
-    void StartCandidate();
+    // Takes the table shared last that holds the first registration as the candidate of a new
+    // instance.
+    void StartCandidate(LONG id, const _bstr_t& name, std::uint32_t tag);
     // Marks the registration in the candidate; false when the candidate lacks it.
     bool MatchCandidate(LONG id, const _bstr_t& name, std::uint32_t tag);
     // Moves the marked entries into the own tables and drops the candidate.

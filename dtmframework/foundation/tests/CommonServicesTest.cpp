@@ -248,7 +248,8 @@ TEST(LookupServiceTest, OnlyTheSameEntriesAreShared)
     EXPECT_EQ(first.GetNameForID(1), _bstr_t(L"pressure"));
 }
 
-// An instance whose registrations are the entries of the table shared last marks them there and
+// An instance whose registrations are the entries of the table shared last that holds its first one
+// marks them there and
 // builds no table of its own, answering only what it registered; the first registration or removal
 // that differs gives it tables of its own with what it registered, as if it had built them itself.
 TEST(LookupServiceTest, AnInstanceRegisteringSharedEntriesBuildsNoTableUntilItDiffers)
@@ -318,16 +319,44 @@ TEST(LookupServiceTest, AnInstanceRegisteringSharedEntriesBuildsNoTableUntilItDi
         c.last(instance, entries);
         EXPECT_EQ(instance.OwnSlots() != 0, c.differs) << c.what;
         check(instance, entries, c.what);
-        instance.Share();
+        // (An instance that differs is not shared here: the process keeps only a few tables.)
         if (!c.differs) {
+            instance.Share();
             EXPECT_TRUE(instance.IsShared()) << c.what;
             EXPECT_EQ(instance.OwnSlots(), 0u) << c.what;
+            check(instance, entries, c.what);
         }
-        check(instance, entries, c.what);
         // The first instance sees nothing of it.
         EXPECT_EQ(first.GetNameForID(7), _bstr_t(name(7).c_str()));
         EXPECT_TRUE(first.HasName(name(kEntries).c_str()));
         EXPECT_FALSE(first.HasID(kEntries + 1));
+    }
+}
+
+// Of several shared tables, the one that holds an instance's first registration is its candidate,
+// also when another table was shared after it.
+TEST(LookupServiceTest, TheCandidateIsTheSharedTableOfTheFirstRegistration)
+{
+    const auto fill = [](CLookupService& instance, const wchar_t* prefix) {
+        for (LONG id = 1; id <= 40; ++id)
+            instance.Register(id, (prefix + std::to_wstring(id)).c_str());
+    };
+    CLookupService model;
+    fill(model, L"first_table_");
+    model.Share();
+    CLookupService methods;
+    fill(methods, L"second_table_");
+    methods.Share();
+    ASSERT_TRUE(model.IsShared());
+    ASSERT_TRUE(methods.IsShared());
+    for (const wchar_t* prefix : {L"first_table_", L"second_table_"}) {
+        CLookupService instance;
+        fill(instance, prefix);
+        EXPECT_EQ(instance.OwnSlots(), 0u) << prefix;
+        EXPECT_EQ(instance.GetNameForID(40), _bstr_t((prefix + std::to_wstring(40)).c_str()));
+        instance.Share();
+        EXPECT_TRUE(instance.IsShared());
+        EXPECT_EQ(instance.FindIDForName((prefix + std::to_wstring(7)).c_str()), 7);
     }
 }
 
