@@ -6,11 +6,16 @@
 // result when the file is missing or lacks what the query needs, and no query throws: a failure
 // is logged. Device types are found by comparing the name values exactly, never by building a
 // query from the name, so a name with quotes or brackets finds its own entry and nothing else.
+//
+// Managers that read a file of the same path and the same content share one parsed document,
+// which no one changes; each query reads it under its lock, and the nodes handed out are copies
+// in documents of their own, so that a caller may change them on any thread.
 #pragma once
 
 #include "platform/com/Bstr.h"
 #include "platform/xml/XmlDom.h"
 
+#include <memory>
 #include <vector>
 
 class CBrandingManager {
@@ -53,13 +58,25 @@ public:
     // followed by the value.
     static _bstr_t ResolvePath(const _bstr_t& value);
 
+    // Whether this manager reads the same document as the other one.
+    bool SharesDocumentWith(const CBrandingManager& other) const;
+
 private:
+    struct Shared;
+    class Access;
+
+    // The DTM information built from the document, in the document's node pool.
+    static void BuildDTMInformation(IXMLDOMDocument2* document, CComPtr<IXMLDOMNode>& result);
+    // The markup of the identification document, empty when there is none.
+    static _bstr_t IdentInformationXml(IXMLDOMDocument2* document, const _bstr_t& deviceTypeName,
+                                       const _bstr_t& protocolId);
     // The DeviceType elements of SupportedDeviceTypes whose name attribute equals the name.
-    std::vector<CComPtr<IXMLDOMNode>> FindDeviceTypes(const _bstr_t& deviceTypeName);
+    static std::vector<CComPtr<IXMLDOMNode>> FindDeviceTypes(IXMLDOMDocument2* document, const _bstr_t& deviceTypeName);
     // The resolved path attribute of the named child of the first such device type; raises the
     // framework error of a missing element or attribute.
-    _bstr_t DeviceTypePicturePath(const _bstr_t& deviceTypeName, const wchar_t* element);
+    static _bstr_t DeviceTypePicturePath(IXMLDOMDocument2* document, const _bstr_t& deviceTypeName,
+                                         const wchar_t* element);
 
-    CComPtr<IXMLDOMDocument2> m_document;
+    std::shared_ptr<Shared> m_shared;
     _bstr_t m_defaultDeviceTypeName;
 };

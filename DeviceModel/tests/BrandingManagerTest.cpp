@@ -385,4 +385,50 @@ TEST_F(BrandingManager, DeviceTypesNamedByATextKeyAreFoundByTheirText)
     EXPECT_EQ(L"", manager.GetDeviceIconPath(L"BRANDING_TEST_TYPE_NAME").wstr());
 }
 
+TEST_F(BrandingManager, ManagersOfOneFileShareItAndNoCopyTheyHandOutReachesIt)
+{
+    const std::wstring hart = kHart;
+    const auto body = [&](const std::wstring& version) {
+        return L"<?xml version='1.0'?><DTMBrandingData><CompanyLogo path='logo.png'/>" +
+               Information(L"").replace(Information(L"").find(L"3.1"), 3, version) + L"<SupportedDeviceTypes>" +
+               Entry(L"'A'", L"A",
+                     L"<DTMDeviceIdentInfoXML protocolId='" + hart + L"'><FDT which='hart'/></DTMDeviceIdentInfoXML>") +
+               L"</SupportedDeviceTypes></DTMBrandingData>";
+    };
+    const _bstr_t path = Write(body(L"3.1"));
+    ASSERT_TRUE(manager.Initialize(path));
+    CBrandingManager second;
+    ASSERT_TRUE(second.Initialize(path));
+    EXPECT_TRUE(second.SharesDocumentWith(manager));
+
+    // Changing what one manager handed out changes no later answer of either.
+    CComPtr<IXMLDOMNode> information = manager.GetDTMInformation();
+    ASSERT_TRUE(information);
+    CXMLUtilities::SetAttributeValue(information, L"./DtmInfo/fdt:VersionInformation", L"version", L"9.9");
+    CComPtr<IXMLDOMNode> identification = manager.GetDeviceIdentInformation(L"A", kHart);
+    ASSERT_TRUE(identification);
+    CXMLUtilities::SetAttributeValue(identification, L"", L"which", L"changed");
+    CComPtr<IXMLDOMNode> parent;
+    identification->get_parentNode(&parent);
+    EXPECT_FALSE(parent);
+    for (CBrandingManager* reader : {&manager, &second}) {
+        EXPECT_EQ(L"3.1", reader->GetDTMVersion().wstr());
+        EXPECT_EQ(L"hart", Attribute(reader->GetDeviceIdentInformation(L"A", kHart), L"", L"which"));
+        EXPECT_EQ(Xml(manager.GetDTMInformation()), Xml(reader->GetDTMInformation()));
+    }
+    EXPECT_EQ(L"9.9", Attribute(information, L"./DtmInfo/fdt:VersionInformation", L"version"));
+
+    // The same path with another content is read again; the managers of the old content keep it.
+    Write(body(L"4.0"));
+    CBrandingManager third;
+    ASSERT_TRUE(third.Initialize(path));
+    EXPECT_FALSE(third.SharesDocumentWith(manager));
+    EXPECT_EQ(L"4.0", third.GetDTMVersion().wstr());
+    EXPECT_EQ(L"3.1", second.GetDTMVersion().wstr());
+    CBrandingManager fourth;
+    ASSERT_TRUE(fourth.Initialize(path));
+    EXPECT_TRUE(fourth.SharesDocumentWith(third));
+    EXPECT_TRUE(log.Records().empty());
+}
+
 } // namespace

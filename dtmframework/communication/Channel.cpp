@@ -16,6 +16,7 @@
 #include "platform/com/Variant.h"
 
 #include <new>
+#include <string>
 #include <vector>
 
 bool g_bFdt121ChannelInterfaces = true;
@@ -61,10 +62,33 @@ _bstr_t ProtocolKey(const _bstr_t& id, const _bstr_t& name)
     return _bstr_t(std::to_wstring(id.length()) + L":" + id.wstr() + name.wstr());
 }
 
-// The repository keys of a channel's values begin with it.
-_bstr_t PropertyKeyPrefix(const _bstr_t& channelId)
+// The queries of the channel's values in its parameter document, shared by every channel.
+const _bstr_t& IdXPath()
 {
-    return _bstr_t(L"ChannelProperty::") + channelId + _bstr_t(L"::");
+    static const _bstr_t text(L"/FDT/*/@fdt:id");
+    return text;
+}
+const _bstr_t& TagXPath()
+{
+    static const _bstr_t text(L"/FDT/*/@fdt:tag");
+    return text;
+}
+const _bstr_t& ProtectedXPath()
+{
+    static const _bstr_t text(L"/FDT/*/@protectedByChannelAssignment");
+    return text;
+}
+const _bstr_t& FrameApplicationTagXPath()
+{
+    static const _bstr_t text(L"//@frameApplicationTag");
+    return text;
+}
+
+// The document of a new channel, as text shared by every channel.
+const _bstr_t& BasicParameterText()
+{
+    static const _bstr_t text(CChannel::CreateBasicParameterDocument());
+    return text;
 }
 
 // An unvalidated document of its own, copied from the one parsed before from the same text.
@@ -139,13 +163,8 @@ HRESULT CreateChannel(ULONG channelType, IChannelOwner* owner, IChannelCommunica
     }
 }
 
-CChannel::CChannel()
-    : m_bstrIdXPath(L"/FDT/*/@fdt:id"), m_bstrTagXPath(L"/FDT/*/@fdt:tag"),
-      m_bstrProtectedXPath(L"/FDT/*/@protectedByChannelAssignment"),
-      m_bstrFrameApplicationTagXPath(L"//@frameApplicationTag"), m_bstrPropertyKeyPrefix(PropertyKeyPrefix(L""))
-{
-    m_pParameterDocument = LoadCopy(CreateBasicParameterDocument());
-}
+// The basic document is copied when the channel first needs its document.
+CChannel::CChannel() : m_bstrPendingParameterText(BasicParameterText()) {}
 
 CChannel::~CChannel() = default;
 
@@ -223,7 +242,12 @@ void CChannel::LogFailure(const wchar_t* method)
 
 _bstr_t CChannel::MakePropertyKey(const wchar_t* property) const
 {
-    return m_bstrPropertyKeyPrefix + _bstr_t(property);
+    // "ChannelProperty::<id>::<property>"
+    std::wstring key = L"ChannelProperty::";
+    key.append(m_bstrChannelId.c_str(), m_bstrChannelId.length());
+    key += L"::";
+    key += property;
+    return _bstr_t(key);
 }
 
 _bstr_t CChannel::GetProperty(const wchar_t* property)
@@ -241,35 +265,35 @@ void CChannel::SetProperty(const wchar_t* property, const _bstr_t& value)
 
 _bstr_t CChannel::ReadId(IXMLDOMNode* node)
 {
-    return CXMLUtilities::GetNodeValue(node, m_bstrIdXPath, false);
+    return CXMLUtilities::GetNodeValue(node, IdXPath(), false);
 }
 _bstr_t CChannel::ReadTag(IXMLDOMNode* node)
 {
-    return CXMLUtilities::GetNodeValue(node, m_bstrTagXPath, false);
+    return CXMLUtilities::GetNodeValue(node, TagXPath(), false);
 }
 _bstr_t CChannel::ReadProtectedByChannelAssignment(IXMLDOMNode* node)
 {
-    return CXMLUtilities::GetNodeValue(node, m_bstrProtectedXPath, false);
+    return CXMLUtilities::GetNodeValue(node, ProtectedXPath(), false);
 }
 _bstr_t CChannel::ReadFrameApplicationTag(IXMLDOMNode* node)
 {
-    return CXMLUtilities::GetNodeValue(node, m_bstrFrameApplicationTagXPath, false);
+    return CXMLUtilities::GetNodeValue(node, FrameApplicationTagXPath(), false);
 }
 void CChannel::WriteId(IXMLDOMNode* node, const _bstr_t& text)
 {
-    CXMLUtilities::SetNodeValue(node, m_bstrIdXPath, text);
+    CXMLUtilities::SetNodeValue(node, IdXPath(), text);
 }
 void CChannel::WriteTag(IXMLDOMNode* node, const _bstr_t& text)
 {
-    CXMLUtilities::SetNodeValue(node, m_bstrTagXPath, text);
+    CXMLUtilities::SetNodeValue(node, TagXPath(), text);
 }
 void CChannel::WriteProtectedByChannelAssignment(IXMLDOMNode* node, const _bstr_t& text)
 {
-    CXMLUtilities::SetNodeValue(node, m_bstrProtectedXPath, text);
+    CXMLUtilities::SetNodeValue(node, ProtectedXPath(), text);
 }
 void CChannel::WriteFrameApplicationTag(IXMLDOMNode* node, const _bstr_t& text)
 {
-    CXMLUtilities::SetNodeValue(node, m_bstrFrameApplicationTagXPath, text);
+    CXMLUtilities::SetNodeValue(node, FrameApplicationTagXPath(), text);
 }
 
 CChannel::DocumentValues CChannel::ReadDocumentValues(IXMLDOMNode* node, bool all)
@@ -496,7 +520,6 @@ HRESULT CChannel::SetChannelId(BSTR channelId)
         IXMLDOMDocument2* document = ParameterDocument();
         WriteId(document, id);
         m_bstrChannelId = ReadId(document);
-        m_bstrPropertyKeyPrefix = PropertyKeyPrefix(m_bstrChannelId);
         StoreDocumentInRepository(document);
     } catch (...) {
         LogFailure(L"CChannel::SetChannelId");
@@ -562,16 +585,18 @@ HRESULT CChannel::AddSupportedProtocol(BSTR protocolId, BSTR protocolName)
         }
         // The first protocol of a channel: the template with it is made once per process.
         const _bstr_t key = ProtocolKey(id, name);
-        std::vector<_bstr_t> unused;
-        if (ProtocolDocuments().FindValues(key, unused)) {
+        std::vector<_bstr_t> kept;
+        if (ProtocolDocuments().FindValues(key, kept)) {
+            // The kept texts, equal to these, are shared by the channels of every instance.
+            const bool same = kept.size() == 2;
             m_bProtocolPending = true;
-            m_bstrPendingProtocolId = id;
-            m_bstrPendingProtocolName = name;
+            m_bstrPendingProtocolId = same ? kept[0] : id;
+            m_bstrPendingProtocolName = same ? kept[1] : name;
             return S_OK;
         }
         m_pProtocolsDocument = LoadCopy(kProtocolsTemplate);
         AddProtocol(m_pProtocolsDocument, id, name);
-        ProtocolDocuments().Keep(key, m_pProtocolsDocument);
+        ProtocolDocuments().Keep(key, m_pProtocolsDocument, {id, name});
     } catch (...) {
         LogFailure(L"CChannel::AddSupportedProtocol");
     }

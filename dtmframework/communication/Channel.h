@@ -152,11 +152,6 @@ private:
     bool m_bProtocolPending = false;
     _bstr_t m_bstrPendingProtocolId;
     _bstr_t m_bstrPendingProtocolName;
-    _bstr_t m_bstrIdXPath;
-    _bstr_t m_bstrTagXPath;
-    _bstr_t m_bstrProtectedXPath;
-    _bstr_t m_bstrFrameApplicationTagXPath;
-    _bstr_t m_bstrPropertyKeyPrefix; // "ChannelProperty::<id>::"
     ULONG m_references = 0;
     platform::ModuleLock m_moduleLock;
 };

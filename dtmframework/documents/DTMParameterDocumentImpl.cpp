@@ -80,11 +80,25 @@ const wchar_t* CDTMParameterDocumentImpl::Template()
 void CDTMParameterDocumentImpl::Initialize(IDTMBaseAccess* owner, const _bstr_t& xml)
 {
     m_pOwner = owner;
-    LoadTemplate(xml.length() ? xml : _bstr_t(Template()));
+    if (xml.length()) {
+        LoadTemplate(xml);
+        return;
+    }
+    // The built-in template is loaded when the document is first used.
+    m_pDocument = nullptr;
+    m_templatePending = true;
+}
+
+IXMLDOMDocument2* CDTMParameterDocumentImpl::Document()
+{
+    if (m_templatePending)
+        LoadTemplate(_bstr_t(Template()));
+    return m_pDocument;
 }
 
 void CDTMParameterDocumentImpl::Load(const _bstr_t& source, bool fromFile)
 {
+    m_templatePending = false;
     m_pDocument = nullptr;
     CComPtr<IXMLDOMDocument2> document = fromFile
                                              ? GetXMLLoader()->LoadFromFile(source, false, &g_NullNamespaceManager)
@@ -112,7 +126,7 @@ void CDTMParameterDocumentImpl::Translate()
 {
     Rethrowing(FRAMEWORK_LOCATION(L"CDTMParameterDocumentImpl::Translate"), [&] {
         CTranslator translator;
-        translator.TranslateAttributeValues(m_pDocument);
+        translator.TranslateAttributeValues(Document());
     });
 }
 
@@ -131,7 +145,7 @@ void CDTMParameterDocumentImpl::FillTemplate()
     const _bstr_t location = FRAMEWORK_LOCATION(L"CDTMParameterDocumentImpl::FillTemplate");
     IDTMStatus* status = m_pOwner->GetStatus();
     GetLogger().Log(LOG_LEVEL_LIBRARY_TRACE, status ? status->GetTag() : _bstr_t(L""), location, L"", L"");
-    if (!m_pDocument)
+    if (!Document())
         throw CBaseException(location, FrameworkError::ClassNotInitialized, L"");
     Rethrowing(location, [&] {
         FillTag();
@@ -159,7 +173,7 @@ void CDTMParameterDocumentImpl::FillStorageState()
     Rethrowing(FRAMEWORK_LOCATION(L"CDTMParameterDocumentImpl::FillStorageState"), [&] {
         CPersistenceManager* persistence = m_pOwner->GetPersistenceManager();
         const bool transient = persistence && persistence->IsDirty();
-        CXMLUtilities::SetNodeValue(m_pDocument, L"//FDT/@fdt:storageState", transient ? L"transient" : L"persistent");
+        CXMLUtilities::SetNodeValue(Document(), L"//FDT/@fdt:storageState", transient ? L"transient" : L"persistent");
     });
 }
 
@@ -172,13 +186,13 @@ void CDTMParameterDocumentImpl::FillDataSetState()
 void CDTMParameterDocumentImpl::FillDeviceType()
 {
     Rethrowing(FRAMEWORK_LOCATION(L"CDTMParameterDocumentImpl::FillDeviceType"), [&] {
-        RemoveFirst(m_pDocument, L"//fdt:DtmDeviceType");
+        RemoveFirst(Document(), L"//fdt:DtmDeviceType");
         CDeviceType* deviceType = m_pOwner->GetDeviceType();
         if (!deviceType)
             throw CBaseException(FRAMEWORK_LOCATION(L"CDTMParameterDocumentImpl::FillDeviceType"),
                                  FrameworkError::ClassNotInitialized, L"");
         CComPtr<IXMLDOMNode> copy = deviceType->GetNode();
-        CXMLUtilities::AppendChildAt(m_pDocument, L"//FDT", copy, false, true);
+        CXMLUtilities::AppendChildAt(Document(), L"//FDT", copy, false, true);
     });
 }
 
@@ -190,7 +204,7 @@ void CDTMParameterDocumentImpl::FillModifiedInDevice()
 
 CComPtr<IXMLDOMNode> CDTMParameterDocumentImpl::CreateFdtElement(const wchar_t* name)
 {
-    CComPtr<IXMLDOMNode> element = documents_detail::CreateElementNS(m_pDocument, name, kFdtNamespace);
+    CComPtr<IXMLDOMNode> element = documents_detail::CreateElementNS(Document(), name, kFdtNamespace);
     if (!element)
         _com_issue_error(E_FAIL);
     return element;
@@ -199,14 +213,14 @@ CComPtr<IXMLDOMNode> CDTMParameterDocumentImpl::CreateFdtElement(const wchar_t* 
 void CDTMParameterDocumentImpl::FillChannels()
 {
     Rethrowing(FRAMEWORK_LOCATION(L"CDTMParameterDocumentImpl::FillChannels"), [&] {
-        RemoveFirst(m_pDocument, L"//DtmDevice/fdt:ChannelReferences");
+        RemoveFirst(Document(), L"//DtmDevice/fdt:ChannelReferences");
         IChannelAdministration* channels = m_pOwner->GetChannelAdministration();
         if (!channels)
             _com_issue_error(E_POINTER);
         const LONG count = channels->GetChannelCount();
         if (count <= 0)
             return;
-        const bool hasTopology = SelectFirst(m_pDocument, L"//InternalTopology") != nullptr;
+        const bool hasTopology = SelectFirst(Document(), L"//InternalTopology") != nullptr;
         CComPtr<IXMLDOMNode> references;
         for (LONG index = 1; index <= count; ++index) {
             CComPtr<IFdtChannel> channel;
@@ -216,11 +230,11 @@ void CDTMParameterDocumentImpl::FillChannels()
             if (FAILED(channel->GetChannelPath(path.GetAddress())))
                 path = L"";
             const _bstr_t id = ChannelId(path);
-            if (hasTopology && IsReferenced(m_pDocument, id))
+            if (hasTopology && IsReferenced(Document(), id))
                 continue;
             if (!references) {
                 references = CreateFdtElement(L"fdt:ChannelReferences");
-                CXMLUtilities::AppendChildAt(m_pDocument, L"//DtmDevice", references, false, true);
+                CXMLUtilities::AppendChildAt(Document(), L"//DtmDevice", references, false, true);
             }
             CComPtr<IXMLDOMNode> reference = CreateFdtElement(L"fdt:ChannelReference");
             CXMLUtilities::SetAttributeValue(reference, L"", L"idref", id);
@@ -283,29 +297,29 @@ void CDTMParameterDocumentImpl::FillChannelInformation(IXMLDOMNode* reference, I
 
 void CDTMParameterDocumentImpl::SetDataSetState(LONG state)
 {
-    if (m_pDocument)
-        CXMLUtilities::SetNodeValue(m_pDocument, L"//FDT/@fdt:dataSetState", FdtDataSetStateToText(state));
+    if (Document())
+        CXMLUtilities::SetNodeValue(Document(), L"//FDT/@fdt:dataSetState", FdtDataSetStateToText(state));
 }
 
 LONG CDTMParameterDocumentImpl::GetDataSetState()
 {
-    return ParseFdtDataSetState(CXMLUtilities::GetNodeValue(m_pDocument, L"//FDT/@fdt:dataSetState", false));
+    return ParseFdtDataSetState(CXMLUtilities::GetNodeValue(Document(), L"//FDT/@fdt:dataSetState", false));
 }
 
 _bstr_t CDTMParameterDocumentImpl::GetTag()
 {
-    return CXMLUtilities::GetNodeValue(m_pDocument, L"//FDT/DtmDevice/@fdt:tag", false);
+    return CXMLUtilities::GetNodeValue(Document(), L"//FDT/DtmDevice/@fdt:tag", false);
 }
 
 void CDTMParameterDocumentImpl::SetTag(const _bstr_t& tag)
 {
-    if (m_pDocument)
-        CXMLUtilities::SetNodeValue(m_pDocument, L"//FDT/DtmDevice/@fdt:tag", tag);
+    if (Document())
+        CXMLUtilities::SetNodeValue(Document(), L"//FDT/DtmDevice/@fdt:tag", tag);
 }
 
 _bstr_t CDTMParameterDocumentImpl::GetXML()
 {
-    return m_pDocument ? documents_detail::NodeXml(m_pDocument) : _bstr_t(L"");
+    return Document() ? documents_detail::NodeXml(Document()) : _bstr_t(L"");
 }
 
 void CDTMParameterDocumentImpl::SetBusInformation(CBusInformation* busInformation)
@@ -313,10 +327,10 @@ void CDTMParameterDocumentImpl::SetBusInformation(CBusInformation* busInformatio
     if (!busInformation)
         _com_issue_error(E_POINTER);
     CComPtr<IXMLDOMNode> node = busInformation->GetClonedNode();
-    if (!m_pDocument)
+    if (!Document())
         _com_issue_error(E_POINTER);
-    RemoveFirst(m_pDocument, L"//BusInformation");
-    CXMLUtilities::InsertChildInOrder(SelectFirst(m_pDocument, L"//DtmDevice"), node, {L"fdt:ChannelReferences"});
+    RemoveFirst(Document(), L"//BusInformation");
+    CXMLUtilities::InsertChildInOrder(SelectFirst(Document(), L"//DtmDevice"), node, {L"fdt:ChannelReferences"});
 }
 
 void CDTMParameterDocumentImpl::GetBusInformation(CBusInformation* busInformation)
@@ -328,22 +342,22 @@ void CDTMParameterDocumentImpl::GetBusInformation(CBusInformation* busInformatio
 
 CComPtr<IXMLDOMDocument2> CDTMParameterDocumentImpl::GetDocument()
 {
-    return m_pDocument;
+    return Document();
 }
 
 bool CDTMParameterDocumentImpl::HasExportedVariables()
 {
-    if (!m_pDocument)
+    if (!Document())
         _com_issue_error(E_POINTER);
-    return SelectFirst(m_pDocument, L"/FDT/DtmDevice/ExportedVariables") != nullptr;
+    return SelectFirst(Document(), L"/FDT/DtmDevice/ExportedVariables") != nullptr;
 }
 
 void CDTMParameterDocumentImpl::SetModifiedInDevice(bool modified)
 {
-    CXMLUtilities::SetAttributeValue(m_pDocument, L"//FDT", L"fdt:modifiedInDevice", modified ? L"1" : L"0");
+    CXMLUtilities::SetAttributeValue(Document(), L"//FDT", L"fdt:modifiedInDevice", modified ? L"1" : L"0");
 }
 
 bool CDTMParameterDocumentImpl::GetModifiedInDevice()
 {
-    return CConversions::to_bool(CXMLUtilities::GetNodeValue(m_pDocument, L"//FDT/@fdt:modifiedInDevice", false));
+    return CConversions::to_bool(CXMLUtilities::GetNodeValue(Document(), L"//FDT/@fdt:modifiedInDevice", false));
 }

@@ -13,7 +13,8 @@ public:
     CDTMParameterDocumentImpl& operator=(const CDTMParameterDocumentImpl&) = delete;
     ~CDTMParameterDocumentImpl() override = default;
 
-    // Stores the owner (may be null) and loads the text, or the built-in template when it is empty.
+    // Stores the owner (may be null) and loads the text, or the built-in template when it is empty
+    // (at the document's first use).
     void Initialize(IDTMBaseAccess* owner, const _bstr_t& xml);
 
     _bstr_t GetParameters() override;
@@ -33,6 +34,8 @@ public:
     bool HasExportedVariables() override;
     void SetModifiedInDevice(bool modified) override;
     bool GetModifiedInDevice() override;
+    // Whether the document is loaded (the built-in template is loaded at its first use).
+    bool HasDocument() const { return m_pDocument != nullptr; }
 
     // The built-in template of an empty document.
     static const wchar_t* Template();
@@ -50,7 +53,10 @@ private:
     void FillChannelInformation(IXMLDOMNode* reference, IFdtChannel* channel);
     void Load(const _bstr_t& source, bool fromFile);
     CComPtr<IXMLDOMNode> CreateFdtElement(const wchar_t* name);
+    // The document; the built-in template is loaded first when it is still to be loaded.
+    IXMLDOMDocument2* Document();
 
     CComPtr<IXMLDOMDocument2> m_pDocument;
+    bool m_templatePending = false;
     IDTMBaseAccess* m_pOwner = nullptr;
 };

@@ -104,7 +104,32 @@ void CFunctionManagerImpl::Initialize(IDTMStatus* status, IDTMNotification* noti
     m_pUIManager = uiManager;
     m_pCallback = callback;
     m_pDocument = nullptr;
-    m_pDocument = GetXMLLoader()->LoadFromString(_bstr_t(Template()), false, &g_NullNamespaceManager);
+    // Most instances never show their functions: the document is made when first needed.
+    m_pendingSteps.clear();
+    m_documentPending = true;
+}
+
+IXMLDOMDocument2* CFunctionManagerImpl::Document()
+{
+    if (m_documentPending) {
+        CComPtr<IXMLDOMDocument2> document =
+            GetXMLLoader()->LoadFromString(_bstr_t(Template()), false, &g_NullNamespaceManager);
+        m_pDocument = document;
+        m_documentPending = false;
+        const std::vector<std::function<void()>> steps = std::move(m_pendingSteps);
+        m_pendingSteps.clear();
+        for (const std::function<void()>& step : steps)
+            step();
+    }
+    return m_pDocument;
+}
+
+void CFunctionManagerImpl::Write(std::function<void()> step)
+{
+    if (m_documentPending)
+        m_pendingSteps.push_back(std::move(step));
+    else
+        step();
 }
 
 void CFunctionManagerImpl::Clear()
@@ -113,6 +138,8 @@ void CFunctionManagerImpl::Clear()
         delete entry.second;
     m_functions.clear();
     m_pDocument = nullptr;
+    m_pendingSteps.clear();
+    m_documentPending = false;
 }
 
 LONG CFunctionManagerImpl::GetOperationPhase(const _bstr_t& operationState)
@@ -159,13 +186,13 @@ _bstr_t CFunctionManagerImpl::GetXML(const _bstr_t& operationState)
 {
     const _bstr_t location = FRAMEWORK_LOCATION(L"CFunctionManagerImpl::GetXML");
     return Rethrowing(location, [&] {
-        if (!m_pDocument)
+        if (!Document())
             throw CBaseException(location, FrameworkError::ClassNotInitialized, L"");
         const LONG phase = GetOperationPhase(operationState);
         UpdateFunctions(phase);
         if (m_pCallback)
-            m_pCallback->Callback_GetFunctionInfo(m_pDocument, phase);
-        return NodeXml(m_pDocument);
+            m_pCallback->Callback_GetFunctionInfo(Document(), phase);
+        return NodeXml(Document());
     });
 }
 
@@ -181,9 +208,9 @@ void CFunctionManagerImpl::UpdateFunctions(LONG operationPhase)
 
 void CFunctionManagerImpl::UpdateFunctionNode(IFunction* entry, LONG operationPhase)
 {
-    if (!m_pDocument)
+    if (!Document())
         _com_issue_error(E_POINTER);
-    for (const CComPtr<IXMLDOMNode>& element : ElementsOfFunction(m_pDocument, entry->GetId())) {
+    for (const CComPtr<IXMLDOMNode>& element : ElementsOfFunction(Document(), entry->GetId())) {
         CXMLUtilities::SetNodeValue(element, L"Status/@enabled", Flag(entry->IsEnabled(operationPhase)));
         CXMLUtilities::SetNodeValue(element, L"Status/@visible", Flag(entry->IsVisible(operationPhase)));
         CXMLUtilities::SetNodeValue(element, L"Status/@checked", Flag(entry->IsChecked(operationPhase)));
@@ -196,10 +223,10 @@ void CFunctionManagerImpl::UpdateFunctionNode(IFunction* entry, LONG operationPh
 
 void CFunctionManagerImpl::UpdateDocumentNode(CFunctionDocument* entry)
 {
-    if (!m_pDocument)
+    if (!Document())
         _com_issue_error(E_POINTER);
     const _bstr_t nodeId = entry->GetNodeId();
-    for (const CComPtr<IXMLDOMNode>& element : documents_detail::SelectAll(m_pDocument, L"//Document")) {
+    for (const CComPtr<IXMLDOMNode>& element : documents_detail::SelectAll(Document(), L"//Document")) {
         // The node id is compared as a value, never built into a query.
         if (!SelectFirst(element, L"@fdt:nodeId") ||
             CXMLUtilities::GetNodeValue(element, L"@fdt:nodeId", false) != nodeId)
@@ -234,6 +261,9 @@ void CFunctionManagerImpl::Load(const _bstr_t& source, bool fromFile)
     CComPtr<IXMLDOMDocument2> document =
         fromFile ? GetXMLLoader()->LoadFromFile(source, false, &g_FdtCommonNamespaceManager)
                  : GetXMLLoader()->LoadFromString(source, false, &g_FdtCommonNamespaceManager);
+    // The loaded template replaces the document, made or still to be made.
+    m_pendingSteps.clear();
+    m_documentPending = false;
     m_pDocument = document;
     Translate();
 }
@@ -258,7 +288,7 @@ void CFunctionManagerImpl::Translate()
 
 CComPtr<IXMLDOMDocument2> CFunctionManagerImpl::GetDocument()
 {
-    return m_pDocument;
+    return Document();
 }
 
 void CFunctionManagerImpl::CheckFunctionAvailable(LONG functionId, bool forPrinting)
@@ -266,9 +296,9 @@ void CFunctionManagerImpl::CheckFunctionAvailable(LONG functionId, bool forPrint
     const _bstr_t location = FRAMEWORK_LOCATION(L"CFunctionManagerImpl::CheckFunctionAvailable");
     bool available = false;
     try {
-        if (!m_pDocument)
+        if (!Document())
             _com_issue_error(E_POINTER);
-        const std::vector<CComPtr<IXMLDOMNode>> elements = ElementsOfFunction(m_pDocument, functionId);
+        const std::vector<CComPtr<IXMLDOMNode>> elements = ElementsOfFunction(Document(), functionId);
         if (!elements.empty()) {
             IXMLDOMNode* element = elements.front();
             if (forPrinting)
@@ -374,7 +404,7 @@ _bstr_t CFunctionManagerImpl::GetApplicationIdLabel(LONG applicationId)
 
 CComPtr<IXMLDOMNode> CFunctionManagerImpl::AppendFunctionElement(const wchar_t* name)
 {
-    if (!m_pDocument)
+    if (!Document())
         _com_issue_error(E_POINTER);
     CComPtr<IXMLDOMNode> functions = SelectFirst(m_pDocument, L"//Functions");
     if (!functions)
@@ -422,7 +452,7 @@ template <class Entry> Entry* CFunctionManagerImpl::Register(Entry* entry)
 CFunctionBase* CFunctionManagerImpl::AddFunction(LONG functionId, const _bstr_t& label, LONG availability,
                                                  bool printable)
 {
-    AppendFunction(functionId, label, printable, false);
+    Write([this, functionId, label, printable] { AppendFunction(functionId, label, printable, false); });
 
     CFunctionBase* entry = Register(new CFunctionBase(functionId));
     entry->SetAvailability(availability);
@@ -433,7 +463,7 @@ CFunctionBase* CFunctionManagerImpl::AddFunction(LONG functionId, const _bstr_t&
 CFunctionActiveX* CFunctionManagerImpl::AddActiveXFunction(LONG functionId, const _bstr_t& label, const _bstr_t& progId,
                                                            LONG availability, bool printable)
 {
-    AppendFunction(functionId, label, printable, true);
+    Write([this, functionId, label, printable] { AppendFunction(functionId, label, printable, true); });
 
     CFunctionActiveX* entry = Register(new CFunctionActiveX(functionId, progId, m_pUIManager));
     entry->SetAvailability(availability);
@@ -441,17 +471,26 @@ CFunctionActiveX* CFunctionManagerImpl::AddActiveXFunction(LONG functionId, cons
     return entry;
 }
 
-CFunctionActiveX* CFunctionManagerImpl::AddStandardFunction(LONG functionId, LONG applicationId, const _bstr_t& progId,
-                                                            LONG availability, bool printable)
+void CFunctionManagerImpl::AppendStandardFunction(LONG functionId, LONG applicationId, const _bstr_t& name,
+                                                  bool printable)
 {
     CComPtr<IXMLDOMNode> element = AppendFunctionElement(L"StandardFunction");
-    SetAttribute(element, L"fdt:name", GetApplicationIdLabel(applicationId));
+    SetAttribute(element, L"fdt:name", name);
     SetAttribute(element, L"help", L"");
     SetAttribute(element, L"printableStandardFunction", Flag(printable));
     SetAttribute(element, L"functionId", Decimal(functionId));
     AppendStatus(element);
     CComPtr<IXMLDOMNode> appended;
-    Check(element->appendChild(CreateApplicationIdElement(m_pDocument, applicationId), &appended));
+    Check(element->appendChild(CreateApplicationIdElement(Document(), applicationId), &appended));
+}
+
+CFunctionActiveX* CFunctionManagerImpl::AddStandardFunction(LONG functionId, LONG applicationId, const _bstr_t& progId,
+                                                            LONG availability, bool printable)
+{
+    // The name in the language of the moment of the call.
+    Write([this, functionId, applicationId, name = GetApplicationIdLabel(applicationId), printable] {
+        AppendStandardFunction(functionId, applicationId, name, printable);
+    });
 
     CFunctionActiveX* entry = Register(new CFunctionActiveX(functionId, progId, m_pUIManager));
     entry->SetAvailability(availability);
@@ -460,25 +499,33 @@ CFunctionActiveX* CFunctionManagerImpl::AddStandardFunction(LONG functionId, LON
 
 void CFunctionManagerImpl::SetDefaultFunctionId(LONG functionId)
 {
-    if (!m_pDocument)
+    if (!m_documentPending && !m_pDocument)
         _com_issue_error(E_POINTER);
-    CXMLUtilities::SetAttributeValue(m_pDocument, L"//FDT", L"defaultFunctionId", Decimal(functionId));
+    Write([this, functionId] {
+        CXMLUtilities::SetAttributeValue(Document(), L"//FDT", L"defaultFunctionId", Decimal(functionId));
+    });
 }
 
-void CFunctionManagerImpl::AddDocumentFunction(const _bstr_t& nodeId, const _bstr_t& label, const _bstr_t& help,
-                                               const _bstr_t& path, const _bstr_t& program, const _bstr_t& folder)
+void CFunctionManagerImpl::AppendDocument(const _bstr_t& nodeId, const _bstr_t& label, const _bstr_t& help,
+                                          const _bstr_t& path, const _bstr_t& program)
 {
     CComPtr<IXMLDOMNode> element = AppendFunctionElement(L"Document");
     SetAttribute(element, L"label", label);
     SetAttribute(element, L"help", help);
     SetAttribute(element, L"path", path);
     SetAttribute(element, L"fdt:nodeId", nodeId);
-    CComPtr<IXMLDOMNode> openWith = documents_detail::CreateElementNS(m_pDocument, L"OpenWith", kFunctionsNamespace);
+    CComPtr<IXMLDOMNode> openWith = documents_detail::CreateElementNS(Document(), L"OpenWith", kFunctionsNamespace);
     if (!openWith)
         _com_issue_error(E_FAIL);
     SetAttribute(openWith, L"programName", program);
     CComPtr<IXMLDOMNode> appended;
     Check(element->appendChild(openWith, &appended));
+}
+
+void CFunctionManagerImpl::AddDocumentFunction(const _bstr_t& nodeId, const _bstr_t& label, const _bstr_t& help,
+                                               const _bstr_t& path, const _bstr_t& program, const _bstr_t& folder)
+{
+    Write([this, nodeId, label, help, path, program] { AppendDocument(nodeId, label, help, path, program); });
 
     Register(new CFunctionDocument(nodeId, label, help, path, program, folder));
 }

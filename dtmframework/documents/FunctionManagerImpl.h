@@ -3,7 +3,9 @@
 
 #include "dtmframework/documents/FunctionManager.h"
 
+#include <functional>
 #include <map>
+#include <vector>
 
 class CFunctionDocument;
 
@@ -50,8 +52,15 @@ public:
     IFunction* FindFunctionForCall(const _bstr_t& functionCall);
     // The label of an FDT application id: the language text of its name.
     static _bstr_t GetApplicationIdLabel(LONG applicationId);
+    // Whether the functions document is made: after Initialize it is made from the template and
+    // the functions added meanwhile when it is first read, changed or replaced.
+    bool HasDocument() const { return m_pDocument != nullptr; }
 
 private:
+    // The functions document; made first when it is still to be made.
+    IXMLDOMDocument2* Document();
+    // Writes into the document, or keeps the step for the document still to be made.
+    void Write(std::function<void()> step);
     void Load(const _bstr_t& source, bool fromFile);
     void Translate();
     void UpdateFunctionNode(IFunction* entry, LONG operationPhase);
@@ -62,12 +71,18 @@ private:
     void AppendStatus(IXMLDOMNode* element);
     // The Function element of a plain function or of one with a control.
     void AppendFunction(LONG functionId, const _bstr_t& label, bool printable, bool hasGui);
+    void AppendStandardFunction(LONG functionId, LONG applicationId, const _bstr_t& name, bool printable);
+    void AppendDocument(const _bstr_t& nodeId, const _bstr_t& label, const _bstr_t& help, const _bstr_t& path,
+                        const _bstr_t& program);
     // Registers the entry; on failure the entry is deleted and the error goes on.
     template <class Entry> Entry* Register(Entry* entry);
     void Clear();
 
     std::map<LONG, IFunction*> m_functions;
     CComPtr<IXMLDOMDocument2> m_pDocument;
+    // The document is still to be made from the template, with these steps in their order.
+    bool m_documentPending = false;
+    std::vector<std::function<void()>> m_pendingSteps;
     IDTMNotification* m_pNotification = nullptr;
     IDTMStatus* m_pStatus = nullptr;
     IDTMBaseCallback* m_pCallback = nullptr;

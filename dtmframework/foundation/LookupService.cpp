@@ -204,6 +204,11 @@ bool CLookupService::Tables::SameEntries(const Tables& other) const
 
 const CLookupService::IdSlot* CLookupService::FindId(LONG id) const
 {
+    if (m_candidate) {
+        const Tables& tables = *m_candidate->tables;
+        const IdSlot* slot = tables.FindId(id);
+        return slot && m_candidate->ids[static_cast<std::size_t>(slot - tables.ids.data())] ? slot : nullptr;
+    }
     if (const IdSlot* own = m_own.FindId(id))
         return own;
     if (m_base == nullptr || m_removed.FindId(id) != nullptr)
@@ -213,6 +218,11 @@ const CLookupService::IdSlot* CLookupService::FindId(LONG id) const
 
 const CLookupService::NameSlot* CLookupService::FindName(const _bstr_t& name, std::uint32_t tag) const
 {
+    if (m_candidate) {
+        const Tables& tables = *m_candidate->tables;
+        const NameSlot* slot = tables.FindName(name, tag);
+        return slot && m_candidate->names[static_cast<std::size_t>(slot - tables.names.data())] ? slot : nullptr;
+    }
     if (const NameSlot* own = m_own.FindName(name, tag))
         return own;
     if (m_base == nullptr || m_removed.FindName(name, tag) != nullptr)
@@ -220,18 +230,100 @@ const CLookupService::NameSlot* CLookupService::FindName(const _bstr_t& name, st
     return m_base->FindName(name, tag);
 }
 
+// The shared tables live as long as the library; a process holds only a few device types, and
+// instances whose entries match none of the first few keep their own.
+struct CLookupService::Registry {
+    static constexpr std::size_t kMostShared = 8;
+    std::mutex mutex;
+    std::vector<std::shared_ptr<const Tables>> tables;
+};
+
+CLookupService::Registry& CLookupService::SharedTables()
+{
+    static Registry registry;
+    return registry;
+}
+
+void CLookupService::StartCandidate(LONG id, const _bstr_t& name, std::uint32_t tag)
+{
+    m_candidateTried = true;
+    if (m_base != nullptr || !m_own.Empty() || !m_removed.Empty())
+        return;
+    // The table shared last that holds the first registration.
+    std::shared_ptr<const Tables> tables;
+    Registry& registry = SharedTables();
+    {
+        std::lock_guard<std::mutex> lock(registry.mutex);
+        for (auto shared = registry.tables.rbegin(); shared != registry.tables.rend() && !tables; ++shared) {
+            const IdSlot* idSlot = (*shared)->FindId(id);
+            const NameSlot* nameSlot = (*shared)->FindName(name, tag);
+            if (idSlot && SameText(idSlot->name, name) && nameSlot && nameSlot->id == id &&
+                SameText(nameSlot->text, name))
+                tables = *shared;
+        }
+        if (!tables)
+            return;
+    }
+    m_candidate = std::make_unique<Candidate>();
+    m_candidate->ids.assign(tables->ids.size(), false);
+    m_candidate->names.assign(tables->names.size(), false);
+    m_candidate->tables = std::move(tables);
+}
+
+bool CLookupService::MatchCandidate(LONG id, const _bstr_t& name, std::uint32_t tag)
+{
+    // Each direction either is known already, and stays as it is, or is the candidate's entry.
+    Candidate& candidate = *m_candidate;
+    const Tables& tables = *candidate.tables;
+    const IdSlot* idSlot = tables.FindId(id);
+    const std::size_t idIndex = idSlot ? static_cast<std::size_t>(idSlot - tables.ids.data()) : 0;
+    const bool idKnown = idSlot && candidate.ids[idIndex];
+    if (!idKnown && (idSlot == nullptr || !SameText(idSlot->name, name)))
+        return false;
+    const NameSlot* nameSlot = tables.FindName(name, tag);
+    const std::size_t nameIndex = nameSlot ? static_cast<std::size_t>(nameSlot - tables.names.data()) : 0;
+    const bool nameKnown = nameSlot && candidate.names[nameIndex];
+    if (!nameKnown && (nameSlot == nullptr || nameSlot->id != id || !SameText(nameSlot->text, name)))
+        return false;
+    if (!idKnown) {
+        candidate.ids[idIndex] = true;
+        ++candidate.idCount;
+    }
+    if (!nameKnown) {
+        candidate.names[nameIndex] = true;
+        ++candidate.nameCount;
+    }
+    return true;
+}
+
+void CLookupService::LeaveCandidate()
+{
+    const std::unique_ptr<Candidate> candidate = std::move(m_candidate);
+    const Tables& tables = *candidate->tables;
+    for (std::size_t i = 0; i < tables.ids.size(); ++i) {
+        if (candidate->ids[i])
+            m_own.InsertId(tables.ids[i].id, tables.ids[i].name);
+    }
+    for (std::size_t i = 0; i < tables.names.size(); ++i) {
+        if (candidate->names[i])
+            m_own.InsertName(tables.names[i].text, tables.names[i].tag, tables.names[i].id);
+    }
+}
+
 void CLookupService::Share()
 {
+    if (m_candidate) {
+        if (m_candidate->idCount == m_candidate->tables->idCount &&
+            m_candidate->nameCount == m_candidate->tables->nameCount) {
+            m_base = std::move(m_candidate->tables);
+            m_candidate.reset();
+            return;
+        }
+        LeaveCandidate();
+    }
     if (m_base != nullptr || m_own.Empty())
         return;
-    // The shared tables live as long as the library; a process holds only a few device types, and
-    // instances whose entries match none of the first few keep their own.
-    constexpr std::size_t kMostShared = 8;
-    struct Shared {
-        std::mutex mutex;
-        std::vector<std::shared_ptr<const Tables>> tables;
-    };
-    static Shared shared;
+    Registry& shared = SharedTables();
     std::lock_guard<std::mutex> lock(shared.mutex);
     for (const std::shared_ptr<const Tables>& tables : shared.tables) {
         if (tables->SameEntries(m_own)) {
@@ -240,7 +332,7 @@ void CLookupService::Share()
             return;
         }
     }
-    if (shared.tables.size() < kMostShared) {
+    if (shared.tables.size() < Registry::kMostShared) {
         m_base = std::make_shared<const Tables>(std::move(m_own));
         m_own = Tables{};
         shared.tables.push_back(m_base);
@@ -265,15 +357,24 @@ LONG CLookupService::GetIDForName(const _bstr_t& name)
 void CLookupService::Register(LONG id, const _bstr_t& name)
 {
     const _bstr_t kept = UpToZero(name);
+    const std::uint32_t tag = NameTag(kept);
+    if (!m_candidateTried)
+        StartCandidate(id, kept, tag);
+    if (m_candidate) {
+        if (MatchCandidate(id, kept, tag))
+            return;
+        LeaveCandidate();
+    }
     if (FindId(id) == nullptr)
         m_own.InsertId(id, kept);
-    const std::uint32_t tag = NameTag(kept);
     if (FindName(kept, tag) == nullptr)
         m_own.InsertName(kept, tag, id);
 }
 
 void CLookupService::Unregister(const _bstr_t& name)
 {
+    if (m_candidate)
+        LeaveCandidate();
     const std::uint32_t tag = NameTag(name);
     const NameSlot* slot = FindName(name, tag);
     if (slot == nullptr)

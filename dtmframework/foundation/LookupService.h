@@ -29,7 +29,11 @@ public:
 // lock: registration and lookup must not run at the same time on two threads.
 //
 // Share() lets instances whose entries are the same use one immutable table per process: the
-// instance then keeps only its own additions and its removals from the shared entries.
+// instance then keeps only its own additions and its removals from the shared entries. While the
+// registrations of a new instance are entries of the table shared last that holds its first one,
+// it only marks them there,
+// and builds tables of its own from the marked entries at its first registration or removal that
+// differs.
 class CLookupService : public INameLookup {
 public:
     _bstr_t GetNameForID(LONG id) override;
@@ -46,6 +50,8 @@ public:
     void Share();
     // Whether the entries are held in a shared table.
     bool IsShared() const { return m_base != nullptr; }
+    // The slots of the instance's own tables (its additions, or all its entries while unshared).
+    std::size_t OwnSlots() const { return m_own.ids.size() + m_own.names.size(); }
 
 private:
     // Each direction is one table of slots in a block of a power-of-two size (open addressing,
@@ -92,7 +98,28 @@ private:
     const NameSlot* FindName(const _bstr_t& name, std::uint32_t tag) const;
     const NameSlot* FindName(const _bstr_t& name) const { return FindName(name, NameTag(name)); }
 
+    // The process's shared tables.
+    struct Registry;
+    static Registry& SharedTables();
+    // Takes the table shared last that holds the first registration as the candidate of a new
+    // instance.
+    void StartCandidate(LONG id, const _bstr_t& name, std::uint32_t tag);
+    // Marks the registration in the candidate; false when the candidate lacks it.
+    bool MatchCandidate(LONG id, const _bstr_t& name, std::uint32_t tag);
+    // Moves the marked entries into the own tables and drops the candidate.
+    void LeaveCandidate();
+
     std::shared_ptr<const Tables> m_base;
+    // The candidate and its slots that this instance registered.
+    struct Candidate {
+        std::shared_ptr<const Tables> tables;
+        std::vector<bool> ids;
+        std::vector<bool> names;
+        std::size_t idCount = 0;
+        std::size_t nameCount = 0;
+    };
+    std::unique_ptr<Candidate> m_candidate;
+    bool m_candidateTried = false;
     Tables m_own;
     // The shared entries this instance has removed (the texts and ids of these slots are unused
     // in the id direction).

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -188,6 +189,41 @@ TEST_F(ParameterDocumentTest, TemplateWithoutOwnerIsReturnedAsLoaded)
     EXPECT_EQ(L"", document.GetTag().wstr());
     EXPECT_EQ(0, document.GetDataSetState());
     EXPECT_TRUE(logger.records.empty());
+}
+
+// The built-in template is loaded at the document's first use: every use answers as with the
+// template loaded at once, and a text loaded meanwhile replaces it.
+TEST_F(ParameterDocumentTest, TheBuiltInTemplateIsLoadedAtTheFirstUse)
+{
+    CDTMParameterDocumentImpl loaded;
+    loaded.Initialize(nullptr, _bstr_t(CDTMParameterDocumentImpl::Template()));
+    ASSERT_TRUE(loaded.HasDocument());
+    const _bstr_t expected = loaded.GetXML();
+    const std::pair<const char*, std::function<void(CDTMParameterDocumentImpl&)>> uses[] = {
+        {"xml", [](CDTMParameterDocumentImpl& d) { d.GetXML(); }},
+        {"tag", [](CDTMParameterDocumentImpl& d) { d.GetTag(); }},
+        {"state", [](CDTMParameterDocumentImpl& d) { d.GetDataSetState(); }},
+        {"document", [](CDTMParameterDocumentImpl& d) { d.GetDocument(); }},
+        {"variables", [](CDTMParameterDocumentImpl& d) { d.HasExportedVariables(); }},
+    };
+    for (const auto& [what, use] : uses) {
+        SCOPED_TRACE(what);
+        CDTMParameterDocumentImpl document;
+        document.Initialize(nullptr, L"");
+        EXPECT_FALSE(document.HasDocument());
+        use(document);
+        EXPECT_TRUE(document.HasDocument());
+        EXPECT_EQ(expected, document.GetXML());
+    }
+    CDTMParameterDocumentImpl tagged;
+    tagged.Initialize(nullptr, L"");
+    tagged.SetTag(L"PT-101");
+    EXPECT_EQ(L"PT-101", tagged.GetTag().wstr());
+    // A text that does not load leaves no document, as it would after the template.
+    CDTMParameterDocumentImpl refused;
+    refused.Initialize(nullptr, L"");
+    EXPECT_EQ(526, CatchFramework([&] { refused.LoadXML(L"<FDT"); }).GetErrorCode());
+    EXPECT_EQ(L"", refused.GetXML().wstr());
 }
 
 TEST_F(ParameterDocumentTest, TypedAccessors)

@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -484,6 +485,59 @@ TEST_F(FunctionManagerTest, LoadedTemplatesAreTranslated)
     EXPECT_EQ(error.GetErrorCode(), 526);
     EXPECT_NE(error.GetLocation().wstr().find(L"CFunctionManagerImpl::LoadTemplate"), std::wstring::npos);
     EXPECT_EQ(CatchFramework([&] { manager.LoadTemplateFromFile(L".\\no\\such\\functions.xml"); }).GetErrorCode(), 526);
+}
+
+// Adding functions makes no document yet: it is made at its first use from the steps in their
+// order, with the texts of the moment of each step, and reads as the document made step by step.
+TEST_F(FunctionManagerTest, DocumentIsMadeAtItsFirstUseAsTheStepsWouldHaveMadeIt)
+{
+    RegisterDeviceFunctions();
+    EXPECT_FALSE(manager.HasDocument());
+    // The application's name is taken in the language of the Add.
+    Language().AddText(L"fdtObserve", L"Watch");
+    status.state = DtmStateOnline;
+    const _bstr_t xml = manager.GetXML(OperationState(L"runtime"));
+    EXPECT_TRUE(manager.HasDocument());
+    EXPECT_EQ(xml, ReadGolden("FunctionsOfThisDevice.xml"));
+    Language().AddText(L"fdtObserve", L"Observe");
+
+    struct Case {
+        const char* what;
+        std::function<void(CFunctionManagerImpl&)> use;
+    };
+    const std::vector<Case> uses = {
+        {"document", [](CFunctionManagerImpl& m) { m.GetDocument(); }},
+        {"xml", [&](CFunctionManagerImpl& m) { m.GetXML(OperationState(L"runtime")); }},
+        {"check", [](CFunctionManagerImpl& m) { CatchFramework([&] { m.CheckFunctionAvailable(3, true); }); }},
+    };
+    for (const Case& use : uses) {
+        SCOPED_TRACE(use.what);
+        CFunctionManagerImpl later;
+        later.Initialize(&status, &sink, &controls, nullptr);
+        later.AddStandardFunction(3, 12, kOnlineProgId, 2, true);
+        later.SetDefaultFunctionId(3);
+        later.AddActiveXFunction(10, L"DTMCOREIMPL_ABOUTDTM_FUNCTION_LABEL", L"Zelk.About", 2, false);
+        // A template that does not load leaves the steps; they go into the document made later.
+        EXPECT_EQ(CatchFramework([&] { later.LoadTemplate(L"<FDT><Functions></FDT>"); }).GetErrorCode(), 526);
+        EXPECT_FALSE(later.HasDocument());
+        use.use(later);
+        ASSERT_TRUE(later.HasDocument());
+        IXMLDOMDocument2* document = later.GetDocument();
+        EXPECT_EQ(CXMLUtilities::GetNodeValue(document, L"/FDT/@defaultFunctionId", true), _bstr_t(L"3"));
+        const std::vector<CComPtr<IXMLDOMNode>> functions = documents_detail::SelectAll(document, L"/FDT/Functions/*");
+        ASSERT_EQ(functions.size(), 2u);
+        EXPECT_EQ(CXMLUtilities::GetNodeValue(functions[0], L"@functionId", true), _bstr_t(L"3"));
+        EXPECT_EQ(CXMLUtilities::GetNodeValue(functions[1], L"@functionId", true), _bstr_t(L"10"));
+        EXPECT_NO_THROW(later.CheckFunctionAvailable(3, true));
+    }
+
+    // A template that loads replaces the steps not yet written.
+    CFunctionManagerImpl replaced;
+    replaced.Initialize(&status, &sink, &controls, nullptr);
+    replaced.AddFunction(20, L"", 2, false);
+    replaced.LoadTemplate(CFunctionManagerImpl::Template());
+    EXPECT_TRUE(replaced.HasDocument());
+    EXPECT_EQ(documents_detail::SelectFirst(replaced.GetDocument(), L"//Function"), nullptr);
 }
 
 TEST_F(FunctionManagerTest, FdtOneTwoFrameAcceptsTheFilteredDocument)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -245,6 +246,118 @@ TEST(LookupServiceTest, OnlyTheSameEntriesAreShared)
     EXPECT_FALSE(same.HasID(1));
     EXPECT_TRUE(first.HasName(L"pressure"));
     EXPECT_EQ(first.GetNameForID(1), _bstr_t(L"pressure"));
+}
+
+// An instance whose registrations are the entries of the table shared last that holds its first one
+// marks them there and
+// builds no table of its own, answering only what it registered; the first registration or removal
+// that differs gives it tables of its own with what it registered, as if it had built them itself.
+TEST(LookupServiceTest, AnInstanceRegisteringSharedEntriesBuildsNoTableUntilItDiffers)
+{
+    constexpr LONG kEntries = 300;
+    const auto name = [](LONG id) { return L"candidate_" + std::to_wstring(id); };
+    CLookupService first;
+    for (LONG id = 1; id <= kEntries; ++id)
+        first.Register(id, name(id).c_str());
+    first.Share();
+    ASSERT_TRUE(first.IsShared());
+
+    // Answers as its own two maps would, for the entries registered so far.
+    const auto check = [&](CLookupService& instance, const std::map<LONG, std::wstring>& entries, const char* what) {
+        for (LONG id = 0; id <= kEntries + 2; ++id) {
+            const auto found = entries.find(id);
+            EXPECT_EQ(instance.HasID(id), found != entries.end()) << what << " " << id;
+            EXPECT_EQ(instance.HasName(name(id).c_str()), found != entries.end() && found->second == name(id))
+                << what << " " << id;
+            if (found != entries.end()) {
+                EXPECT_EQ(instance.GetNameForID(id), _bstr_t(found->second.c_str())) << what << " " << id;
+                EXPECT_EQ(instance.FindIDForName(found->second.c_str()), id) << what << " " << id;
+            }
+        }
+    };
+    struct Case {
+        const char* what;
+        bool differs;
+        std::function<void(CLookupService&, std::map<LONG, std::wstring>&)> last;
+    };
+    const std::vector<Case> cases = {
+        {"same entries", false, [](CLookupService&, std::map<LONG, std::wstring>&) {}},
+        {"a registration again", false,
+         [&](CLookupService& instance, std::map<LONG, std::wstring>&) { instance.Register(5, name(5).c_str()); }},
+        {"another id", true,
+         [&](CLookupService& instance, std::map<LONG, std::wstring>& entries) {
+             instance.Register(kEntries + 1, L"candidate_other");
+             entries.emplace(kEntries + 1, L"candidate_other");
+         }},
+        {"another text", true,
+         [&](CLookupService& instance, std::map<LONG, std::wstring>& entries) {
+             instance.Unregister(name(7).c_str());
+             entries.erase(7);
+             instance.Register(7, L"candidate_seven");
+             entries.emplace(7, L"candidate_seven");
+         }},
+        {"a removal", true,
+         [&](CLookupService& instance, std::map<LONG, std::wstring>& entries) {
+             instance.Unregister(name(kEntries).c_str());
+             entries.erase(kEntries);
+         }},
+    };
+    for (const Case& c : cases) {
+        CLookupService instance;
+        std::map<LONG, std::wstring> entries;
+        // In another order; halfway it answers for the first half only.
+        for (LONG id = kEntries; id > kEntries / 2; --id) {
+            instance.Register(id, name(id).c_str());
+            entries.emplace(id, name(id));
+        }
+        EXPECT_EQ(instance.OwnSlots(), 0u) << c.what;
+        check(instance, entries, c.what);
+        for (LONG id = kEntries / 2; id >= 1; --id) {
+            instance.Register(id, name(id).c_str());
+            entries.emplace(id, name(id));
+        }
+        c.last(instance, entries);
+        EXPECT_EQ(instance.OwnSlots() != 0, c.differs) << c.what;
+        check(instance, entries, c.what);
+        // (An instance that differs is not shared here: the process keeps only a few tables.)
+        if (!c.differs) {
+            instance.Share();
+            EXPECT_TRUE(instance.IsShared()) << c.what;
+            EXPECT_EQ(instance.OwnSlots(), 0u) << c.what;
+            check(instance, entries, c.what);
+        }
+        // The first instance sees nothing of it.
+        EXPECT_EQ(first.GetNameForID(7), _bstr_t(name(7).c_str()));
+        EXPECT_TRUE(first.HasName(name(kEntries).c_str()));
+        EXPECT_FALSE(first.HasID(kEntries + 1));
+    }
+}
+
+// Of several shared tables, the one that holds an instance's first registration is its candidate,
+// also when another table was shared after it.
+TEST(LookupServiceTest, TheCandidateIsTheSharedTableOfTheFirstRegistration)
+{
+    const auto fill = [](CLookupService& instance, const wchar_t* prefix) {
+        for (LONG id = 1; id <= 40; ++id)
+            instance.Register(id, (prefix + std::to_wstring(id)).c_str());
+    };
+    CLookupService model;
+    fill(model, L"first_table_");
+    model.Share();
+    CLookupService methods;
+    fill(methods, L"second_table_");
+    methods.Share();
+    ASSERT_TRUE(model.IsShared());
+    ASSERT_TRUE(methods.IsShared());
+    for (const wchar_t* prefix : {L"first_table_", L"second_table_"}) {
+        CLookupService instance;
+        fill(instance, prefix);
+        EXPECT_EQ(instance.OwnSlots(), 0u) << prefix;
+        EXPECT_EQ(instance.GetNameForID(40), _bstr_t((prefix + std::to_wstring(40)).c_str()));
+        instance.Share();
+        EXPECT_TRUE(instance.IsShared());
+        EXPECT_EQ(instance.FindIDForName((prefix + std::to_wstring(7)).c_str()), 7);
+    }
 }
 
 TEST(DeviceModelLoggerTest, LevelsMapToTheFrameworkLevels)
