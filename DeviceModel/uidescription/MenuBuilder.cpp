@@ -20,23 +20,6 @@ CMenuBuilder::CMenuBuilder(const UIServiceCollaborators& collaborators)
         m_pCurrentDataSet = collaborators.parameters->GetActiveDataSet();
 }
 
-template <class T> void CMenuBuilder::Keep(ById<T>& kept, LONG id, T* value)
-{
-    const auto at = std::lower_bound(kept.begin(), kept.end(), id,
-                                     [](const std::pair<LONG, T*>& entry, LONG key) { return entry.first < key; });
-    if (at != kept.end() && at->first == id)
-        at->second = value;
-    else
-        kept.emplace(at, id, value);
-}
-
-template <class T> T* CMenuBuilder::Find(const ById<T>& kept, LONG id)
-{
-    const auto at = std::lower_bound(kept.begin(), kept.end(), id,
-                                     [](const std::pair<LONG, T*>& entry, LONG key) { return entry.first < key; });
-    return at != kept.end() && at->first == id ? at->second : nullptr;
-}
-
 // The items own their sub-menus and entries: deleting the roots deletes the trees.
 CMenuBuilder::~CMenuBuilder()
 {
@@ -105,23 +88,27 @@ DWORD CMenuBuilder::UserLevelMaskOf(CUserInfo* userInfo)
 // ---------------------------------------------------------------------------------------------
 // Entries
 
-MenuEntry* CMenuBuilder::AddNewEntry(MenuEntry entry, LONG indexId)
+void CMenuBuilder::AddNewEntry(MenuEntry entry, LONG indexId)
 {
     if (!m_pCurrentItem) {
         LogWarning(L"CMenuBuilder: an entry was given before any layout was begun; it is dropped", L"");
-        return nullptr;
+        return;
     }
-    const LONG index = indexId != 0 ? indexId : entry.id;
-    MenuEntry* kept = m_pCurrentItem->AddEntry(std::make_unique<MenuEntry>(std::move(entry)));
+    const LONG id = indexId != 0 ? indexId : entry.id;
+    const LONG index = m_pCurrentItem->AddEntry(std::move(entry));
     // An entry that a tab container does not keep is gone: it must not be found later.
-    if (!kept) {
+    if (index < 0) {
         LogWarning(L"CMenuBuilder: a tab container keeps no entries; the entry is dropped",
                    _bstr_t(std::to_wstring(m_pCurrentItem->GetId()).c_str()));
-        return nullptr;
+        return;
     }
-    if (index != 0)
-        Keep(m_entries, index, kept);
-    return kept;
+    if (id == 0)
+        return;
+    const auto at = std::ranges::lower_bound(m_entries, id, {}, &EntryPlace::id);
+    if (at != m_entries.end() && at->id == id)
+        *at = EntryPlace{m_pCurrentItem, id, index};
+    else
+        m_entries.insert(at, EntryPlace{m_pCurrentItem, id, index});
 }
 
 MenuEntry CMenuBuilder::NewParameterEntry(LONG type, LONG parameterId, bool visible, bool readOnly, bool autoSize,
@@ -349,8 +336,13 @@ void CMenuBuilder::BeginItem(std::unique_ptr<CMenuItemBase> item, bool tabPage, 
             lookup->Register(id, registered);
         }
     }
-    if (explicitId)
-        Keep<IMenuItem>(m_items, id, begun);
+    if (explicitId) {
+        const auto at = std::ranges::lower_bound(m_items, id, {}, &std::pair<LONG, IMenuItem*>::first);
+        if (at != m_items.end() && at->first == id)
+            at->second = begun;
+        else
+            m_items.emplace(at, id, begun);
+    }
 }
 
 void CMenuBuilder::BeginMenu(LONG menuId, const _bstr_t& name, const _bstr_t& label, bool visible, LONG helpContextId)
@@ -445,12 +437,29 @@ void CMenuBuilder::EndMenu()
 
 IMenuItem* CMenuBuilder::FindMenuItem(LONG itemId)
 {
-    return Find(m_items, itemId);
+    const auto at = std::ranges::lower_bound(m_items, itemId, {}, &std::pair<LONG, IMenuItem*>::first);
+    return at != m_items.end() && at->first == itemId ? at->second : nullptr;
 }
 
-MenuEntry* CMenuBuilder::FindEntry(LONG id)
+const CMenuBuilder::EntryPlace* CMenuBuilder::FindPlace(LONG id) const
 {
-    return Find(m_entries, id);
+    const auto at = std::ranges::lower_bound(m_entries, id, {}, &EntryPlace::id);
+    return at != m_entries.end() && at->id == id ? &*at : nullptr;
+}
+
+const MenuEntry* CMenuBuilder::FindEntry(LONG id) const
+{
+    const EntryPlace* place = FindPlace(id);
+    return place ? place->item->GetEntry(place->index) : nullptr;
+}
+
+MenuEntry* CMenuBuilder::EditEntry(LONG id)
+{
+    const EntryPlace* place = FindPlace(id);
+    if (!place)
+        return nullptr;
+    CAutoLock entries(GetParameters() != nullptr ? GetParameters()->GetLock() : nullptr);
+    return place->item->EditEntry(place->index);
 }
 
 bool CMenuBuilder::SetEntryText(LONG id, const _bstr_t& text)
@@ -459,11 +468,21 @@ bool CMenuBuilder::SetEntryText(LONG id, const _bstr_t& text)
     // BuildApplicationViewXml).
     CAutoLock lock(RequestLock());
     CAutoLock entries(GetParameters() != nullptr ? GetParameters()->GetLock() : nullptr);
-    MenuEntry* entry = FindEntry(id);
+    const MenuEntry* entry = FindEntry(id);
     if (!entry)
         return false;
-    entry->text = text;
+    // The same text again leaves shared entries shared.
+    if (entry->text != text)
+        EditEntry(id)->text = text;
     return true;
+}
+
+void CMenuBuilder::ShareEntries()
+{
+    CAutoLock lock(RequestLock());
+    CAutoLock entries(GetParameters() != nullptr ? GetParameters()->GetLock() : nullptr);
+    for (const MenuLayout& layout : m_layouts)
+        layout.root->ShareEntries();
 }
 
 const MenuLayout* CMenuBuilder::FindLayout(const _bstr_t& progId) const
