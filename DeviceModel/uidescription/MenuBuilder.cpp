@@ -23,9 +23,8 @@ CMenuBuilder::CMenuBuilder(const UIServiceCollaborators& collaborators)
 // The items own their sub-menus and entries: deleting the roots deletes the trees.
 CMenuBuilder::~CMenuBuilder()
 {
-    m_items.clear();
-    m_entries.clear();
     m_pCurrentItem = nullptr;
+    m_itemsInOrder.clear();
     m_layouts.clear();
 }
 
@@ -104,11 +103,13 @@ void CMenuBuilder::AddNewEntry(MenuEntry entry, LONG indexId)
     }
     if (id == 0)
         return;
-    const auto at = std::ranges::lower_bound(m_entries, id, {}, &EntryPlace::id);
-    if (at != m_entries.end() && at->id == id)
-        *at = EntryPlace{m_pCurrentItem, id, index};
+    const EntryPlace place{id, m_openItems.back(), index};
+    std::vector<EntryPlace>& entries = m_entries.Edit();
+    const auto at = std::ranges::lower_bound(entries, id, {}, &EntryPlace::id);
+    if (at != entries.end() && at->id == id)
+        *at = place;
     else
-        m_entries.insert(at, EntryPlace{m_pCurrentItem, id, index});
+        entries.insert(at, place);
 }
 
 MenuEntry CMenuBuilder::NewParameterEntry(LONG type, LONG parameterId, bool visible, bool readOnly, bool autoSize,
@@ -309,6 +310,8 @@ void CMenuBuilder::BeginLayout(const _bstr_t& progId, bool hideNavigation)
     layout.root = std::make_unique<CMenuItemBase>(kLayoutRootId, nullptr, _bstr_t(L""), true);
     layout.root->AddUserMask(USER_LEVEL_EVERYONE);
     m_pCurrentItem = layout.root.get();
+    m_openItems.assign(1, static_cast<LONG>(m_itemsInOrder.size()));
+    m_itemsInOrder.push_back(m_pCurrentItem);
     m_layouts.push_back(std::move(layout));
 }
 
@@ -328,6 +331,8 @@ void CMenuBuilder::BeginItem(std::unique_ptr<CMenuItemBase> item, bool tabPage, 
         m_pCurrentItem->AddChild(std::move(item));
     }
     m_pCurrentItem = begun;
+    m_openItems.push_back(static_cast<LONG>(m_itemsInOrder.size()));
+    m_itemsInOrder.push_back(begun);
     if (INameLookup* lookup = Lookup()) {
         if (!lookup->HasID(id)) {
             _bstr_t registered = name;
@@ -337,11 +342,13 @@ void CMenuBuilder::BeginItem(std::unique_ptr<CMenuItemBase> item, bool tabPage, 
         }
     }
     if (explicitId) {
-        const auto at = std::ranges::lower_bound(m_items, id, {}, &std::pair<LONG, IMenuItem*>::first);
-        if (at != m_items.end() && at->first == id)
-            at->second = begun;
+        const ItemPlace place{id, m_openItems.back()};
+        std::vector<ItemPlace>& items = m_items.Edit();
+        const auto at = std::ranges::lower_bound(items, id, {}, &ItemPlace::id);
+        if (at != items.end() && at->id == id)
+            *at = place;
         else
-            m_items.emplace(at, id, begun);
+            items.insert(at, place);
     }
 }
 
@@ -433,24 +440,27 @@ void CMenuBuilder::EndMenu()
     if (!parent->GetParent())
         GiveMaskToUnmasked(m_pCurrentItem, parent->GetUserMask());
     m_pCurrentItem = parent;
+    m_openItems.pop_back();
 }
 
 IMenuItem* CMenuBuilder::FindMenuItem(LONG itemId)
 {
-    const auto at = std::ranges::lower_bound(m_items, itemId, {}, &std::pair<LONG, IMenuItem*>::first);
-    return at != m_items.end() && at->first == itemId ? at->second : nullptr;
+    const std::vector<ItemPlace>& items = m_items.Get();
+    const auto at = std::ranges::lower_bound(items, itemId, {}, &ItemPlace::id);
+    return at != items.end() && at->id == itemId ? m_itemsInOrder[static_cast<size_t>(at->item)] : nullptr;
 }
 
 const CMenuBuilder::EntryPlace* CMenuBuilder::FindPlace(LONG id) const
 {
-    const auto at = std::ranges::lower_bound(m_entries, id, {}, &EntryPlace::id);
-    return at != m_entries.end() && at->id == id ? &*at : nullptr;
+    const std::vector<EntryPlace>& entries = m_entries.Get();
+    const auto at = std::ranges::lower_bound(entries, id, {}, &EntryPlace::id);
+    return at != entries.end() && at->id == id ? &*at : nullptr;
 }
 
 const MenuEntry* CMenuBuilder::FindEntry(LONG id) const
 {
     const EntryPlace* place = FindPlace(id);
-    return place ? place->item->GetEntry(place->index) : nullptr;
+    return place ? m_itemsInOrder[static_cast<size_t>(place->item)]->GetEntry(place->index) : nullptr;
 }
 
 MenuEntry* CMenuBuilder::EditEntry(LONG id)
@@ -459,7 +469,7 @@ MenuEntry* CMenuBuilder::EditEntry(LONG id)
     if (!place)
         return nullptr;
     CAutoLock entries(GetParameters() != nullptr ? GetParameters()->GetLock() : nullptr);
-    return place->item->EditEntry(place->index);
+    return m_itemsInOrder[static_cast<size_t>(place->item)]->EditEntry(place->index);
 }
 
 bool CMenuBuilder::SetEntryText(LONG id, const _bstr_t& text)
@@ -483,6 +493,9 @@ void CMenuBuilder::ShareEntries()
     CAutoLock entries(GetParameters() != nullptr ? GetParameters()->GetLock() : nullptr);
     for (const MenuLayout& layout : m_layouts)
         layout.root->ShareEntries();
+    m_items.Share();
+    m_entries.Share();
+    m_itemsInOrder.shrink_to_fit();
 }
 
 const MenuLayout* CMenuBuilder::FindLayout(const _bstr_t& progId) const

@@ -7,9 +7,11 @@
 
 #include "DeviceModel/parameters/IndexPathEntry.h"
 #include "DeviceModel/uidescription/MenuItem.h"
+#include "DeviceModel/uidescription/MenuSharedList.h"
 #include "DeviceModel/uidescription/UIServiceBase.h"
 #include "platform/xml/XmlDom.h"
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <utility>
@@ -208,9 +210,10 @@ public:
     MenuItemStatus GetMenuItemStatus(IVirtualMemory* dataSet, IMenuItem* item);
     // The root item of the ProgID's (first) layout; null when there is none.
     IMenuItem* GetLayoutRoot(const _bstr_t& progId) const;
-    // Once the trees are built: every item's entries refer to the process's one copy of equal
-    // entries from now on (IMenuItem::ShareEntries), so that device models of one type keep their
-    // menus once; an entry changed later is copied first and stays the changing model's.
+    // Once the trees are built: every item's entries and the indexes of items and entries refer to
+    // the process's one copy of equal ones from now on (IMenuItem::ShareEntries), so that device
+    // models of one type keep their menus once; what changes later is copied first and stays the
+    // changing model's.
     void ShareEntries();
     // Every layout in the order begun; the trees are the builder's.
     const std::vector<MenuLayout>& GetLayouts() const { return m_layouts; }
@@ -265,16 +268,33 @@ private:
     bool m_addDevicePicture = true;
     bool m_newRow = true;
     BYTE m_column = 0;
-    // Where an entry is: its item and its position there (entries may move to a copy of their list).
-    struct EntryPlace {
-        IMenuItem* item;
+    // Items and entries by id, sorted by id; a later one with the same id takes the place of the
+    // earlier. An item is named by its position in m_itemsInOrder, an entry by its item and its
+    // position there, so that builders of equal menus have equal indexes and share them.
+    struct ItemPlace {
         LONG id;
+        LONG item;
+    };
+    struct EntryPlace {
+        LONG id;
+        LONG item;
         LONG index;
+    };
+    struct PlaceTraits {
+        static bool Same(const ItemPlace& a, const ItemPlace& b) { return a.id == b.id && a.item == b.item; }
+        static bool Same(const EntryPlace& a, const EntryPlace& b)
+        {
+            return a.id == b.id && a.item == b.item && a.index == b.index;
+        }
+        static std::size_t Key(const ItemPlace& place) { return static_cast<std::size_t>(place.id); }
+        static std::size_t Key(const EntryPlace& place) { return static_cast<std::size_t>(place.id); }
     };
     const EntryPlace* FindPlace(LONG id) const;
 
-    // Items and entries by id, sorted by id (one pair or place each rather than one tree node); a
-    // later one with the same id takes the place of the earlier.
-    std::vector<std::pair<LONG, IMenuItem*>> m_items;
-    std::vector<EntryPlace> m_entries;
+    // Every item in the order begun, layout roots included.
+    std::vector<IMenuItem*> m_itemsInOrder;
+    // The positions of the current item and of the items it is in, innermost last.
+    std::vector<LONG> m_openItems;
+    CMenuSharedList<ItemPlace, PlaceTraits> m_items;
+    CMenuSharedList<EntryPlace, PlaceTraits> m_entries;
 };

@@ -2,11 +2,7 @@
 
 #include <cstddef>
 #include <functional>
-#include <mutex>
 #include <string_view>
-#include <unordered_map>
-
-namespace SharedMenuEntries {
 
 namespace {
 
@@ -20,70 +16,29 @@ bool SamePath(const IndexPath& a, const IndexPath& b)
     return true;
 }
 
-bool SameEntry(const MenuEntry& a, const MenuEntry& b)
+std::wstring_view TextOf(const MenuEntry& entry)
+{
+    return std::wstring_view(entry.text.c_str(), entry.text.length());
+}
+
+} // namespace
+
+bool MenuEntryTraits::Same(const MenuEntry& a, const MenuEntry& b)
 {
     return a.type == b.type && a.id == b.id && a.controlId == b.controlId && a.controlWidth == b.controlWidth &&
            a.helpContextId == b.helpContextId && a.bitMask == b.bitMask && a.readOnly == b.readOnly &&
            a.visible == b.visible && a.horizontalBar == b.horizontalBar && a.autoSize == b.autoSize &&
            a.showInstanceDatasetIcon == b.showInstanceDatasetIcon && a.gaugeStyle == b.gaugeStyle &&
            a.columnSpan == b.columnSpan && a.autoIncreaseLabelHeight == b.autoIncreaseLabelHeight &&
-           !a.text == !b.text &&
-           std::wstring_view(a.text.c_str(), a.text.length()) == std::wstring_view(b.text.c_str(), b.text.length()) &&
-           SamePath(a.indexPath, b.indexPath);
+           !a.text == !b.text && TextOf(a) == TextOf(b) && SamePath(a.indexPath, b.indexPath);
 }
 
-bool SameEntries(const std::vector<MenuEntry>& a, const std::vector<MenuEntry>& b)
+std::size_t MenuEntryTraits::Key(const MenuEntry& entry)
 {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (!SameEntry(a[i], b[i]))
-            return false;
-    return true;
+    return std::hash<std::wstring_view>{}(TextOf(entry)) ^
+           (static_cast<std::size_t>(entry.type) << 40 | static_cast<std::size_t>(entry.id) << 8 |
+            (entry.visible ? 1 : 0));
 }
-
-// Over the fields that tell entries of one menu apart; equal lists have equal keys.
-std::size_t KeyOf(const std::vector<MenuEntry>& entries)
-{
-    std::size_t key = entries.size();
-    const auto mix = [&key](std::size_t value) { key ^= value + 0x9e3779b97f4a7c15ULL + (key << 6) + (key >> 2); };
-    for (const MenuEntry& entry : entries) {
-        mix(static_cast<std::size_t>(entry.type));
-        mix(static_cast<std::size_t>(entry.id));
-        mix(static_cast<std::size_t>(entry.controlId));
-        mix(entry.visible ? 1 : 0);
-        mix(std::hash<std::wstring_view>{}(std::wstring_view(entry.text.c_str(), entry.text.length())));
-    }
-    return key;
-}
-
-} // namespace
-
-std::shared_ptr<const std::vector<MenuEntry>> Share(const std::vector<MenuEntry>& entries)
-{
-    // A device type builds about a hundred lists.
-    constexpr std::size_t kMostLists = 4096;
-    struct Kept {
-        std::mutex mutex;
-        std::unordered_multimap<std::size_t, std::shared_ptr<const std::vector<MenuEntry>>> lists;
-    };
-    static Kept kept;
-    const std::size_t key = KeyOf(entries);
-    std::lock_guard<std::mutex> lock(kept.mutex);
-    const auto [first, last] = kept.lists.equal_range(key);
-    for (auto at = first; at != last; ++at) {
-        if (SameEntries(*at->second, entries))
-            return at->second;
-    }
-    if (kept.lists.size() >= kMostLists)
-        return nullptr;
-    // Exactly as large as the entries, without the room they grew with.
-    auto shared = std::make_shared<const std::vector<MenuEntry>>(entries.begin(), entries.end());
-    kept.lists.emplace(key, shared);
-    return shared;
-}
-
-} // namespace SharedMenuEntries
 
 CMenuItemBase::CMenuItemBase(LONG id, IMenuItem* parent, const _bstr_t& label, bool visible)
     : m_id(id), m_parent(parent), m_label(label), m_visible(visible)
@@ -98,20 +53,11 @@ void CMenuItemBase::AddChild(std::unique_ptr<IMenuItem> child)
         m_children.push_back(std::move(child));
 }
 
-void CMenuItemBase::MakeEntriesOwn()
-{
-    if (!m_sharedEntries)
-        return;
-    m_ownEntries = *m_sharedEntries;
-    // The shared list stays kept: entries read from it before stay readable.
-    m_sharedEntries.reset();
-}
-
 LONG CMenuItemBase::AddEntry(MenuEntry entry)
 {
-    MakeEntriesOwn();
-    m_ownEntries.push_back(std::move(entry));
-    return static_cast<LONG>(m_ownEntries.size() - 1);
+    std::vector<MenuEntry>& entries = m_entries.Edit();
+    entries.push_back(std::move(entry));
+    return static_cast<LONG>(entries.size() - 1);
 }
 
 IMenuItem* CMenuItemBase::GetChild(LONG index) const
@@ -123,7 +69,7 @@ IMenuItem* CMenuItemBase::GetChild(LONG index) const
 
 const MenuEntry* CMenuItemBase::FindEntry(LONG id) const
 {
-    for (const MenuEntry& entry : Entries())
+    for (const MenuEntry& entry : m_entries.Get())
         if (entry.id == id)
             return &entry;
     return nullptr;
@@ -133,24 +79,19 @@ const MenuEntry* CMenuItemBase::GetEntry(LONG index) const
 {
     if (index < 0 || index >= GetEntryCount())
         return nullptr;
-    return &Entries()[static_cast<size_t>(index)];
+    return &m_entries.Get()[static_cast<size_t>(index)];
 }
 
 MenuEntry* CMenuItemBase::EditEntry(LONG index)
 {
     if (index < 0 || index >= GetEntryCount())
         return nullptr;
-    MakeEntriesOwn();
-    return &m_ownEntries[static_cast<size_t>(index)];
+    return &m_entries.Edit()[static_cast<size_t>(index)];
 }
 
 void CMenuItemBase::ShareEntries()
 {
-    if (!m_sharedEntries && !m_ownEntries.empty()) {
-        m_sharedEntries = SharedMenuEntries::Share(m_ownEntries);
-        if (m_sharedEntries)
-            std::vector<MenuEntry>().swap(m_ownEntries);
-    }
+    m_entries.Share();
     for (const auto& child : m_children)
         child->ShareEntries();
 }

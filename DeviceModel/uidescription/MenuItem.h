@@ -4,10 +4,12 @@
 #pragma once
 
 #include "DeviceModel/uidescription/MenuEntry.h"
+#include "DeviceModel/uidescription/MenuSharedList.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/Types.h"
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -64,16 +66,11 @@ public:
     virtual void SetUserFlag(bool flag) = 0;
 };
 
-// The process's entry lists: every device model whose menu has the same entries refers to one copy,
-// kept until the library unloads. A list is kept only while there is room for it (a process holds
-// few device types); the lists are never changed, so any thread may read them.
-namespace SharedMenuEntries {
-
-// The kept list equal to entries (a copy kept now when it is new and there is room); null when
-// there is no room.
-std::shared_ptr<const std::vector<MenuEntry>> Share(const std::vector<MenuEntry>& entries);
-
-} // namespace SharedMenuEntries
+// Equal entries, for the one copy per process of the entries of equal menus (MenuSharedList.h).
+struct MenuEntryTraits {
+    static bool Same(const MenuEntry& a, const MenuEntry& b);
+    static std::size_t Key(const MenuEntry& entry);
+};
 
 class CMenuItemBase : public IMenuItem {
 public:
@@ -95,7 +92,7 @@ public:
     void SetVisible(bool visible) override { m_visible.store(visible); }
     LONG GetChildCount() const override { return static_cast<LONG>(m_children.size()); }
     IMenuItem* GetChild(LONG index) const override;
-    LONG GetEntryCount() const override { return static_cast<LONG>(Entries().size()); }
+    LONG GetEntryCount() const override { return static_cast<LONG>(m_entries.Get().size()); }
     const MenuEntry* FindEntry(LONG id) const override;
     const MenuEntry* GetEntry(LONG index) const override;
     MenuEntry* EditEntry(LONG index) override;
@@ -108,20 +105,13 @@ public:
     void SetUserFlag(bool flag) override { m_userFlag = flag; }
 
 private:
-    const std::vector<MenuEntry>& Entries() const { return m_sharedEntries ? *m_sharedEntries : m_ownEntries; }
-    // A copy of the shared entries becomes the item's own.
-    void MakeEntriesOwn();
-
     LONG m_id;
     IMenuItem* m_parent;
     _bstr_t m_label;
     std::atomic<bool> m_visible;
     DWORD m_userMask = 0;
     std::vector<std::unique_ptr<IMenuItem>> m_children;
-    // The entries made or copied by this item; empty while it refers to shared ones.
-    std::vector<MenuEntry> m_ownEntries;
-    // The process's copy of the entries, when the item refers to it.
-    std::shared_ptr<const std::vector<MenuEntry>> m_sharedEntries;
+    CMenuSharedList<MenuEntry, MenuEntryTraits> m_entries;
     bool m_verticalDivider = true;
     LONG m_helpContextId = -1;
     bool m_userFlag = false;

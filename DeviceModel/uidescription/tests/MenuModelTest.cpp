@@ -302,9 +302,10 @@ TEST(MenuEntriesOfTwoBuilders, EqualMenusShareOneCopyOfTheirEntriesAndAChangeSta
     EXPECT_EQ(a.FindMenuItem(1005001)->GetEntry(2)->indexPath[1].m_fromParameter, 1);
     EXPECT_EQ(a.EditEntry(4711), nullptr);
 
-    // An entry added later goes to a copy too, and is found.
+    // Menus and entries added later go to copies of the entries and indexes, and are found there only.
     b.BeginLayout(L"Later", false);
     b.BeginMenu(1005004, L"later", L"{later}", true, -1);
+    b.AddParameter(kPin, true, false, false, -1, -1, false);
     b.EndMenu();
     const MenuEntry* before = b.FindEntry(1006000);
     IMenuItem* plain = b.FindMenuItem(1005001);
@@ -312,5 +313,15 @@ TEST(MenuEntriesOfTwoBuilders, EqualMenusShareOneCopyOfTheirEntriesAndAChangeSta
     EXPECT_EQ(plain->GetEntryCount(), 4);
     EXPECT_NE(b.FindEntry(1006000), before);
     EXPECT_EQ(before->controlId, 1006000) << "entries read before stay readable";
+    ASSERT_NE(b.FindEntry(kPin), nullptr);
+    EXPECT_NE(b.FindMenuItem(1005004), nullptr);
     EXPECT_EQ(a.FindMenuItem(1005001)->GetEntryCount(), 3);
+    EXPECT_EQ(a.FindEntry(kPin), nullptr);
+    EXPECT_EQ(a.FindMenuItem(1005004), nullptr);
+    MenuFixture later;
+    build(*later.builder, L"{entries of one process}");
+    EXPECT_EQ(later.builder->FindEntry(kPin), nullptr);
+    EXPECT_EQ(later.builder->FindMenuItem(1005004), nullptr);
+    EXPECT_EQ(later.builder->FindEntry(1006001)->text, _bstr_t(L"on the page"));
+    EXPECT_EQ(later.builder->FindMenuItem(1005003)->GetParent(), later.builder->FindMenuItem(1005002));
 }
