@@ -41,7 +41,7 @@ std::size_t MenuEntryTraits::Key(const MenuEntry& entry)
 }
 
 CMenuItemBase::CMenuItemBase(LONG id, IMenuItem* parent, const _bstr_t& label, bool visible)
-    : m_id(id), m_parent(parent), m_label(label), m_visible(visible)
+    : m_parent(parent), m_label(label), m_id(id), m_visible(visible)
 {
 }
 

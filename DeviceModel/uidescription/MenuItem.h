@@ -105,14 +105,15 @@ public:
     void SetUserFlag(bool flag) override { m_userFlag = flag; }
 
 private:
-    LONG m_id;
+    // Ordered by size, so that an item takes no padding.
     IMenuItem* m_parent;
     _bstr_t m_label;
-    std::atomic<bool> m_visible;
-    DWORD m_userMask = 0;
     std::vector<std::unique_ptr<IMenuItem>> m_children;
     CMenuSharedList<MenuEntry, MenuEntryTraits> m_entries;
-    bool m_verticalDivider = true;
+    LONG m_id;
+    DWORD m_userMask = 0;
     LONG m_helpContextId = -1;
+    std::atomic<bool> m_visible;
+    bool m_verticalDivider = true;
     bool m_userFlag = false;
 };
