@@ -25,7 +25,6 @@ public:
         }
         return m_own;
     }
-    bool IsShared() const { return m_shared != nullptr; }
     // Refers from now on to the process's kept list equal to this one, when there is one or room
     // for one (a process holds few device types).
     void Share()
