@@ -112,9 +112,13 @@ void CDeviceModelBase::Initialize(CDTMBase* dtmBase, LONG uiServiceKind, CDevice
             administration->CreateWorkingCopy();
         }
         CreateOnlineConsistencyService();
-        // Instances of one device type register the same names: they share one table of them.
+        // Instances of one device type register the same names and build the same menus: they share
+        // one table of the names and one copy of each menu's entries.
         if (auto* lookup = dynamic_cast<CLookupService*>(m_pCommonServices->GetLookup())) {
             lookup->Share();
+        }
+        if (auto* menus = dynamic_cast<CMenuBuilder*>(m_pUIService.get())) {
+            menus->ShareEntries();
         }
         LogInfo(L"Device Model is up and running!");
     });

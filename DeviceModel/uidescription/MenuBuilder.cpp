@@ -20,29 +20,11 @@ CMenuBuilder::CMenuBuilder(const UIServiceCollaborators& collaborators)
         m_pCurrentDataSet = collaborators.parameters->GetActiveDataSet();
 }
 
-template <class T> void CMenuBuilder::Keep(ById<T>& kept, LONG id, T* value)
-{
-    const auto at = std::lower_bound(kept.begin(), kept.end(), id,
-                                     [](const std::pair<LONG, T*>& entry, LONG key) { return entry.first < key; });
-    if (at != kept.end() && at->first == id)
-        at->second = value;
-    else
-        kept.emplace(at, id, value);
-}
-
-template <class T> T* CMenuBuilder::Find(const ById<T>& kept, LONG id)
-{
-    const auto at = std::lower_bound(kept.begin(), kept.end(), id,
-                                     [](const std::pair<LONG, T*>& entry, LONG key) { return entry.first < key; });
-    return at != kept.end() && at->first == id ? at->second : nullptr;
-}
-
 // The items own their sub-menus and entries: deleting the roots deletes the trees.
 CMenuBuilder::~CMenuBuilder()
 {
-    m_items.clear();
-    m_entries.clear();
     m_pCurrentItem = nullptr;
+    m_itemsInOrder.clear();
     m_layouts.clear();
 }
 
@@ -105,23 +87,29 @@ DWORD CMenuBuilder::UserLevelMaskOf(CUserInfo* userInfo)
 // ---------------------------------------------------------------------------------------------
 // Entries
 
-MenuEntry* CMenuBuilder::AddNewEntry(MenuEntry entry, LONG indexId)
+void CMenuBuilder::AddNewEntry(MenuEntry entry, LONG indexId)
 {
     if (!m_pCurrentItem) {
         LogWarning(L"CMenuBuilder: an entry was given before any layout was begun; it is dropped", L"");
-        return nullptr;
+        return;
     }
-    const LONG index = indexId != 0 ? indexId : entry.id;
-    MenuEntry* kept = m_pCurrentItem->AddEntry(std::make_unique<MenuEntry>(std::move(entry)));
+    const LONG id = indexId != 0 ? indexId : entry.id;
+    const LONG index = m_pCurrentItem->AddEntry(std::move(entry));
     // An entry that a tab container does not keep is gone: it must not be found later.
-    if (!kept) {
+    if (index < 0) {
         LogWarning(L"CMenuBuilder: a tab container keeps no entries; the entry is dropped",
                    _bstr_t(std::to_wstring(m_pCurrentItem->GetId()).c_str()));
-        return nullptr;
+        return;
     }
-    if (index != 0)
-        Keep(m_entries, index, kept);
-    return kept;
+    if (id == 0)
+        return;
+    const EntryPlace place{id, m_openItems.back(), index};
+    std::vector<EntryPlace>& entries = m_entries.Edit();
+    const auto at = std::ranges::lower_bound(entries, id, {}, &EntryPlace::id);
+    if (at != entries.end() && at->id == id)
+        *at = place;
+    else
+        entries.insert(at, place);
 }
 
 MenuEntry CMenuBuilder::NewParameterEntry(LONG type, LONG parameterId, bool visible, bool readOnly, bool autoSize,
@@ -322,6 +310,8 @@ void CMenuBuilder::BeginLayout(const _bstr_t& progId, bool hideNavigation)
     layout.root = std::make_unique<CMenuItemBase>(kLayoutRootId, nullptr, _bstr_t(L""), true);
     layout.root->AddUserMask(USER_LEVEL_EVERYONE);
     m_pCurrentItem = layout.root.get();
+    m_openItems.assign(1, static_cast<LONG>(m_itemsInOrder.size()));
+    m_itemsInOrder.push_back(m_pCurrentItem);
     m_layouts.push_back(std::move(layout));
 }
 
@@ -341,6 +331,8 @@ void CMenuBuilder::BeginItem(std::unique_ptr<CMenuItemBase> item, bool tabPage, 
         m_pCurrentItem->AddChild(std::move(item));
     }
     m_pCurrentItem = begun;
+    m_openItems.push_back(static_cast<LONG>(m_itemsInOrder.size()));
+    m_itemsInOrder.push_back(begun);
     if (INameLookup* lookup = Lookup()) {
         if (!lookup->HasID(id)) {
             _bstr_t registered = name;
@@ -349,8 +341,15 @@ void CMenuBuilder::BeginItem(std::unique_ptr<CMenuItemBase> item, bool tabPage, 
             lookup->Register(id, registered);
         }
     }
-    if (explicitId)
-        Keep<IMenuItem>(m_items, id, begun);
+    if (explicitId) {
+        const ItemPlace place{id, m_openItems.back()};
+        std::vector<ItemPlace>& items = m_items.Edit();
+        const auto at = std::ranges::lower_bound(items, id, {}, &ItemPlace::id);
+        if (at != items.end() && at->id == id)
+            *at = place;
+        else
+            items.insert(at, place);
+    }
 }
 
 void CMenuBuilder::BeginMenu(LONG menuId, const _bstr_t& name, const _bstr_t& label, bool visible, LONG helpContextId)
@@ -441,16 +440,36 @@ void CMenuBuilder::EndMenu()
     if (!parent->GetParent())
         GiveMaskToUnmasked(m_pCurrentItem, parent->GetUserMask());
     m_pCurrentItem = parent;
+    m_openItems.pop_back();
 }
 
 IMenuItem* CMenuBuilder::FindMenuItem(LONG itemId)
 {
-    return Find(m_items, itemId);
+    const std::vector<ItemPlace>& items = m_items.Get();
+    const auto at = std::ranges::lower_bound(items, itemId, {}, &ItemPlace::id);
+    return at != items.end() && at->id == itemId ? m_itemsInOrder[static_cast<size_t>(at->item)] : nullptr;
 }
 
-MenuEntry* CMenuBuilder::FindEntry(LONG id)
+const CMenuBuilder::EntryPlace* CMenuBuilder::FindPlace(LONG id) const
 {
-    return Find(m_entries, id);
+    const std::vector<EntryPlace>& entries = m_entries.Get();
+    const auto at = std::ranges::lower_bound(entries, id, {}, &EntryPlace::id);
+    return at != entries.end() && at->id == id ? &*at : nullptr;
+}
+
+const MenuEntry* CMenuBuilder::FindEntry(LONG id) const
+{
+    const EntryPlace* place = FindPlace(id);
+    return place ? m_itemsInOrder[static_cast<size_t>(place->item)]->GetEntry(place->index) : nullptr;
+}
+
+MenuEntry* CMenuBuilder::EditEntry(LONG id)
+{
+    const EntryPlace* place = FindPlace(id);
+    if (!place)
+        return nullptr;
+    CAutoLock entries(GetParameters() != nullptr ? GetParameters()->GetLock() : nullptr);
+    return m_itemsInOrder[static_cast<size_t>(place->item)]->EditEntry(place->index);
 }
 
 bool CMenuBuilder::SetEntryText(LONG id, const _bstr_t& text)
@@ -459,11 +478,24 @@ bool CMenuBuilder::SetEntryText(LONG id, const _bstr_t& text)
     // BuildApplicationViewXml).
     CAutoLock lock(RequestLock());
     CAutoLock entries(GetParameters() != nullptr ? GetParameters()->GetLock() : nullptr);
-    MenuEntry* entry = FindEntry(id);
+    const MenuEntry* entry = FindEntry(id);
     if (!entry)
         return false;
-    entry->text = text;
+    // The same text again leaves shared entries shared.
+    if (entry->text != text)
+        EditEntry(id)->text = text;
     return true;
+}
+
+void CMenuBuilder::ShareEntries()
+{
+    CAutoLock lock(RequestLock());
+    CAutoLock entries(GetParameters() != nullptr ? GetParameters()->GetLock() : nullptr);
+    for (const MenuLayout& layout : m_layouts)
+        layout.root->ShareEntries();
+    m_items.Share();
+    m_entries.Share();
+    m_itemsInOrder.shrink_to_fit();
 }
 
 const MenuLayout* CMenuBuilder::FindLayout(const _bstr_t& progId) const

@@ -7,9 +7,11 @@
 
 #include "DeviceModel/parameters/IndexPathEntry.h"
 #include "DeviceModel/uidescription/MenuItem.h"
+#include "DeviceModel/uidescription/MenuSharedList.h"
 #include "DeviceModel/uidescription/UIServiceBase.h"
 #include "platform/xml/XmlDom.h"
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <utility>
@@ -75,7 +77,11 @@ public:
     virtual void NewRow() = 0;
     virtual void SetVerticalDivider(bool divider) = 0;
     // The entry last added with the id, in any layout; null for none.
-    virtual MenuEntry* FindEntry(LONG id) = 0;
+    virtual const MenuEntry* FindEntry(LONG id) const = 0;
+    // The same entry to change; null for none. Takes the parameter set's lock, under which the
+    // layouts read the entries (the update rules hold it already). Entries shared with other device
+    // models are copied first (IMenuItem::EditEntry): a pointer from FindEntry is read again after.
+    virtual MenuEntry* EditEntry(LONG id) = 0;
     // Sets the text of the entry last added with the id under the locks under which the layouts
     // read it, so that a method on the worker can write what a control's layout shows; false
     // for an id without entry.
@@ -174,7 +180,8 @@ public:
     void NextColumnWithId(LONG entryId) override;
     void NewRow() override;
     void SetVerticalDivider(bool divider) override;
-    MenuEntry* FindEntry(LONG id) override;
+    const MenuEntry* FindEntry(LONG id) const override;
+    MenuEntry* EditEntry(LONG id) override;
     bool SetEntryText(LONG id, const _bstr_t& text) override;
     void AddHiddenParameter(LONG parameterId, bool visible, bool readOnly, bool autoSize, LONG helpContextId,
                             LONG controlWidth, bool showInstanceDatasetIcon) override;
@@ -203,6 +210,11 @@ public:
     MenuItemStatus GetMenuItemStatus(IVirtualMemory* dataSet, IMenuItem* item);
     // The root item of the ProgID's (first) layout; null when there is none.
     IMenuItem* GetLayoutRoot(const _bstr_t& progId) const;
+    // Once the trees are built: every item's entries and the indexes of items and entries refer to
+    // the process's one copy of equal ones from now on (IMenuItem::ShareEntries), so that device
+    // models of one type keep their menus once; what changes later is copied first and stays the
+    // changing model's.
+    void ShareEntries();
     // Every layout in the order begun; the trees are the builder's.
     const std::vector<MenuLayout>& GetLayouts() const { return m_layouts; }
 
@@ -217,7 +229,7 @@ public:
 private:
     // The new entry (the defaults of MenuEntry but for the fields given) appended to the current item
     // and, when it was kept and has an id, indexed under indexId (the entry's id when 0).
-    MenuEntry* AddNewEntry(MenuEntry entry, LONG indexId = 0);
+    void AddNewEntry(MenuEntry entry, LONG indexId = 0);
     static MenuEntry NewParameterEntry(LONG type, LONG parameterId, bool visible, bool readOnly, bool autoSize,
                                        LONG helpContextId, LONG controlWidth, bool showInstanceDatasetIcon);
     // Makes the item current and registers its name; explicit ids are indexed.
@@ -256,11 +268,33 @@ private:
     bool m_addDevicePicture = true;
     bool m_newRow = true;
     BYTE m_column = 0;
-    // Items and entries by id, sorted by id (one pair each rather than one tree node); a later one
-    // with the same id takes the place of the earlier.
-    template <class T> using ById = std::vector<std::pair<LONG, T*>>;
-    template <class T> static void Keep(ById<T>& kept, LONG id, T* value);
-    template <class T> static T* Find(const ById<T>& kept, LONG id);
-    ById<IMenuItem> m_items;
-    ById<MenuEntry> m_entries;
+    // Items and entries by id, sorted by id; a later one with the same id takes the place of the
+    // earlier. An item is named by its position in m_itemsInOrder, an entry by its item and its
+    // position there, so that builders of equal menus have equal indexes and share them.
+    struct ItemPlace {
+        LONG id;
+        LONG item;
+    };
+    struct EntryPlace {
+        LONG id;
+        LONG item;
+        LONG index;
+    };
+    struct PlaceTraits {
+        static bool Same(const ItemPlace& a, const ItemPlace& b) { return a.id == b.id && a.item == b.item; }
+        static bool Same(const EntryPlace& a, const EntryPlace& b)
+        {
+            return a.id == b.id && a.item == b.item && a.index == b.index;
+        }
+        static std::size_t Key(const ItemPlace& place) { return static_cast<std::size_t>(place.id); }
+        static std::size_t Key(const EntryPlace& place) { return static_cast<std::size_t>(place.id); }
+    };
+    const EntryPlace* FindPlace(LONG id) const;
+
+    // Every item in the order begun, layout roots included.
+    std::vector<IMenuItem*> m_itemsInOrder;
+    // The positions of the current item and of the items it is in, innermost last.
+    std::vector<LONG> m_openItems;
+    CMenuSharedList<ItemPlace, PlaceTraits> m_items;
+    CMenuSharedList<EntryPlace, PlaceTraits> m_entries;
 };

@@ -37,10 +37,13 @@ bool IsTested(const MenuEntry* entry)
 MenuItemStatus CMenuBuilder::GetMenuItemStatus(IVirtualMemory* dataSet, IMenuItem* item)
 {
     MenuItemStatus status;
-    if (!dataSet || !item || item->GetEntryCount() == 0)
+    if (!dataSet || !item)
         return status;
-    // The values are read as one consistent picture: the worker may change them meanwhile.
+    // The values are read as one consistent picture: the worker may change them meanwhile. The
+    // entries are read under the lock too, under which the rules change them.
     CAutoLock lock(dataSet->GetLock());
+    if (item->GetEntryCount() == 0)
+        return status;
     CParameterDescriptionBuilder tests(dataSet);
     tests.SetValueAgeLimit(kStatusValueAgeLimit);
     bool checkFailed = false;

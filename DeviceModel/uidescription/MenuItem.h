@@ -4,10 +4,12 @@
 #pragma once
 
 #include "DeviceModel/uidescription/MenuEntry.h"
+#include "DeviceModel/uidescription/MenuSharedList.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/Types.h"
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -27,9 +29,8 @@ public:
     virtual ~IMenuItem() = default;
     // Takes ownership; the child keeps its parent.
     virtual void AddChild(std::unique_ptr<IMenuItem> child) = 0;
-    // Takes ownership and answers the kept entry, or null when the item keeps no entries (the
-    // entry is then deleted).
-    virtual MenuEntry* AddEntry(std::unique_ptr<MenuEntry> entry) = 0;
+    // Keeps the entry and answers its position, or -1 when the item keeps no entries.
+    virtual LONG AddEntry(MenuEntry entry) = 0;
     // Bitwise OR.
     virtual void AddUserMask(DWORD mask) = 0;
     virtual DWORD GetUserMask() const = 0;
@@ -45,9 +46,16 @@ public:
     virtual IMenuItem* GetChild(LONG index) const = 0;
     virtual LONG GetEntryCount() const = 0;
     // The first of the item's own entries with the id, or null.
-    virtual MenuEntry* FindEntry(LONG id) const = 0;
+    virtual const MenuEntry* FindEntry(LONG id) const = 0;
     // Null outside 0 to count - 1.
-    virtual MenuEntry* GetEntry(LONG index) const = 0;
+    virtual const MenuEntry* GetEntry(LONG index) const = 0;
+    // The entry to change, null outside 0 to count - 1. Entries that the item shares with other
+    // device models are copied first, so that the change stays the item's; the entries read before
+    // stay readable but no longer the item's. Called under the lock under which the entries are read.
+    virtual MenuEntry* EditEntry(LONG index) = 0;
+    // The item's entries, and those of its sub-menus and tab pages, refer from now on to the
+    // process's one copy of equal entries where there is one or room for one.
+    virtual void ShareEntries() = 0;
     virtual void SetVerticalDivider(bool divider) = 0;
     virtual bool HasVerticalDivider() const = 0;
     // -1: none.
@@ -58,6 +66,12 @@ public:
     virtual void SetUserFlag(bool flag) = 0;
 };
 
+// Equal entries, for the one copy per process of the entries of equal menus (MenuSharedList.h).
+struct MenuEntryTraits {
+    static bool Same(const MenuEntry& a, const MenuEntry& b);
+    static std::size_t Key(const MenuEntry& entry);
+};
+
 class CMenuItemBase : public IMenuItem {
 public:
     CMenuItemBase(LONG id, IMenuItem* parent, const _bstr_t& label, bool visible);
@@ -66,7 +80,7 @@ public:
     ~CMenuItemBase() override;
 
     void AddChild(std::unique_ptr<IMenuItem> child) override;
-    MenuEntry* AddEntry(std::unique_ptr<MenuEntry> entry) override;
+    LONG AddEntry(MenuEntry entry) override;
     void AddUserMask(DWORD mask) override { m_userMask |= mask; }
     DWORD GetUserMask() const override { return m_userMask; }
     LONG GetId() const override { return m_id; }
@@ -78,9 +92,11 @@ public:
     void SetVisible(bool visible) override { m_visible.store(visible); }
     LONG GetChildCount() const override { return static_cast<LONG>(m_children.size()); }
     IMenuItem* GetChild(LONG index) const override;
-    LONG GetEntryCount() const override { return static_cast<LONG>(m_entries.size()); }
-    MenuEntry* FindEntry(LONG id) const override;
-    MenuEntry* GetEntry(LONG index) const override;
+    LONG GetEntryCount() const override { return static_cast<LONG>(m_entries.Get().size()); }
+    const MenuEntry* FindEntry(LONG id) const override;
+    const MenuEntry* GetEntry(LONG index) const override;
+    MenuEntry* EditEntry(LONG index) override;
+    void ShareEntries() override;
     void SetVerticalDivider(bool divider) override { m_verticalDivider = divider; }
     bool HasVerticalDivider() const override { return m_verticalDivider; }
     void SetHelpContextId(LONG id) override { m_helpContextId = id; }
@@ -89,14 +105,15 @@ public:
     void SetUserFlag(bool flag) override { m_userFlag = flag; }
 
 private:
-    LONG m_id;
+    // Ordered by size, so that an item takes no padding.
     IMenuItem* m_parent;
     _bstr_t m_label;
-    std::atomic<bool> m_visible;
-    DWORD m_userMask = 0;
     std::vector<std::unique_ptr<IMenuItem>> m_children;
-    std::vector<std::unique_ptr<MenuEntry>> m_entries;
-    bool m_verticalDivider = true;
+    CMenuSharedList<MenuEntry, MenuEntryTraits> m_entries;
+    LONG m_id;
+    DWORD m_userMask = 0;
     LONG m_helpContextId = -1;
+    std::atomic<bool> m_visible;
+    bool m_verticalDivider = true;
     bool m_userFlag = false;
 };

@@ -7,9 +7,16 @@ CTabContainerMenuItem::CTabContainerMenuItem(LONG id, IMenuItem* parent, const _
 
 CTabContainerMenuItem::~CTabContainerMenuItem() = default;
 
-MenuEntry* CTabContainerMenuItem::AddEntry(std::unique_ptr<MenuEntry>)
+LONG CTabContainerMenuItem::AddEntry(MenuEntry)
 {
-    return nullptr;
+    return -1;
+}
+
+void CTabContainerMenuItem::ShareEntries()
+{
+    CMenuItemBase::ShareEntries();
+    for (const auto& page : m_pages)
+        page->ShareEntries();
 }
 
 void CTabContainerMenuItem::AddTabPage(std::unique_ptr<IMenuItem> page)

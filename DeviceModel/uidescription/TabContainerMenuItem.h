@@ -10,8 +10,10 @@ public:
     CTabContainerMenuItem(LONG id, IMenuItem* parent, const _bstr_t& label, bool visible);
     ~CTabContainerMenuItem() override;
 
-    // The entry is deleted: null.
-    MenuEntry* AddEntry(std::unique_ptr<MenuEntry> entry) override;
+    // The entry is dropped: -1.
+    LONG AddEntry(MenuEntry entry) override;
+    // The pages' entries too.
+    void ShareEntries() override;
     // Takes ownership.
     void AddTabPage(std::unique_ptr<IMenuItem> page);
     LONG GetTabPageCount() const { return static_cast<LONG>(m_pages.size()); }

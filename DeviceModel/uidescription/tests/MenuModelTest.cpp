@@ -85,10 +85,10 @@ TEST_F(MenuModelTest, TheIndexesFindTheLastItemAndEntryOfAnIdAcrossLayouts)
     EXPECT_EQ(m_menus.FindMenuItem(1005010)->GetLabel(), _bstr_t(L"{simulation}"));
     EXPECT_EQ(m_menus.GetLayoutRoot(L"Online")->GetChild(0)->GetLabel(), _bstr_t(L"{online}"))
         << "each layout keeps its own item";
-    MenuEntry* descriptor = m_menus.FindEntry(kDescriptor);
+    const MenuEntry* descriptor = m_menus.FindEntry(kDescriptor);
     ASSERT_NE(descriptor, nullptr);
     EXPECT_TRUE(descriptor->readOnly) << "the later entry replaces the earlier one in the index";
-    MenuEntry* longTag = m_menus.FindEntry(1006000);
+    const MenuEntry* longTag = m_menus.FindEntry(1006000);
     ASSERT_NE(longTag, nullptr);
     EXPECT_EQ(longTag->id, kLongTag);
     EXPECT_EQ(longTag->controlId, 1006000);
@@ -229,8 +229,7 @@ TEST_F(MenuModelTest, PrimitiveParametersAreFoundByDataSet)
 TEST(UserLevelMask, TheUserInformationGivesTheMaskOfItsRoleAndRights)
 {
     GetXMLLoader()->AddSchemasFromFolder(
-        _bstr_t((std::filesystem::path(ZELK_SOURCE_DIR) / "tools/testframe/schemas").wstring().c_str()),
-        false);
+        _bstr_t((std::filesystem::path(ZELK_SOURCE_DIR) / "tools/testframe/schemas").wstring().c_str()), false);
     struct Case {
         const wchar_t* attributes;
         DWORD mask;
@@ -256,4 +255,73 @@ TEST(UserLevelMask, TheUserInformationGivesTheMaskOfItsRoleAndRights)
     CUserInfo none;
     EXPECT_EQ(CMenuBuilder::UserLevelMaskOf(&none), 1u) << "no user document";
     EXPECT_EQ(CMenuBuilder::UserLevelMaskOf(nullptr), 1u);
+}
+
+TEST(MenuEntriesOfTwoBuilders, EqualMenusShareOneCopyOfTheirEntriesAndAChangeStaysWithItsBuilder)
+{
+    // The same menus, a tab page's included, in two builders; the third's caption differs.
+    auto build = [](CMenuBuilder& menus, const wchar_t* caption) {
+        menus.BeginLayout(L"Shared", false);
+        menus.BeginMenu(1005001, L"plain", L"{plain}", true, -1);
+        menus.AddCaption(caption, true);
+        menus.AddParameterWithId(1006000, kDescriptor, true, false, false, -1, -1, false);
+        menus.AddReferencedParameter(
+            kReference, IndexPath{IndexPathEntry(0, false), IndexPathEntry(kVariableCode, true)}, true, false, false);
+        menus.BeginTabContainer(1005002, L"tabs", L"{tabs}", true, -1);
+        menus.BeginTabPage(1005003, L"page", L"{page}", true, -1);
+        menus.AddStaticTextWithId(1006001, L"on the page", true);
+        menus.EndTabPage();
+        menus.EndMenu();
+        menus.EndMenu();
+        menus.ShareEntries();
+    };
+    MenuFixture one;
+    MenuFixture two;
+    MenuFixture other;
+    build(*one.builder, L"{entries of one process}");
+    build(*two.builder, L"{entries of one process}");
+    build(*other.builder, L"{another caption}");
+    CMenuBuilder& a = *one.builder;
+    CMenuBuilder& b = *two.builder;
+    EXPECT_EQ(a.FindEntry(1006000), b.FindEntry(1006000));
+    EXPECT_EQ(a.FindEntry(1006001), b.FindEntry(1006001)) << "a tab page's entries are shared too";
+    EXPECT_NE(other.builder->FindEntry(1006000), a.FindEntry(1006000)) << "a list that differs is its own";
+    EXPECT_EQ(other.builder->FindEntry(1006001), a.FindEntry(1006001));
+    EXPECT_EQ(other.builder->FindMenuItem(1005001)->GetEntry(0)->text, _bstr_t(L"{another caption}"));
+
+    // The same text again changes nothing; another one, and an edit, reach only their builder.
+    ASSERT_TRUE(a.SetEntryText(1006001, L"on the page"));
+    EXPECT_EQ(a.FindEntry(1006001), b.FindEntry(1006001));
+    ASSERT_TRUE(a.SetEntryText(1006001, L"written"));
+    a.EditEntry(1006000)->readOnly = true;
+    EXPECT_EQ(a.FindEntry(1006001)->text, _bstr_t(L"written"));
+    EXPECT_TRUE(a.FindEntry(1006000)->readOnly);
+    EXPECT_EQ(b.FindEntry(1006001)->text, _bstr_t(L"on the page"));
+    EXPECT_FALSE(b.FindEntry(1006000)->readOnly);
+    EXPECT_EQ(a.FindMenuItem(1005001)->GetEntry(2)->indexPath.size(), 2u) << "a copy keeps every field";
+    EXPECT_EQ(a.FindMenuItem(1005001)->GetEntry(2)->indexPath[1].m_fromParameter, 1);
+    EXPECT_EQ(a.EditEntry(4711), nullptr);
+
+    // Menus and entries added later go to copies of the entries and indexes, and are found there only.
+    b.BeginLayout(L"Later", false);
+    b.BeginMenu(1005004, L"later", L"{later}", true, -1);
+    b.AddParameter(kPin, true, false, false, -1, -1, false);
+    b.EndMenu();
+    const MenuEntry* before = b.FindEntry(1006000);
+    IMenuItem* plain = b.FindMenuItem(1005001);
+    EXPECT_EQ(plain->AddEntry(MenuEntry{.type = MENU_ENTRY_NEW_ROW}), 3);
+    EXPECT_EQ(plain->GetEntryCount(), 4);
+    EXPECT_NE(b.FindEntry(1006000), before);
+    EXPECT_EQ(before->controlId, 1006000) << "entries read before stay readable";
+    ASSERT_NE(b.FindEntry(kPin), nullptr);
+    EXPECT_NE(b.FindMenuItem(1005004), nullptr);
+    EXPECT_EQ(a.FindMenuItem(1005001)->GetEntryCount(), 3);
+    EXPECT_EQ(a.FindEntry(kPin), nullptr);
+    EXPECT_EQ(a.FindMenuItem(1005004), nullptr);
+    MenuFixture later;
+    build(*later.builder, L"{entries of one process}");
+    EXPECT_EQ(later.builder->FindEntry(kPin), nullptr);
+    EXPECT_EQ(later.builder->FindMenuItem(1005004), nullptr);
+    EXPECT_EQ(later.builder->FindEntry(1006001)->text, _bstr_t(L"on the page"));
+    EXPECT_EQ(later.builder->FindMenuItem(1005003)->GetParent(), later.builder->FindMenuItem(1005002));
 }

@@ -259,8 +259,11 @@ void CUpdater_primary_variable_code::ShowEntriesOf(BYTE code)
         return;
     }
     for (LONG id = kFirstVariableEntry; id <= kLastVariableEntry; ++id) {
-        if (MenuEntry* entry = SharedEntry(m_dataSet, GetMenuBuilder(), id)) {
-            entry->visible = InRanges(id, row->visible);
+        const bool visible = InRanges(id, row->visible);
+        // An entry that stays as it is stays shared with the other device models.
+        const MenuEntry* entry = SharedEntry(m_dataSet, GetMenuBuilder(), id);
+        if (entry != nullptr && entry->visible != visible) {
+            EditSharedEntry(m_dataSet, GetMenuBuilder(), id)->visible = visible;
         }
     }
 }
@@ -358,12 +361,17 @@ UpdateScope CUpdater_FreeDefinedVolumeUnit::Update()
 
 UpdateScope CUpdater_l_v_columne_lin_mode::Update()
 {
-    MenuEntry* entry = SharedEntry(m_dataSet, GetMenuBuilder(), kLinModeNoteEntry);
+    const MenuEntry* entry = SharedEntry(m_dataSet, GetMenuBuilder(), kLinModeNoteEntry);
     if (entry == nullptr) {
         return 2;
     }
     const bool withNote = ReadUInt8(m_dataSet, kVolumeLinMode) == kLinModeWithNote;
-    entry->text = withNote ? GetLanguageText(_bstr_t(L"GUIDED_SETUP_LINMODE_NOTE")) : _bstr_t(L"");
+    const _bstr_t text = withNote ? GetLanguageText(_bstr_t(L"GUIDED_SETUP_LINMODE_NOTE")) : _bstr_t(L"");
+    if (entry->text != text) {
+        MenuEntry* edited = EditSharedEntry(m_dataSet, GetMenuBuilder(), kLinModeNoteEntry);
+        edited->text = text;
+        entry = edited;
+    }
     // "<control id>;<text>", put together without a format, so that no text can act as one.
     SendToOnlineControl(m_dataSet, kEntryTextChanged,
                         CConversions::to_string(static_cast<int>(entry->controlId)) + L";" + entry->text);

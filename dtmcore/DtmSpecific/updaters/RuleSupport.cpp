@@ -192,12 +192,20 @@ IMethod* SharedMethod(IVirtualMemory* dataSet, IOperations* operations, LONG met
     return operations->GetMethod(methodId);
 }
 
-MenuEntry* SharedEntry(IVirtualMemory* dataSet, IMenuBuilder* menuBuilder, LONG entryId)
+const MenuEntry* SharedEntry(IVirtualMemory* dataSet, IMenuBuilder* menuBuilder, LONG entryId)
 {
     if (menuBuilder == nullptr || !ShowsOnline(dataSet)) {
         return nullptr;
     }
     return menuBuilder->FindEntry(entryId);
+}
+
+MenuEntry* EditSharedEntry(IVirtualMemory* dataSet, IMenuBuilder* menuBuilder, LONG entryId)
+{
+    if (menuBuilder == nullptr || !ShowsOnline(dataSet)) {
+        return nullptr;
+    }
+    return menuBuilder->EditEntry(entryId);
 }
 
 void SendControlData(IVirtualMemory* dataSet, LONG id)

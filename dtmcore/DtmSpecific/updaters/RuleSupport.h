@@ -70,7 +70,9 @@ bool ShowsOnline(IVirtualMemory* dataSet);
 // The method of the id, when the data set is the online one and the method layer has it.
 IMethod* SharedMethod(IVirtualMemory* dataSet, IOperations* operations, LONG methodId);
 // The menu entry of the id, when the data set is the online one and the builder has it.
-MenuEntry* SharedEntry(IVirtualMemory* dataSet, IMenuBuilder* menuBuilder, LONG entryId);
+const MenuEntry* SharedEntry(IVirtualMemory* dataSet, IMenuBuilder* menuBuilder, LONG entryId);
+// The same entry to change (IMenuBuilder::EditEntry), or null likewise.
+MenuEntry* EditSharedEntry(IVirtualMemory* dataSet, IMenuBuilder* menuBuilder, LONG entryId);
 // Sends the control data of the parameter to the online control (5002); only from the online
 // data set and when it has a user-interface manager.
 void SendControlData(IVirtualMemory* dataSet, LONG id);

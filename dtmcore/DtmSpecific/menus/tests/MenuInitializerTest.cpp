@@ -189,7 +189,7 @@ TEST_F(DeviceModelMenus, TheOnlineLayoutHasItsRootMenusHiddenMenusAndEntries)
 TEST_F(DeviceModelMenus, TheEntryIdsThatRulesAndMethodsChangeAreFound)
 {
     for (LONG id = 1006000; id <= 1006017; ++id) {
-        MenuEntry* entry = MenuBuilder()->FindEntry(id);
+        const MenuEntry* entry = MenuBuilder()->FindEntry(id);
         ASSERT_NE(entry, nullptr) << id;
     }
     for (LONG id : {1006044L, 1006045L, 1006046L, 1006047L}) {
@@ -219,8 +219,43 @@ TEST(DeviceModelMenusOfTwoModels, ShareTheirFixedTextsAndKeepATextSetInOneToIt)
     EXPECT_EQ(dialog->text.c_str(), otherDialog->text.c_str());
 
     ASSERT_TRUE(first.MenuBuilder()->SetEntryText(1006031, _bstr_t(L"written by an import")));
-    EXPECT_EQ(mine->text.wstr(), L"written by an import");
+    EXPECT_EQ(first.MenuBuilder()->FindEntry(1006031)->text.wstr(), L"written by an import");
     EXPECT_EQ(theirs->text.wstr(), fixed);
+}
+
+TEST(DeviceModelMenusOfTwoModels, KeepTheirEntriesOnceAndAChangeOfOneReachesNoOtherNorALaterOne)
+{
+    pelto_test::PeltoDeviceModelBench<> first;
+    first.Start();
+    pelto_test::PeltoDeviceModelBench<> second;
+    second.Start();
+    CMenuBuilder& mine = *first.MenuBuilder();
+    CMenuBuilder& theirs = *second.MenuBuilder();
+    IMenuItem* basicSetup = theirs.FindMenuItem(1005002);
+    ASSERT_NE(basicSetup, nullptr);
+    ASSERT_GE(basicSetup->GetEntryCount(), 3);
+    EXPECT_EQ(mine.FindMenuItem(1005002)->GetEntry(0), basicSetup->GetEntry(0)) << "one copy of the entries";
+    EXPECT_EQ(mine.FindEntry(1006045), theirs.FindEntry(1006045));
+    const std::wstring fixed = theirs.FindEntry(1006031)->text.wstr();
+
+    // An import's text and a rule's visibility, through the edit of the first model's entries.
+    ASSERT_TRUE(mine.SetEntryText(1006031, _bstr_t(L"written by an import")));
+    MenuEntry* edited = mine.EditEntry(1006045);
+    ASSERT_NE(edited, nullptr);
+    edited->visible = false;
+    EXPECT_EQ(mine.FindEntry(1006031)->text.wstr(), L"written by an import");
+    EXPECT_FALSE(mine.FindEntry(1006045)->visible);
+    EXPECT_EQ(theirs.FindEntry(1006031)->text.wstr(), fixed);
+    EXPECT_TRUE(theirs.FindEntry(1006045)->visible);
+    EXPECT_EQ(basicSetup->GetEntry(0)->text.wstr(), fixed);
+    // The rest of the first model's menus stays shared.
+    EXPECT_EQ(mine.FindMenuItem(1005010)->GetEntry(0), theirs.FindMenuItem(1005010)->GetEntry(0));
+
+    pelto_test::PeltoDeviceModelBench<> later;
+    later.Start();
+    EXPECT_EQ(later.MenuBuilder()->FindEntry(1006031)->text.wstr(), fixed);
+    EXPECT_TRUE(later.MenuBuilder()->FindEntry(1006045)->visible);
+    EXPECT_EQ(later.MenuBuilder()->FindEntry(1006031), theirs.FindEntry(1006031));
 }
 
 // A device model whose menus fail while they are built.

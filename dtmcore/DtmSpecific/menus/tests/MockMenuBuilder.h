@@ -60,7 +60,8 @@ public:
     MOCK_METHOD(void, NextColumnWithId, (LONG entryId), (override));
     MOCK_METHOD(void, NewRow, (), (override));
     MOCK_METHOD(void, SetVerticalDivider, (bool divider), (override));
-    MOCK_METHOD(MenuEntry*, FindEntry, (LONG id), (override));
+    MOCK_METHOD(const MenuEntry*, FindEntry, (LONG id), (const, override));
+    MOCK_METHOD(MenuEntry*, EditEntry, (LONG id), (override));
     MOCK_METHOD(bool, SetEntryText, (LONG id, const _bstr_t& text), (override));
     MOCK_METHOD(void, AddHiddenParameter,
                 (LONG parameterId, bool visible, bool readOnly, bool autoSize, LONG helpContextId, LONG controlWidth,

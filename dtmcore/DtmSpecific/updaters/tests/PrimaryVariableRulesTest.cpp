@@ -393,15 +393,15 @@ TEST_P(PrimaryVariableRules, LinearisationNoteIsWrittenIntoItsEntryForTheOnlineC
     const bool online = GetParam();
     RuleBench bench;
     CVirtualMemory& dataSet = bench.DataSet(online);
-    MenuEntry& note = bench.Entry(kLinModeNote);
+    const LONG controlId = bench.Entry(kLinModeNote).controlId;
     bench.Value(dataSet, 191).SetUInt8(3);
     const std::wstring text = L"Enter the points of the vessel; %s stays";
-    EXPECT_EQ(note.text.wstr(), online ? text : L"");
-    EXPECT_EQ(bench.Received(kOnline, 5003, std::to_wstring(note.controlId) + L";" + text), online);
+    EXPECT_EQ(bench.Entry(kLinModeNote).text.wstr(), online ? text : L"");
+    EXPECT_EQ(bench.Received(kOnline, 5003, std::to_wstring(controlId) + L";" + text), online);
     bench.Value(dataSet, 191).SetUInt8(1);
-    EXPECT_EQ(note.text.wstr(), L"");
-    EXPECT_EQ(bench.Received(kOnline, 5003, std::to_wstring(note.controlId) + L";"), online);
-    EXPECT_NE(note.controlId, 0);
+    EXPECT_EQ(bench.Entry(kLinModeNote).text.wstr(), L"");
+    EXPECT_EQ(bench.Received(kOnline, 5003, std::to_wstring(controlId) + L";"), online);
+    EXPECT_NE(controlId, 0);
 }
 
 TEST(PrimaryVariableCodeRule, MenusHandedOverShowTheEntriesOfTheCurrentCode)
@@ -426,6 +426,28 @@ TEST(PrimaryVariableCodeRule, MenusHandedOverShowTheEntriesOfTheCurrentCode)
     bench.QuietUInt8(bench.online, kCode, 4);
     bench.BuildMenus();
     EXPECT_EQ(VisibleEntries(bench).size(), 18u);
+}
+
+TEST(PrimaryVariableCodeRule, EntriesItChangesInOneDeviceModelStayAsTheyWereInEveryOther)
+{
+    RuleBench first;
+    RuleBench second;
+    const std::vector<LONG> shown = VisibleEntries(second);
+    // Both benches show the same code: their menus refer to one copy of the entries.
+    ASSERT_EQ(&first.Entry(kLinModeNote), &second.Entry(kLinModeNote));
+    const BYTE other = first.Value(first.online, kCode).GetUInt8() == 2 ? 3 : 2;
+
+    first.Value(first.online, kCode).SetUInt8(other);
+    first.Value(first.online, 191).SetUInt8(3);
+    EXPECT_NE(VisibleEntries(first), shown);
+    EXPECT_EQ(first.Entry(kLinModeNote).text.wstr(), L"Enter the points of the vessel; %s stays");
+    EXPECT_EQ(VisibleEntries(second), shown);
+    EXPECT_EQ(second.Entry(kLinModeNote).text.wstr(), L"");
+    // Nor does a bench made afterwards see them.
+    RuleBench later;
+    EXPECT_EQ(VisibleEntries(later), shown);
+    EXPECT_EQ(later.Entry(kLinModeNote).text.wstr(), L"");
+    EXPECT_EQ(&later.Entry(kLinModeNote), &second.Entry(kLinModeNote));
 }
 
 TEST(LinearisationNoteRule, WithoutMenusNothingIsSent)

@@ -86,7 +86,7 @@ struct RuleBench {
     }
 
     // The small menu of the tests, handed to both data sets as the device model does once its
-    // menus are built.
+    // menus are built; its entries are then shared with the other benches' equal ones.
     void BuildMenus()
     {
         UIServiceCollaborators collaborators;
@@ -103,6 +103,7 @@ struct RuleBench {
         menus->EndMenu();
         online.SetMenuBuilder(menus.get());
         offline.SetMenuBuilder(menus.get());
+        menus->ShareEntries();
     }
 
     CVirtualMemory& DataSet(bool isOnline) { return isOnline ? online : offline; }
@@ -127,7 +128,7 @@ struct RuleBench {
         Quietly(dataSet, id, [value](CValueWrapper& wrapper) { wrapper.SetFloat(value); });
     }
     template <class T> T& Get(CVirtualMemory& dataSet, LONG id) { return dynamic_cast<T&>(*dataSet.GetParameter(id)); }
-    MenuEntry& Entry(LONG id) { return *menus->FindEntry(id); }
+    const MenuEntry& Entry(LONG id) { return *menus->FindEntry(id); }
     // The notifications one control received.
     std::vector<model_test::UINotification> NotesTo(const wchar_t* target) const
     {

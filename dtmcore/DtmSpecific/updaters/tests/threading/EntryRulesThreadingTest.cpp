@@ -39,3 +39,26 @@ TEST(EntryRulesThreading, ViewsAreWrittenWhileTheRulesChangeTheirEntries)
     EXPECT_FALSE(bench.Entry(1006006).visible);
     EXPECT_EQ(bench.Entry(kLinModeNote).text.wstr(), L"");
 }
+
+TEST(EntryRulesThreading, TheStatusOfAMenuIsReadWhileARuleCopiesItsSharedEntries)
+{
+    for (int round = 0; round < 8; ++round) {
+        RuleBench bench;
+        IMenuItem* item = bench.menus->FindMenuItem(1005104);
+        ASSERT_NE(item, nullptr);
+        std::atomic<bool> changed{false};
+        std::thread control([&] {
+            while (!changed.load()) {
+                bench.menus->GetMenuItemStatus(&bench.online, item);
+            }
+            bench.menus->GetMenuItemStatus(&bench.online, item);
+        });
+        {
+            CAutoLock lock(bench.parameters.GetLock());
+            bench.Value(bench.online, 191).SetUInt8(3);
+        }
+        changed.store(true);
+        control.join();
+        EXPECT_NE(bench.Entry(kLinModeNote).text.wstr(), L"") << round;
+    }
+}
