@@ -38,8 +38,14 @@ std::wstring ReplaceRecordName(const wchar_t* key, const wchar_t* recordName)
     return text;
 }
 
+// A parameter that still has its name alone takes the row's prepared texts, which other data sets
+// share; one that set a text of its own (an octet string's unit) sets the row's texts one by one.
 void SetTexts(CPrimitiveParameter& parameter, const Row& row, const PreparedRow& prepared)
 {
+    if (prepared.texts && parameter.GetTexts() == nullptr && parameter.GetName() == prepared.texts->name) {
+        parameter.ShareTexts(prepared.texts);
+        return;
+    }
     if (row.label != nullptr) {
         parameter.SetLabel(prepared.label);
     }
@@ -170,7 +176,8 @@ void CParameterTableCreator::SetNumericAttributes(CNumericParameter& parameter, 
         parameter.ApplyDefaultValue();
     }
     SetTexts(parameter, row, prepared);
-    if (row.constantUnit != nullptr) {
+    // Prepared texts hold the constant unit already.
+    if (row.constantUnit != nullptr && (!prepared.texts || parameter.GetTexts() != prepared.texts.get())) {
         m_dataSet->GetPrimitiveParameter(row.id)->SetConstantUnit(prepared.constantUnit);
     }
     // While the parameter still shares the options it was made with, a constant range is the
