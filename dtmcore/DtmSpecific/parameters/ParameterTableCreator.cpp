@@ -373,6 +373,7 @@ void CParameterTableCreator::CreateRecords(std::span<const Record> records,
                                       Text(help).c_str());
             }
         }
+        collection->ShareMembers();
     }
 }
 
@@ -394,6 +395,7 @@ void CParameterTableCreator::CreateIndexArrays(std::span<const IndexArray> array
         for (LONG index = 0; index < table.series.count; ++index) {
             array->AddElement(index, table.series.firstParameter + table.series.step * index, none, none);
         }
+        array->ShareElements();
     }
 }
 

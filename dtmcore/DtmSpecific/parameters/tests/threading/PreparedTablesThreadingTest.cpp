@@ -1,6 +1,8 @@
 #include "DeviceModel/parameters/BitEnumParameter.h"
 #include "DeviceModel/parameters/EnumParameter.h"
+#include "DeviceModel/parameters/HARTIndexArray.h"
 #include "DeviceModel/parameters/NumericParameter.h"
+#include "DeviceModel/parameters/StandardCollectionParameter.h"
 #include "dtmcore/DtmSpecific/parameters/DeviceParameterTables.h"
 #include "dtmcore/DtmSpecific/parameters/tests/DeviceModelPasses.h"
 
@@ -76,6 +78,16 @@ std::wstring TextsOf(const CVirtualMemory& dataSet)
         for (const auto& [context, label] : parameter->GetContextLabels()) {
             out << L' ' << context << L'=' << label.wstr();
         }
+        if (auto* record = dynamic_cast<CStandardCollectionParameter*>(parameter)) {
+            for (const auto& [memberId, member] : record->GetMembers()) {
+                out << L" m" << memberId << L'=' << member.m_parameterId << L'/' << member.m_name.wstr() << L'/'
+                    << member.m_label.wstr() << L'/' << member.m_reference.m_value;
+            }
+        } else if (auto* array = dynamic_cast<CHARTIndexArray*>(parameter)) {
+            for (const ArrayElement& element : array->GetElements()) {
+                out << L" e" << element.m_index << L'=' << element.m_parameterId << L'/' << element.m_name.wstr();
+            }
+        }
         out << L'\n';
     }
     return out.str();
@@ -128,6 +140,17 @@ TEST(PreparedTablesThreading, DataSetsStartedTogetherGetTheEntriesOfTheirOwnRunA
         EXPECT_NE(dataSets[t]->GetParameter(129)->GetTexts(), nullptr) << "thread " << t;
         EXPECT_EQ(dataSets[t]->GetParameter(129)->GetTexts(), dataSets[0]->GetParameter(129)->GetTexts())
             << "thread " << t;
+        // And to one list of members and elements per record and array.
+        const auto* record = dynamic_cast<CStandardCollectionParameter*>(dataSets[t]->GetParameter(41001));
+        ASSERT_NE(record, nullptr);
+        EXPECT_NE(record->GetSharedMembers(), nullptr) << "thread " << t;
+        EXPECT_EQ(record->GetSharedMembers(),
+                  dynamic_cast<CStandardCollectionParameter*>(dataSets[0]->GetParameter(41001))->GetSharedMembers());
+        const auto* array = dynamic_cast<CHARTIndexArray*>(dataSets[t]->GetParameter(46000));
+        ASSERT_NE(array, nullptr);
+        EXPECT_NE(array->GetSharedElements(), nullptr) << "thread " << t;
+        EXPECT_EQ(array->GetSharedElements(),
+                  dynamic_cast<CHARTIndexArray*>(dataSets[0]->GetParameter(46000))->GetSharedElements());
     }
 
     threads.clear();
@@ -145,9 +168,12 @@ TEST(PreparedTablesThreading, DataSetsStartedTogetherGetTheEntriesOfTheirOwnRunA
             switch (t) {
             case 0:
                 damping->SetLabel(_bstr_t((L"label_" + mark).c_str()));
+                dynamic_cast<CStandardCollectionParameter*>(dataSets[t]->GetParameter(41001))
+                    ->AddMember(900, 116, L"added", L"");
                 break;
             case 1:
                 damping->SetHelp(_bstr_t((L"help_" + mark).c_str()));
+                dynamic_cast<CHARTIndexArray*>(dataSets[t]->GetParameter(46000))->AddElement(900, 116, L"added", L"");
                 break;
             case 2:
                 damping->SetConstantUnit(_bstr_t((L"unit_" + mark).c_str()));
@@ -177,6 +203,10 @@ TEST(PreparedTablesThreading, DataSetsStartedTogetherGetTheEntriesOfTheirOwnRunA
         EXPECT_EQ(damping->GetHelp().wstr(), t == 1 ? L"help_" + mark : L"seconds_damping_value_pressure_help") << t;
         EXPECT_EQ(damping->GetConstantUnit().wstr(), t == 2 ? L"unit_" + mark : L"sec") << t;
         EXPECT_EQ(damping->GetLabelForContext(1005002).wstr(), t == 3 ? L"context_" + mark : L"PV_DAMPING") << t;
+        const auto* record = dynamic_cast<CStandardCollectionParameter*>(dataSets[t]->GetParameter(41001));
+        EXPECT_EQ(record->GetMembers().count(900), t == 0 ? 1u : 0u) << t;
+        const auto* array = dynamic_cast<CHARTIndexArray*>(dataSets[t]->GetParameter(46000));
+        EXPECT_EQ(array->FindElement(900).m_parameterId, t == 1 ? 116 : 0) << t;
     }
     const std::unique_ptr<CVirtualMemory> later = Filled(nullptr);
     EXPECT_EQ(EntriesOf(*later), expected) << "a later data set gets the tables as they were";
