@@ -9,6 +9,8 @@
 #include "DeviceModel/parameters/StandardCollectionParameter.h"
 #include "DeviceModel/parameters/StringParameter.h"
 #include "DeviceModel/parameters/VirtualMemory.h"
+#include "dtmcore/DtmSpecific/parameters/DeviceParameterTables.h"
+#include "dtmcore/DtmSpecific/parameters/PreparedTable.h"
 #include "dtmcore/DtmSpecific/parameters/SelectedVariable.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/Conversions.h"
@@ -401,12 +403,21 @@ void CParameterTableCreator::CreateIndexArrays(std::span<const IndexArray> array
 
 void CParameterTableCreator::CreateImages(std::span<const Image> images)
 {
-    for (const Image& row : images) {
+    // The device's own images take the texts prepared for them, which other data sets share.
+    const std::span<const Image> device = DeviceParameterTables().images;
+    const std::vector<CSharedParameterTexts>* prepared =
+        images.data() == device.data() && images.size() == device.size() ? &PreparedDeviceImageTexts() : nullptr;
+    for (size_t i = 0; i < images.size(); ++i) {
+        const Image& row = images[i];
         RequireFreeId(row.id);
         m_factory.CreateImageParameter(row.id, row.name, row.path, -1);
         CParameterBase* image = m_dataSet->GetParameter(row.id);
-        image->SetLabel(row.label);
-        image->SetHelp(row.help);
+        if (prepared != nullptr && image->GetTexts() == nullptr && image->GetName() == (*prepared)[i]->name) {
+            image->ShareTexts((*prepared)[i]);
+        } else {
+            image->SetLabel(row.label);
+            image->SetHelp(row.help);
+        }
         image->SetDeviceParameter(false);
     }
 }

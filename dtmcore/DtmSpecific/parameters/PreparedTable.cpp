@@ -165,6 +165,21 @@ std::vector<CPreparedTable> PrepareTables(const ParameterTableSet& tables)
     return prepared;
 }
 
+const std::vector<CSharedParameterTexts>& PreparedDeviceImageTexts()
+{
+    static const std::vector<CSharedParameterTexts> prepared = [] {
+        std::vector<CSharedParameterTexts> texts;
+        for (const Image& image : DeviceParameterTables().images) {
+            auto* block = new CParameterTexts(CSharedText(_bstr_t(image.name)).Get());
+            texts.emplace_back(block);
+            block->label = CSharedText(_bstr_t(image.label)).Get();
+            block->help = CSharedText(_bstr_t(image.help)).Get();
+        }
+        return texts;
+    }();
+    return prepared;
+}
+
 const std::vector<CPreparedTable>& PreparedDeviceTables()
 {
     static const std::vector<CPreparedTable> prepared = PrepareTables(DeviceParameterTables());

@@ -60,6 +60,11 @@ private:
 // The parameter tables of the set, each prepared, in the set's order.
 std::vector<CPreparedTable> PrepareTables(const ParameterTableSet& tables);
 
+// The texts of each image of the device's own tables (DeviceParameterTables().images, in their
+// order): name, label and help key in one block per image. Made once per process and never changed
+// after, like the prepared tables below.
+const std::vector<CSharedParameterTexts>& PreparedDeviceImageTexts();
+
 // The device's own tables (DeviceParameterTables), prepared on first use. Made once per process
 // (safely when several threads ask at once) and never changed after, so data sets on any thread
 // read them; kept while the library is loaded.

@@ -127,6 +127,9 @@ TEST(PreparedTablesThreading, DataSetsStartedTogetherGetTheEntriesOfTheirOwnRunA
     const std::wstring expectedTexts = TextsOf(*ownRun);
     ASSERT_NE(expected.find(L"533: 1=loop_flags_1_BitEnumDescr"), std::wstring::npos) << "the tables as known";
     ASSERT_NE(expectedOptions.find(L"\n116: %.1f/%.1f/0/1/0 0..99.9\n"), std::wstring::npos) << "the tables as known";
+    ASSERT_NE(expectedTexts.find(L"\n60000: img_ZE475_Pressure/img_ZE475_Pressure_label/img_ZE475_Pressure_help\n"),
+              std::wstring::npos)
+        << "the tables as known";
     ASSERT_NE(expectedTexts.find(L"\n129: pressureDampingValue/pressure_damping_value/"
                                  L"seconds_damping_value_pressure_help/sec 1005002=PV_DAMPING\n"),
               std::wstring::npos)
@@ -139,6 +142,9 @@ TEST(PreparedTablesThreading, DataSetsStartedTogetherGetTheEntriesOfTheirOwnRunA
         // The data sets of the device's tables refer to one block of texts per row.
         EXPECT_NE(dataSets[t]->GetParameter(129)->GetTexts(), nullptr) << "thread " << t;
         EXPECT_EQ(dataSets[t]->GetParameter(129)->GetTexts(), dataSets[0]->GetParameter(129)->GetTexts())
+            << "thread " << t;
+        EXPECT_NE(dataSets[t]->GetParameter(60000)->GetTexts(), nullptr) << "thread " << t;
+        EXPECT_EQ(dataSets[t]->GetParameter(60000)->GetTexts(), dataSets[0]->GetParameter(60000)->GetTexts())
             << "thread " << t;
         // And to one list of members and elements per record and array.
         const auto* record = dynamic_cast<CStandardCollectionParameter*>(dataSets[t]->GetParameter(41001));
