@@ -191,7 +191,7 @@ UpdateScope CPrimitiveParameter::OnValueChanged()
     const UpdateScope scope = RunRules(true);
     InvalidateDependents();
     if (Validator() != nullptr) {
-        _bstr_t message(L"");
+        _bstr_t message = SharedTexts::Empty();
         Validate(message);
     }
     NotifyObservers(true);
@@ -233,7 +233,7 @@ UpdateScope CPrimitiveParameter::OnValueStored()
         }
     }
     if (Validator() != nullptr) {
-        _bstr_t message(L"");
+        _bstr_t message = SharedTexts::Empty();
         if (!Validate(message)) {
             GetLogger().LogDirect(message);
         }
