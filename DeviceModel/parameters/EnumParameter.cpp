@@ -1,6 +1,7 @@
 #include "DeviceModel/parameters/EnumParameter.h"
 
 #include "DeviceModel/parameters/DataSetInterfaces.h"
+#include "DeviceModel/parameters/SharedTexts.h"
 #include "DeviceModel/parameters/ValueType.h"
 #include "dtmframework/base/ControlNotifications.h"
 #include "dtmframework/base/LanguageSupport.h"
@@ -71,7 +72,7 @@ UpdateScope CEnumParameter::OnValueChanged()
         }
     }
     if (HasValidator()) {
-        _bstr_t message(L"");
+        _bstr_t message = SharedTexts::Empty();
         if (!Validate(message)) {
             GetLogger().LogDirect(message);
         }

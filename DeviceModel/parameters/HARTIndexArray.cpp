@@ -1,6 +1,7 @@
 #include "DeviceModel/parameters/HARTIndexArray.h"
 
 #include "DeviceModel/parameters/DataSetInterfaces.h"
+#include "DeviceModel/parameters/SharedLists.h"
 #include "DeviceModel/parameters/StandardCollectionParameter.h"
 #include "dtmframework/foundation/BaseException.h"
 
@@ -10,9 +11,26 @@ CHARTIndexArray::CHARTIndexArray(LONG id, const _bstr_t& name, IVirtualMemory* d
     SetName(name);
 }
 
+const std::vector<ArrayElement>& CHARTIndexArray::Elements() const
+{
+    static const std::vector<ArrayElement> none;
+    return m_elements ? *m_elements : none;
+}
+
+void CHARTIndexArray::ShareElements()
+{
+    if (!m_elements || m_elementsShared) {
+        return;
+    }
+    if (auto shared = CSharedLists<std::vector<ArrayElement>>::Instance().Find(GetId(), *m_elements)) {
+        m_elements = std::move(shared);
+        m_elementsShared = true;
+    }
+}
+
 ArrayElement CHARTIndexArray::FindElement(LONG index) const
 {
-    for (const ArrayElement& element : m_elements) {
+    for (const ArrayElement& element : Elements()) {
         if (element.m_index == index) {
             return element;
         }
@@ -24,7 +42,7 @@ ArrayElement CHARTIndexArray::FindElement(LONG index) const
 
 void CHARTIndexArray::Append(const ArrayElement& element)
 {
-    for (const ArrayElement& existing : m_elements) {
+    for (const ArrayElement& existing : Elements()) {
         // The first element with the index decides, as FindElement finds it.
         if (existing.m_index == element.m_index) {
             if (existing.m_parameterId != 0) {
@@ -33,7 +51,14 @@ void CHARTIndexArray::Append(const ArrayElement& element)
             break;
         }
     }
-    m_elements.push_back(element);
+    if (!m_elements) {
+        m_elements = std::make_shared<std::vector<ArrayElement>>();
+    } else if (m_elementsShared) {
+        m_elements = std::make_shared<std::vector<ArrayElement>>(*m_elements);
+        m_elementsShared = false;
+    }
+    // Only this array refers to its own list.
+    const_cast<std::vector<ArrayElement>&>(*m_elements).push_back(element);
     CParameterBase* parameter = m_dataSet != nullptr ? m_dataSet->GetParameter(element.m_parameterId) : nullptr;
     // Images have no value and refuse the size question; they give the array no element size.
     if (parameter != nullptr && parameter->GetKind() != PARAMETER_KIND_IMAGE && m_elementSize == 0) {

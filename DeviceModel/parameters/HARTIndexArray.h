@@ -6,6 +6,7 @@
 #include "DeviceModel/parameters/SharedTexts.h"
 #include "DeviceModel/parameters/StructuralParameter.h"
 
+#include <memory>
 #include <vector>
 
 class ArrayElement {
@@ -20,6 +21,12 @@ public:
     virtual ~ArrayElement() = default;
     ArrayElement(const ArrayElement&) = default;
     ArrayElement& operator=(const ArrayElement&) = default;
+    bool operator==(const ArrayElement& other) const
+    {
+        return m_index == other.m_index && m_parameterId == other.m_parameterId && m_name == other.m_name &&
+               m_label == other.m_label && m_kind == other.m_kind && m_reference.m_value == other.m_reference.m_value &&
+               m_reference.m_fromParameter == other.m_reference.m_fromParameter;
+    }
 
     LONG m_index = 0;
     // 0: no element.
@@ -39,7 +46,7 @@ public:
     // The value size of the first element parameter that reported one.
     DWORD GetSize() override { return m_elementSize; }
     virtual void SetElementSize(DWORD bytes) { m_elementSize = bytes; }
-    virtual LONG GetElementCount() const { return static_cast<LONG>(m_elements.size()); }
+    virtual LONG GetElementCount() const { return static_cast<LONG>(Elements().size()); }
 
     // A copy of the first element with the index; parameter id 0 and empty texts when there is none.
     ArrayElement FindElement(LONG index) const;
@@ -50,12 +57,21 @@ public:
     // The parameter the element stands for, references resolved. CBaseException (512,
     // "COLLECTION_PARAMETER_NOT_FOUND") when there is no element or no such parameter.
     CParameterBase* GetParameterAtIndex(LONG index);
-    std::vector<ArrayElement> GetElements() const { return m_elements; }
+    std::vector<ArrayElement> GetElements() const { return Elements(); }
+    // Replaces the elements with an equal list that other arrays of the process share, made once
+    // per list (at most eight lists per array id, kept while the library is loaded). The shared
+    // list is never changed through this array: its next element gives it a copy of its own.
+    void ShareElements();
+    // The shared list the array reads, null when it has none or elements of its own.
+    const std::vector<ArrayElement>* GetSharedElements() const { return m_elementsShared ? m_elements.get() : nullptr; }
 
 private:
+    const std::vector<ArrayElement>& Elements() const;
     void Append(const ArrayElement& element);
 
-    std::vector<ArrayElement> m_elements;
+    // Null until the first element; shared with other arrays while m_elementsShared is set.
+    std::shared_ptr<const std::vector<ArrayElement>> m_elements;
     IVirtualMemory* m_dataSet;
     DWORD m_elementSize = 0;
+    bool m_elementsShared = false;
 };

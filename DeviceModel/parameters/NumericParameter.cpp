@@ -81,7 +81,7 @@ void CNumericParameter::KeepFormattedDisplayFormat(const _bstr_t& format)
 
 void CNumericParameter::ApplyDefaultValue()
 {
-    _bstr_t message(L"");
+    _bstr_t message = SharedTexts::Empty();
     SetFromEngineeringNumber(GetDefaultValue(), message);
 }
 

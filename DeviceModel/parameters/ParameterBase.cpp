@@ -5,14 +5,53 @@
 #include "platform/win32/Clock.h"
 
 CParameterBase::CParameterBase(LONG kind, IVirtualMemory* owner, LONG id)
-    : m_name(SharedTexts::Empty()), m_owner(owner), m_labelKey(SharedTexts::Empty()), m_helpKey(SharedTexts::Empty()),
-      m_timeStamp(CurrentTimeStamp()), m_kind(kind), m_id(id)
+    : m_name(SharedTexts::Empty()), m_owner(owner), m_timeStamp(CurrentTimeStamp()), m_kind(kind), m_id(id)
 {
+}
+
+CParameterBase::~CParameterBase()
+{
+    if (m_hasTexts) {
+        m_texts->Release();
+    } else {
+        m_name.~_bstr_t();
+    }
 }
 
 _bstr_t CParameterBase::GetAdditionalDescription() const
 {
     return _bstr_t(L"<AdditionalDescription/>");
+}
+
+CParameterTexts& CParameterBase::EditTexts()
+{
+    if (!m_hasTexts) {
+        auto* own = new CParameterTexts(m_name);
+        m_name.~_bstr_t();
+        m_texts = own;
+        m_hasTexts = true;
+    } else if (m_texts->IsShared()) {
+        auto* own = new CParameterTexts(*m_texts);
+        m_texts->Release();
+        m_texts = own;
+    }
+    // Only this parameter refers to the block now.
+    return const_cast<CParameterTexts&>(*m_texts);
+}
+
+void CParameterBase::ShareTexts(const CSharedParameterTexts& texts)
+{
+    if (!texts || texts.get() == GetTexts()) {
+        return;
+    }
+    texts->AddRef();
+    if (m_hasTexts) {
+        m_texts->Release();
+    } else {
+        m_name.~_bstr_t();
+    }
+    m_texts = texts.get();
+    m_hasTexts = true;
 }
 
 void CParameterBase::SetLabel(const _bstr_t& labelKey)
@@ -22,7 +61,7 @@ void CParameterBase::SetLabel(const _bstr_t& labelKey)
 
 void CParameterBase::SetLabel(const CSharedText& labelKey)
 {
-    m_labelKey = labelKey.Get();
+    EditTexts().label = labelKey.Get();
     ReportAttributeChanged();
 }
 
@@ -33,7 +72,7 @@ void CParameterBase::SetHelp(const _bstr_t& helpKey)
 
 void CParameterBase::SetHelp(const CSharedText& helpKey)
 {
-    m_helpKey = helpKey.Get();
+    EditTexts().help = helpKey.Get();
     ReportAttributeChanged();
 }
 
@@ -44,7 +83,11 @@ void CParameterBase::SetName(const _bstr_t& name)
 
 void CParameterBase::SetName(const CSharedText& name)
 {
-    m_name = name.Get();
+    if (m_hasTexts) {
+        EditTexts().name = name.Get();
+    } else {
+        m_name = name.Get();
+    }
 }
 
 void CParameterBase::SetLabelForContext(LONG context, const _bstr_t& label)
@@ -54,23 +97,22 @@ void CParameterBase::SetLabelForContext(LONG context, const _bstr_t& label)
 
 void CParameterBase::SetLabelForContext(LONG context, const CSharedText& label)
 {
-    if (!m_contextLabels)
-        m_contextLabels = std::make_unique<std::map<LONG, _bstr_t>>();
-    (*m_contextLabels)[context] = label.Get();
+    EditTexts().contextLabels[context] = label.Get();
 }
 
 const std::map<LONG, _bstr_t>& CParameterBase::GetContextLabels() const
 {
     static const std::map<LONG, _bstr_t> none;
-    return m_contextLabels ? *m_contextLabels : none;
+    return m_hasTexts ? m_texts->contextLabels : none;
 }
 
 _bstr_t CParameterBase::GetLabelForContext(LONG context) const
 {
-    if (!m_contextLabels)
+    if (!m_hasTexts) {
         return GetLabel();
-    const auto found = m_contextLabels->find(context);
-    return found != m_contextLabels->end() ? found->second : GetLabel();
+    }
+    const auto found = m_texts->contextLabels.find(context);
+    return found != m_texts->contextLabels.end() ? found->second : GetLabel();
 }
 
 LONGLONG CParameterBase::CurrentTimeStamp()

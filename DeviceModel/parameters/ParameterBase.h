@@ -3,12 +3,12 @@
 // their types.
 #pragma once
 
+#include "DeviceModel/parameters/ParameterTexts.h"
 #include "DeviceModel/parameters/SharedTexts.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/Types.h"
 
 #include <map>
-#include <memory>
 
 class CValueWrapper;
 class IVirtualMemory;
@@ -62,14 +62,14 @@ public:
     CParameterBase(LONG kind, IVirtualMemory* owner, LONG id);
     CParameterBase(const CParameterBase&) = delete;
     CParameterBase& operator=(const CParameterBase&) = delete;
-    ~CParameterBase() override = default;
+    ~CParameterBase() override;
 
     LONG GetKind() const override { return m_kind; }
     _bstr_t GetAdditionalDescription() const override;
-    _bstr_t GetHelp() const override { return m_helpKey; }
-    _bstr_t GetLabel() const override { return m_labelKey; }
+    _bstr_t GetHelp() const override { return m_hasTexts ? m_texts->help : SharedTexts::Empty(); }
+    _bstr_t GetLabel() const override { return m_hasTexts ? m_texts->label : SharedTexts::Empty(); }
 
-    _bstr_t GetName() const { return m_name; }
+    _bstr_t GetName() const { return m_hasTexts ? m_texts->name : m_name; }
     LONG GetId() const { return m_id; }
     IVirtualMemory* GetOwner() const { return m_owner; }
     void SetLabel(const _bstr_t& labelKey);
@@ -84,6 +84,12 @@ public:
     void SetLabelForContext(LONG context, const CSharedText& label);
     // The labels of the contexts that have one of their own, by context id.
     const std::map<LONG, _bstr_t>& GetContextLabels() const;
+
+    // Takes texts that other parameters may share in place of its own, its name included: they are
+    // never changed through this one, the first change of any of them gives it a copy of its own.
+    void ShareTexts(const CSharedParameterTexts& texts);
+    // The block of texts the parameter reads; null while it has its name alone.
+    const CParameterTexts* GetTexts() const { return m_hasTexts ? m_texts : nullptr; }
 
     // Seconds since 1970 of the last stored value (or of the construction).
     LONGLONG GetTimeStamp() const { return m_timeStamp; }
@@ -109,15 +115,19 @@ protected:
     void SetName(const CSharedText& name);
     // Reports code 110 with the id to the owner when the notify flag is set.
     void ReportAttributeChanged();
+    // The constant unit's key (primitive parameters): empty unless one was set.
+    const _bstr_t& ConstantUnitKey() const { return m_hasTexts ? m_texts->constantUnit : SharedTexts::Empty(); }
+    // The texts to change: a parameter with its name alone gets a block, a shared block is copied.
+    CParameterTexts& EditTexts();
 
 private:
-    // Ordered by size so that a data set's many parameters waste no padding.
-    _bstr_t m_name;
+    // Ordered by size so that a data set's many parameters waste no padding. A parameter that has
+    // nothing but its name keeps the name here; one with further texts refers to a block with them.
+    union {
+        _bstr_t m_name;
+        const CParameterTexts* m_texts;
+    };
     IVirtualMemory* m_owner;
-    _bstr_t m_labelKey;
-    _bstr_t m_helpKey;
-    // Few parameters have labels for contexts: made with the first.
-    std::unique_ptr<std::map<LONG, _bstr_t>> m_contextLabels;
     LONGLONG m_timeStamp;
     LONG m_kind;
     LONG m_id;
@@ -125,4 +135,6 @@ private:
     bool m_notify = false;
     bool m_secret = false;
     bool m_applyImmediately = false;
+    // Which member of the union holds the texts.
+    bool m_hasTexts = false;
 };

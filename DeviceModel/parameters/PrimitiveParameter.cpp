@@ -17,7 +17,7 @@
 #include <stdexcept>
 
 CPrimitiveParameter::CPrimitiveParameter(IVirtualMemory* owner, LONG id)
-    : CParameterBase(PARAMETER_KIND_PRIMITIVE, owner, id), m_constantUnit(SharedTexts::Empty())
+    : CParameterBase(PARAMETER_KIND_PRIMITIVE, owner, id)
 {
 }
 
@@ -191,7 +191,7 @@ UpdateScope CPrimitiveParameter::OnValueChanged()
     const UpdateScope scope = RunRules(true);
     InvalidateDependents();
     if (Validator() != nullptr) {
-        _bstr_t message(L"");
+        _bstr_t message = SharedTexts::Empty();
         Validate(message);
     }
     NotifyObservers(true);
@@ -233,7 +233,7 @@ UpdateScope CPrimitiveParameter::OnValueStored()
         }
     }
     if (Validator() != nullptr) {
-        _bstr_t message(L"");
+        _bstr_t message = SharedTexts::Empty();
         if (!Validate(message)) {
             GetLogger().LogDirect(message);
         }
@@ -256,8 +256,8 @@ bool CPrimitiveParameter::Validate(_bstr_t& message)
 
 _bstr_t CPrimitiveParameter::GetUnitText()
 {
-    if (m_constantUnit.length() != 0) {
-        return GetLanguageText(m_constantUnit);
+    if (ConstantUnitKey().length() != 0) {
+        return GetLanguageText(ConstantUnitKey());
     }
     if (m_unitParameter == nullptr) {
         return _bstr_t(L"");
@@ -369,7 +369,7 @@ void CPrimitiveParameter::SetConstantUnit(const _bstr_t& unitKey)
 
 void CPrimitiveParameter::SetConstantUnit(const CSharedText& unitKey)
 {
-    m_constantUnit = unitKey.Get();
+    EditTexts().constantUnit = unitKey.Get();
     ReportAttributeChanged();
 }
 

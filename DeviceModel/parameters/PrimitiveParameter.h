@@ -55,7 +55,7 @@ public:
     // The handling after SetData stored a value: rules (second entry point; a failing rule is logged
     // and the others run), validator, observers.
     virtual UpdateScope OnValueStored();
-    virtual _bstr_t GetConstantUnit() const { return m_constantUnit; }
+    virtual _bstr_t GetConstantUnit() const { return ConstantUnitKey(); }
     virtual void ApplyDefaultValue() = 0;
     virtual bool Validate(_bstr_t& message);
 
@@ -203,7 +203,6 @@ private:
     // Ordered by size so that a data set's many parameters waste no padding.
     CValueWrapper* m_valueWrapper = nullptr;
     std::unique_ptr<Links> m_links;
-    _bstr_t m_constantUnit;
     CPrimitiveParameter* m_unitParameter = nullptr;
     LONG m_valueType = 0;
     LONG m_handling = PARAMETER_HANDLING_READ_WRITE;

@@ -1,6 +1,7 @@
 #include "DeviceModel/parameters/StandardCollectionParameter.h"
 
 #include "DeviceModel/parameters/DataSetInterfaces.h"
+#include "DeviceModel/parameters/SharedLists.h"
 
 CStandardCollectionParameter::CStandardCollectionParameter(LONG id, const _bstr_t& name, LONG kind,
                                                            IVirtualMemory* dataSet)
@@ -9,12 +10,47 @@ CStandardCollectionParameter::CStandardCollectionParameter(LONG id, const _bstr_
     SetName(name);
 }
 
+const CStandardCollectionParameter::Members& CStandardCollectionParameter::GetMembers() const
+{
+    static const Members none;
+    return m_members ? *m_members : none;
+}
+
+CStandardCollectionParameter::Members& CStandardCollectionParameter::EditMembers()
+{
+    if (!m_members) {
+        m_members = std::make_shared<Members>();
+    } else if (m_membersShared) {
+        m_members = std::make_shared<Members>(*m_members);
+    }
+    m_membersShared = false;
+    // Only this record refers to its own list.
+    return const_cast<Members&>(*m_members);
+}
+
+void CStandardCollectionParameter::ClearMembers()
+{
+    m_members.reset();
+    m_membersShared = false;
+}
+
+void CStandardCollectionParameter::ShareMembers()
+{
+    if (!m_members || m_membersShared) {
+        return;
+    }
+    if (auto shared = CSharedLists<Members>::Instance().Find(GetId(), *m_members)) {
+        m_members = std::move(shared);
+        m_membersShared = true;
+    }
+}
+
 void CStandardCollectionParameter::Insert(LONG memberId, const Member& member)
 {
-    if (m_members.count(memberId) != 0) {
+    if (GetMembers().count(memberId) != 0) {
         ThrowTranslated(L"COLLECTION_DUPLICATE_PARAMETER");
     }
-    m_members.emplace(memberId, member);
+    EditMembers().emplace(memberId, member);
 }
 
 void CStandardCollectionParameter::AddMember(LONG memberId, LONG parameterId, const _bstr_t& name, const _bstr_t& label)
@@ -44,8 +80,9 @@ CParameterBase* CStandardCollectionParameter::GetMemberParameter(LONG memberId)
 
 CParameterBase* CStandardCollectionParameter::ResolveMember(LONG memberId, int depth)
 {
-    const auto found = m_members.find(memberId);
-    if (found == m_members.end() || depth > MAX_REFERENCE_DEPTH) {
+    const Members& members = GetMembers();
+    const auto found = members.find(memberId);
+    if (found == members.end() || depth > MAX_REFERENCE_DEPTH) {
         ThrowTranslated(L"COLLECTION_PARAMETER_NOT_FOUND");
     }
     const Member& member = found->second;

@@ -2,6 +2,7 @@
 
 #include "DeviceModel/parameters/BinaryBuffer.h"
 #include "DeviceModel/parameters/DataSetInterfaces.h"
+#include "DeviceModel/parameters/SharedTexts.h"
 #include "DeviceModel/parameters/TranslatedError.h"
 #include "DeviceModel/parameters/ValueType.h"
 #include "dtmframework/foundation/Conversions.h"
@@ -81,7 +82,7 @@ DWORD CStringParameter::GetSize()
 void CStringParameter::ApplyDefaultValue()
 {
     if (m_defaultText.length() != 0) {
-        _bstr_t message(L"");
+        _bstr_t message = SharedTexts::Empty();
         SetFromEngineeringValue(m_defaultText, message);
     }
 }

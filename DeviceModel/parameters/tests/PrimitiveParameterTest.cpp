@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
 #include <stdexcept>
+#include <string>
 
 using namespace model_test;
 
@@ -120,6 +122,100 @@ TEST_F(PrimitiveParameterFixture, ContextLabelsOverrideTheLabelKey)
     parameter->SetLabelForContext(3, L"PV_Short_Label");
     EXPECT_EQ(std::wstring(L"PV_Short_Label"), parameter->GetLabelForContext(3).wstr());
     EXPECT_EQ(std::wstring(L"PV_Label"), parameter->GetLabelForContext(4).wstr());
+}
+
+namespace {
+
+// Name, label, help, constant unit and context labels, as the parameter answers them.
+std::wstring TextsOf(const CPrimitiveParameter& parameter)
+{
+    std::wstring texts = parameter.GetName().wstr() + L"|" + parameter.GetLabel().wstr() + L"|" +
+                         parameter.GetHelp().wstr() + L"|" + parameter.GetConstantUnit().wstr();
+    for (const auto& [context, label] : parameter.GetContextLabels()) {
+        texts += L"|" + std::to_wstring(context) + L"=" + label.wstr();
+    }
+    return texts;
+}
+
+} // namespace
+
+// Texts shared by several parameters: every change through one of them goes to a copy of its own,
+// so the block and the other parameters keep what they had, and the changed one keeps the rest.
+TEST_F(PrimitiveParameterFixture, SharedTextsAreCopiedAtTheFirstChangeThroughOneParameter)
+{
+    auto* block = new CParameterTexts(_bstr_t(L"SV"));
+    const CSharedParameterTexts shared(block);
+    block->label = L"SV_Label";
+    block->help = L"SV_Help";
+    block->constantUnit = L"unit_kpa";
+    block->contextLabels[3] = L"SV_Short";
+    const std::wstring before = L"SV|SV_Label|SV_Help|unit_kpa|3=SV_Short";
+    struct Change {
+        const char* name;
+        std::function<void(CPrimitiveParameter&)> change;
+        std::wstring after;
+    };
+    const Change changes[] = {
+        {"label", [](CPrimitiveParameter& p) { p.SetLabel(L"New_Label"); },
+         L"SV|New_Label|SV_Help|unit_kpa|3=SV_Short"},
+        {"help", [](CPrimitiveParameter& p) { p.SetHelp(L"New_Help"); }, L"SV|SV_Label|New_Help|unit_kpa|3=SV_Short"},
+        {"constant unit", [](CPrimitiveParameter& p) { p.SetConstantUnit(L"unit_bar"); },
+         L"SV|SV_Label|SV_Help|unit_bar|3=SV_Short"},
+        {"context label", [](CPrimitiveParameter& p) { p.SetLabelForContext(3, L"New_Short"); },
+         L"SV|SV_Label|SV_Help|unit_kpa|3=New_Short"},
+        {"further context", [](CPrimitiveParameter& p) { p.SetLabelForContext(5, L"Other"); },
+         L"SV|SV_Label|SV_Help|unit_kpa|3=SV_Short|5=Other"},
+    };
+    LONG id = 30;
+    for (const Change& c : changes) {
+        CParameterFactory factory(&dataSet, nullptr);
+        CNumericParameter* changed = factory.CreateNumericParameter(id++, L"SV", 11);
+        CNumericParameter* other = factory.CreateNumericParameter(id++, L"SV", 11);
+        changed->ShareTexts(shared);
+        other->ShareTexts(shared);
+        ASSERT_EQ(changed->GetTexts(), shared.get()) << c.name;
+        EXPECT_EQ(TextsOf(*changed), before) << c.name;
+        c.change(*changed);
+
+        EXPECT_EQ(TextsOf(*changed), c.after) << c.name;
+        EXPECT_NE(changed->GetTexts(), shared.get()) << c.name;
+        EXPECT_EQ(TextsOf(*other), before) << c.name;
+        EXPECT_EQ(other->GetTexts(), shared.get()) << c.name;
+        EXPECT_EQ(shared->label, _bstr_t(L"SV_Label")) << c.name;
+        EXPECT_EQ(shared->help, _bstr_t(L"SV_Help")) << c.name;
+        EXPECT_EQ(shared->constantUnit, _bstr_t(L"unit_kpa")) << c.name;
+        EXPECT_EQ(shared->contextLabels, (std::map<LONG, _bstr_t>{{3, L"SV_Short"}})) << c.name;
+        // A later parameter given the block reads it as it was.
+        CNumericParameter* later = factory.CreateNumericParameter(id++, L"SV", 11);
+        later->ShareTexts(shared);
+        EXPECT_EQ(TextsOf(*later), before) << c.name;
+    }
+}
+
+// A parameter with its name alone holds no block; its first text gives it one of its own, which it
+// keeps for later changes; reading shared texts copies nothing.
+TEST_F(PrimitiveParameterFixture, ParameterTextsAreMadeAtTheFirstTextAndKeptAfterwards)
+{
+    EXPECT_EQ(parameter->GetTexts(), nullptr);
+    EXPECT_EQ(TextsOf(*parameter), L"PV|||");
+    EXPECT_EQ(parameter->GetLabelForContext(3).wstr(), L"");
+    parameter->SetHelp(L"PV_Help");
+    const CParameterTexts* own = parameter->GetTexts();
+    ASSERT_NE(own, nullptr);
+    parameter->SetLabel(L"PV_Label");
+    parameter->SetLabelForContext(3, L"PV_Short");
+    EXPECT_EQ(parameter->GetTexts(), own);
+    EXPECT_EQ(TextsOf(*parameter), L"PV|PV_Label|PV_Help||3=PV_Short");
+
+    auto* block = new CParameterTexts(_bstr_t(L"PV"));
+    const CSharedParameterTexts shared(block);
+    block->label = L"PV_Label";
+    CNumericParameter* reader = CParameterFactory(&dataSet, nullptr).CreateNumericParameter(40, L"PV", 11);
+    reader->ShareTexts(shared);
+    EXPECT_EQ(reader->GetLabelForContext(3).wstr(), L"PV_Label");
+    EXPECT_EQ(reader->GetUnitText().wstr(), L"");
+    EXPECT_EQ(reader->GetName().wstr(), L"PV");
+    EXPECT_EQ(reader->GetTexts(), shared.get());
 }
 
 TEST_F(PrimitiveParameterFixture, RawBytesEqualToTheStoredOnesRunNothingButSetTheStatus)

@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 using namespace model_test;
 
@@ -224,4 +228,119 @@ TEST_F(ReferenceFixture, AnArrayOfImagesTakesItsElementsWithoutASize)
     EXPECT_EQ(2, array->GetElementCount());
     EXPECT_EQ(0u, array->GetSize());
     EXPECT_EQ(dataSet.GetParameter(60001), array->GetParameterAtIndex(1));
+}
+
+namespace {
+
+// The members of a record by id: parameter, name, label, kind and reference step.
+std::wstring MembersOf(const CStandardCollectionParameter& record)
+{
+    std::wstring text;
+    for (const auto& [id, member] : record.GetMembers()) {
+        text += std::to_wstring(id) + L":" + std::to_wstring(member.m_parameterId) + L"/" + member.m_name.wstr() +
+                L"/" + member.m_label.wstr() + L"/" + std::to_wstring(member.m_kind) + L"/" +
+                std::to_wstring(member.m_reference.m_value) + L" ";
+    }
+    return text;
+}
+
+std::wstring ElementsOf(const CHARTIndexArray& array)
+{
+    std::wstring text;
+    for (const ArrayElement& element : array.GetElements()) {
+        text += std::to_wstring(element.m_index) + L":" + std::to_wstring(element.m_parameterId) + L"/" +
+                element.m_name.wstr() + L"/" + std::to_wstring(element.m_kind) + L" ";
+    }
+    return text;
+}
+
+// A record and an array as a data set's tables build them.
+void Build(CParameterFactory& factory, LONG recordId, LONG arrayId)
+{
+    CStandardCollectionParameter* record = factory.CreateCollection(recordId, L"Shared");
+    record->AddMember(0, 10, L"value_name", L"value_label");
+    record->AddReferenceMember(1, 41000, 2, false, L"ref", L"ref_label");
+    record->ShareMembers();
+    CHARTIndexArray* array = factory.CreateIndexArray(arrayId, L"SharedArray");
+    array->AddElement(0, 10, L"first", L"");
+    array->AddReferenceElement(1, 41000, -1, true, L"second", L"");
+    array->ShareElements();
+}
+
+} // namespace
+
+// Records and arrays built alike in several data sets share one list; a change through one of them
+// goes to a copy of its own and reaches neither the others nor one built later.
+TEST_F(ReferenceFixture, EqualRecordsAndArraysShareTheirListsUntilAChange)
+{
+    constexpr LONG kRecord = 47100;
+    constexpr LONG kArray = 47101;
+    const std::wstring members = L"0:10/value_name/value_label/1/-1 1:41000/ref/ref_label/4/2 ";
+    const std::wstring elements = L"0:10/first/1 1:41000/second/4 ";
+    struct Change {
+        const char* name;
+        std::function<void(CStandardCollectionParameter&, CHARTIndexArray&)> change;
+        std::wstring members;
+        std::wstring elements;
+    };
+    const Change changes[] = {
+        {"member added", [](CStandardCollectionParameter& r, CHARTIndexArray&) { r.AddMember(5, 11, L"n", L"l"); },
+         members + L"5:11/n/l/1/-1 ", elements},
+        {"members cleared", [](CStandardCollectionParameter& r, CHARTIndexArray&) { r.ClearMembers(); }, L"", elements},
+        {"element added", [](CStandardCollectionParameter&, CHARTIndexArray& a) { a.AddElement(7, 12, L"n", L""); },
+         members, elements + L"7:12/n/1 "},
+    };
+    for (const Change& c : changes) {
+        std::vector<std::unique_ptr<CVirtualMemory>> dataSets;
+        for (int i = 0; i < 3; ++i) {
+            dataSets.push_back(std::make_unique<CVirtualMemory>(nullptr, &services, L"OnlineParameters", true));
+            CParameterFactory factory(dataSets.back().get(), nullptr);
+            Build(factory, kRecord, kArray);
+        }
+        auto record = [&](size_t i) {
+            return dynamic_cast<CStandardCollectionParameter*>(dataSets[i]->GetParameter(kRecord));
+        };
+        auto array = [&](size_t i) { return dynamic_cast<CHARTIndexArray*>(dataSets[i]->GetParameter(kArray)); };
+        ASSERT_NE(record(0)->GetSharedMembers(), nullptr) << c.name;
+        EXPECT_EQ(record(0)->GetSharedMembers(), record(1)->GetSharedMembers()) << c.name;
+        ASSERT_NE(array(0)->GetSharedElements(), nullptr) << c.name;
+        EXPECT_EQ(array(0)->GetSharedElements(), array(1)->GetSharedElements()) << c.name;
+        const auto* sharedMembers = record(1)->GetSharedMembers();
+        const auto* sharedElements = array(1)->GetSharedElements();
+
+        c.change(*record(0), *array(0));
+
+        EXPECT_EQ(MembersOf(*record(0)), c.members) << c.name;
+        EXPECT_EQ(ElementsOf(*array(0)), c.elements) << c.name;
+        for (size_t i = 1; i < dataSets.size(); ++i) {
+            EXPECT_EQ(MembersOf(*record(i)), members) << c.name;
+            EXPECT_EQ(ElementsOf(*array(i)), elements) << c.name;
+            EXPECT_EQ(record(i)->GetSharedMembers(), sharedMembers) << c.name;
+            EXPECT_EQ(array(i)->GetSharedElements(), sharedElements) << c.name;
+        }
+        CVirtualMemory later(nullptr, &services, L"OnlineParameters", true);
+        CParameterFactory laterFactory(&later, nullptr);
+        Build(laterFactory, kRecord, kArray);
+        const auto* laterRecord = dynamic_cast<CStandardCollectionParameter*>(later.GetParameter(kRecord));
+        EXPECT_EQ(MembersOf(*laterRecord), members) << c.name;
+        EXPECT_EQ(laterRecord->GetSharedMembers(), sharedMembers) << c.name;
+        EXPECT_EQ(ElementsOf(*dynamic_cast<CHARTIndexArray*>(later.GetParameter(kArray))), elements) << c.name;
+    }
+}
+
+// A record whose members differ from the stored list gets a list of its own in the store.
+TEST_F(ReferenceFixture, RecordsWithOtherMembersShareAnotherList)
+{
+    CStandardCollectionParameter* first = factory.CreateCollection(47200, L"First");
+    first->AddMember(0, 10, L"a", L"");
+    first->ShareMembers();
+    CVirtualMemory other(nullptr, &services, L"OnlineParameters", true);
+    CStandardCollectionParameter* second = CParameterFactory(&other, nullptr).CreateCollection(47200, L"First");
+    second->AddMember(0, 11, L"a", L"");
+    second->ShareMembers();
+    ASSERT_NE(first->GetSharedMembers(), nullptr);
+    ASSERT_NE(second->GetSharedMembers(), nullptr);
+    EXPECT_NE(first->GetSharedMembers(), second->GetSharedMembers());
+    EXPECT_EQ(first->GetMemberParameterId(0), 10);
+    EXPECT_EQ(second->GetMembers().at(0).m_parameterId, 11);
 }

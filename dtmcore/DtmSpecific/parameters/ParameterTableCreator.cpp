@@ -9,6 +9,8 @@
 #include "DeviceModel/parameters/StandardCollectionParameter.h"
 #include "DeviceModel/parameters/StringParameter.h"
 #include "DeviceModel/parameters/VirtualMemory.h"
+#include "dtmcore/DtmSpecific/parameters/DeviceParameterTables.h"
+#include "dtmcore/DtmSpecific/parameters/PreparedTable.h"
 #include "dtmcore/DtmSpecific/parameters/SelectedVariable.h"
 #include "dtmframework/base/LanguageSupport.h"
 #include "dtmframework/foundation/Conversions.h"
@@ -38,8 +40,14 @@ std::wstring ReplaceRecordName(const wchar_t* key, const wchar_t* recordName)
     return text;
 }
 
+// A parameter that still has its name alone takes the row's prepared texts, which other data sets
+// share; one that set a text of its own (an octet string's unit) sets the row's texts one by one.
 void SetTexts(CPrimitiveParameter& parameter, const Row& row, const PreparedRow& prepared)
 {
+    if (prepared.texts && parameter.GetTexts() == nullptr && parameter.GetName() == prepared.texts->name) {
+        parameter.ShareTexts(prepared.texts);
+        return;
+    }
     if (row.label != nullptr) {
         parameter.SetLabel(prepared.label);
     }
@@ -170,7 +178,8 @@ void CParameterTableCreator::SetNumericAttributes(CNumericParameter& parameter, 
         parameter.ApplyDefaultValue();
     }
     SetTexts(parameter, row, prepared);
-    if (row.constantUnit != nullptr) {
+    // Prepared texts hold the constant unit already.
+    if (row.constantUnit != nullptr && (!prepared.texts || parameter.GetTexts() != prepared.texts.get())) {
         m_dataSet->GetPrimitiveParameter(row.id)->SetConstantUnit(prepared.constantUnit);
     }
     // While the parameter still shares the options it was made with, a constant range is the
@@ -366,6 +375,7 @@ void CParameterTableCreator::CreateRecords(std::span<const Record> records,
                                       Text(help).c_str());
             }
         }
+        collection->ShareMembers();
     }
 }
 
@@ -387,17 +397,27 @@ void CParameterTableCreator::CreateIndexArrays(std::span<const IndexArray> array
         for (LONG index = 0; index < table.series.count; ++index) {
             array->AddElement(index, table.series.firstParameter + table.series.step * index, none, none);
         }
+        array->ShareElements();
     }
 }
 
 void CParameterTableCreator::CreateImages(std::span<const Image> images)
 {
-    for (const Image& row : images) {
+    // The device's own images take the texts prepared for them, which other data sets share.
+    const std::span<const Image> device = DeviceParameterTables().images;
+    const std::vector<CSharedParameterTexts>* prepared =
+        images.data() == device.data() && images.size() == device.size() ? &PreparedDeviceImageTexts() : nullptr;
+    for (size_t i = 0; i < images.size(); ++i) {
+        const Image& row = images[i];
         RequireFreeId(row.id);
         m_factory.CreateImageParameter(row.id, row.name, row.path, -1);
         CParameterBase* image = m_dataSet->GetParameter(row.id);
-        image->SetLabel(row.label);
-        image->SetHelp(row.help);
+        if (prepared != nullptr && image->GetTexts() == nullptr && image->GetName() == (*prepared)[i]->name) {
+            image->ShareTexts((*prepared)[i]);
+        } else {
+            image->SetLabel(row.label);
+            image->SetHelp(row.help);
+        }
         image->SetDeviceParameter(false);
     }
 }

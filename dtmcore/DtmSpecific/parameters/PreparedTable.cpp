@@ -90,6 +90,30 @@ void PrepareOptions(const Row& row, PreparedRow& prepared)
     prepared.options = std::move(options);
 }
 
+// The texts the block sets, as the parameter holds them once it has set them all.
+CSharedParameterTexts PrepareTexts(const Row& row, const PreparedRow& prepared)
+{
+    const bool unit = row.constantUnit != nullptr && (row.family == Family::Numeric || row.family == Family::Index);
+    if (row.label == nullptr && row.help == nullptr && prepared.contextLabels.empty() && !unit) {
+        return {};
+    }
+    auto* texts = new CParameterTexts(prepared.name.Get());
+    CSharedParameterTexts shared(texts);
+    if (row.label != nullptr) {
+        texts->label = prepared.label.Get();
+    }
+    for (const auto& [context, label] : prepared.contextLabels) {
+        texts->contextLabels[context] = label.Get();
+    }
+    if (row.help != nullptr) {
+        texts->help = prepared.help.Get();
+    }
+    if (unit) {
+        texts->constantUnit = prepared.constantUnit.Get();
+    }
+    return shared;
+}
+
 PreparedRow Prepare(const Row& row)
 {
     PreparedRow prepared;
@@ -103,6 +127,7 @@ PreparedRow Prepare(const Row& row)
     for (const ContextLabel& context : row.contextLabels) {
         prepared.contextLabels.emplace_back(context.context, CSharedText(_bstr_t(context.label)));
     }
+    prepared.texts = PrepareTexts(row, prepared);
     if (!row.entries.empty()) {
         auto entries = std::make_shared<CPossibleEnumValueList::Values>();
         entries->reserve(row.entries.size());
@@ -137,6 +162,21 @@ std::vector<CPreparedTable> PrepareTables(const ParameterTableSet& tables)
     for (const auto& rows : tables.parameters) {
         prepared.emplace_back(rows);
     }
+    return prepared;
+}
+
+const std::vector<CSharedParameterTexts>& PreparedDeviceImageTexts()
+{
+    static const std::vector<CSharedParameterTexts> prepared = [] {
+        std::vector<CSharedParameterTexts> texts;
+        for (const Image& image : DeviceParameterTables().images) {
+            auto* block = new CParameterTexts(CSharedText(_bstr_t(image.name)).Get());
+            texts.emplace_back(block);
+            block->label = CSharedText(_bstr_t(image.label)).Get();
+            block->help = CSharedText(_bstr_t(image.help)).Get();
+        }
+        return texts;
+    }();
     return prepared;
 }
 

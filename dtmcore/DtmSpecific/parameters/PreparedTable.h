@@ -6,6 +6,7 @@
 #pragma once
 
 #include "DeviceModel/parameters/NumericOptions.h"
+#include "DeviceModel/parameters/ParameterTexts.h"
 #include "DeviceModel/parameters/PossibleEnumValue.h"
 #include "DeviceModel/parameters/SharedTexts.h"
 #include "dtmcore/DtmSpecific/parameters/ParameterTable.h"
@@ -26,6 +27,10 @@ struct PreparedRow {
     CSharedText displayFormat;
     CSharedText editFormat;
     std::vector<std::pair<LONG, CSharedText>> contextLabels;
+    // The texts the block gives the parameter (the name, the label and help keys, the context
+    // labels and, for numeric and index rows, the constant unit) as one block that data sets share
+    // until a change of their own; null for a row that gives the name alone.
+    CSharedParameterTexts texts;
     // The entries or bits with their keys and the values as the row gives them; an entry
     // described at run time has an empty description here. Null for a row without entries.
     std::shared_ptr<const CPossibleEnumValueList::Values> entries;
@@ -54,6 +59,11 @@ private:
 
 // The parameter tables of the set, each prepared, in the set's order.
 std::vector<CPreparedTable> PrepareTables(const ParameterTableSet& tables);
+
+// The texts of each image of the device's own tables (DeviceParameterTables().images, in their
+// order): name, label and help key in one block per image. Made once per process and never changed
+// after, like the prepared tables below.
+const std::vector<CSharedParameterTexts>& PreparedDeviceImageTexts();
 
 // The device's own tables (DeviceParameterTables), prepared on first use. Made once per process
 // (safely when several threads ask at once) and never changed after, so data sets on any thread
