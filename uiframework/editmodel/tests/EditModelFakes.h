@@ -479,6 +479,18 @@ public:
     {
         m_log.push_back(m_name + L":UpdateControlData " + xml.wstr());
     }
+    // With readsDocuments, loaded view data are logged and kept as they come.
+    void UpdateControlDataFrom(IXMLDOMDocument2* viewData) override
+    {
+        if (!readsDocuments) {
+            IApplicationView::UpdateControlDataFrom(viewData);
+            return;
+        }
+        BSTR xml = nullptr;
+        viewData->get_xml(&xml);
+        m_log.push_back(m_name + L":UpdateControlDataFrom " + _bstr_t(xml, false).wstr());
+        lastViewData = viewData;
+    }
     bool ShowsTag(const _bstr_t& tag) override { return !shownTags || shownTags->count(tag.wstr()) != 0; }
     void SetController(IUIController*) override {}
     bool GetScrollOffset(POINT& offset) override
@@ -507,6 +519,8 @@ public:
     std::wstring controlList = L"<ListOfControls/>";
     // The tags of its controls; every tag when unset.
     std::optional<std::set<std::wstring>> shownTags;
+    bool readsDocuments = false;
+    CComPtr<IXMLDOMDocument2> lastViewData;
     int state = 0;
     POINT scroll{0, 0};
 
