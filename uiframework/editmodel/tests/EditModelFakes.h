@@ -567,6 +567,9 @@ public:
     {
         m_log.push_back(m_name + L":OnParameterValue " + id.wstr() + L" " + value.wstr());
     }
+    bool TakesParameterValue(ULONG id) const override { return !takenIds || takenIds->count(id) != 0; }
+    // The ids whose values the table takes; every one when unset.
+    std::optional<std::set<ULONG>> takenIds;
 
 private:
     bool m_windowFails;
@@ -675,9 +678,11 @@ public:
     std::vector<BuiltInContext> contexts;
     // The last device clock made (the controller owns it).
     StandInDateTimeDialog* dateTime = nullptr;
+    // The last linearisation table made (the controller owns it).
+    StandInView* linTable = nullptr;
 
     IPVChartView* CreatePVChartView(const BuiltInContext& c) override { return MakeView(L"PVChart", c); }
-    ILinTableView* CreateLinTableView(const BuiltInContext& c) override { return MakeView(L"LinTable", c); }
+    ILinTableView* CreateLinTableView(const BuiltInContext& c) override { return linTable = MakeView(L"LinTable", c); }
     IDashboardView* CreateDashboardView(const BuiltInContext& c) override { return MakeView(L"Dashboard", c); }
     IBuiltInDialog* CreateGuidedSetupDialog(const BuiltInContext& c) override { return MakeDialog(L"GuidedSetup", c); }
     IBuiltInDialog* CreateSystemDateTimeDialog(const BuiltInContext& c) override
