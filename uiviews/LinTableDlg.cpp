@@ -410,6 +410,13 @@ void CLinTableDlg::ReadTableFromDevice()
     }
 }
 
+bool CLinTableDlg::TakesParameterValue(ULONG parameterId) const
+{
+    return parameterId == kLinTableMaxPoints || parameterId == kLinTablePointsToUse ||
+           parameterId == kLinTableDescription ||
+           (parameterId >= kLinTableFirstX && parameterId < kLinTableFirstY + kLinTableMaxRows);
+}
+
 void CLinTableDlg::OnParameterValue(const _bstr_t& parameterId, const _bstr_t& value)
 {
     ULONG id = 0;
@@ -418,6 +425,8 @@ void CLinTableDlg::OnParameterValue(const _bstr_t& parameterId, const _bstr_t& v
     } catch (const std::exception&) {
         return;
     }
+    if (!TakesParameterValue(id))
+        return;
     switch (id) {
     case kLinTableMaxPoints: {
         // A maximum beyond 32 (a negative byte reads as 255) is held to the grid's 32 rows.
@@ -433,8 +442,7 @@ void CLinTableDlg::OnParameterValue(const _bstr_t& parameterId, const _bstr_t& v
         m_descriptionEdit.ShowValue(true);
         return;
     default:
-        if (id >= kLinTableFirstX && id < kLinTableFirstY + kLinTableMaxRows)
-            OnTablePointValue(id, value);
+        OnTablePointValue(id, value);
         return;
     }
 }

@@ -69,6 +69,7 @@ public:
     void OnTableDataLoaded() override;
     void OnTableDataStored() override;
     void OnParameterValue(const _bstr_t& parameterId, const _bstr_t& value) override;
+    bool TakesParameterValue(ULONG parameterId) const override;
 
     // IApplicationView: the view base's, with the table's own activation and DTM states.
     void Activate() override;

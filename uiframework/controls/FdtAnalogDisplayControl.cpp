@@ -160,9 +160,7 @@ bool CFdtAnalogDisplayControl::Update(IXMLDOMNode* controlData)
         ShowWithPrecision(controlData, m_host.get(), hasValue, [&] {
             // The validator checks the DTM's value; an enumeration shows the caption of it.
             if (IsEnumeration(m_valueType)) {
-                _bstr_t xml;
-                controlData->get_xml(xml.GetAddress());
-                const CEnumParameterDescriptor descriptor(2, 0, nullptr, xml);
+                const CEnumParameterDescriptor descriptor(controlData);
                 m_host->SetText(descriptor.GetValueCaption());
             } else {
                 m_host->SetText(value);

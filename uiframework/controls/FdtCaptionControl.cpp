@@ -6,6 +6,8 @@
 #include "uiframework/controls/ControlWindows.h"
 #include "uiframework/shell/UIHelpers.h"
 
+#include <algorithm>
+
 CFdtCaptionControl::CFdtCaptionControl(long controlId, IApplicationView* view, IUIController* controller)
     : CFdtControlBase(controlId, view, controller, false, false)
 {
@@ -79,15 +81,26 @@ void CFdtCaptionControl::Relayout()
 {
     if (!m_hWnd)
         return;
-    if (m_separator.m_hWnd && ::IsWindow(m_separator.m_hWnd))
-        m_separator.DestroyWindow();
     _bstr_t text = GetWindowTextOf(m_hWnd);
     if (text.length())
         text += L" ";
-    const int textWidth = text.length() ? GetTextWidth(m_hWnd, text, m_font) : 0;
+    if (text != m_measuredText || m_font != m_measuredFont) {
+        m_measuredWidth = text.length() ? GetTextWidth(m_hWnd, text, m_font) : 0;
+        m_measuredText = text;
+        m_measuredFont = m_font;
+    }
     RECT client{};
     GetClientRect(&client);
-    m_separator.Create(m_hWnd, RECT{textWidth, 0, m_columnLabelWidth, client.bottom}, WS_CHILD | WS_VISIBLE);
+    const RECT line{m_measuredWidth, 0, m_columnLabelWidth, client.bottom};
+    if (m_separator.m_hWnd && ::IsWindow(m_separator.m_hWnd)) {
+        // A window is never narrower or lower than empty.
+        const RECT kept{line.left, line.top, std::max(line.right, line.left), std::max(line.bottom, line.top)};
+        const RECT place = controls::PlaceInParent(m_separator.m_hWnd);
+        if (!::EqualRect(&place, &kept))
+            ::MoveWindow(m_separator.m_hWnd, line.left, line.top, line.right - line.left, line.bottom - line.top, TRUE);
+    } else {
+        m_separator.Create(m_hWnd, line, WS_CHILD | WS_VISIBLE);
+    }
     if (m_controlWidth < m_columnLabelWidth) {
         const RECT place = controls::PlaceInParent(m_hWnd);
         ::MoveWindow(m_hWnd, place.left, place.top, m_columnLabelWidth, place.bottom - place.top, TRUE);

@@ -32,6 +32,8 @@ public:
     virtual void SetCaptionText(const _bstr_t& text);
     // "Big" (exactly) makes the heading 20 pixels high; anything else keeps the stock height.
     void SetCaptionSize(const _bstr_t& size) { m_captionSize = size; }
+    // The line from the end of the text to the column's label width; the one line window is moved
+    // when its place changes.
     void Relayout();
     HWND GetSeparatorWindow() const { return m_separator.m_hWnd; }
     HFONT GetCaptionFont() const { return m_font; }
@@ -40,4 +42,8 @@ private:
     HFONT m_font = nullptr;
     CSeparator m_separator;
     _bstr_t m_captionSize = L"";
+    // The text last measured (with its trailing space), the font and the width.
+    _bstr_t m_measuredText;
+    HFONT m_measuredFont = nullptr;
+    int m_measuredWidth = 0;
 };

@@ -21,10 +21,8 @@ bool CFdtEnumTextControl::Update(IXMLDOMNode* controlData)
     _bstr_t value;
     if (GetOptionalNodeValue(controlData, L"./@value", value)) {
         if (ShowsCaption(m_valueType)) {
-            _bstr_t xml;
-            controlData->get_xml(xml.GetAddress());
             // The descriptor reads the choices of the node itself; it asks no DTM.
-            const CEnumParameterDescriptor descriptor(2, 0, nullptr, xml);
+            const CEnumParameterDescriptor descriptor(controlData);
             ShowValueText(descriptor.GetValueCaption(), false);
         } else {
             ShowValueText(value, true);

@@ -123,17 +123,26 @@ bool CFdtTextControl::Update(IXMLDOMNode* controlData)
     SetLabel(GetWindowTextOf(m_labelWindow));
     if (m_autoIncreaseLabelHeight && m_labelWindow) {
         const RECT place = controls::PlaceInParent(m_labelWindow);
-        RECT needed{place.left, place.top, place.right, place.top};
-        if (HDC dc = ::GetDC(m_labelWindow)) {
-            HGDIOBJ old = ::SelectObject(dc, controls::GuiFont());
-            std::wstring text = m_label.wstr();
-            ::DrawTextExW(dc, text.data(), -1, &needed, DT_CALCRECT | DT_WORDBREAK, nullptr);
-            ::SelectObject(dc, old);
-            ::ReleaseDC(m_labelWindow, dc);
+        const int width = place.right - place.left;
+        // The wrapped height of the same text at the same width is the one measured before.
+        if (width != m_wrappedLabelWidth || m_label != m_wrappedLabel) {
+            RECT needed{place.left, place.top, place.right, place.top};
+            if (HDC dc = ::GetDC(m_labelWindow)) {
+                HGDIOBJ old = ::SelectObject(dc, controls::GuiFont());
+                std::wstring text = m_label.wstr();
+                ::DrawTextExW(dc, text.data(), -1, &needed, DT_CALCRECT | DT_WORDBREAK, nullptr);
+                ::SelectObject(dc, old);
+                ::ReleaseDC(m_labelWindow, dc);
+                m_wrappedLabel = m_label;
+                m_wrappedLabelWidth = width;
+                m_wrappedLabelHeight = needed.bottom - needed.top;
+            } else {
+                m_wrappedLabelWidth = -1;
+                m_wrappedLabelHeight = 0;
+            }
         }
-        if (needed.bottom - needed.top > place.bottom - place.top) {
-            ::MoveWindow(m_labelWindow, needed.left, needed.top, place.right - place.left, needed.bottom - needed.top,
-                         TRUE);
+        if (m_wrappedLabelHeight > place.bottom - place.top) {
+            ::MoveWindow(m_labelWindow, place.left, place.top, width, m_wrappedLabelHeight, TRUE);
             extentChanged = true;
         }
     }

@@ -112,4 +112,8 @@ private:
     int m_stringLength = -1;
     // The box had the key-down of Return: only then does its key-up commit.
     bool m_returnDown = false;
+    // The label text last wrapped, at which width, and its height (width -1: none yet).
+    _bstr_t m_wrappedLabel = L"";
+    int m_wrappedLabelWidth = -1;
+    int m_wrappedLabelHeight = 0;
 };

@@ -49,6 +49,8 @@ public:
     virtual void OnTableDataStored() = 0;
     // Takes the value when the parameter belongs to the table.
     virtual void OnParameterValue(const _bstr_t& parameterId, const _bstr_t& value) = 0;
+    // Whether OnParameterValue takes a value of the parameter; a table that cannot tell takes every one.
+    virtual bool TakesParameterValue(ULONG /*parameterId*/) const { return true; }
 };
 
 class IDashboardView : public virtual IBuiltInView {};

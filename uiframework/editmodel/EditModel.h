@@ -107,8 +107,8 @@ public:
     // With readIds, an id of ids that no control reads keeps the DTM's flag: no read would enable it.
     _bstr_t ApplyControlData(const _bstr_t& viewData, const std::set<ULONG>& ids,
                              const std::set<ULONG>* readIds = nullptr);
-    // The same on a loaded view data document, which keeps the prepared attributes.
-    _bstr_t ApplyControlData(IXMLDOMDocument2* document, const std::set<ULONG>& ids, const std::set<ULONG>* readIds);
+    // The same on a loaded view data document, prepared in place.
+    void PrepareControlData(IXMLDOMDocument2* document, const std::set<ULONG>& ids, const std::set<ULONG>* readIds);
     // Notification 110: the current view takes the parameter's fresh control data.
     void RefreshParameterDescription(const _bstr_t& parameterIdText);
 

@@ -181,7 +181,8 @@ void CEditModel::OnParameterChanged(const _bstr_t& text)
         m_controller->UpdateViewControlData(current, _bstr_t(data, false));
     }
     OnIdentificationParameterChanged(parameterId);
-    if (m_features.linTableValues && m_linTableView && m_baseServices) {
+    if (m_features.linTableValues && m_linTableView && m_baseServices &&
+        m_linTableView->TakesParameterValue(parameterId)) {
         CComPtr<IZelkParameterAccess> fresh;
         Check(m_baseServices->QueryInterface(IID_IZelkParameterAccess, reinterpret_cast<void**>(&fresh)));
         BSTR again = nullptr;

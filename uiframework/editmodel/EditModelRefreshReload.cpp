@@ -43,7 +43,8 @@ void CEditModel::RefreshCurrentView(bool withReads)
     const CComPtr<IXMLDOMDocument2> document = LoadXmlDocument(viewData);
     if (!document)
         _com_issue_error(E_POINTER);
-    m_controller->UpdateViewControlData(viewId, ApplyControlData(document, ids, &readIds));
+    PrepareControlData(document, ids, &readIds);
+    m_controller->UpdateViewControlData(viewId, document.p);
     if (m_methodProxy.GetState() != 1) {
         VARIANT_BOOL started = VARIANT_FALSE;
         Check(m_access->ManageEditSession(m_uiKind, EditSessionOperation::PreEditActions, controlList.GetBSTR(),

@@ -96,11 +96,14 @@ _bstr_t CEditModel::ApplyControlData(const _bstr_t& viewData, const std::set<ULO
     const CComPtr<IXMLDOMDocument2> document = LoadXmlDocument(viewData);
     if (!document)
         _com_issue_error(E_POINTER);
-    return ApplyControlData(document, ids, readIds);
+    PrepareControlData(document, ids, readIds);
+    BSTR xml = nullptr;
+    Check(document->get_xml(&xml));
+    return _bstr_t(xml, false);
 }
 
-_bstr_t CEditModel::ApplyControlData(IXMLDOMDocument2* document, const std::set<ULONG>& ids,
-                                     const std::set<ULONG>* readIds)
+void CEditModel::PrepareControlData(IXMLDOMDocument2* document, const std::set<ULONG>& ids,
+                                    const std::set<ULONG>* readIds)
 {
     CComPtr<IXMLDOMNodeList> elements;
     Check(document->selectNodes(_bstr_t(L"//ControlData").GetBSTR(), &elements));
@@ -135,9 +138,6 @@ _bstr_t CEditModel::ApplyControlData(IXMLDOMDocument2* document, const std::set<
         } catch (const _com_error&) {
         }
     }
-    BSTR xml = nullptr;
-    Check(document->get_xml(&xml));
-    return _bstr_t(xml, false);
 }
 
 void CEditModel::RefreshParameterDescription(const _bstr_t& parameterIdText)

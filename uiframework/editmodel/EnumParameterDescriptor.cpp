@@ -11,6 +11,26 @@ CEnumParameterDescriptor::CEnumParameterDescriptor(LONG uiKind, ULONG parameterI
     Initialize(uiKind, controlData);
 }
 
+CEnumParameterDescriptor::CEnumParameterDescriptor(IXMLDOMNode* controlData) : CParameterDescriptor(0, nullptr)
+{
+    try {
+        // The element itself, else its first ControlData element, as in its text.
+        CComPtr<IXMLDOMNode> element = controlData;
+        BSTR name = nullptr;
+        if (FAILED(controlData->get_nodeName(&name)))
+            return;
+        if (_bstr_t(name, false) != _bstr_t(L"ControlData")) {
+            element = nullptr;
+            if (FAILED(controlData->selectSingleNode(_bstr_t(L".//ControlData").GetBSTR(), &element)))
+                return;
+        }
+        if (element)
+            ReadDescription(element);
+    } catch (...) {
+        // As ParseDescription: what was read stays.
+    }
+}
+
 void CEnumParameterDescriptor::ParseDescription(const _bstr_t& controlData)
 {
     try {

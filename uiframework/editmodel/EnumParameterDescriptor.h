@@ -22,6 +22,9 @@ public:
     // Reading never fails: an error (a tag or selected index that is no unsigned number) ends it
     // quietly, keeping what was read before.
     CEnumParameterDescriptor(LONG uiKind, ULONG parameterId, IZelkParameterAccess* access, const _bstr_t& controlData);
+    // Reads a ControlData element in place, as the constructor above reads the element's text; it
+    // asks no DTM and keeps no text.
+    explicit CEnumParameterDescriptor(IXMLDOMNode* controlData);
 
     // The caption of the choice whose number is the current value; empty when no choice has it.
     // The errors of CConversions::to_uint when the value is no unsigned decimal number.

@@ -67,11 +67,15 @@ void CParameterDescriptor::ParseDescription(const _bstr_t& controlData)
 {
     CComPtr<IXMLDOMDocument2> document;
     const CComPtr<IXMLDOMNode> node = FindControlData(controlData, document);
-    if (!node)
-        return;
-    ReadControlData(node);
-    ReadValueType(node);
-    ReadOwnData(node);
+    if (node)
+        ReadDescription(node);
+}
+
+void CParameterDescriptor::ReadDescription(IXMLDOMNode* controlData)
+{
+    ReadControlData(controlData);
+    ReadValueType(controlData);
+    ReadOwnData(controlData);
 }
 
 void CParameterDescriptor::ReadControlData(IXMLDOMNode* controlData)

@@ -47,9 +47,10 @@ protected:
 
     // The construction step of every concrete class, called at the end of its constructor.
     void Initialize(LONG uiKind, const _bstr_t& controlData);
-    // Loads the text, selects its first ControlData element and reads the common attributes, the
-    // value type and the class's own part of it.
+    // Loads the text, selects its first ControlData element and reads it (ReadDescription).
     virtual void ParseDescription(const _bstr_t& controlData);
+    // Reads the common attributes of the ControlData element, its value type and the class's own part.
+    void ReadDescription(IXMLDOMNode* controlData);
     // The class's own reader, relative to the ControlData element.
     virtual void ReadOwnData(IXMLDOMNode* controlData) = 0;
 

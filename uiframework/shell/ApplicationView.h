@@ -4,6 +4,7 @@
 #include "platform/com/Bstr.h"
 #include "platform/ui/Rectangles.h"
 #include "platform/win32/Window.h"
+#include "platform/xml/XmlDom.h"
 
 class IUIController;
 
@@ -25,6 +26,9 @@ public:
     virtual void Activate() = 0;
     virtual void Deactivate() = 0;
     virtual void UpdateControlData(const _bstr_t& controlDataXml) = 0;
+    // The same from view data already loaded, which the view may read in place of its text; a view
+    // that reads only text takes the document's text.
+    virtual void UpdateControlDataFrom(IXMLDOMDocument2* viewData);
     // Whether UpdateControlData gives a control of the view the ControlData of the tag; a view that
     // cannot tell takes every one.
     virtual bool ShowsTag(const _bstr_t& /*tag*/) { return true; }

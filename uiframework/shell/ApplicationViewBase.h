@@ -120,27 +120,14 @@ public:
     void UpdateControlData(const _bstr_t& controlDataXml) override
     {
         CControlDataIndex index;
-        if (!index.Load(controlDataXml))
-            return;
-        bool changed = false;
-        for (auto& [id, control] : m_controls)
-            if (IXMLDOMNode* data = index.Find(control->GetTag()))
-                changed = control->Update(data) || changed;
-        if (!changed || !m_layoutManager)
-            return;
-        HWND main = m_controller ? m_controller->GetMainWindow() : nullptr;
-        if (main)
-            ::LockWindowUpdate(main);
-        struct Unlock {
-            HWND main;
-            ~Unlock()
-            {
-                if (main)
-                    ::LockWindowUpdate(nullptr);
-            }
-        } unlock{main};
-        SIZE offset{this->m_ptOffset.x, this->m_ptOffset.y};
-        m_layoutManager->Arrange(&offset);
+        if (index.Load(controlDataXml))
+            UpdateControls(index);
+    }
+    void UpdateControlDataFrom(IXMLDOMDocument2* viewData) override
+    {
+        CControlDataIndex index;
+        index.Load(viewData);
+        UpdateControls(index);
     }
     bool ShowsTag(const _bstr_t& tag) override
     {
@@ -234,6 +221,29 @@ public:
     }
 
 protected:
+    // Each control takes the ControlData of its tag; a changed extent arranges the view again.
+    void UpdateControls(const CControlDataIndex& index)
+    {
+        bool changed = false;
+        for (auto& [id, control] : m_controls)
+            if (IXMLDOMNode* data = index.Find(control->GetTag()))
+                changed = control->Update(data) || changed;
+        if (!changed || !m_layoutManager)
+            return;
+        HWND main = m_controller ? m_controller->GetMainWindow() : nullptr;
+        if (main)
+            ::LockWindowUpdate(main);
+        struct Unlock {
+            HWND main;
+            ~Unlock()
+            {
+                if (main)
+                    ::LockWindowUpdate(nullptr);
+            }
+        } unlock{main};
+        SIZE offset{this->m_ptOffset.x, this->m_ptOffset.y};
+        m_layoutManager->Arrange(&offset);
+    }
     LRESULT OnInitDialog(UINT, WPARAM, LPARAM, BOOL&)
     {
         m_toolInfoSize = ViewToolInfoSize();

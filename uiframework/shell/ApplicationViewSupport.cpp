@@ -1,4 +1,5 @@
 #include "uiframework/shell/ApplicationViewSupport.h"
+#include "uiframework/shell/ApplicationView.h"
 
 #include "dtmframework/foundation/Conversions.h"
 #include "dtmframework/foundation/StringUtilities.h"
@@ -15,6 +16,15 @@ constexpr DWORD kAutoPopDelay = 32767;
 constexpr int kMaxTipWidth = 300;
 constexpr int kBalloonFromVersion = 5;
 } // namespace
+
+void IApplicationView::UpdateControlDataFrom(IXMLDOMDocument2* viewData)
+{
+    BSTR xml = nullptr;
+    const HRESULT hr = viewData->get_xml(&xml);
+    if (FAILED(hr))
+        _com_issue_error(hr);
+    UpdateControlData(_bstr_t(xml, false));
+}
 
 int RegisteredBrowserMajorVersion()
 {

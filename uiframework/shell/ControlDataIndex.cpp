@@ -6,9 +6,18 @@
 bool CControlDataIndex::Load(const _bstr_t& viewDataXml)
 {
     m_byTag.clear();
-    m_document = LoadXmlDocument(viewDataXml);
-    if (!m_document)
+    m_document = nullptr;
+    const CComPtr<IXMLDOMDocument2> document = LoadXmlDocument(viewDataXml);
+    if (!document)
         return false;
+    Load(document);
+    return true;
+}
+
+void CControlDataIndex::Load(IXMLDOMDocument2* viewData)
+{
+    m_byTag.clear();
+    m_document = viewData;
     CComPtr<IXMLDOMNodeList> elements;
     const HRESULT hr = m_document->selectNodes(_bstr_t(L"//ControlData").GetBSTR(), &elements);
     if (FAILED(hr))
@@ -25,7 +34,6 @@ bool CControlDataIndex::Load(const _bstr_t& viewDataXml)
                                            : std::wstring(),
                             element);
     }
-    return true;
 }
 
 IXMLDOMNode* CControlDataIndex::Find(const _bstr_t& tag) const

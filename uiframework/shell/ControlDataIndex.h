@@ -1,4 +1,4 @@
-// The ControlData elements of one view-data text by their tag, read once per update: each control
+// The ControlData elements of one view data text or document by their tag, read once per update: each control
 // finds its element by a plain text comparison, whatever characters its tag holds.
 #pragma once
 
@@ -12,6 +12,8 @@ class CControlDataIndex {
 public:
     // False when the text does not load; the index is then empty.
     bool Load(const _bstr_t& viewDataXml);
+    // The index of a loaded view data document, which it keeps.
+    void Load(IXMLDOMDocument2* viewData);
     // The first ControlData element in document order whose tag attribute equals the tag exactly;
     // null when there is none (an element without a tag attribute matches no tag, not even "").
     IXMLDOMNode* Find(const _bstr_t& tag) const;

@@ -48,6 +48,12 @@ void CTabbedApplicationViewBase::UpdateControlData(const _bstr_t& controlDataXml
         page->UpdateControlData(controlDataXml);
 }
 
+void CTabbedApplicationViewBase::UpdateControlDataFrom(IXMLDOMDocument2* viewData)
+{
+    if (IApplicationView* page = m_tabControl.GetCurrentPage())
+        page->UpdateControlDataFrom(viewData);
+}
+
 bool CTabbedApplicationViewBase::ShowsTag(const _bstr_t& tag)
 {
     IApplicationView* page = m_tabControl.GetCurrentPage();

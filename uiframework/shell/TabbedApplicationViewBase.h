@@ -45,6 +45,7 @@ public:
     void Activate() override;
     void Deactivate() override;
     void UpdateControlData(const _bstr_t& controlDataXml) override;
+    void UpdateControlDataFrom(IXMLDOMDocument2* viewData) override;
     bool ShowsTag(const _bstr_t& tag) override;
     void SetController(IUIController* controller) override { m_controller = controller; }
     bool GetScrollOffset(POINT&) override { return false; }

@@ -76,6 +76,12 @@ void CUIController::UpdateViewControlData(long viewId, const _bstr_t& controlDat
         view->UpdateControlData(controlDataXml);
 }
 
+void CUIController::UpdateViewControlData(long viewId, IXMLDOMDocument2* viewData)
+{
+    if (IApplicationView* view = GetView(viewId))
+        view->UpdateControlDataFrom(viewData);
+}
+
 void CUIController::LoadLayout(const _bstr_t& layoutXml)
 {
     if (layoutXml.length() == 0 || !m_navigationArea)

@@ -34,6 +34,8 @@ public:
     virtual void ActivateView(long viewId) = 0;
     virtual void UpdateControlData(long viewId, const _bstr_t& controlDataXml) = 0;
     virtual void UpdateViewControlData(long viewId, const _bstr_t& controlDataXml) = 0;
+    // The same from view data already loaded.
+    virtual void UpdateViewControlData(long viewId, IXMLDOMDocument2* viewData) = 0;
     virtual void LoadLayout(const _bstr_t& layoutXml) = 0;
     virtual bool RegisterView(long viewId, IApplicationView* view) = 0;
     virtual bool RegisterCustomDialog(long dialogId, ICustomDialog* dialog) = 0;
@@ -96,6 +98,7 @@ public:
     void ActivateView(long viewId) override;
     void UpdateControlData(long viewId, const _bstr_t& controlDataXml) override;
     void UpdateViewControlData(long viewId, const _bstr_t& controlDataXml) override;
+    void UpdateViewControlData(long viewId, IXMLDOMDocument2* viewData) override;
     // Builds the navigation tree and the views from the layout description; an empty text or a controller
     // without navigation area changes nothing.
     void LoadLayout(const _bstr_t& layoutXml) override;

@@ -107,6 +107,25 @@ TEST_F(LinTableViewTest, TheTableRisesInXAndRunsInYFromOneEndToTheOther)
     }
 }
 
+TEST_F(LinTableViewTest, TheTableTakesTheValuesOfItsOwnParametersOnly)
+{
+    CLinTableDlg& v = Make();
+    const std::pair<ULONG, bool> ids[] = {
+        {kLinTableMaxPoints, true},
+        {kLinTablePointsToUse, true},
+        {kLinTableDescription, true},
+        {kLinTableFirstX, true},
+        {kLinTableFirstY + kLinTableMaxRows - 1, true},
+        {301, false},
+        {302, false},
+        {417, false},
+        {kLinTableFirstX - 1, false},
+        {kLinTableFirstY + kLinTableMaxRows, false},
+    };
+    for (const auto& [id, taken] : ids)
+        EXPECT_EQ(v.TakesParameterValue(id), taken) << id;
+}
+
 TEST_F(LinTableViewTest, CountsFromTheDeviceAreHeldToTheGridsThirtyTwoRows)
 {
     CLinTableDlg& v = Make();

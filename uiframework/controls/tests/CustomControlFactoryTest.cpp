@@ -292,6 +292,46 @@ TEST_F(CustomControlFactoryTest, TheLEDAndLabelButtonRowsApplyTheirDescriptions)
               _bstr_t(L"Only the label"));
 }
 
+TEST_F(CustomControlFactoryTest, AGrowingLabelTakesTheHeightOfItsTextWrappedAtItsWidth)
+{
+    std::unique_ptr<IFdtControl> built = Create(L"<FdtEnumTextControl label='L' tag='t' autoIncreaseLabelHeight='1'/>");
+    auto* text = dynamic_cast<CFdtTextControl*>(built.get());
+    ASSERT_TRUE(text);
+    HWND label = text->GetLabelWindow();
+    const RECT first = PlacedIn(window.m_hWnd, label);
+    // The height of the text wrapped at the width, as the label measures it.
+    const auto wrapped = [&](const std::wstring& words, int width) {
+        RECT needed{0, 0, width, 0};
+        HDC dc = GetDC(label);
+        HGDIOBJ old = SelectObject(dc, controls::GuiFont());
+        std::wstring copy = words;
+        DrawTextExW(dc, copy.data(), -1, &needed, DT_CALCRECT | DT_WORDBREAK, nullptr);
+        SelectObject(dc, old);
+        ReleaseDC(label, dc);
+        return needed.bottom - needed.top;
+    };
+    const std::wstring longer = L"A label of many words that wraps over several lines of the label";
+    const std::wstring longest = longer + L" and then over several more lines of the label again";
+    const auto update = [&](const std::wstring& words) {
+        return built->Update(Parse(L"<ControlData label='" + words + L"'/>").node);
+    };
+    const int width = first.right - first.left;
+    ASSERT_GT(wrapped(longer, width), first.bottom - first.top);
+    EXPECT_TRUE(update(longer));
+    EXPECT_EQ(PlacedIn(window.m_hWnd, label),
+              (RECT{first.left, first.top, first.right, first.top + wrapped(longer, width)}));
+    EXPECT_FALSE(update(longer)) << "the same text keeps its height";
+    MoveWindow(label, first.left, first.top, width, first.bottom - first.top, TRUE);
+    EXPECT_TRUE(update(longer)) << "a label made lower again grows again";
+    EXPECT_EQ(PlacedIn(window.m_hWnd, label).bottom, first.top + wrapped(longer, width));
+    EXPECT_TRUE(update(longest));
+    EXPECT_EQ(PlacedIn(window.m_hWnd, label).bottom, first.top + wrapped(longest, width));
+    MoveWindow(label, first.left, first.top, width / 2, first.bottom - first.top, TRUE);
+    EXPECT_TRUE(update(longest));
+    EXPECT_EQ(PlacedIn(window.m_hWnd, label).bottom, first.top + wrapped(longest, width / 2))
+        << "measured at the new width";
+}
+
 TEST_F(CustomControlFactoryTest, TheNumericAndTimePickerRowsApplyTheirDescriptions)
 {
     std::unique_ptr<IFdtControl> built = Create(

@@ -96,6 +96,50 @@ TEST_F(DisplayControlsTest, AStaticTextPaintsEachOfItsLines)
     EXPECT_GE(linesWithInk, 2) << "the wrapped text shows on its lines";
 }
 
+TEST_F(DisplayControlsTest, ACaptionKeepsItsOneLineWindowPlacedAsANewOneWouldBe)
+{
+    CFdtCaptionControl caption(2, view.get(), &controller);
+    caption.Create();
+    caption.SetCaptionText(L"Process");
+    const HWND line = caption.GetSeparatorWindow();
+    ASSERT_TRUE(IsWindow(line));
+    const auto children = [&] {
+        int count = 0;
+        for (HWND child = GetWindow(caption.m_hWnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+            ++count;
+        return count;
+    };
+    RECT client{};
+    GetClientRect(caption.m_hWnd, &client);
+    const int longWidth = GetTextWidth(caption.m_hWnd, L"A much longer heading than the column of its view holds ",
+                                       caption.GetCaptionFont());
+    ASSERT_GT(longWidth, 300);
+    struct Step {
+        std::function<void()> change;
+        RECT placed;
+    };
+    const Step steps[] = {
+        {[&] { caption.SetPosition(10, 40); },
+         RECT{GetTextWidth(caption.m_hWnd, L"Process ", caption.GetCaptionFont()), 0, 200, client.bottom}},
+        {[&] { caption.SetLabelWidth(300); },
+         RECT{GetTextWidth(caption.m_hWnd, L"Process ", caption.GetCaptionFont()), 0, 300, client.bottom}},
+        {[&] { caption.SetCaptionText(L"Pressure"); },
+         RECT{GetTextWidth(caption.m_hWnd, L"Pressure ", caption.GetCaptionFont()), 0, 300, client.bottom}},
+        {[&] { caption.SetCaptionText(L"A much longer heading than the column of its view holds"); },
+         RECT{longWidth, 0, longWidth, client.bottom}},
+        {[&] { caption.SetPosition(20, 60); }, RECT{longWidth, 0, longWidth, client.bottom}},
+        {[&] { caption.SetCaptionText(L""); }, RECT{0, 0, 300, client.bottom}},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(caption.GetSeparatorWindow(), line);
+        EXPECT_EQ(children(), 1);
+        const RECT placed = PlacedIn(caption.m_hWnd, caption.GetSeparatorWindow());
+        EXPECT_TRUE(EqualRect(&placed, &step.placed))
+            << placed.left << "," << placed.right << " against " << step.placed.left << "," << step.placed.right;
+    }
+}
+
 TEST_F(DisplayControlsTest, ACaptionWidensToItsColumnAndDrawsItsLine)
 {
     CFdtCaptionControl caption(2, view.get(), &controller);

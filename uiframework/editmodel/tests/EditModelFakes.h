@@ -479,6 +479,18 @@ public:
     {
         m_log.push_back(m_name + L":UpdateControlData " + xml.wstr());
     }
+    // With readsDocuments, loaded view data are logged and kept as they come.
+    void UpdateControlDataFrom(IXMLDOMDocument2* viewData) override
+    {
+        if (!readsDocuments) {
+            IApplicationView::UpdateControlDataFrom(viewData);
+            return;
+        }
+        BSTR xml = nullptr;
+        viewData->get_xml(&xml);
+        m_log.push_back(m_name + L":UpdateControlDataFrom " + _bstr_t(xml, false).wstr());
+        lastViewData = viewData;
+    }
     bool ShowsTag(const _bstr_t& tag) override { return !shownTags || shownTags->count(tag.wstr()) != 0; }
     void SetController(IUIController*) override {}
     bool GetScrollOffset(POINT& offset) override
@@ -507,6 +519,8 @@ public:
     std::wstring controlList = L"<ListOfControls/>";
     // The tags of its controls; every tag when unset.
     std::optional<std::set<std::wstring>> shownTags;
+    bool readsDocuments = false;
+    CComPtr<IXMLDOMDocument2> lastViewData;
     int state = 0;
     POINT scroll{0, 0};
 
@@ -553,6 +567,9 @@ public:
     {
         m_log.push_back(m_name + L":OnParameterValue " + id.wstr() + L" " + value.wstr());
     }
+    bool TakesParameterValue(ULONG id) const override { return !takenIds || takenIds->count(id) != 0; }
+    // The ids whose values the table takes; every one when unset.
+    std::optional<std::set<ULONG>> takenIds;
 
 private:
     bool m_windowFails;
@@ -661,9 +678,11 @@ public:
     std::vector<BuiltInContext> contexts;
     // The last device clock made (the controller owns it).
     StandInDateTimeDialog* dateTime = nullptr;
+    // The last linearisation table made (the controller owns it).
+    StandInView* linTable = nullptr;
 
     IPVChartView* CreatePVChartView(const BuiltInContext& c) override { return MakeView(L"PVChart", c); }
-    ILinTableView* CreateLinTableView(const BuiltInContext& c) override { return MakeView(L"LinTable", c); }
+    ILinTableView* CreateLinTableView(const BuiltInContext& c) override { return linTable = MakeView(L"LinTable", c); }
     IDashboardView* CreateDashboardView(const BuiltInContext& c) override { return MakeView(L"Dashboard", c); }
     IBuiltInDialog* CreateGuidedSetupDialog(const BuiltInContext& c) override { return MakeDialog(L"GuidedSetup", c); }
     IBuiltInDialog* CreateSystemDateTimeDialog(const BuiltInContext& c) override

@@ -124,6 +124,32 @@ TEST_F(NotificationsTest, AChangedValueThatTheViewDoesNotShowIsNotDescribedForIt
     }
 }
 
+TEST_F(NotificationsTest, AChangedValueThatTheTableDoesNotTakeIsNotDescribedForIt)
+{
+    StartWithView();
+    StandInView* table = factory.linTable;
+    ASSERT_NE(table, nullptr);
+    table->takenIds = std::set<ULONG>{303};
+    auto* view = dynamic_cast<TestView*>(controller().GetView(kView));
+    ASSERT_NE(view, nullptr);
+    view->shownTags = std::set<std::wstring>{};
+    for (const auto& [text, taken] : {std::pair{L"303", true}, {L"417", false}}) {
+        SCOPED_TRACE(text);
+        const LONG id = static_cast<LONG>(std::wcstoul(text, nullptr, 10));
+        dtm->calls.clear();
+        factory.log.clear();
+        edit->identificationUpdates.clear();
+        dtm->descriptions[id] =
+            L"<ControlData tag='" + std::wstring(text) + L"' parameterID='" + text + L"' value='v'/>";
+        edit->UpdateUI(100, text);
+        const std::wstring call = L"GetParameterDescription 2 1005020 " + std::to_wstring(id);
+        EXPECT_EQ(dtm->calls, (taken ? Calls{call} : Calls{}));
+        EXPECT_EQ(FactoryLogged(L"LinTable:OnParameterValue " + std::wstring(text) + L" v"), taken);
+        EXPECT_EQ(edit->identificationUpdates, (std::vector<ULONG>{static_cast<ULONG>(id)}))
+            << "the identification items still get every value";
+    }
+}
+
 TEST_F(NotificationsTest, AChangedDescriptionUpdatesTheCurrentView)
 {
     StartWithView();

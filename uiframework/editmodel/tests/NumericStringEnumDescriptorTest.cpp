@@ -5,6 +5,7 @@
 #include "uiframework/editmodel/StringParameterDescriptor.h"
 #include "uiframework/editmodel/tests/DescriptorTestSupport.h"
 #include "uiframework/editmodel/tests/FakeParameterAccess.h"
+#include "uiframework/shell/UIHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -237,4 +238,49 @@ TEST(EnumParameterDescriptor, OfTwoControlDataElementsOnlyTheFirstIsRead)
     EXPECT_EQ(d.GetLabel(), _bstr_t(L"First"));
     EXPECT_TRUE(d.GetChoices().empty());
     EXPECT_EQ(d.GetValueCaption(), _bstr_t(L""));
+}
+
+TEST(EnumParameterDescriptor, AnElementReadInPlaceGivesWhatItsTextGives)
+{
+    const wchar_t* const texts[] = {
+        L"<ControlData selectedIndex='2' label='L' value='1' valueType='Enum8'><ChoiceCollection><Choice "
+        L"caption='Zero' tooltip='z' tag='0'/><Choice caption='One' tag='1'/><Choice caption='Uno' tooltip='u' "
+        L"tag='1'/></ChoiceCollection></ControlData>",
+        L"<ControlData value='2'><ChoiceCollection><Choice caption='A' tag='1'/><Choice caption='B' tag='2'/>"
+        L"<Choice caption='C' tag='three'/><Choice caption='D' tag='4'/></ChoiceCollection></ControlData>",
+        L"<ControlData value='3' semanticError='' available='0'/>",
+        L"<ControlData label='L' selectedIndex='-1'><ChoiceCollection><Choice caption='A' tag='1'/>"
+        L"</ChoiceCollection></ControlData>",
+        // Not a ControlData element itself: its first ControlData element.
+        L"<ViewData><ControlData label='First' value='1'/><ControlData label='Second' value='1'>"
+        L"<ChoiceCollection><Choice caption='Not mine' tag='1'/></ChoiceCollection></ControlData></ViewData>",
+        L"<ViewData><Other value='1'/></ViewData>",
+    };
+    for (const wchar_t* text : texts) {
+        SCOPED_TRACE(_bstr_t(text).utf8());
+        const CComPtr<IXMLDOMDocument2> document = LoadXmlDocument(_bstr_t(text));
+        ASSERT_NE(document, nullptr);
+        CComPtr<IXMLDOMElement> root;
+        ASSERT_EQ(document->get_documentElement(&root), S_OK);
+        const CEnumParameterDescriptor fromText(2, 1, nullptr, Text(text));
+        const CEnumParameterDescriptor inPlace(root.p);
+        EXPECT_EQ(inPlace.GetSelectedIndex(), fromText.GetSelectedIndex());
+        EXPECT_EQ(ChoicesOf(inPlace), ChoicesOf(fromText));
+        EXPECT_EQ(EntriesOf(inPlace.GetCaptions()), EntriesOf(fromText.GetCaptions()));
+        EXPECT_EQ(EntriesOf(inPlace.GetTooltips()), EntriesOf(fromText.GetTooltips()));
+        EXPECT_EQ(inPlace.GetLabel(), fromText.GetLabel());
+        EXPECT_EQ(inPlace.GetValue(), fromText.GetValue());
+        EXPECT_EQ(inPlace.GetValueType(), fromText.GetValueType());
+        EXPECT_EQ(inPlace.IsAvailable(), fromText.IsAvailable());
+        EXPECT_EQ(inPlace.HasSemanticError(), fromText.HasSemanticError());
+        EXPECT_EQ(Outcome([&] { inPlace.GetValueCaption(); }), Outcome([&] { fromText.GetValueCaption(); }));
+        EXPECT_TRUE(inPlace.GetControlData().wstr().empty()) << "no text is kept";
+    }
+    // An element of a larger document reads itself only.
+    const CComPtr<IXMLDOMDocument2> document = LoadXmlDocument(_bstr_t(texts[4]));
+    CComPtr<IXMLDOMNode> second;
+    ASSERT_EQ(document->selectSingleNode(_bstr_t(L"//ControlData[@label='Second']").GetBSTR(), &second), S_OK);
+    const CEnumParameterDescriptor d(second.p);
+    EXPECT_EQ(d.GetLabel(), _bstr_t(L"Second"));
+    EXPECT_EQ(d.GetValueCaption(), _bstr_t(L"Not mine"));
 }

@@ -67,6 +67,26 @@ TEST_F(RefreshReloadTest, TheRefreshListHoldsTheRefreshingIdsInDocumentOrder)
     EXPECT_FALSE(edit->GetTimerView()->IsRefreshTimerRunning());
 }
 
+TEST_F(RefreshReloadTest, AViewThatReadsLoadedDataGetsThePreparedDocumentOfTheOneParse)
+{
+    dtm->viewData = L"<ViewData><ControlData tag='a' parameterID='417' enabled='1' refreshing='1'/>"
+                    L"<ControlData tag='b' parameterID='4' handling='ParameterHandlingWrite'/></ViewData>";
+    view->controlList = L"<ListOfControls><Control tag='417' showInstanceDatasetIcon='0'/></ListOfControls>";
+    view->readsDocuments = true;
+    edit->RefreshCurrentView(true);
+    // As the text that a view of text gets: read ones disabled until read, written ones editable.
+    const std::wstring prepared = L"<ViewData><ControlData tag=\"a\" parameterID=\"417\" enabled=\"0\" "
+                                  L"refreshing=\"1\"/><ControlData tag=\"b\" parameterID=\"4\" "
+                                  L"handling=\"ParameterHandlingWrite\" enabled=\"1\" available=\"0\"/></ViewData>";
+    EXPECT_EQ(viewLog, (Calls{L"Setup:UpdateControlDataFrom " + prepared}));
+    EXPECT_EQ(edit->GetRefreshList(), (std::vector<ULONG>{417}));
+
+    view->readsDocuments = false;
+    viewLog.clear();
+    edit->RefreshCurrentView(true);
+    EXPECT_EQ(viewLog, (Calls{L"Setup:UpdateControlData " + prepared}));
+}
+
 TEST_F(RefreshReloadTest, ViewDataThatDoesNotLoadLeavesTheListEmptyAndRaises)
 {
     EXPECT_THROW(edit->CollectRefreshingParameters(L"<ViewData"), _com_error);

@@ -10,6 +10,7 @@
 #include "uiframework/shell/LayoutManager.h"
 #include "uiframework/shell/MethodApplicationView.h"
 #include "uiframework/shell/TextResource.h"
+#include "uiframework/shell/UIHelpers.h"
 #include "uiframework/shell/tests/ViewTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +87,43 @@ TEST_F(ApplicationViewTest, EachControlGetsTheFirstControlDataOfItsTagWhateverTh
         EXPECT_TRUE(view->ShowsTag(tag)) << Narrow(tag);
     for (const wchar_t* tag : {L"Plain", L"plain ", L"a", L"42"})
         EXPECT_FALSE(view->ShowsTag(tag)) << Narrow(tag);
+}
+
+TEST_F(ApplicationViewTest, LoadedViewDataReachesTheControlsAsItsOwnElementsAndArrangesAsItsText)
+{
+    const std::wstring data = L"<V><ControlData tag=\"t2\" value=\"7\"/><ControlData tag=\"t3\" height=\"40\"/>"
+                              L"<ControlData tag=\"t2\" value=\"second\"/></V>";
+    // Controls 1 to 5 and 6 to 10, tags t1 to t5 in each view.
+    const auto rows = [](int first) {
+        std::wstring rows;
+        for (int i = 1; i <= 5; ++i)
+            rows += L"<FakeTextControl controlId=\"" + std::to_wstring(first + i - 1) + L"\" tag=\"t" +
+                    std::to_wstring(i) + L"\" height=\"24\"/>";
+        return rows;
+    };
+    CGenericApplicationView* fromText = Generic(rows(1), L"SingleColumnLayout", 1005);
+    CGenericApplicationView* fromDocument = Generic(rows(6), L"SingleColumnLayout", 1006);
+    ASSERT_NE(fromText, nullptr);
+    ASSERT_NE(fromDocument, nullptr);
+    fromText->UpdateControlData(_bstr_t(data.c_str()));
+    const CComPtr<IXMLDOMDocument2> document = LoadXmlDocument(_bstr_t(data.c_str()));
+    ASSERT_NE(document, nullptr);
+    fromDocument->UpdateControlDataFrom(document);
+
+    CComPtr<IXMLDOMNode> first;
+    ASSERT_EQ(document->selectSingleNode(_bstr_t(L"//ControlData").GetBSTR(), &first), S_OK);
+    FakeControl* shown = FindMade(factory, 7);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->lastData.p, first.p) << "the document's own element, not one of a copy";
+    for (int i = 1; i <= 5; ++i) {
+        const FakeControl* text = FindMade(factory, i);
+        const FakeControl* loaded = FindMade(factory, i + 5);
+        EXPECT_EQ(loaded->updates, text->updates) << i;
+        EXPECT_EQ(Placed(loaded->boxWindow).x, Placed(text->boxWindow).x) << i;
+        EXPECT_EQ(Placed(loaded->boxWindow).y, Placed(text->boxWindow).y) << i;
+    }
+    const auto top = [&](long id) { return Placed(FindMade(factory, id)->boxWindow).y; };
+    EXPECT_EQ(top(9) - top(8), top(8) - top(7) + 16) << "the row grown by 16 arranged the view";
 }
 
 TEST_F(ApplicationViewTest, TheViewStateIsTheHighestControlStateMappedAndNotifiedOnChange)

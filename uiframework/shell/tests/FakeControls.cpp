@@ -148,6 +148,7 @@ bool FakeControl::Update(IXMLDOMNode* controlData)
     BSTR xml = nullptr;
     controlData->get_xml(&xml);
     updates.push_back(Narrow(_bstr_t(xml, false)));
+    lastData = controlData;
     Record("Update");
     const _bstr_t newValue = Read(controlData, L"./@value", L"\x1");
     if (newValue != _bstr_t(L"\x1")) {

@@ -92,6 +92,8 @@ public:
     HWND labelWindow = nullptr;
     HWND boxWindow = nullptr;
     std::vector<std::string> updates;
+    // The element of the last update.
+    CComPtr<IXMLDOMNode> lastData;
     std::vector<POINT> positions;
     std::vector<int> labelWidths;
     class FakeControlFactory* factory = nullptr;

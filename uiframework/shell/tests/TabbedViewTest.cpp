@@ -8,6 +8,7 @@
 #include "uiframework/shell/GenericTabbedApplicationView.h"
 #include "uiframework/shell/GenericTabbedPage.h"
 #include "uiframework/shell/TabbedControl.h"
+#include "uiframework/shell/UIHelpers.h"
 #include "uiframework/shell/tests/ViewTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +191,15 @@ TEST_F(TabbedViewTest, DataGoToTheShownPageAndStatesAreSummedOverAllPages)
     EXPECT_TRUE(FindMade(factory, 2)->updates.empty()) << "the hidden page keeps its values";
     EXPECT_EQ(Narrow(view->GetControlList()), "<ListOfControls id=\"91\"><Control tag=\"shared tag\" "
                                               "showInstanceDatasetIcon=\"0\"/></ListOfControls>");
+
+    const CComPtr<IXMLDOMDocument2> loaded =
+        LoadXmlDocument(_bstr_t(LR"(<V><ControlData tag="shared tag" value="2.5"/></V>)"));
+    ASSERT_NE(loaded, nullptr);
+    view->UpdateControlDataFrom(loaded);
+    CComPtr<IXMLDOMNode> element;
+    ASSERT_EQ(loaded->selectSingleNode(_bstr_t(L"//ControlData").GetBSTR(), &element), S_OK);
+    EXPECT_EQ(FindMade(factory, 1)->lastData.p, element.p) << "loaded data reach the shown page as they are";
+    EXPECT_TRUE(FindMade(factory, 2)->updates.empty());
 
     const auto& pages = view->GetTabControl().GetPages();
     FindMade(factory, 1)->state = 4;
