@@ -16,6 +16,7 @@
 #include "uiframework/controls/FdtControlBase.h"
 #include "uiframework/controls/FdtImageControl.h"
 #include "uiframework/editmodel/EnumParameterDescriptor.h"
+#include "uiframework/editmodel/ScreenLock.h"
 #include "uiframework/shell/IconTable.h"
 #include "uiframework/shell/UIHelpers.h"
 
@@ -720,17 +721,7 @@ void CDashboardDlg::Layout()
 {
     if (!m_hWnd || !::IsWindow(m_hWnd))
         return;
-    HWND main = m_controller ? m_controller->GetMainWindow() : nullptr;
-    if (main)
-        ::LockWindowUpdate(main);
-    struct Unlock {
-        HWND main;
-        ~Unlock()
-        {
-            if (main)
-                ::LockWindowUpdate(nullptr);
-        }
-    } unlock{main};
+    const CScreenLock lock(m_controller ? m_controller->GetMainWindow() : nullptr);
     try {
         const POINT taken = Offset();
         RECT window{};

@@ -11,6 +11,7 @@
 #include "platform/ui/Painting.h"
 #include "platform/ui/ScrollImpl.h"
 #include "platform/ui/WindowManager.h"
+#include "uiframework/editmodel/ScreenLock.h"
 #include "uiframework/shell/ApplicationView.h"
 #include "uiframework/shell/ApplicationViewLayout.h"
 #include "uiframework/shell/ApplicationViewSupport.h"
@@ -230,17 +231,7 @@ protected:
                 changed = control->Update(data) || changed;
         if (!changed || !m_layoutManager)
             return;
-        HWND main = m_controller ? m_controller->GetMainWindow() : nullptr;
-        if (main)
-            ::LockWindowUpdate(main);
-        struct Unlock {
-            HWND main;
-            ~Unlock()
-            {
-                if (main)
-                    ::LockWindowUpdate(nullptr);
-            }
-        } unlock{main};
+        const CScreenLock lock(m_controller ? m_controller->GetMainWindow() : nullptr);
         SIZE offset{this->m_ptOffset.x, this->m_ptOffset.y};
         m_layoutManager->Arrange(&offset);
     }
