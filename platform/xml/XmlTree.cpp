@@ -215,7 +215,12 @@ void Document::Clear()
 
 std::string ToUtf8(const wchar_t* text, std::size_t length)
 {
-    return text ? platform::ToUtf8(text, length) : std::string();
+    if (!text)
+        return std::string();
+    // An ASCII text is its own UTF-8.
+    if (std::all_of(text, text + length, [](wchar_t c) { return c >= 0 && c < 0x80; }))
+        return std::string(text, text + length);
+    return platform::ToUtf8(text, length);
 }
 
 std::wstring ToWide(std::string_view utf8)

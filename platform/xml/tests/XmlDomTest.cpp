@@ -55,7 +55,8 @@ TEST(XmlText, ATextOfTheTreeBecomesTheStringOfItsCharacters)
         "nul\0inside"s,
         "\xc3\xa4 at the front",
         "at the end \xe2\x82\xac",
-        "\xf0\x9f\x98\x80 four bytes, \xc2\xb0" "C",
+        "\xf0\x9f\x98\x80 four bytes, \xc2\xb0"
+        "C",
         "broken \xc3 sequence and a lone \x80 byte",
     };
     for (const std::string& text : texts) {
@@ -67,6 +68,28 @@ TEST(XmlText, ATextOfTheTreeBecomesTheStringOfItsCharacters)
         EXPECT_EQ(converted[SysStringLen(converted)], L'\0') << text;
         SysFreeString(converted);
     }
+}
+
+TEST(XmlText, AStringBecomesTheUtf8OfItsCharacters)
+{
+    using namespace std::string_literals;
+    const std::wstring texts[] = {
+        L"",
+        L"plain ASCII text with \t tab, \r\n line ends and ~ { } \x7f",
+        L"nul\0inside"s,
+        L"\x00e4 at the front",
+        L"at the end \x20ac",
+        L"\x1f600 beyond the first plane, \x00b0"
+        L"C",
+        L"not characters: \xd800 and \x110000",
+    };
+    for (const std::wstring& text : texts) {
+        EXPECT_EQ(platform::xml::detail::ToUtf8(text.data(), text.size()), platform::ToUtf8(text));
+        BSTR string = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+        EXPECT_EQ(platform::xml::detail::ToUtf8(string), platform::ToUtf8(text));
+        SysFreeString(string);
+    }
+    EXPECT_EQ(platform::xml::detail::ToUtf8(nullptr, 3), "");
 }
 
 TEST(XmlOutput, EmptyElementsDoubleQuotesAndNoDeclarationForNodes)
