@@ -6,7 +6,6 @@
 #include "dtmframework/foundation/DomCalls.h"
 #include "platform/com/ComError.h"
 
-#include <algorithm>
 #include <string>
 
 namespace {
@@ -28,21 +27,15 @@ CTranslator::CTranslator(std::initializer_list<const wchar_t*> keyAttributes)
         m_keyAttributes.emplace_back(name);
 }
 
-bool CTranslator::IsKeyAttribute(IXMLDOMNode* attribute) const
-{
-    if (m_keyAttributes.empty())
-        return true;
-    CComBSTR name;
-    Check(attribute->get_nodeName(&name));
-    const std::wstring text = platform::ToWString(name.m_str);
-    return std::find(m_keyAttributes.begin(), m_keyAttributes.end(), text) != m_keyAttributes.end();
-}
-
 void CTranslator::TranslateAttributeValues(IXMLDOMNode* node)
 {
     if (!node)
         throw CBaseException(FRAMEWORK_LOCATION(L"CTranslator::TranslateAttributeValues"), kInvalidFunctionArgument,
                              L"");
+    if (!m_keyAttributes.empty()) {
+        TranslateKeyAttributes(node);
+        return;
+    }
     CComPtr<IXMLDOMNodeList> attributes;
     Check(node->selectNodes(_bstr_t(L"//@*").GetBSTR(), &attributes));
     if (!attributes)
@@ -52,7 +45,7 @@ void CTranslator::TranslateAttributeValues(IXMLDOMNode* node)
     for (LONG i = 0; i < count; ++i) {
         CComPtr<IXMLDOMNode> attribute;
         Check(attributes->get_item(i, &attribute));
-        if (!attribute || !IsKeyAttribute(attribute))
+        if (!attribute)
             continue;
         _variant_t value;
         Check(attribute->get_nodeValue(&value));
@@ -64,6 +57,28 @@ void CTranslator::TranslateAttributeValues(IXMLDOMNode* node)
         _variant_t replacement(TranslateText(text));
         Check(attribute->put_nodeValue(replacement));
     }
+}
+
+void CTranslator::TranslateKeyAttributes(IXMLDOMNode* node)
+{
+    // Each element is asked for the named attributes alone: no node object for every attribute.
+    CComPtr<IXMLDOMNodeList> elements;
+    Check(node->selectNodes(_bstr_t(L"//*").GetBSTR(), &elements));
+    dom_calls::ForEachNode(elements, [&](IXMLDOMNode* item) {
+        CComQIPtr<IXMLDOMElement> element(item);
+        if (!element)
+            return;
+        for (const _bstr_t& name : m_keyAttributes) {
+            _variant_t value;
+            if (element->getAttribute(name, &value) != S_OK || value.vt != VT_BSTR)
+                continue;
+            const std::wstring text = platform::ToWString(value.bstrVal);
+            if (!IsKey(text))
+                continue;
+            _variant_t replacement(TranslateText(text));
+            Check(element->setAttribute(name, replacement));
+        }
+    });
 }
 
 _bstr_t CTranslator::TranslateText(const std::wstring& text)

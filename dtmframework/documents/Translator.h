@@ -26,7 +26,8 @@ public:
     static _bstr_t TranslateText(const std::wstring& text);
 
 private:
-    bool IsKeyAttribute(IXMLDOMNode* attribute) const;
+    // The walk for named key attributes: every element of the node's document, by name.
+    void TranslateKeyAttributes(IXMLDOMNode* node);
 
-    std::vector<std::wstring> m_keyAttributes;
+    std::vector<_bstr_t> m_keyAttributes;
 };

@@ -215,7 +215,12 @@ void Document::Clear()
 
 std::string ToUtf8(const wchar_t* text, std::size_t length)
 {
-    return text ? platform::ToUtf8(text, length) : std::string();
+    if (!text)
+        return std::string();
+    // An ASCII text is its own UTF-8.
+    if (std::all_of(text, text + length, [](wchar_t c) { return c >= 0 && c < 0x80; }))
+        return std::string(text, text + length);
+    return platform::ToUtf8(text, length);
 }
 
 std::wstring ToWide(std::string_view utf8)
@@ -225,6 +230,15 @@ std::wstring ToWide(std::string_view utf8)
 
 BSTR ToBstr(std::string_view utf8)
 {
+    // Most texts of a document are ASCII throughout: those are widened straight into the string.
+    const bool ascii =
+        std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+        BSTR text = SysAllocStringLen(nullptr, static_cast<UINT>(utf8.size()));
+        if (text)
+            std::transform(utf8.begin(), utf8.end(), text, [](char c) { return static_cast<wchar_t>(c); });
+        return text;
+    }
     std::wstring wide = ToWide(utf8);
     return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
 }

@@ -93,3 +93,68 @@ TEST_F(TranslatorTest, NullNodeIsAnInvalidArgument)
     EXPECT_EQ(error.GetErrorCode(), 551);
     EXPECT_NE(error.GetLocation().wstr().find(L"CTranslator::TranslateAttributeValues"), std::wstring::npos);
 }
+
+namespace {
+
+// The translation of the named attributes as a walk over every attribute of the document, each
+// kept by its name as written: the reference for the translator that asks elements by name.
+_bstr_t ReferenceOfNamed(const wchar_t* xml, std::initializer_list<const wchar_t*> names)
+{
+    CComPtr<IXMLDOMDocument2> document = GetXMLLoader()->LoadFromString(_bstr_t(xml), false, &g_NullNamespaceManager);
+    CComPtr<IXMLDOMNodeList> attributes;
+    document->selectNodes(_bstr_t(L"//@*").GetBSTR(), &attributes);
+    LONG count = 0;
+    attributes->get_length(&count);
+    for (LONG i = 0; i < count; ++i) {
+        CComPtr<IXMLDOMNode> attribute;
+        attributes->get_item(i, &attribute);
+        CComBSTR name;
+        attribute->get_nodeName(&name);
+        const std::wstring written = platform::ToWString(name.m_str);
+        bool named = false;
+        for (const wchar_t* wanted : names)
+            named = named || written == wanted;
+        if (!named)
+            continue;
+        _variant_t value;
+        attribute->get_nodeValue(&value);
+        attribute->put_nodeValue(_variant_t(CTranslator::TranslateText(platform::ToWString(value.bstrVal))));
+    }
+    CComBSTR text;
+    document->get_xml(&text);
+    return _bstr_t(platform::ToWString(text.m_str));
+}
+
+_bstr_t TranslateNamed(const wchar_t* xml, std::initializer_list<const wchar_t*> names)
+{
+    CComPtr<IXMLDOMDocument2> document = GetXMLLoader()->LoadFromString(_bstr_t(xml), false, &g_NullNamespaceManager);
+    CComPtr<IXMLDOMNode> inner;
+    document->selectSingleNode(_bstr_t(L"//inner").GetBSTR(), &inner);
+    CTranslator(names).TranslateAttributeValues(inner ? inner.p : static_cast<IXMLDOMNode*>(document.p));
+    CComBSTR text;
+    document->get_xml(&text);
+    return _bstr_t(platform::ToWString(text.m_str));
+}
+
+} // namespace
+
+TEST_F(TranslatorTest, NamedAttributesAreTranslatedInEveryElementAndNoOthers)
+{
+    const wchar_t* const documents[] = {
+        L"<r label='{A}' tooltip='{MARKUP}' v='{A}'/>",
+        L"<r><inner label='{NESTED}' x='{A}'><c tooltip='{}' labels='{A}'><d label='{A}'/></c></inner>"
+        L"<e label='A' tooltip='{UNKNOWN}'>{A}</e></r>",
+        L"<r xmlns:p='urn:p' p:label='{A}' label=' {A}'><inner p:tooltip='{A}' tooltip='{A}'/><!-- {A} --></r>",
+        L"<ViewData><ControlData tag='1' label='{A}' tooltip='{A}'><Choice label='{A}' caption='{A}'/>"
+        L"</ControlData><ControlData label='{NESTED}'/></ViewData>",
+    };
+    const std::initializer_list<const wchar_t*> nameSets[] = {{L"label", L"tooltip"}, {L"tooltip"}, {L"p:label"}};
+    for (const wchar_t* xml : documents) {
+        for (const auto& names : nameSets) {
+            const _bstr_t expected = ReferenceOfNamed(xml, names);
+            EXPECT_EQ(TranslateNamed(xml, names).wstr(), expected.wstr()) << xml;
+        }
+    }
+    // The reference itself translates what it should.
+    EXPECT_EQ(ReferenceOfNamed(L"<r label='{A}' v='{A}'/>", {L"label"}).wstr(), L"<r label=\"Text of A\" v=\"{A}\"/>");
+}

@@ -46,6 +46,52 @@ CComPtr<IXMLDOMElement> Root(IXMLDOMDocument2* doc)
     return root;
 }
 
+TEST(XmlText, ATextOfTheTreeBecomesTheStringOfItsCharacters)
+{
+    using namespace std::string_literals;
+    const std::string texts[] = {
+        "",
+        "plain ASCII text with \t tab, \r\n line ends and ~ { } \x7f",
+        "nul\0inside"s,
+        "\xc3\xa4 at the front",
+        "at the end \xe2\x82\xac",
+        "\xf0\x9f\x98\x80 four bytes, \xc2\xb0"
+        "C",
+        "broken \xc3 sequence and a lone \x80 byte",
+    };
+    for (const std::string& text : texts) {
+        BSTR converted = platform::xml::detail::ToBstr(text);
+        ASSERT_NE(converted, nullptr);
+        const std::wstring expected = platform::FromUtf8(text);
+        EXPECT_EQ(SysStringLen(converted), expected.size()) << text;
+        EXPECT_EQ(std::wstring(converted, SysStringLen(converted)), expected) << text;
+        EXPECT_EQ(converted[SysStringLen(converted)], L'\0') << text;
+        SysFreeString(converted);
+    }
+}
+
+TEST(XmlText, AStringBecomesTheUtf8OfItsCharacters)
+{
+    using namespace std::string_literals;
+    const std::wstring texts[] = {
+        L"",
+        L"plain ASCII text with \t tab, \r\n line ends and ~ { } \x7f",
+        L"nul\0inside"s,
+        L"\x00e4 at the front",
+        L"at the end \x20ac",
+        L"\x1f600 beyond the first plane, \x00b0"
+        L"C",
+        L"not characters: \xd800 and \x110000",
+    };
+    for (const std::wstring& text : texts) {
+        EXPECT_EQ(platform::xml::detail::ToUtf8(text.data(), text.size()), platform::ToUtf8(text));
+        BSTR string = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+        EXPECT_EQ(platform::xml::detail::ToUtf8(string), platform::ToUtf8(text));
+        SysFreeString(string);
+    }
+    EXPECT_EQ(platform::xml::detail::ToUtf8(nullptr, 3), "");
+}
+
 TEST(XmlOutput, EmptyElementsDoubleQuotesAndNoDeclarationForNodes)
 {
     CComPtr<IXMLDOMDocument2> doc = Load(L"<?xml version='1.0'?><a x='1' y=\"q&quot;&amp;\"><b/><c></c>t&lt;</a>");
