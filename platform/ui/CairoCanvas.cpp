@@ -30,8 +30,6 @@ bool DrawWithCairo(HDC dc, const std::function<void(cairo_t*)>& draw)
     gdi::DeviceContext* context = gdi::FindDc(dc);
     if (!context)
         return false;
-    if (context->target.None())
-        return true;
     cairo_t* cr = gdi::Begin(*context);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
     cairo_save(cr);
@@ -47,7 +45,7 @@ bool FillCheck(HDC dc, const RECT& rect, COLORREF even, COLORREF odd)
     gdi::DeviceContext* context = gdi::FindDc(dc);
     if (!context)
         return false;
-    if (rect.right <= rect.left || rect.bottom <= rect.top || context->target.None())
+    if (rect.right <= rect.left || rect.bottom <= rect.top)
         return true;
     // Two pixels by two, repeated from the logical origin and taken pixel for pixel.
     cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 2, 2);

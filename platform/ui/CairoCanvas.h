@@ -14,9 +14,8 @@
 namespace platform::ui {
 
 // Calls draw with a cairo context on what the device context draws on (antialiasing on, nothing
-// else set); false, without calling it, for an unknown device context; true, without calling it,
-// for a context that draws on nothing (a window shown on no display and not being rendered). The
-// callback draws only: it may use the text functions below but no other GDI function.
+// else set); false, without calling it, for an unknown device context. The callback may use the
+// text functions below but no other GDI function.
 bool DrawWithCairo(HDC dc, const std::function<void(cairo_t*)>& draw);
 // Fills the rectangle (logical coordinates) with a fine check of two colours, in one drawing: even
 // where the sum of a pixel's logical coordinates is even, odd where it is odd (the track of a

@@ -856,7 +856,7 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush)
     auto b = ResolveBrush(brush);
     if (!b)
         return Lookup(brush) || reinterpret_cast<std::uintptr_t>(brush) <= 31 ? 1 : 0;
-    if (c->target.None() || FillDirect(*c, rect, 1, b->color))
+    if (FillDirect(*c, rect, 1, b->color))
         return 1;
     cairo_t* cr = Begin(*c);
     FillSurfaceRect(cr, *rect, b->color);
@@ -880,7 +880,7 @@ int FillRects(HDC dc, const RECT* rects, std::size_t count, HBRUSH brush)
             result = FillRect(dc, &rects[i], brush);
         return result;
     }
-    if (c->target.None() || FillDirect(*c, rects, count, b->color))
+    if (FillDirect(*c, rects, count, b->color))
         return 1;
     cairo_t* cr = Begin(*c);
     for (std::size_t i = 0; i < count; ++i)
@@ -903,7 +903,7 @@ int FrameRect(HDC dc, const RECT* rect, HBRUSH brush)
     const RECT& r = *rect;
     const RECT sides[] = {RECT{r.left, r.top, r.right, r.top + 1}, RECT{r.left, r.bottom - 1, r.right, r.bottom},
                           RECT{r.left, r.top, r.left + 1, r.bottom}, RECT{r.right - 1, r.top, r.right, r.bottom}};
-    if (c->target.None() || FillDirect(*c, sides, 4, b->color, rect))
+    if (FillDirect(*c, sides, 4, b->color, rect))
         return 1;
     cairo_t* cr = Begin(*c);
     FillSurfaceRect(cr, RECT{r.left, r.top, r.right, r.top + 1}, b->color);

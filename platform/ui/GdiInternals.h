@@ -95,9 +95,6 @@ struct Target {
     std::function<void(const RECT&)> damage; // told the surface rectangle that was drawn
     std::shared_ptr<BitmapObject> bitmap;    // memory contexts
     void Reset();
-    // Nothing to draw on (a window shown on no display and not being rendered): drawing calls
-    // leave out the drawing and keep their results.
-    bool None() const { return surface == nullptr; }
 };
 
 struct DeviceContext {

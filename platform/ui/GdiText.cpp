@@ -281,8 +281,6 @@ int LayoutAndDraw(HDC handle, const std::wstring& input, RECT* rect, UINT format
         rect->bottom = rect->top + total;
         return total;
     }
-    if (dc->target.None())
-        return single && (format & (DT_VCENTER | DT_BOTTOM)) ? y + face.height - static_cast<int>(rect->top) : total;
     cairo_t* cr = Begin(*dc);
     if (!(format & DT_NOCLIP)) {
         cairo_rectangle(cr, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
@@ -384,8 +382,6 @@ BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR t
     if (!c)
         return FALSE;
     const std::wstring s = Text(text, count == static_cast<UINT>(-1) ? -1 : static_cast<int>(count));
-    if (c->target.None())
-        return TRUE;
     const fonts::Face& face = FaceOf(*c);
     cairo_t* cr = Begin(*c);
     if ((options & ETO_OPAQUE) && rect)

@@ -574,39 +574,6 @@ TEST_F(PaintingTest, AHalftoneStretchAveragesAndAPlainOneTakesPixels)
     ReleaseDC(nullptr, screen);
 }
 
-// A window shown on no display draws on nothing when it is painted from its queue: its cairo
-// drawing is left out, and a render of it draws everything.
-TEST_F(PaintingTest, APaintOnNothingLeavesTheCairoDrawingOutAndARenderDrawsIt)
-{
-    HWND window = windows.Create(WS_POPUP | WS_VISIBLE, 0, 0, 12, 8);
-    int drawings = 0;
-    windows.On(window, [&](HWND w, UINT message, WPARAM, LPARAM, LRESULT& result) {
-        if (message != WM_PAINT)
-            return false;
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(w, &ps);
-        EXPECT_TRUE(platform::ui::DrawWithCairo(dc, [&](cairo_t* cr) {
-            ++drawings;
-            cairo_set_source_rgb(cr, 0, 0, 1);
-            cairo_rectangle(cr, 0, 0, 6, 8);
-            cairo_fill(cr);
-        }));
-        EXPECT_TRUE(platform::ui::FillCheck(dc, RECT{6, 0, 12, 8}, RGB(0, 0, 0), RGB(255, 255, 255)));
-        EndPaint(w, &ps);
-        result = 0;
-        return true;
-    });
-    InvalidateRect(window, nullptr, TRUE);
-    Pump();
-    EXPECT_EQ(drawings, 0);
-    const platform::RenderedImage image = platform::RenderWindow(window);
-    EXPECT_EQ(drawings, 1);
-    EXPECT_EQ(image.Pixel(0, 0), RGB(0, 0, 255));
-    EXPECT_EQ(image.Pixel(5, 7), RGB(0, 0, 255));
-    EXPECT_EQ(image.Pixel(6, 0), RGB(0, 0, 0));
-    EXPECT_EQ(image.Pixel(7, 0), RGB(255, 255, 255));
-}
-
 // The fine check of a scroll bar's track: the first colour where the sum of a pixel's logical
 // coordinates is even, wherever the device origin lies, and nothing outside the rectangle.
 TEST_F(PaintingTest, AFineCheckAlternatesByLogicalCoordinates)

@@ -315,52 +315,6 @@ TEST(TextShapingTest, ALineIsShapedOnceAndMeasuredOnlyWherePlacingItNeedsItsWidt
     EXPECT_EQ(Shaped() - before, 1u);
 }
 
-// A context that draws on nothing (a window shown on no display) shapes no text only to draw it,
-// and gives the same heights, rectangles and results as a context that draws.
-TEST(TextShapingTest, AContextThatDrawsOnNothingShapesOnlyWhatItsResultNeeds)
-{
-    const struct {
-        const wchar_t* text;
-        UINT format;
-        bool shapes; // the result needs the text's widths
-    } cases[] = {
-        {L"Left", DT_SINGLELINE | DT_LEFT | DT_NOPREFIX, false},
-        {L"Centred in the middle", DT_SINGLELINE | DT_CENTER | DT_VCENTER | DT_NOPREFIX, false},
-        {L"At the bottom, right", DT_SINGLELINE | DT_RIGHT | DT_BOTTOM | DT_NOPREFIX, false},
-        {L"Two lines\ncentred", DT_CENTER | DT_NOPREFIX, false},
-        {L"&Underlined", DT_SINGLELINE | DT_CENTER, false},
-        {L"Broken at spaces into several lines of a narrow box", DT_WORDBREAK | DT_NOPREFIX, true},
-        {L"Shortened with dots at the end of a narrow box", DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX, true},
-        {L"Measured", DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT, true},
-    };
-    Picture picture(300, 80);
-    HDC nothing = GetDC(nullptr);
-    SelectObject(nothing, GetStockObject(DEFAULT_GUI_FONT));
-    RealizeFont(nothing);
-    for (const auto& c : cases) {
-        const std::wstring text = Fresh(c.text);
-        const RECT box{4, 4, 120, 70};
-        RECT onNothing = box;
-        const std::uint64_t before = Shaped();
-        const int height = DrawTextW(nothing, text.c_str(), -1, &onNothing, c.format);
-        if (!c.shapes) {
-            EXPECT_EQ(Shaped() - before, 0u) << static_cast<const void*>(c.text);
-        }
-        RECT drawn = box;
-        EXPECT_EQ(height, DrawTextW(picture.Dc(), text.c_str(), -1, &drawn, c.format))
-            << static_cast<const void*>(c.text);
-        EXPECT_EQ(onNothing.left, drawn.left);
-        EXPECT_EQ(onNothing.top, drawn.top);
-        EXPECT_EQ(onNothing.right, drawn.right);
-        EXPECT_EQ(onNothing.bottom, drawn.bottom);
-    }
-    const std::wstring out = Fresh(L"Text out");
-    const std::uint64_t before = Shaped();
-    EXPECT_TRUE(TextOutW(nothing, 4, 4, out.c_str(), static_cast<int>(out.size())));
-    EXPECT_EQ(Shaped() - before, 0u);
-    ReleaseDC(nullptr, nothing);
-}
-
 // Words of a device's texts in an order of their own for each seed, up to length characters.
 std::wstring Words(std::size_t length, unsigned seed)
 {
