@@ -28,6 +28,20 @@ protected:
         viewLog.clear();
         factory.log.clear();
     }
+    // Clears the logs, has the DTM describe the parameter of `text` with the value 'v' and hands
+    // that changed value on; answers the description call the change asks of the DTM.
+    std::wstring ChangeValue(const wchar_t* text)
+    {
+        const LONG id = static_cast<LONG>(std::wcstoul(text, nullptr, 10));
+        dtm->calls.clear();
+        viewLog.clear();
+        factory.log.clear();
+        edit->identificationUpdates.clear();
+        dtm->descriptions[id] =
+            L"<ControlData tag='" + std::wstring(text) + L"' parameterID='" + text + L"' value='v'/>";
+        edit->UpdateUI(100, text);
+        return L"GetParameterDescription 2 " + std::to_wstring(kView) + L" " + std::to_wstring(id);
+    }
     bool FactoryLogged(const std::wstring& entry) const
     {
         return std::find(factory.log.begin(), factory.log.end(), entry) != factory.log.end();
@@ -108,15 +122,8 @@ TEST_F(NotificationsTest, AChangedValueThatTheViewDoesNotShowIsNotDescribedForIt
     for (const auto& [text, shown] : {std::pair{L"501", true}, {L"4294967042", true}, {L"417", false}}) {
         SCOPED_TRACE(text);
         const LONG id = static_cast<LONG>(std::wcstoul(text, nullptr, 10));
-        dtm->calls.clear();
-        viewLog.clear();
-        factory.log.clear();
-        edit->identificationUpdates.clear();
-        dtm->descriptions[id] =
-            L"<ControlData tag='" + std::wstring(text) + L"' parameterID='" + text + L"' value='v'/>";
-        edit->UpdateUI(100, text);
+        const std::wstring call = ChangeValue(text);
         // The linearisation table still gets every value; the identification items too.
-        const std::wstring call = L"GetParameterDescription 2 1005020 " + std::to_wstring(id);
         EXPECT_EQ(dtm->calls, (shown ? Calls{call, call} : Calls{call}));
         EXPECT_EQ(viewLog, shown ? Calls{L"View:UpdateControlData " + dtm->descriptions[id]} : Calls{});
         EXPECT_EQ(edit->identificationUpdates, (std::vector<ULONG>{static_cast<ULONG>(id)}));
@@ -136,13 +143,7 @@ TEST_F(NotificationsTest, AChangedValueThatTheTableDoesNotTakeIsNotDescribedForI
     for (const auto& [text, taken] : {std::pair{L"303", true}, {L"417", false}}) {
         SCOPED_TRACE(text);
         const LONG id = static_cast<LONG>(std::wcstoul(text, nullptr, 10));
-        dtm->calls.clear();
-        factory.log.clear();
-        edit->identificationUpdates.clear();
-        dtm->descriptions[id] =
-            L"<ControlData tag='" + std::wstring(text) + L"' parameterID='" + text + L"' value='v'/>";
-        edit->UpdateUI(100, text);
-        const std::wstring call = L"GetParameterDescription 2 1005020 " + std::to_wstring(id);
+        const std::wstring call = ChangeValue(text);
         EXPECT_EQ(dtm->calls, (taken ? Calls{call} : Calls{}));
         EXPECT_EQ(FactoryLogged(L"LinTable:OnParameterValue " + std::wstring(text) + L" v"), taken);
         EXPECT_EQ(edit->identificationUpdates, (std::vector<ULONG>{static_cast<ULONG>(id)}))
