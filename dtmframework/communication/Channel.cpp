@@ -63,25 +63,14 @@ _bstr_t ProtocolKey(const _bstr_t& id, const _bstr_t& name)
 }
 
 // The queries of the channel's values in its parameter document, shared by every channel.
-const _bstr_t& IdXPath()
+enum class ChannelValue { Id, Tag, Protected, FrameApplicationTag };
+
+const _bstr_t& ValueXPath(ChannelValue value)
 {
-    static const _bstr_t text(L"/FDT/*/@fdt:id");
-    return text;
-}
-const _bstr_t& TagXPath()
-{
-    static const _bstr_t text(L"/FDT/*/@fdt:tag");
-    return text;
-}
-const _bstr_t& ProtectedXPath()
-{
-    static const _bstr_t text(L"/FDT/*/@protectedByChannelAssignment");
-    return text;
-}
-const _bstr_t& FrameApplicationTagXPath()
-{
-    static const _bstr_t text(L"//@frameApplicationTag");
-    return text;
+    static const _bstr_t texts[] = {_bstr_t(L"/FDT/*/@fdt:id"), _bstr_t(L"/FDT/*/@fdt:tag"),
+                                    _bstr_t(L"/FDT/*/@protectedByChannelAssignment"),
+                                    _bstr_t(L"//@frameApplicationTag")};
+    return texts[static_cast<int>(value)];
 }
 
 // The document of a new channel, as text shared by every channel.
@@ -265,35 +254,35 @@ void CChannel::SetProperty(const wchar_t* property, const _bstr_t& value)
 
 _bstr_t CChannel::ReadId(IXMLDOMNode* node)
 {
-    return CXMLUtilities::GetNodeValue(node, IdXPath(), false);
+    return CXMLUtilities::GetNodeValue(node, ValueXPath(ChannelValue::Id), false);
 }
 _bstr_t CChannel::ReadTag(IXMLDOMNode* node)
 {
-    return CXMLUtilities::GetNodeValue(node, TagXPath(), false);
+    return CXMLUtilities::GetNodeValue(node, ValueXPath(ChannelValue::Tag), false);
 }
 _bstr_t CChannel::ReadProtectedByChannelAssignment(IXMLDOMNode* node)
 {
-    return CXMLUtilities::GetNodeValue(node, ProtectedXPath(), false);
+    return CXMLUtilities::GetNodeValue(node, ValueXPath(ChannelValue::Protected), false);
 }
 _bstr_t CChannel::ReadFrameApplicationTag(IXMLDOMNode* node)
 {
-    return CXMLUtilities::GetNodeValue(node, FrameApplicationTagXPath(), false);
+    return CXMLUtilities::GetNodeValue(node, ValueXPath(ChannelValue::FrameApplicationTag), false);
 }
 void CChannel::WriteId(IXMLDOMNode* node, const _bstr_t& text)
 {
-    CXMLUtilities::SetNodeValue(node, IdXPath(), text);
+    CXMLUtilities::SetNodeValue(node, ValueXPath(ChannelValue::Id), text);
 }
 void CChannel::WriteTag(IXMLDOMNode* node, const _bstr_t& text)
 {
-    CXMLUtilities::SetNodeValue(node, TagXPath(), text);
+    CXMLUtilities::SetNodeValue(node, ValueXPath(ChannelValue::Tag), text);
 }
 void CChannel::WriteProtectedByChannelAssignment(IXMLDOMNode* node, const _bstr_t& text)
 {
-    CXMLUtilities::SetNodeValue(node, ProtectedXPath(), text);
+    CXMLUtilities::SetNodeValue(node, ValueXPath(ChannelValue::Protected), text);
 }
 void CChannel::WriteFrameApplicationTag(IXMLDOMNode* node, const _bstr_t& text)
 {
-    CXMLUtilities::SetNodeValue(node, FrameApplicationTagXPath(), text);
+    CXMLUtilities::SetNodeValue(node, ValueXPath(ChannelValue::FrameApplicationTag), text);
 }
 
 CChannel::DocumentValues CChannel::ReadDocumentValues(IXMLDOMNode* node, bool all)
