@@ -86,7 +86,7 @@ bool QuitMatches(const Queue& queue, HWND window, UINT filterMin, UINT filterMax
 HWND PaintDueLocked(HWND window, DWORD tid)
 {
     const window::WindowRecord* record = window::FindLocked(window);
-    if (!record || record->owner != tid || !(record->style & WS_VISIBLE))
+    if (!record || record->paintsBelow == 0 || record->owner != tid || !(record->style & WS_VISIBLE))
         return nullptr;
     if (record->paintPending)
         return window;
@@ -103,6 +103,8 @@ HWND PaintMatchesLocked(DWORD tid, HWND window, UINT filterMin, UINT filterMax, 
     if ((filterMin || filterMax) && (WM_PAINT < filterMin || WM_PAINT > filterMax))
         return nullptr;
     if (classes && (classes & QS_PAINT) == 0)
+        return nullptr;
+    if (!window::AnyPaintPendingLocked())
         return nullptr;
     if (window) {
         const window::WindowRecord* record = window::FindLocked(window);
