@@ -345,20 +345,18 @@ BOOL TakeMessage(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UIN
     DWORD tid = GetCurrentThreadId();
     DWORD classes = flags >> 16;
     bool remove = (flags & PM_REMOVE) != 0;
-    std::function<void()> drain;
-    {
-        std::lock_guard<std::mutex> lock(Lock());
-        queue::EnsureQueueLocked(tid);
-        Queue& q = Queues()[tid];
-        if (q.inputSignalled) {
-            q.inputSignalled = false;
-            drain = q.inputDrain;
-        }
+    std::unique_lock<std::mutex> lock(Lock());
+    queue::EnsureQueueLocked(tid);
+    if (Queue& signalled = Queues()[tid]; signalled.inputSignalled) {
+        // The input source is drained outside the lock, before the queue is read.
+        signalled.inputSignalled = false;
+        const std::function<void()> drain = signalled.inputDrain;
+        lock.unlock();
+        if (drain)
+            drain();
+        lock.lock();
     }
-    if (drain)
-        drain();
-    const std::uint64_t now = GetClock()->Now();
-    std::lock_guard<std::mutex> lock(Lock());
+    const std::uint64_t now = kernel::ClockLocked().Now();
     Queue& q = Queues()[tid];
     for (auto i = q.items.begin(); i != q.items.end(); ++i) {
         if (!Matches(*i, window, filterMin, filterMax, classes))
