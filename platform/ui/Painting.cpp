@@ -257,6 +257,105 @@ void MarkDiscardedLocked(HWND locker)
         ui->discarded = true;
 }
 
+// Records whether a WM_PAINT is due for the window; its thread wakes when one becomes due.
+void MarkDueLocked(WindowRecord& record, bool due)
+{
+    if (due && !record.paintPending)
+        queue::WakeForPaintLocked(record.owner);
+    window::SetPaintPendingLocked(record, due);
+}
+
+// InvalidateLocked of a window known to be shown (it and its ancestors visible, no WM_SETREDRAW
+// FALSE of its own); held: a lock or WM_SETREDRAW FALSE of it or an ancestor holds its painting
+// back. The children's parts are cut from the area only where they overlap it.
+void InvalidateShownLocked(WindowRecord& record, state::UiWindow& ui, const cairo_region_t* region, bool erase,
+                           bool frame, int children, bool held)
+{
+    const cairo_rectangle_int_t allRect = ToCairo(paint::WindowAreaLocked(record));
+    cairo_region_t* area = region ? cairo_region_copy(region) : cairo_region_create_rectangle(&allRect);
+    if (region)
+        cairo_region_intersect_rectangle(area, &allRect);
+    if (cairo_region_is_empty(area)) {
+        cairo_region_destroy(area);
+        return;
+    }
+    const RECT client = window::ClientAreaLocked(record);
+    const cairo_rectangle_int_t clientRect = ToCairo(client);
+    cairo_region_t* inside = cairo_region_copy(area);
+    cairo_region_intersect_rectangle(inside, &clientRect);
+    cairo_rectangle_int_t extents;
+    cairo_region_get_extents(area, &extents);
+    // Some of the area lies outside the client rectangle when its extents do.
+    if (frame && (!region || extents.x < clientRect.x || extents.y < clientRect.y ||
+                  extents.x + extents.width > clientRect.x + clientRect.width ||
+                  extents.y + extents.height > clientRect.y + clientRect.height))
+        ui.frame = true;
+    if (!cairo_region_is_empty(inside)) {
+        cairo_region_union(ui.update, inside);
+        ui.erase = ui.erase || erase;
+    }
+    cairo_region_destroy(inside);
+    const bool passOn = children > 0 || (children == 0 && !(record.style & WS_CLIPCHILDREN));
+    if (passOn) {
+        for (HWND child : record.children) {
+            WindowRecord* c = Find(child);
+            if (!c || !(c->style & WS_VISIBLE))
+                continue;
+            // The child's window rectangle in this window's coordinates.
+            const LONG x = client.left + c->rect.left;
+            const LONG y = client.top + c->rect.top;
+            const LONG width = c->rect.right - c->rect.left;
+            const LONG height = c->rect.bottom - c->rect.top;
+            if (x >= extents.x + extents.width || y >= extents.y + extents.height || x + width <= extents.x ||
+                y + height <= extents.y)
+                continue;
+            state::UiWindow* childUi = state::FindLocked(child);
+            if (!childUi || childUi->noRedraw)
+                continue;
+            const cairo_rectangle_int_t childRect = ToCairo(RECT{x, y, x + width, y + height});
+            cairo_region_t* part;
+            switch (cairo_region_contains_rectangle(area, &childRect)) {
+            case CAIRO_REGION_OVERLAP_OUT:
+                continue;
+            case CAIRO_REGION_OVERLAP_IN: {
+                const cairo_rectangle_int_t whole = ToCairo(RECT{0, 0, width, height});
+                part = cairo_region_create_rectangle(&whole);
+                break;
+            }
+            default:
+                part = cairo_region_copy(area);
+                cairo_region_intersect_rectangle(part, &childRect);
+                cairo_region_translate(part, -x, -y);
+                break;
+            }
+            if (!cairo_region_is_empty(part))
+                InvalidateShownLocked(*c, *childUi, part, erase, true, children, held || childUi->locks > 0);
+            cairo_region_destroy(part);
+        }
+    }
+    cairo_region_destroy(area);
+    const bool due = !cairo_region_is_empty(ui.update) || ui.frame;
+    MarkDueLocked(record, due && !held);
+}
+
+// Recomputes whether a WM_PAINT is due for the window (and its descendants with subtree), given
+// whether its ancestors are all visible (shown) and whether a lock or WM_SETREDRAW FALSE of one of
+// them holds painting back (held).
+void RefreshTreeLocked(HWND window, WindowRecord& record, bool shown, bool held, bool subtree)
+{
+    state::UiWindow* ui = state::FindLocked(window);
+    if (!ui)
+        return;
+    shown = shown && (record.style & WS_VISIBLE);
+    held = held || ui->locks > 0 || ui->noRedraw;
+    const bool due = (!cairo_region_is_empty(ui->update) || ui->frame) && shown && !held;
+    MarkDueLocked(record, due);
+    if (subtree)
+        for (HWND child : record.children)
+            if (WindowRecord* c = Find(child))
+                RefreshTreeLocked(child, *c, shown, held, true);
+}
+
 } // namespace
 
 namespace platform::ui::state {
@@ -302,17 +401,21 @@ RECT WindowAreaLocked(const WindowRecord& record)
 void RefreshLocked(HWND window, bool subtree)
 {
     WindowRecord* record = Find(window);
+    if (!record)
+        return;
+    if (subtree) {
+        // What the ancestors decide for the whole subtree is found once, not again for each window.
+        const bool shown = !record->parent || window::VisibleLocked(record->parent);
+        const bool held = record->parent && SuppressedLocked(record->parent);
+        RefreshTreeLocked(window, *record, shown, held, true);
+        return;
+    }
     state::UiWindow* ui = state::FindLocked(window);
-    if (!record || !ui)
+    if (!ui)
         return;
     const bool due =
         (!cairo_region_is_empty(ui->update) || ui->frame) && window::VisibleLocked(window) && !SuppressedLocked(window);
-    if (due && !record->paintPending)
-        queue::WakeForPaintLocked(record->owner);
-    record->paintPending = due;
-    if (subtree)
-        for (HWND child : record->children)
-            RefreshLocked(child, true);
+    MarkDueLocked(*record, due);
 }
 
 void InvalidateLocked(HWND window, const cairo_region_t* region, bool erase, bool frame, int children)
@@ -321,53 +424,7 @@ void InvalidateLocked(HWND window, const cairo_region_t* region, bool erase, boo
     state::UiWindow* ui = state::FindLocked(window);
     if (!record || !ui || !window::VisibleLocked(window) || ui->noRedraw)
         return;
-    const RECT all = WindowAreaLocked(*record);
-    const cairo_rectangle_int_t allRect = ToCairo(all);
-    cairo_region_t* area = region ? cairo_region_copy(region) : cairo_region_create_rectangle(&allRect);
-    cairo_region_intersect_rectangle(area, &allRect);
-    if (cairo_region_is_empty(area)) {
-        cairo_region_destroy(area);
-        return;
-    }
-    const RECT client = window::ClientAreaLocked(*record);
-    const cairo_rectangle_int_t clientRect = ToCairo(client);
-    cairo_region_t* inside = cairo_region_copy(area);
-    cairo_region_intersect_rectangle(inside, &clientRect);
-    if (frame) {
-        cairo_region_t* outside = cairo_region_copy(area);
-        cairo_region_subtract_rectangle(outside, &clientRect);
-        if (!region || !cairo_region_is_empty(outside))
-            ui->frame = true;
-        cairo_region_destroy(outside);
-    }
-    if (!cairo_region_is_empty(inside)) {
-        cairo_region_union(ui->update, inside);
-        ui->erase = ui->erase || erase;
-    }
-    cairo_region_destroy(inside);
-    const bool passOn = children > 0 || (children == 0 && !(record->style & WS_CLIPCHILDREN));
-    if (passOn) {
-        const std::vector<HWND> list(record->children.begin(), record->children.end());
-        for (HWND child : list) {
-            const WindowRecord* c = Find(child);
-            if (!c || !(c->style & WS_VISIBLE))
-                continue;
-            // The child's window rectangle in this window's coordinates.
-            const LONG x = client.left + c->rect.left;
-            const LONG y = client.top + c->rect.top;
-            cairo_region_t* part = cairo_region_copy(area);
-            const cairo_rectangle_int_t childRect =
-                ToCairo(RECT{x, y, x + (c->rect.right - c->rect.left), y + (c->rect.bottom - c->rect.top)});
-            cairo_region_intersect_rectangle(part, &childRect);
-            if (!cairo_region_is_empty(part)) {
-                cairo_region_translate(part, -x, -y);
-                InvalidateLocked(child, part, erase, true, children);
-            }
-            cairo_region_destroy(part);
-        }
-    }
-    cairo_region_destroy(area);
-    RefreshLocked(window, false);
+    InvalidateShownLocked(*record, *ui, region, erase, frame, children, SuppressedLocked(window));
 }
 
 void ValidateLocked(HWND window, const cairo_region_t* region)

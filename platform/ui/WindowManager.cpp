@@ -475,6 +475,7 @@ BOOL ShowWindow(HWND window, int command)
 BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int height, UINT flags)
 {
     WINDOWPOS pos;
+    bool top = false;
     pos.hwnd = window;
     pos.hwndInsertAfter = insertAfter;
     pos.flags = flags;
@@ -518,14 +519,19 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int width, int he
             if (nowVisible && (moved || sized || reordered || !wasVisible || (pos.flags & SWP_FRAMECHANGED)))
                 paint::InvalidateLocked(window, nullptr, true, true, 1);
         }
-        paint::RefreshLocked(window, true);
+        // Invalidation has told each window it reached whether it is due; whether the others are
+        // changes only when the window is shown or hidden.
+        if (wasVisible != nowVisible)
+            paint::RefreshLocked(window, true);
         if (!sized)
             pos.flags |= SWP_NOSIZE;
         if (!moved)
             pos.flags |= SWP_NOMOVE;
+        top = IsTopLevelLocked(window);
     }
     SendMessageW(window, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
-    TellObserver(window);
+    if (top)
+        TellObserver(window);
     return TRUE;
 }
 

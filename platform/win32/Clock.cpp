@@ -149,6 +149,11 @@ std::shared_ptr<Clock> GetClock()
     return Current();
 }
 
+Clock& kernel::ClockLocked()
+{
+    return *Current();
+}
+
 std::int64_t GetUtcMilliseconds()
 {
     return GetClock()->UtcNow();

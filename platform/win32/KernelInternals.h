@@ -16,6 +16,17 @@ namespace platform::kernel {
 
 // One lock guards every kernel object, queue and window.
 std::mutex& Lock();
+
+} // namespace platform::kernel
+
+namespace platform {
+class Clock;
+}
+
+namespace platform::kernel {
+
+// The clock in use, for a caller that holds the kernel lock (under which it is replaced).
+Clock& ClockLocked();
 // The condition of those that watch the waits from outside (the testing functions): notified when
 // a thread begins to wait, a timed waiter appears or the clock changes. No wait blocks on it.
 std::condition_variable& WatchCondition();

@@ -86,7 +86,7 @@ bool QuitMatches(const Queue& queue, HWND window, UINT filterMin, UINT filterMax
 HWND PaintDueLocked(HWND window, DWORD tid)
 {
     const window::WindowRecord* record = window::FindLocked(window);
-    if (!record || record->owner != tid || !(record->style & WS_VISIBLE))
+    if (!record || record->paintsBelow == 0 || record->owner != tid || !(record->style & WS_VISIBLE))
         return nullptr;
     if (record->paintPending)
         return window;
@@ -103,6 +103,8 @@ HWND PaintMatchesLocked(DWORD tid, HWND window, UINT filterMin, UINT filterMax, 
     if ((filterMin || filterMax) && (WM_PAINT < filterMin || WM_PAINT > filterMax))
         return nullptr;
     if (classes && (classes & QS_PAINT) == 0)
+        return nullptr;
+    if (!window::AnyPaintPendingLocked())
         return nullptr;
     if (window) {
         const window::WindowRecord* record = window::FindLocked(window);
@@ -343,20 +345,18 @@ BOOL TakeMessage(LPMSG message, HWND window, UINT filterMin, UINT filterMax, UIN
     DWORD tid = GetCurrentThreadId();
     DWORD classes = flags >> 16;
     bool remove = (flags & PM_REMOVE) != 0;
-    std::function<void()> drain;
-    {
-        std::lock_guard<std::mutex> lock(Lock());
-        queue::EnsureQueueLocked(tid);
-        Queue& q = Queues()[tid];
-        if (q.inputSignalled) {
-            q.inputSignalled = false;
-            drain = q.inputDrain;
-        }
+    std::unique_lock<std::mutex> lock(Lock());
+    queue::EnsureQueueLocked(tid);
+    if (Queue& signalled = Queues()[tid]; signalled.inputSignalled) {
+        // The input source is drained outside the lock, before the queue is read.
+        signalled.inputSignalled = false;
+        const std::function<void()> drain = signalled.inputDrain;
+        lock.unlock();
+        if (drain)
+            drain();
+        lock.lock();
     }
-    if (drain)
-        drain();
-    const std::uint64_t now = GetClock()->Now();
-    std::lock_guard<std::mutex> lock(Lock());
+    const std::uint64_t now = kernel::ClockLocked().Now();
     Queue& q = Queues()[tid];
     for (auto i = q.items.begin(); i != q.items.end(); ++i) {
         if (!Matches(*i, window, filterMin, filterMax, classes))

@@ -120,10 +120,19 @@ void SetOwnerLocked(HWND window, WindowRecord& record, HWND owner)
         OwnedLocked()[owner].push_back(window);
 }
 
+// Adds the due paints of a subtree to the counts of parent and its ancestors (added false: takes
+// them away).
+void CountPaintsLocked(HWND parent, std::size_t paints, bool added)
+{
+    for (WindowRecord* r = Find(parent); r && paints; r = r->parent ? Find(r->parent) : nullptr)
+        r->paintsBelow = added ? r->paintsBelow + paints : r->paintsBelow - paints;
+}
+
 // Takes the window out of its parent's children or the top-level list (kernel lock held).
 void UnlinkLocked(HWND window, WindowRecord& record)
 {
     if (record.parent) {
+        CountPaintsLocked(record.parent, record.paintsBelow, false);
         if (WindowRecord* parent = Find(record.parent))
             Erase(parent->children, window);
     } else if (!record.messageOnly) {
@@ -136,6 +145,7 @@ void RemoveLocked(HWND window)
     WindowRecord* record = Find(window);
     if (!record)
         return;
+    window::SetPaintPendingLocked(*record, false);
     UnlinkLocked(window, *record);
     for (HWND child : record->children)
         if (WindowRecord* c = Find(child))
@@ -279,6 +289,25 @@ WindowRecord* FindLocked(HWND window)
 {
     auto it = WindowsLocked().find(window);
     return it == WindowsLocked().end() ? nullptr : &it->second;
+}
+
+namespace {
+std::size_t g_paintsPending = 0;
+}
+
+void SetPaintPendingLocked(WindowRecord& record, bool due)
+{
+    if (record.paintPending == due)
+        return;
+    record.paintPending = due;
+    due ? ++g_paintsPending : --g_paintsPending;
+    for (WindowRecord* r = &record; r; r = r->parent ? FindLocked(r->parent) : nullptr)
+        due ? ++r->paintsBelow : --r->paintsBelow;
+}
+
+bool AnyPaintPendingLocked()
+{
+    return g_paintsPending != 0;
 }
 
 RECT ClientAreaLocked(const WindowRecord& record)
@@ -1012,6 +1041,7 @@ HWND SetParent(HWND window, HWND newParent)
         previous = record->parent;
         UnlinkLocked(window, *record);
         record->parent = newParent;
+        CountPaintsLocked(newParent, record->paintsBelow, true);
         if (newParent) {
             SetOwnerLocked(window, *record, nullptr);
             Find(newParent)->children.push_front(window);

@@ -99,7 +99,8 @@ struct WindowRecord {
     std::wstring text;
     DWORD helpId = 0;
     std::vector<BYTE> extra;
-    bool paintPending = false; // a WM_PAINT is due (set by the painting code)
+    bool paintPending = false; // a WM_PAINT is due (set by the painting code through SetPaintPendingLocked)
+    std::size_t paintsBelow = 0; // windows of its subtree, itself included, with paintPending
 };
 
 // Unregisters every class of the module (not the program's) that no window is made of; returns how
@@ -127,6 +128,12 @@ bool VisibleLocked(HWND window);
 // The top-level window of a window (itself for a top-level window).
 HWND RootLocked(HWND window);
 bool IsDescendantLocked(HWND ancestor, HWND window);
+
+// Sets whether a WM_PAINT is due for the window, counting the windows it is due for.
+void SetPaintPendingLocked(WindowRecord& record, bool due);
+// Whether a WM_PAINT is due for any window: when none is, no window tree needs a search (nor,
+// by paintsBelow, any subtree without one).
+bool AnyPaintPendingLocked();
 
 // Fixed non-client metrics, in pixels.
 constexpr int kBorder = 1;

@@ -230,6 +230,37 @@ TEST_F(PaintingTest, InvalidationGivesOneWmPaintFromTheQueueAndUpdateWindowPaint
     EXPECT_TRUE(windows.MessagesOf(top).empty());
 }
 
+// The painting due in a subtree follows it to a new parent; a destroyed window takes what was
+// due for it and its children along and leaves what is due for its parent.
+TEST_F(PaintingTest, DuePaintingFollowsAMovedSubtreeAndLeavesWithADestroyedOne)
+{
+    HWND first = windows.Create(WS_POPUP | WS_VISIBLE, 0, 0, 40, 40);
+    HWND second = windows.Create(WS_POPUP | WS_VISIBLE, 50, 0, 40, 40);
+    HWND view = windows.Create(WS_CHILD | WS_VISIBLE, 0, 0, 30, 30, first, 1);
+    HWND leaf = windows.Create(WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, view, 2);
+    Pump();
+    windows.ClearLog();
+    InvalidateRect(leaf, nullptr, TRUE);
+    ASSERT_EQ(SetParent(view, second), first);
+    Pump();
+    auto paints = [&](HWND window) {
+        const auto messages = windows.MessagesOf(window);
+        return std::count(messages.begin(), messages.end(), WM_PAINT);
+    };
+    EXPECT_EQ(paints(leaf), 1);
+    EXPECT_EQ(paints(first), 0);
+    windows.ClearLog();
+    InvalidateRect(second, nullptr, TRUE);
+    ASSERT_TRUE(DestroyWindow(view));
+    Pump();
+    EXPECT_EQ(paints(second), 1);
+    windows.ClearLog();
+    InvalidateRect(first, nullptr, TRUE);
+    Pump();
+    EXPECT_EQ(paints(first), 1);
+    EXPECT_EQ(paints(second), 0);
+}
+
 TEST_F(PaintingTest, NestedPaintLocksHoldPaintingBackUntilTheLastOneEnds)
 {
     HWND top = windows.Create(WS_POPUP | WS_VISIBLE, 0, 0, 40, 40);
