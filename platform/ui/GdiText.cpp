@@ -417,6 +417,11 @@ int DrawTextExW(HDC dc, LPWSTR text, int count, LPRECT rect, UINT format, DRAWTE
 
 namespace platform::ui {
 
+const fonts::Face& fonts::FaceOfSelected(HFONT font)
+{
+    return FaceOf(*ResolveFont(font));
+}
+
 std::string CheckFonts()
 {
     return fonts::Missing();
