@@ -231,9 +231,9 @@ bool Plain(const Face& face, int underline)
 ShapedLine& LineOf(const Face& face, const std::wstring& text, int underline, ShapedLine& spare)
 {
     FontSet& set = Set();
-    TextKey key{face.id, underline, text};
-    if (ShapedLine* kept = set.lines.Find(key))
+    if (ShapedLine* kept = set.lines.Find(TextView{face.id, underline, text}))
         return *kept;
+    TextKey key{face.id, underline, text};
     spare = Shape(face, text, true, underline);
     if (Plain(face, underline)) {
         int width = spare.width;
@@ -361,8 +361,7 @@ int TextWidth(const Face& face, const std::wstring& text)
     if (text.empty())
         return 0;
     FontSet& set = Set();
-    const TextKey key{face.id, -1, text};
-    if (const int* width = set.widths.Find(key))
+    if (const int* width = set.widths.Find(TextView{face.id, -1, text}))
         return *width;
     if (Plain(face, -1)) {
         // Shaped as it is drawn and kept, so that a drawing that follows shapes nothing.
@@ -370,7 +369,7 @@ int TextWidth(const Face& face, const std::wstring& text)
         return LineOf(face, text, -1, spare).width;
     }
     int width = Shape(face, text, false, -1).width;
-    set.widths.Insert(key, std::move(width));
+    set.widths.Insert(TextKey{face.id, -1, text}, std::move(width));
     return width;
 }
 
