@@ -1,6 +1,8 @@
 // The state binding, notifications, class registration and text measuring of the common controls.
 #include "platform/controls/CommonControlSupport.h"
 
+#include "platform/ui/Fonts.h"
+#include "platform/ui/GdiInternals.h"
 #include "platform/ui/Images.h"
 
 #include <mutex>
@@ -116,26 +118,17 @@ bool RegisterControlClass(const wchar_t* name, WNDPROC procedure, HBRUSH backgro
     return RegisterClassExW(&cls) != 0;
 }
 
+// Measured in the face a context draws the font with, without a context of their own.
 int TextWidth(HFONT font, const std::wstring& text)
 {
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, font);
-    SIZE size;
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    return size.cx;
+    std::lock_guard<std::recursive_mutex> lock(gdi::Mutex());
+    return ui::fonts::TextWidth(ui::fonts::FaceOfSelected(font), text);
 }
 
 int CellHeight(HFONT font)
 {
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, font);
-    TEXTMETRICW metrics;
-    GetTextMetricsW(dc, &metrics);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    return static_cast<int>(metrics.tmHeight);
+    std::lock_guard<std::recursive_mutex> lock(gdi::Mutex());
+    return ui::fonts::FaceOfSelected(font).height;
 }
 
 } // namespace platform::controls

@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace platform::ui::fonts {
 
@@ -37,12 +38,33 @@ struct FileMetrics {
     int winDescent = 0;
 };
 
+// The glyphs of one run of a shaped line in its font, placed as pango places them when it draws
+// the line's layout with the layout's top-left corner at (0, ascent - baseline).
+struct GlyphRun {
+    GlyphRun() = default;
+    GlyphRun(GlyphRun&& other) noexcept : font(std::exchange(other.font, nullptr)), glyphs(std::move(other.glyphs)) {}
+    GlyphRun& operator=(GlyphRun&& other) noexcept
+    {
+        std::swap(font, other.font);
+        glyphs = std::move(other.glyphs);
+        return *this;
+    }
+    ~GlyphRun()
+    {
+        if (font)
+            cairo_scaled_font_destroy(font);
+    }
+    cairo_scaled_font_t* font = nullptr; // referenced
+    std::vector<cairo_glyph_t> glyphs;
+};
+
 // A text shaped in a face, with the attributes it is drawn with (or none, to be measured); drawn
 // any number of times.
 struct ShapedLine {
     ShapedLine() = default;
     ShapedLine(ShapedLine&& other) noexcept
-        : layout(std::exchange(other.layout, nullptr)), width(other.width), baseline(other.baseline)
+        : layout(std::exchange(other.layout, nullptr)), width(other.width), baseline(other.baseline),
+          glyphs(other.glyphs), runs(std::move(other.runs))
     {
     }
     ShapedLine& operator=(ShapedLine&& other) noexcept
@@ -50,6 +72,8 @@ struct ShapedLine {
         std::swap(layout, other.layout);
         width = other.width;
         baseline = other.baseline;
+        glyphs = other.glyphs;
+        runs = std::move(other.runs);
         return *this;
     }
     ~ShapedLine()
@@ -60,6 +84,11 @@ struct ShapedLine {
     PangoLayout* layout = nullptr;
     int width = 0;         // whole pixels
     double baseline = 0.0; // from the top of the layout, in pixels
+    // The glyph runs of a plain upright line, taken from its layout at its first drawing and drawn
+    // from then on in place of it; Layout for a line its layout draws (attributes, a glyph no font
+    // has, a turned face).
+    enum class Glyphs { Unknown, Kept, Layout } glyphs = Glyphs::Unknown;
+    std::vector<GlyphRun> runs;
 };
 
 struct FontSet {
@@ -199,20 +228,78 @@ bool Plain(const Face& face, int underline)
 
 // The line of the text as it is drawn: kept, or shaped now and kept (with its width, when it has no
 // attributes); spare holds it when it is too long to keep.
-const ShapedLine& LineOf(const Face& face, const std::wstring& text, int underline, ShapedLine& spare)
+ShapedLine& LineOf(const Face& face, const std::wstring& text, int underline, ShapedLine& spare)
 {
     FontSet& set = Set();
-    TextKey key{face.id, underline, text};
-    if (const ShapedLine* kept = set.lines.Find(key))
+    if (ShapedLine* kept = set.lines.Find(TextView{face.id, underline, text}))
         return *kept;
+    TextKey key{face.id, underline, text};
     spare = Shape(face, text, true, underline);
     if (Plain(face, underline)) {
         int width = spare.width;
         set.widths.Insert(key, std::move(width));
     }
-    if (const ShapedLine* kept = set.lines.Insert(std::move(key), std::move(spare)))
+    if (ShapedLine* kept = set.lines.Insert(std::move(key), std::move(spare)))
         return *kept;
     return spare;
+}
+
+// Takes the glyph runs of a plain line from its layout, placed as pango's cairo renderer places
+// them: each run from the line's start and the widths of the runs before it, each glyph from the
+// run's start and the advances before it. A line with a glyph its fonts lack (drawn as a box) or
+// with runs moved off the baseline keeps to its layout.
+void KeepGlyphs(ShapedLine& line, double ascent)
+{
+    line.glyphs = ShapedLine::Glyphs::Layout;
+    std::vector<GlyphRun> runs;
+    const double top = ascent - line.baseline;
+    PangoLayoutIter* iter = pango_layout_get_iter(line.layout);
+    bool drawable = true;
+    do {
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+        const int baseline = pango_layout_iter_get_baseline(iter);
+        PangoLayoutLine* layoutLine = pango_layout_iter_get_line_readonly(iter);
+        int runX = logical.x;
+        for (GSList* l = layoutLine->runs; l && drawable; l = l->next) {
+            const auto* run = static_cast<const PangoGlyphItem*>(l->data);
+            if (run->y_offset || run->start_x_offset || run->end_x_offset ||
+                !PANGO_IS_CAIRO_FONT(run->item->analysis.font)) {
+                drawable = false;
+                break;
+            }
+            GlyphRun kept;
+            kept.font = cairo_scaled_font_reference(
+                pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(run->item->analysis.font)));
+            const double baseX = static_cast<double>(runX) / PANGO_SCALE;
+            const double baseY = top + static_cast<double>(baseline) / PANGO_SCALE;
+            int position = 0;
+            for (int i = 0; i < run->glyphs->num_glyphs; ++i) {
+                const PangoGlyphInfo& glyph = run->glyphs->glyphs[i];
+                if (glyph.glyph != PANGO_GLYPH_EMPTY) {
+                    if (glyph.glyph & PANGO_GLYPH_UNKNOWN_FLAG) {
+                        drawable = false;
+                        break;
+                    }
+                    const double x = baseX + static_cast<double>(position + glyph.geometry.x_offset) / PANGO_SCALE;
+                    const double y = glyph.geometry.y_offset == 0
+                                         ? baseY
+                                         : baseY + static_cast<double>(glyph.geometry.y_offset) / PANGO_SCALE;
+                    kept.glyphs.push_back(cairo_glyph_t{glyph.glyph, x, y});
+                }
+                position += glyph.geometry.width;
+            }
+            runX += pango_glyph_string_get_width(run->glyphs);
+            if (!kept.font || cairo_scaled_font_status(kept.font) != CAIRO_STATUS_SUCCESS)
+                drawable = false;
+            runs.push_back(std::move(kept));
+        }
+    } while (drawable && pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+    if (!drawable)
+        return;
+    line.runs = std::move(runs);
+    line.glyphs = ShapedLine::Glyphs::Kept;
 }
 
 } // namespace
@@ -274,8 +361,7 @@ int TextWidth(const Face& face, const std::wstring& text)
     if (text.empty())
         return 0;
     FontSet& set = Set();
-    const TextKey key{face.id, -1, text};
-    if (const int* width = set.widths.Find(key))
+    if (const int* width = set.widths.Find(TextView{face.id, -1, text}))
         return *width;
     if (Plain(face, -1)) {
         // Shaped as it is drawn and kept, so that a drawing that follows shapes nothing.
@@ -283,7 +369,7 @@ int TextWidth(const Face& face, const std::wstring& text)
         return LineOf(face, text, -1, spare).width;
     }
     int width = Shape(face, text, false, -1).width;
-    set.widths.Insert(key, std::move(width));
+    set.widths.Insert(TextKey{face.id, -1, text}, std::move(width));
     return width;
 }
 
@@ -294,14 +380,30 @@ void Draw(cairo_t* cr, const Face& face, double x, double y, const std::wstring&
     if (underline < 0 || static_cast<std::size_t>(underline) >= text.size())
         underline = -1;
     ShapedLine spare;
-    const ShapedLine& line = LineOf(face, text, underline, spare);
+    ShapedLine& line = LineOf(face, text, underline, spare);
+    // A plain line upright is drawn from its kept glyphs, as its layout would draw them.
+    if (line.glyphs == ShapedLine::Glyphs::Unknown) {
+        if (Plain(face, underline) && !face.escapement)
+            KeepGlyphs(line, face.ascent);
+        else
+            line.glyphs = ShapedLine::Glyphs::Layout;
+    }
     cairo_save(cr);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
     cairo_translate(cr, x, y);
-    if (face.escapement)
-        cairo_rotate(cr, -face.escapement * M_PI / 1800.0);
-    cairo_move_to(cr, 0, face.ascent - line.baseline);
-    pango_cairo_show_layout(cr, line.layout);
+    if (line.glyphs == ShapedLine::Glyphs::Kept) {
+        for (const GlyphRun& run : line.runs) {
+            if (run.glyphs.empty())
+                continue;
+            cairo_set_scaled_font(cr, run.font);
+            cairo_show_glyphs(cr, run.glyphs.data(), static_cast<int>(run.glyphs.size()));
+        }
+    } else {
+        if (face.escapement)
+            cairo_rotate(cr, -face.escapement * M_PI / 1800.0);
+        cairo_move_to(cr, 0, face.ascent - line.baseline);
+        pango_cairo_show_layout(cr, line.layout);
+    }
     cairo_restore(cr);
 }
 

@@ -35,6 +35,9 @@ struct Face {
 
 // The face of a logical font; every face name means the platform's one font.
 std::shared_ptr<const Face> Realize(const LOGFONTW& font);
+// The face that a context with the font selected draws with: the stock SYSTEM_FONT's for null or a
+// handle of no font, as selecting it leaves a new context's font. The gdi lock is held.
+const Face& FaceOfSelected(HFONT font);
 // The advance width of the text, in whole pixels.
 int TextWidth(const Face& face, const std::wstring& text);
 // Draws the text in the current source colour of cr with its cell's top-left corner at (x, y) in

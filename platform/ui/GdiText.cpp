@@ -294,8 +294,18 @@ int LayoutAndDraw(HDC handle, const std::wstring& input, RECT* rect, UINT format
             x = box.left + (available - widthOf(line)) / 2;
         else if (format & DT_RIGHT)
             x = box.right - widthOf(line);
-        if (dc->bkMode == OPAQUE)
-            FillSurfaceRect(cr, RECT{x, lineTop, x + widthOf(line), lineTop + face.height}, dc->bkColor);
+        if (dc->bkMode == OPAQUE) {
+            // Straight into the picture's pixels where it can, cut to the clip of the text.
+            const RECT cell{x, lineTop, x + widthOf(line), lineTop + face.height};
+            RECT clipped = cell;
+            if (!(format & DT_NOCLIP)) // the clip's rectangle, whichever way round it is given
+                clipped = RECT{std::max(cell.left, std::min(rect->left, rect->right)),
+                               std::max(cell.top, std::min(rect->top, rect->bottom)),
+                               std::min(cell.right, std::max(rect->left, rect->right)),
+                               std::min(cell.bottom, std::max(rect->top, rect->bottom))};
+            if (!FillDirect(*dc, &clipped, 1, dc->bkColor))
+                FillSurfaceRect(cr, cell, dc->bkColor);
+        }
         cairo_set_source_rgb(cr, Red(dc->textColor), Green(dc->textColor), Blue(dc->textColor));
         fonts::Draw(cr, face, x, lineTop, line.text, line.underline);
         lineTop += face.height;
@@ -416,6 +426,11 @@ int DrawTextExW(HDC dc, LPWSTR text, int count, LPRECT rect, UINT format, DRAWTE
 }
 
 namespace platform::ui {
+
+const fonts::Face& fonts::FaceOfSelected(HFONT font)
+{
+    return FaceOf(*ResolveFont(font));
+}
 
 std::string CheckFonts()
 {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <list>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -22,6 +23,13 @@ struct TextKey {
     bool operator==(const TextKey&) const = default;
 };
 
+// A text in a face to look up, without a copy of the text.
+struct TextView {
+    int face = 0;
+    int underline = -1;
+    std::wstring_view text;
+};
+
 template <class Value> class TextCache {
 public:
     TextCache(std::size_t entries, std::size_t characters) : m_maxEntries(entries), m_maxCharacters(characters) {}
@@ -29,9 +37,10 @@ public:
     TextCache& operator=(const TextCache&) = delete;
 
     // The value held for the key, which becomes the most recently used; null when none is held.
-    Value* Find(const TextKey& key)
+    Value* Find(const TextKey& key) { return Find(TextView{key.face, key.underline, key.text}); }
+    Value* Find(const TextView& key)
     {
-        const auto found = m_index.find(&key);
+        const auto found = m_index.find(key);
         if (found == m_index.end())
             return nullptr;
         m_order.splice(m_order.begin(), m_order, found->second);
@@ -62,16 +71,29 @@ private:
         TextKey key;
         Value value;
     };
+    // Over the keys in the entries and over the texts looked up alike.
     struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(const TextView& key) const noexcept
+        {
+            const std::size_t text = std::hash<std::wstring_view>{}(key.text);
+            return text ^ (static_cast<std::size_t>(key.face) * 0x9E3779B97F4A7C15ull) ^
+                   (static_cast<std::size_t>(key.underline + 1) << 20);
+        }
         std::size_t operator()(const TextKey* key) const noexcept
         {
-            const std::size_t text = std::hash<std::wstring>{}(key->text);
-            return text ^ (static_cast<std::size_t>(key->face) * 0x9E3779B97F4A7C15ull) ^
-                   (static_cast<std::size_t>(key->underline + 1) << 20);
+            return (*this)(TextView{key->face, key->underline, key->text});
         }
     };
     struct Equal {
+        using is_transparent = void;
+        static bool Same(const TextView& a, const TextKey& b) noexcept
+        {
+            return a.face == b.face && a.underline == b.underline && a.text == b.text;
+        }
         bool operator()(const TextKey* a, const TextKey* b) const noexcept { return *a == *b; }
+        bool operator()(const TextView& a, const TextKey* b) const noexcept { return Same(a, *b); }
+        bool operator()(const TextKey* a, const TextView& b) const noexcept { return Same(b, *a); }
     };
 
     void Erase(const TextKey& key)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -235,6 +236,56 @@ TEST(TextLayoutTest, AParagraphBreaksAtTheSpacesWhereTheNextWordWouldPassTheEdge
                 EXPECT_EQ(picture.Draw(text, box, format | DT_WORDBREAK), picture.Draw(joined, box, format))
                     << "width " << width << ", alignment " << alignment;
             }
+}
+
+// The smallest rectangle that holds every pixel of the colour, empty when there is none.
+RECT Bounds(const std::vector<std::uint32_t>& pixels, int width, COLORREF color)
+{
+    const std::uint32_t pixel = (static_cast<std::uint32_t>(GetRValue(color)) << 16) |
+                                (static_cast<std::uint32_t>(GetGValue(color)) << 8) | GetBValue(color);
+    RECT bounds{0, 0, 0, 0};
+    bool any = false;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        if ((pixels[i] & 0x00FFFFFFu) != pixel)
+            continue;
+        const LONG x = static_cast<LONG>(i % static_cast<std::size_t>(width));
+        const LONG y = static_cast<LONG>(i / static_cast<std::size_t>(width));
+        bounds = any ? RECT{std::min(bounds.left, x), std::min(bounds.top, y), std::max(bounds.right, x + 1),
+                            std::max(bounds.bottom, y + 1)}
+                     : RECT{x, y, x + 1, y + 1};
+        any = true;
+    }
+    return bounds;
+}
+
+TEST(TextLayoutTest, AnOpaqueBackgroundFillsTheLinesCellCutToTheRectangleWhicheverWayRoundItIsGiven)
+{
+    Picture picture(120, 24);
+    SetBkMode(picture.Dc(), OPAQUE);
+    const std::wstring text = L"Abc";
+    const LONG w = Width(picture.Dc(), text);
+    const LONG h = 13;
+    const struct {
+        RECT rect;
+        UINT format;
+        RECT background;
+    } cases[] = {
+        {{10, 4, 110, 20}, DT_LEFT, {10, 4, 10 + w, 4 + h}},
+        {{10, 4, 110, 20}, DT_RIGHT, {110 - w, 4, 110, 4 + h}},
+        {{10, 4, 14, 20}, DT_LEFT, {10, 4, 14, 4 + h}},
+        {{10, 4, 14, 20}, DT_LEFT | DT_NOCLIP, {10, 4, 10 + w, 4 + h}},
+        {{10, 4, 110, 10}, DT_LEFT, {10, 4, 10 + w, 10}},
+        // Given right to left: no room, the line centred on the left edge, cut to the rectangle.
+        {{14, 4, 10, 20}, DT_CENTER, {std::max<LONG>(10, 14 - w / 2), 4, 14, 4 + h}},
+    };
+    for (const auto& c : cases) {
+        const RECT bounds =
+            Bounds(picture.Draw(text, c.rect, c.format | DT_SINGLELINE | DT_NOPREFIX), 120, RGB(255, 255, 0));
+        EXPECT_EQ(bounds.left, c.background.left) << c.rect.left << " " << c.rect.right << " " << c.format;
+        EXPECT_EQ(bounds.top, c.background.top) << c.rect.left << " " << c.rect.right << " " << c.format;
+        EXPECT_EQ(bounds.right, c.background.right) << c.rect.left << " " << c.rect.right << " " << c.format;
+        EXPECT_EQ(bounds.bottom, c.background.bottom) << c.rect.left << " " << c.rect.right << " " << c.format;
+    }
 }
 
 // A text no test has drawn or measured before, so that nothing of it is kept: each of its lines
