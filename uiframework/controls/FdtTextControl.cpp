@@ -117,8 +117,13 @@ bool CFdtTextControl::Update(IXMLDOMNode* controlData)
         m_value = value;
     }
     ReadSemanticError(controlData);
+    // The unit window is part of the control's extent only while it shows a unit text: fitting an
+    // empty unit window to its text changes no place in the view.
+    const bool unitShownBefore = m_unit.length() > 0;
     ReadUnit(controlData, m_unitWindow);
-    bool extentChanged = AdjustUnitWidth();
+    const bool unitResized = AdjustUnitWidth();
+    const bool unitShown = m_unit.length() > 0;
+    bool extentChanged = unitShown != unitShownBefore || (unitResized && unitShown);
     ReadLabel(controlData, m_labelWindow);
     SetLabel(GetWindowTextOf(m_labelWindow));
     if (m_autoIncreaseLabelHeight && m_labelWindow) {

@@ -53,6 +53,15 @@ const wchar_t* const kViewData = LR"(<ViewData>
     <ControlData tag="leds" value="1"><BitEnumerator value="1" label="Failure" status="failure"/></ControlData>
   </ViewData>)";
 
+// Text rows in two columns, the units of some arriving with the data only.
+const wchar_t* const kUnitsView = LR"(<GenericView viewId="1006" layoutManager="MultiColumnLayout">
+    <FdtTextControl controlId="1" tag="lrv" label="Lower range value"/>
+    <FdtTextControl controlId="2" tag="urv" label="Upper range value"/>
+    <FdtTextControl controlId="3" tag="damping" label="Damping"><Location column="1"/></FdtTextControl>
+    <FdtNumericControl controlId="4" tag="pv" label="Primary value"><Location column="1"/></FdtNumericControl>
+    <FdtTextControl controlId="5" tag="message" label="Message"/>
+  </GenericView>)";
+
 class ControlsInRealViewsTest : public ControlFixture {
 protected:
     void SetUp() override
@@ -101,15 +110,27 @@ protected:
         controller.Reset();
         ControlFixture::TearDown();
     }
-    CGenericApplicationView* Load()
+    CGenericApplicationView* Load(const wchar_t* layout = kView, long viewId = 1005)
     {
-        controller.LoadLayout(_bstr_t((std::wstring(L"<UILayoutDescription><ApplicationArea>") + kView +
+        controller.LoadLayout(_bstr_t((std::wstring(L"<UILayoutDescription><ApplicationArea>") + layout +
                                        L"</ApplicationArea></UILayoutDescription>")
                                           .c_str()));
-        auto* built = dynamic_cast<CGenericApplicationView*>(controller.GetView(1005));
+        auto* built = dynamic_cast<CGenericApplicationView*>(controller.GetView(viewId));
         if (built)
-            controller.ActivateView(1005);
+            controller.ActivateView(viewId);
         return built;
+    }
+    // Every control's rectangle in the view, by control id.
+    static std::vector<RECT> Rectangles(CGenericApplicationView* view)
+    {
+        std::vector<RECT> rectangles;
+        for (const auto& [id, control] : view->GetControls()) {
+            auto* item = dynamic_cast<ILayoutItem*>(control);
+            const POINT at = item ? item->GetPosition() : POINT{};
+            const SIZE size = item ? item->GetSize() : SIZE{};
+            rectangles.push_back(RECT{at.x, at.y, at.x + size.cx, at.y + size.cy});
+        }
+        return rectangles;
     }
     template <class Control> Control* Find(CGenericApplicationView* view, long id)
     {
@@ -163,6 +184,29 @@ TEST_F(ControlsInRealViewsTest, TheViewPlacesEveryControlBelowTheOneBeforeAndFee
         auto* item = dynamic_cast<ILayoutItem*>(control);
         EXPECT_GE(item->GetPosition().y, bottom) << control->GetTypeName().utf8();
         bottom = item->GetPosition().y + item->GetSize().cy;
+    }
+}
+
+TEST_F(ControlsInRealViewsTest, AfterEachUpdateEveryControlSitsWhereAFreshArrangementPutsIt)
+{
+    const wchar_t* const updates[] = {
+        LR"(<ViewData><ControlData tag="lrv" value="0"/><ControlData tag="urv" value="250"/>
+            <ControlData tag="damping" value="0.4"/><ControlData tag="pv" value="12"/>
+            <ControlData tag="message" value="none"/></ViewData>)",
+        LR"(<ViewData><ControlData tag="lrv" value="0" unit="mbar"/><ControlData tag="urv" value="250"/>
+            <ControlData tag="damping" value="0.4" unit="s"/><ControlData tag="pv" value="12" unit="mbar"/>
+            </ViewData>)",
+        LR"(<ViewData><ControlData tag="lrv" value="0" unit=""/><ControlData tag="urv" value="1" unit="kPa"/>
+            </ViewData>)",
+    };
+    CGenericApplicationView* view = Load(kUnitsView, 1006);
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->GetControls().size(), 5u);
+    for (const wchar_t* update : updates) {
+        view->UpdateControlData(_bstr_t(update));
+        const std::vector<RECT> updated = Rectangles(view);
+        view->Relayout();
+        EXPECT_EQ(Rectangles(view), updated) << _bstr_t(update).utf8();
     }
 }
 

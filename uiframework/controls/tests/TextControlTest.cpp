@@ -119,6 +119,32 @@ TEST_F(TextControlTest, TheUnitWindowFitsItsTextAndTheUpdateSaysSo)
     EXPECT_EQ(unit.right - unit.left, width + 10);
 }
 
+TEST_F(TextControlTest, TheUpdateReportsAChangedExtentOnlyWhenAShownUnitChangesIt)
+{
+    struct Case {
+        const wchar_t* first;
+        const wchar_t* second;
+        bool changed;
+    };
+    const Case cases[] = {
+        {L"<ControlData value='1'/>", nullptr, false},
+        {L"<ControlData value='1' unit=''/>", nullptr, false},
+        {L"<ControlData unit='kPa'/>", nullptr, true},
+        {L"<ControlData unit='kPa'/>", L"<ControlData unit='mbar'/>", true},
+        {L"<ControlData unit='kPa'/>", L"<ControlData unit=''/>", true},
+    };
+    for (const Case& c : cases) {
+        auto control = Make();
+        const std::wstring last = c.second ? c.second : c.first;
+        if (c.second)
+            control->Update(Parse(c.first).node);
+        const SIZE before = control->GetSize();
+        EXPECT_EQ(control->Update(Parse(last).node), c.changed) << _bstr_t(last.c_str()).utf8();
+        const SIZE after = control->GetSize();
+        EXPECT_EQ(before.cx != after.cx || before.cy != after.cy, c.changed) << _bstr_t(last.c_str()).utf8();
+    }
+}
+
 TEST_F(TextControlTest, ControlDataGivesStateIconAndTooltipInTheSharedMapping)
 {
     struct Case {
