@@ -7,7 +7,6 @@
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
-#include <libxml/xmlwriter.h>
 
 #include <algorithm>
 #include <cstring>
@@ -611,15 +610,10 @@ std::string_view InScope(const Scope& scope, std::string_view prefix, bool* foun
     return {};
 }
 
-const xmlChar* X(const std::string& s)
-{
-    return reinterpret_cast<const xmlChar*>(s.c_str());
-}
-
 // Characters that XML 1.0 does not allow (control characters but tab, line feed and carriage
 // return; U+FFFE and U+FFFF) become U+FFFD, so that what is written always loads again, for
 // example a device text holding a control character.
-bool IsForbidden(const std::string& s, std::size_t i, std::size_t* length)
+bool IsForbidden(std::string_view s, std::size_t i, std::size_t* length)
 {
     const auto c = static_cast<unsigned char>(s[i]);
     *length = 1;
@@ -633,57 +627,75 @@ bool IsForbidden(const std::string& s, std::size_t i, std::size_t* length)
     return false;
 }
 
-std::string XmlChars(const std::string& s)
+// How a value is written: character data as it is, text content and attribute values with the
+// characters that would end them or that the parser would change written as references.
+enum class Escape { None, Text, Attribute };
+
+// Appends the value escaped as asked, with the characters XML forbids replaced unless told not to.
+void AppendValue(std::string& out, std::string_view s, Escape escape, bool clean = true)
 {
-    std::string out;
-    std::size_t length = 0;
     std::size_t done = 0;
-    for (std::size_t i = 0; i < s.size(); i += length) {
-        if (IsForbidden(s, i, &length)) {
-            out.append(s, done, i - done);
-            out += "\xEF\xBF\xBD";
-            done = i + length;
+    auto flush = [&](std::size_t i, std::string_view with, std::size_t skip) {
+        out.append(s.data() + done, i - done);
+        out.append(with);
+        done = i + skip;
+    };
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '<' && c != '>' && c != '&' && c != '"' && c != 0xEF)
+            continue;
+        switch (c) {
+        case '\t':
+            if (escape == Escape::Attribute)
+                flush(i, "&#9;", 1);
+            break;
+        case '\n':
+            if (escape == Escape::Attribute)
+                flush(i, "&#10;", 1);
+            break;
+        case '\r':
+            if (escape != Escape::None)
+                flush(i, "&#13;", 1);
+            break;
+        case '<':
+            if (escape != Escape::None)
+                flush(i, "&lt;", 1);
+            break;
+        case '>':
+            if (escape != Escape::None)
+                flush(i, "&gt;", 1);
+            break;
+        case '&':
+            if (escape != Escape::None)
+                flush(i, "&amp;", 1);
+            break;
+        case '"':
+            if (escape != Escape::None)
+                flush(i, "&quot;", 1);
+            break;
+        default: {
+            std::size_t length = 0;
+            if (clean && IsForbidden(s, i, &length)) {
+                flush(i, "\xEF\xBF\xBD", length);
+                i += length - 1;
+            }
+            break;
+        }
         }
     }
-    if (done == 0)
-        return s;
-    out.append(s, done, std::string::npos);
-    return out;
+    out.append(s.data() + done, s.size() - done);
 }
 
+// Writes nodes as text. An element's start tag stays open until its first content, so that an
+// element without content is written as <X/>. The indented form starts each element and each
+// comment on a line of its own, indented by two spaces per level, and ends the line after it;
+// an end tag is indented only when no character data, CDATA or processing instruction came
+// since the last element ended.
 class Writer {
 public:
-    Writer(bool indent) : buffer_(xmlBufferCreate())
-    {
-        writer_ = xmlNewTextWriterMemory(buffer_, 0);
-        if (indent) {
-            xmlTextWriterSetIndent(writer_, 1);
-            xmlTextWriterSetIndentString(writer_, reinterpret_cast<const xmlChar*>("  "));
-        }
-        xmlTextWriterSetQuoteChar(writer_, '"');
-        // Declaring UTF-8 keeps characters as they are instead of character references; the
-        // declaration itself is cut off again.
-        xmlTextWriterStartDocument(writer_, nullptr, "UTF-8", nullptr);
-        xmlTextWriterFlush(writer_);
-        skip_ = static_cast<std::size_t>(xmlBufferLength(buffer_));
-    }
-    ~Writer()
-    {
-        if (writer_)
-            xmlFreeTextWriter(writer_);
-        xmlBufferFree(buffer_);
-    }
+    explicit Writer(bool indent) : indent_(indent) {}
 
-    std::string Finish()
-    {
-        xmlTextWriterFlush(writer_);
-        xmlFreeTextWriter(writer_);
-        writer_ = nullptr;
-        std::size_t length = static_cast<std::size_t>(xmlBufferLength(buffer_));
-        if (length < skip_)
-            return std::string();
-        return std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer_)) + skip_, length - skip_);
-    }
+    std::string Finish() { return std::move(out_); }
 
     // Writes the node and its subtree, walking it with a stack of its own so that the depth of
     // a tree built through the DOM is not bounded by the thread's stack.
@@ -718,45 +730,87 @@ public:
             if (const Node* child = current.next) {
                 current.next = child->next;
                 if (current.node->type == NODE_DOCUMENT && child != current.node->first)
-                    xmlTextWriterWriteRaw(writer_, reinterpret_cast<const xmlChar*>("\r\n"));
+                    Raw("\r\n");
                 enter(child); // may move the stack: current is not used after this
                 continue;
             }
             if (current.node->type == NODE_ELEMENT)
-                xmlTextWriterEndElement(writer_);
+                EndElement();
             scope.resize(current.mark);
             open.pop_back();
         }
     }
 
 private:
+    struct Element {
+        const std::string* name;
+        bool startTagOpen;
+    };
+
+    void Indent(std::size_t levels)
+    {
+        for (std::size_t i = 0; i < levels; ++i)
+            out_ += "  ";
+    }
+
+    // Ends the open start tag of the innermost element before content; a line ends after it
+    // in the indented form when the content is an element or a comment.
+    void CloseStartTag(bool newLine)
+    {
+        if (elements_.empty() || !elements_.back().startTagOpen)
+            return;
+        out_ += '>';
+        if (newLine && indent_)
+            out_ += '\n';
+        elements_.back().startTagOpen = false;
+    }
+
+    // Text written as it is (a processing instruction, the line break between the document's
+    // children), up to a null character.
+    void Raw(std::string_view text)
+    {
+        CloseStartTag(false);
+        indentEnd_ = false;
+        out_.append(text.substr(0, text.find('\0')));
+    }
+
     void Leaf(const Node* node)
     {
         switch (node->type) {
         case NODE_TEXT:
-            xmlTextWriterWriteString(writer_, X(XmlChars(node->value)));
+            // Text outside every element is written as it is.
+            CloseStartTag(false);
+            indentEnd_ = false;
+            AppendValue(out_, node->value, elements_.empty() ? Escape::None : Escape::Text);
             break;
         case NODE_CDATA_SECTION:
-            xmlTextWriterWriteCDATA(writer_, X(XmlChars(node->value)));
+            CloseStartTag(false);
+            indentEnd_ = false;
+            out_ += "<![CDATA[";
+            AppendValue(out_, node->value, Escape::None);
+            out_ += "]]>";
             break;
         case NODE_COMMENT:
-            xmlTextWriterWriteComment(writer_, X(XmlChars(node->value)));
+            CloseStartTag(true);
+            if (indent_)
+                Indent(elements_.size());
+            indentEnd_ = false;
+            out_ += "<!--";
+            AppendValue(out_, node->value, Escape::None);
+            out_ += "-->";
+            if (indent_)
+                out_ += '\n';
             break;
         case NODE_PROCESSING_INSTRUCTION: {
             std::string text = "<?" + node->name;
             if (!node->value.empty())
                 text += " " + node->value;
             text += "?>";
-            xmlTextWriterWriteRaw(writer_, X(text));
-            break;
-        }
-        case NODE_ATTRIBUTE: {
-            // An attribute on its own serialises as name="value".
-            xmlTextWriterStartElement(writer_, reinterpret_cast<const xmlChar*>("a"));
-            xmlTextWriterWriteAttribute(writer_, X(node->name), X(XmlChars(node->value)));
+            Raw(text);
             break;
         }
         default:
+            // An attribute on its own writes no text, nor do node kinds that have none.
             break;
         }
     }
@@ -765,8 +819,13 @@ private:
     // declarations enter the scope.
     void StartElement(const Node* node, Scope& scope)
     {
+        CloseStartTag(true);
+        elements_.push_back({&node->name, true});
+        if (indent_)
+            Indent(elements_.size() - 1);
+        out_ += '<';
+        out_ += node->name;
         std::size_t mark = scope.size();
-        xmlTextWriterStartElement(writer_, X(node->name));
         for (const Node* attr : node->attrs)
             if (attr->IsNamespaceDeclaration())
                 scope.emplace_back(attr->name == "xmlns" ? std::string_view() : attr->Local(), attr->value);
@@ -777,11 +836,39 @@ private:
             if (!attr->IsNamespaceDeclaration() && attr->colon != Node::npos && !attr->uri.empty() &&
                 attr->Prefix() != "xml")
                 Declare(attr->Prefix(), attr->uri, scope, false);
-        for (const Node* attr : node->attrs)
-            xmlTextWriterWriteAttribute(writer_, X(attr->name), X(XmlChars(attr->value)));
+        for (const Node* attr : node->attrs) {
+            AttributeStart(attr->name);
+            AppendValue(out_, attr->value, Escape::Attribute);
+            out_ += '"';
+        }
     }
 
-    void Declare(std::string_view prefix, const std::string& uri, Scope& scope, bool element)
+    void AttributeStart(std::string_view name)
+    {
+        out_ += ' ';
+        out_ += name;
+        out_ += "=\"";
+    }
+
+    void EndElement()
+    {
+        Element& element = elements_.back();
+        if (element.startTagOpen) {
+            out_ += "/>";
+        } else {
+            if (indent_ && indentEnd_)
+                Indent(elements_.size() - 1);
+            out_ += "</";
+            out_ += *element.name;
+            out_ += '>';
+        }
+        indentEnd_ = true;
+        if (indent_)
+            out_ += '\n';
+        elements_.pop_back();
+    }
+
+    void Declare(std::string_view prefix, std::string_view uri, Scope& scope, bool element)
     {
         bool found = false;
         std::string_view current = InScope(scope, prefix, &found);
@@ -792,15 +879,24 @@ private:
         for (std::size_t i = own_.first; i < own_.second; ++i)
             if (scope[i].first == prefix)
                 return; // the element declares the prefix itself: a second declaration would be no XML
-        std::string name = prefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefix);
-        xmlTextWriterWriteAttribute(writer_, X(name), X(uri));
+        if (prefix.empty()) {
+            AttributeStart("xmlns");
+        } else {
+            out_ += " xmlns:";
+            out_ += prefix;
+            out_ += "=\"";
+        }
+        // The namespace name is written up to a null character, escaped but not cleaned.
+        AppendValue(out_, uri.substr(0, uri.find('\0')), Escape::Attribute, false);
+        out_ += '"';
         scope.emplace_back(prefix, uri);
     }
 
-    xmlBufferPtr buffer_;
-    xmlTextWriterPtr writer_ = nullptr;
+    std::string out_;
+    std::vector<Element> elements_;
+    bool indent_;
+    bool indentEnd_ = true;                   // an end tag after content starts on its own line
     std::pair<std::size_t, std::size_t> own_; // the element's own declarations in the scope
-    std::size_t skip_ = 0;
 };
 
 } // namespace
@@ -819,14 +915,6 @@ std::string Serialize(const Node* node, bool indent)
                 scope.emplace_back(attr->name == "xmlns" ? std::string_view() : attr->Local(), attr->value);
     writer.Write(node, scope);
     std::string text = writer.Finish();
-    if (node->type == NODE_ATTRIBUTE) {
-        // Strip the carrier element: "<a " ... "/>".
-        std::size_t start = text.find(' ');
-        std::size_t end = text.rfind("/>");
-        text = start == std::string::npos || end == std::string::npos || end < start
-                   ? std::string()
-                   : text.substr(start + 1, end - start - 1);
-    }
     if (indent)
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
             text.pop_back();
