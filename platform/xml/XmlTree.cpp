@@ -67,31 +67,32 @@ NodeStore::~NodeStore()
 Node* NodeStore::Make()
 {
     Node* slot = nullptr;
+    Block* block = nullptr;
     if (!free_.empty()) {
         slot = free_.back();
         free_.pop_back();
+        block = BlockOf(slot);
     } else {
         if (!current_ || current_->used == current_->size) {
             // Blocks grow by a quarter of the slots there are, so that a document holds few slots
             // it does not use, and a small document stays small.
             constexpr std::size_t kSmallest = 4;
             constexpr std::size_t kLargest = 256;
-            std::size_t slots = 0;
-            for (const Block& block : blocks_)
-                slots += block.size;
-            const auto size = static_cast<std::uint32_t>(std::clamp(slots / 4, kSmallest, kLargest));
-            Block block{static_cast<Node*>(::operator new(sizeof(Node) * size, std::align_val_t(alignof(Node)))), size,
-                        0, 0};
-            XML_POISON(block.slots, sizeof(Node) * size);
-            const auto at = std::upper_bound(blocks_.begin(), blocks_.end(), block.slots,
+            const auto size = static_cast<std::uint32_t>(std::clamp(slots_ / 4, kSmallest, kLargest));
+            Block made{static_cast<Node*>(::operator new(sizeof(Node) * size, std::align_val_t(alignof(Node)))), size,
+                       0, 0};
+            XML_POISON(made.slots, sizeof(Node) * size);
+            const auto at = std::upper_bound(blocks_.begin(), blocks_.end(), made.slots,
                                              [](const Node* slots, const Block& b) { return slots < b.slots; });
-            current_ = &*blocks_.insert(at, block);
+            current_ = &*blocks_.insert(at, made);
+            slots_ += size;
         }
+        block = current_;
         slot = current_->slots + current_->used++;
     }
     XML_UNPOISON(slot, sizeof(Node));
     Node* node = new (slot) Node();
-    ++BlockOf(node)->live;
+    ++block->live;
     return node;
 }
 
@@ -119,8 +120,10 @@ void NodeStore::Tidy()
         free_.erase(std::remove_if(free_.begin(), free_.end(), [this](const Node* n) { return BlockOf(n)->live == 0; }),
                     free_.end());
         for (const Block& block : blocks_)
-            if (block.live == 0)
+            if (block.live == 0) {
                 ReleaseBlock(block.slots, block.size);
+                slots_ -= block.size;
+            }
         blocks_.erase(std::remove_if(blocks_.begin(), blocks_.end(), empty), blocks_.end());
     }
     current_ = nullptr;

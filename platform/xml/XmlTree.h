@@ -98,6 +98,7 @@ private:
     Block* BlockOf(const Node* node);
 
     std::vector<Block> blocks_; // by address
+    std::size_t slots_ = 0;     // the slots of all blocks
     Block* current_ = nullptr;  // the block slots are handed out from when none is free
     std::vector<Node*> free_;   // highest address first: the back is taken first
 };
