@@ -232,15 +232,20 @@ std::wstring ToWide(std::string_view utf8)
 
 BSTR ToBstr(std::string_view utf8)
 {
-    // Most texts of a document are ASCII throughout: those are widened straight into the string.
-    const bool ascii =
-        std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii) {
-        BSTR text = SysAllocStringLen(nullptr, static_cast<UINT>(utf8.size()));
-        if (text)
-            std::transform(utf8.begin(), utf8.end(), text, [](char c) { return static_cast<wchar_t>(c); });
-        return text;
+    // Most texts of a document are ASCII throughout: those are widened straight into the string,
+    // gathering the bytes' bits on the way to see whether the text was ASCII after all.
+    BSTR text = SysAllocStringLen(nullptr, static_cast<UINT>(utf8.size()));
+    if (!text)
+        return nullptr;
+    unsigned bits = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        bits |= c;
+        text[i] = static_cast<wchar_t>(c);
     }
+    if (bits < 0x80)
+        return text;
+    SysFreeString(text);
     std::wstring wide = ToWide(utf8);
     return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
 }
