@@ -657,56 +657,51 @@ bool IsForbidden(std::string_view s, std::size_t i, std::size_t* length)
 // characters that would end them or that the parser would change written as references.
 enum class Escape { None, Text, Attribute };
 
+// The reference a character is written as in the way of escaping, or null for the character
+// itself.
+const char* Reference(unsigned char c, Escape escape)
+{
+    if (escape == Escape::None)
+        return nullptr;
+    switch (c) {
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '&':
+        return "&amp;";
+    case '"':
+        return "&quot;";
+    case '\r':
+        return "&#13;";
+    case '\t':
+        return escape == Escape::Attribute ? "&#9;" : nullptr;
+    case '\n':
+        return escape == Escape::Attribute ? "&#10;" : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
 // Appends the value escaped as asked, with the characters XML forbids replaced unless told not to.
 void AppendValue(std::string& out, std::string_view s, Escape escape, bool clean = true)
 {
     std::size_t done = 0;
-    auto flush = [&](std::size_t i, std::string_view with, std::size_t skip) {
+    auto replace = [&](std::size_t i, std::string_view with, std::size_t length) {
         out.append(s.data() + done, i - done);
         out.append(with);
-        done = i + skip;
+        done = i + length;
     };
     for (std::size_t i = 0; i < s.size(); ++i) {
         const auto c = static_cast<unsigned char>(s[i]);
         if (c >= 0x20 && c != '<' && c != '>' && c != '&' && c != '"' && c != 0xEF)
             continue;
-        switch (c) {
-        case '\t':
-            if (escape == Escape::Attribute)
-                flush(i, "&#9;", 1);
-            break;
-        case '\n':
-            if (escape == Escape::Attribute)
-                flush(i, "&#10;", 1);
-            break;
-        case '\r':
-            if (escape != Escape::None)
-                flush(i, "&#13;", 1);
-            break;
-        case '<':
-            if (escape != Escape::None)
-                flush(i, "&lt;", 1);
-            break;
-        case '>':
-            if (escape != Escape::None)
-                flush(i, "&gt;", 1);
-            break;
-        case '&':
-            if (escape != Escape::None)
-                flush(i, "&amp;", 1);
-            break;
-        case '"':
-            if (escape != Escape::None)
-                flush(i, "&quot;", 1);
-            break;
-        default: {
-            std::size_t length = 0;
-            if (clean && IsForbidden(s, i, &length)) {
-                flush(i, "\xEF\xBF\xBD", length);
-                i += length - 1;
-            }
-            break;
-        }
+        std::size_t length = 0;
+        if (const char* reference = Reference(c, escape)) {
+            replace(i, reference, 1);
+        } else if (clean && IsForbidden(s, i, &length)) {
+            replace(i, "\xEF\xBF\xBD", length);
+            i += length - 1;
         }
     }
     out.append(s.data() + done, s.size() - done);

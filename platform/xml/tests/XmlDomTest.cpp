@@ -150,6 +150,16 @@ WrittenForms Written(IXMLDOMNode* node)
     return {platform::ToUtf8(Xml(node)), platform::ToUtf8(platform::ToWString(indented))};
 }
 
+// A new element in the namespace, appended to the parent.
+CComPtr<IXMLDOMNode> AppendElement(IXMLDOMDocument2* doc, IXMLDOMNode* parent, const wchar_t* name, const wchar_t* uri)
+{
+    CComPtr<IXMLDOMNode> element;
+    EXPECT_EQ(S_OK, doc->createNode(CComVariant(1), CComBSTR(name), CComBSTR(uri), &element));
+    if (element)
+        EXPECT_EQ(S_OK, parent->appendChild(element, nullptr));
+    return element;
+}
+
 // Every kind of content the output knows, in both forms, as the text that stored documents hold.
 TEST(XmlOutput, WrittenFormOfVariedDocuments)
 {
@@ -216,18 +226,12 @@ TEST(XmlOutput, WrittenFormOfVariedDocuments)
 TEST(XmlOutput, WrittenFormOfBuiltTrees)
 {
     CComPtr<IXMLDOMDocument2> doc = NewDocument();
-    CComPtr<IXMLDOMNode> root;
-    ASSERT_EQ(S_OK, doc->createNode(CComVariant(1), CComBSTR(L"p:R"), CComBSTR(L"urn:p"), &root));
-    ASSERT_EQ(S_OK, doc->appendChild(root, nullptr));
+    CComPtr<IXMLDOMNode> root = AppendElement(doc, doc, L"p:R", L"urn:p");
     CComQIPtr<IXMLDOMElement> rootElement(root);
     ASSERT_EQ(S_OK, rootElement->setAttribute(CComBSTR(L"v"), CComVariant(L"a\x01"
                                                                           L"b\t\"<&>\xFFFE")));
-    CComPtr<IXMLDOMNode> child;
-    ASSERT_EQ(S_OK, doc->createNode(CComVariant(1), CComBSTR(L"q:C"), CComBSTR(L"urn:q"), &child));
-    ASSERT_EQ(S_OK, root->appendChild(child, nullptr));
-    CComPtr<IXMLDOMNode> plain;
-    ASSERT_EQ(S_OK, doc->createNode(CComVariant(1), CComBSTR(L"D"), CComBSTR(L"urn:d"), &plain));
-    ASSERT_EQ(S_OK, child->appendChild(plain, nullptr));
+    CComPtr<IXMLDOMNode> child = AppendElement(doc, root, L"q:C", L"urn:q");
+    CComPtr<IXMLDOMNode> plain = AppendElement(doc, child, L"D", L"urn:d");
     CComPtr<IXMLDOMElement> unqualified;
     ASSERT_EQ(S_OK, doc->createElement(CComBSTR(L"U"), &unqualified));
     ASSERT_EQ(S_OK, plain->appendChild(unqualified, nullptr));
