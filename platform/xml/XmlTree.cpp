@@ -400,6 +400,12 @@ private:
             if (x->ns && x->ns->href)
                 element->uri = reinterpret_cast<const char*>(x->ns->href);
             element->line = static_cast<int>(xmlGetLineNo(x));
+            std::size_t attributes = 0;
+            for (xmlNsPtr ns = x->nsDef; ns; ns = ns->next)
+                ++attributes;
+            for (xmlAttrPtr a = x->properties; a; a = a->next)
+                ++attributes;
+            element->attrs.reserve(attributes);
             for (xmlNsPtr ns = x->nsDef; ns; ns = ns->next) {
                 Node* attr = doc_.NewNode(NODE_ATTRIBUTE);
                 attr->SetName(ns->prefix ? "xmlns:" + std::string(reinterpret_cast<const char*>(ns->prefix))
