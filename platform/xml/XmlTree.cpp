@@ -561,8 +561,9 @@ bool ParseDocument(Document& doc, const std::string& bytes, const std::string& u
     ctxt->_private = &collector;
     ctxt->sax->serror = OnStructuredError;
     // No entity substitution, no DTD loading or validation, no network: external entities and
-    // DTD references are never resolved, whatever the document asks for.
-    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    // DTD references are never resolved, whatever the document asks for. libxml2's tree is only
+    // read and then freed, so its short texts may be kept inside their nodes (compact).
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
     xmlDocPtr source = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()),
                                          url.empty() ? nullptr : url.c_str(), encoding, options);
     // Any error refuses the document: markup expanded from an entity reports its errors without
