@@ -425,6 +425,7 @@ private:
                 attr->parent = element;
                 element->attrs.push_back(attr);
             }
+            NoteNamespaces(doc_, element);
             InsertBefore(parent, element, nullptr);
             Children(x->children, element, depth);
             DropEmptyTexts(element);
@@ -616,8 +617,6 @@ bool ParseDocument(Document& doc, const std::string& bytes, const std::string& u
         error.filepos = collector.line > 0 ? CharacterOffset(bytes, collector.line, collector.column) : 0;
         error.srcText = collector.line > 0 ? ToWide(LineText(bytes, collector.line)) : std::wstring();
         doc.Clear();
-    } else {
-        CollectNamespaces(doc);
     }
     if (source)
         xmlFreeDoc(source);
@@ -1188,31 +1187,16 @@ bool DocumentOrderLess(const Node* a, const Node* b)
     return false;
 }
 
-void CollectNamespaces(Document& doc)
+void NoteNamespaces(Document& doc, const Node* element)
 {
-    doc.namespacesUsed.clear();
     auto add = [&doc](const std::string& uri) {
         if (!uri.empty() &&
             std::find(doc.namespacesUsed.begin(), doc.namespacesUsed.end(), uri) == doc.namespacesUsed.end())
             doc.namespacesUsed.push_back(uri);
     };
-    std::vector<const Node*> stack;
-    for (const Node* n = doc.root->last; n; n = n->prev)
-        stack.push_back(n);
-    while (!stack.empty()) {
-        const Node* n = stack.back();
-        stack.pop_back();
-        if (!n->IsElement())
-            continue;
-        add(n->uri);
-        for (const Node* attr : n->attrs)
-            if (attr->IsNamespaceDeclaration())
-                add(attr->value);
-            else
-                add(attr->uri);
-        for (const Node* c = n->last; c; c = c->prev)
-            stack.push_back(c);
-    }
+    add(element->uri);
+    for (const Node* attr : element->attrs)
+        add(attr->IsNamespaceDeclaration() ? attr->value : attr->uri);
 }
 
 } // namespace platform::xml::detail
