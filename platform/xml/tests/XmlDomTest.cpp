@@ -155,8 +155,9 @@ CComPtr<IXMLDOMNode> AppendElement(IXMLDOMDocument2* doc, IXMLDOMNode* parent, c
 {
     CComPtr<IXMLDOMNode> element;
     EXPECT_EQ(S_OK, doc->createNode(CComVariant(1), CComBSTR(name), CComBSTR(uri), &element));
-    if (element)
+    if (element) {
         EXPECT_EQ(S_OK, parent->appendChild(element, nullptr));
+    }
     return element;
 }
 
