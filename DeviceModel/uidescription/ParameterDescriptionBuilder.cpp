@@ -22,7 +22,6 @@
 #include <cwchar>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -37,23 +36,6 @@ using dom_calls::Check;
 
 // Through the DOM, so texts of the device are escaped wherever they are written.
 using dom_calls::SetAttribute;
-
-// The start attributes as the element call takes them, made once: every description sets them.
-struct StartAttribute {
-    _bstr_t name;
-    _variant_t value;
-};
-
-const std::vector<StartAttribute>& ControlDataStart()
-{
-    static const std::vector<StartAttribute> start = [] {
-        std::vector<StartAttribute> made;
-        for (const auto& [name, value] : kControlDataStart)
-            made.push_back({_bstr_t(name), _variant_t(value)});
-        return made;
-    }();
-    return start;
-}
 
 _bstr_t UnsignedText(LONG value)
 {
@@ -259,8 +241,8 @@ void CParameterDescriptionBuilder::AppendParameterDescription(IXMLDOMElement* pa
 void CParameterDescriptionBuilder::Describe(IXMLDOMElement* element, LONG viewId, CParameterBase* parameter,
                                             bool enabled)
 {
-    for (const StartAttribute& attribute : ControlDataStart())
-        Check(element->setAttribute(attribute.name, attribute.value));
+    for (const auto& [name, value] : kControlDataStart)
+        SetAttribute(element, name, value);
     FillControlData(element, viewId, parameter, true);
     if (!enabled)
         SetAttribute(element, L"enabled", L"0");
