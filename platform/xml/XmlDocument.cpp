@@ -74,14 +74,15 @@ HRESULT VariantText(const VARIANT& value, std::string* text)
     return S_OK;
 }
 
+// ASCII letters, as the classification functions of the C locale give them, without their call.
 bool NameStart(unsigned char c)
 {
-    return std::isalpha(c) || c == '_' || c >= 0x80;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
 }
 
 bool NameChar(unsigned char c)
 {
-    return NameStart(c) || std::isdigit(c) || c == '-' || c == '.';
+    return NameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
 // A qualified XML name: NCName or NCName:NCName.

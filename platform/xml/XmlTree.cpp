@@ -7,7 +7,6 @@
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
-#include <libxml/xmlwriter.h>
 
 #include <algorithm>
 #include <cstring>
@@ -68,31 +67,32 @@ NodeStore::~NodeStore()
 Node* NodeStore::Make()
 {
     Node* slot = nullptr;
+    Block* block = nullptr;
     if (!free_.empty()) {
         slot = free_.back();
         free_.pop_back();
+        block = BlockOf(slot);
     } else {
         if (!current_ || current_->used == current_->size) {
             // Blocks grow by a quarter of the slots there are, so that a document holds few slots
             // it does not use, and a small document stays small.
             constexpr std::size_t kSmallest = 4;
             constexpr std::size_t kLargest = 256;
-            std::size_t slots = 0;
-            for (const Block& block : blocks_)
-                slots += block.size;
-            const auto size = static_cast<std::uint32_t>(std::clamp(slots / 4, kSmallest, kLargest));
-            Block block{static_cast<Node*>(::operator new(sizeof(Node) * size, std::align_val_t(alignof(Node)))), size,
-                        0, 0};
-            XML_POISON(block.slots, sizeof(Node) * size);
-            const auto at = std::upper_bound(blocks_.begin(), blocks_.end(), block.slots,
+            const auto size = static_cast<std::uint32_t>(std::clamp(slots_ / 4, kSmallest, kLargest));
+            Block made{static_cast<Node*>(::operator new(sizeof(Node) * size, std::align_val_t(alignof(Node)))), size,
+                       0, 0};
+            XML_POISON(made.slots, sizeof(Node) * size);
+            const auto at = std::upper_bound(blocks_.begin(), blocks_.end(), made.slots,
                                              [](const Node* slots, const Block& b) { return slots < b.slots; });
-            current_ = &*blocks_.insert(at, block);
+            current_ = &*blocks_.insert(at, made);
+            slots_ += size;
         }
+        block = current_;
         slot = current_->slots + current_->used++;
     }
     XML_UNPOISON(slot, sizeof(Node));
     Node* node = new (slot) Node();
-    ++BlockOf(node)->live;
+    ++block->live;
     return node;
 }
 
@@ -120,8 +120,10 @@ void NodeStore::Tidy()
         free_.erase(std::remove_if(free_.begin(), free_.end(), [this](const Node* n) { return BlockOf(n)->live == 0; }),
                     free_.end());
         for (const Block& block : blocks_)
-            if (block.live == 0)
+            if (block.live == 0) {
                 ReleaseBlock(block.slots, block.size);
+                slots_ -= block.size;
+            }
         blocks_.erase(std::remove_if(blocks_.begin(), blocks_.end(), empty), blocks_.end());
     }
     current_ = nullptr;
@@ -230,15 +232,20 @@ std::wstring ToWide(std::string_view utf8)
 
 BSTR ToBstr(std::string_view utf8)
 {
-    // Most texts of a document are ASCII throughout: those are widened straight into the string.
-    const bool ascii =
-        std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii) {
-        BSTR text = SysAllocStringLen(nullptr, static_cast<UINT>(utf8.size()));
-        if (text)
-            std::transform(utf8.begin(), utf8.end(), text, [](char c) { return static_cast<wchar_t>(c); });
-        return text;
+    // Most texts of a document are ASCII throughout: those are widened straight into the string,
+    // gathering the bytes' bits on the way to see whether the text was ASCII after all.
+    BSTR text = SysAllocStringLen(nullptr, static_cast<UINT>(utf8.size()));
+    if (!text)
+        return nullptr;
+    unsigned bits = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        bits |= c;
+        text[i] = static_cast<wchar_t>(c);
     }
+    if (bits < 0x80)
+        return text;
+    SysFreeString(text);
     std::wstring wide = ToWide(utf8);
     return SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
 }
@@ -393,6 +400,12 @@ private:
             if (x->ns && x->ns->href)
                 element->uri = reinterpret_cast<const char*>(x->ns->href);
             element->line = static_cast<int>(xmlGetLineNo(x));
+            std::size_t attributes = 0;
+            for (xmlNsPtr ns = x->nsDef; ns; ns = ns->next)
+                ++attributes;
+            for (xmlAttrPtr a = x->properties; a; a = a->next)
+                ++attributes;
+            element->attrs.reserve(attributes);
             for (xmlNsPtr ns = x->nsDef; ns; ns = ns->next) {
                 Node* attr = doc_.NewNode(NODE_ATTRIBUTE);
                 attr->SetName(ns->prefix ? "xmlns:" + std::string(reinterpret_cast<const char*>(ns->prefix))
@@ -412,6 +425,7 @@ private:
                 attr->parent = element;
                 element->attrs.push_back(attr);
             }
+            NoteNamespaces(doc_, element);
             InsertBefore(parent, element, nullptr);
             Children(x->children, element, depth);
             DropEmptyTexts(element);
@@ -505,6 +519,24 @@ bool StartsWithDeclaration(const std::string& bytes)
            (bytes[i + 5] == ' ' || bytes[i + 5] == '\t' || bytes[i + 5] == '\r' || bytes[i + 5] == '\n');
 }
 
+// The parser context of the thread, used again for each parse: making and freeing one costs
+// about as much as parsing a small document. Each read resets it; it is made anew once its
+// dictionary of names has grown large, so that it does not keep the names of every document
+// the thread ever read.
+xmlParserCtxtPtr ThreadParserContext()
+{
+    struct Free {
+        void operator()(xmlParserCtxtPtr ctxt) const { xmlFreeParserCtxt(ctxt); }
+    };
+    constexpr int kMostNames = 4096;
+    thread_local std::unique_ptr<xmlParserCtxt, Free> context;
+    if (context && xmlDictSize(context->dict) > kMostNames)
+        context.reset();
+    if (!context)
+        context.reset(xmlNewParserCtxt());
+    return context.get();
+}
+
 } // namespace
 
 bool ParseDocument(Document& doc, const std::string& bytes, const std::string& url, const char* encoding,
@@ -520,7 +552,7 @@ bool ParseDocument(Document& doc, const std::string& bytes, const std::string& u
     error = ParseErrorInfo();
     error.url = ToWide(url);
 
-    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    xmlParserCtxtPtr ctxt = ThreadParserContext();
     if (!ctxt) {
         error.code = E_OUTOFMEMORY;
         error.reason = L"Out of memory.";
@@ -530,8 +562,9 @@ bool ParseDocument(Document& doc, const std::string& bytes, const std::string& u
     ctxt->_private = &collector;
     ctxt->sax->serror = OnStructuredError;
     // No entity substitution, no DTD loading or validation, no network: external entities and
-    // DTD references are never resolved, whatever the document asks for.
-    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+    // DTD references are never resolved, whatever the document asks for. libxml2's tree is only
+    // read and then freed, so its short texts may be kept inside their nodes (compact).
+    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
     xmlDocPtr source = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()),
                                          url.empty() ? nullptr : url.c_str(), encoding, options);
     // Any error refuses the document: markup expanded from an entity reports its errors without
@@ -584,12 +617,10 @@ bool ParseDocument(Document& doc, const std::string& bytes, const std::string& u
         error.filepos = collector.line > 0 ? CharacterOffset(bytes, collector.line, collector.column) : 0;
         error.srcText = collector.line > 0 ? ToWide(LineText(bytes, collector.line)) : std::wstring();
         doc.Clear();
-    } else {
-        CollectNamespaces(doc);
     }
     if (source)
         xmlFreeDoc(source);
-    xmlFreeParserCtxt(ctxt);
+    ctxt->_private = nullptr;
     return ok;
 }
 
@@ -611,15 +642,10 @@ std::string_view InScope(const Scope& scope, std::string_view prefix, bool* foun
     return {};
 }
 
-const xmlChar* X(const std::string& s)
-{
-    return reinterpret_cast<const xmlChar*>(s.c_str());
-}
-
 // Characters that XML 1.0 does not allow (control characters but tab, line feed and carriage
 // return; U+FFFE and U+FFFF) become U+FFFD, so that what is written always loads again, for
 // example a device text holding a control character.
-bool IsForbidden(const std::string& s, std::size_t i, std::size_t* length)
+bool IsForbidden(std::string_view s, std::size_t i, std::size_t* length)
 {
     const auto c = static_cast<unsigned char>(s[i]);
     *length = 1;
@@ -633,57 +659,70 @@ bool IsForbidden(const std::string& s, std::size_t i, std::size_t* length)
     return false;
 }
 
-std::string XmlChars(const std::string& s)
+// How a value is written: character data as it is, text content and attribute values with the
+// characters that would end them or that the parser would change written as references.
+enum class Escape { None, Text, Attribute };
+
+// The reference a character is written as in the way of escaping, or null for the character
+// itself.
+const char* Reference(unsigned char c, Escape escape)
 {
-    std::string out;
-    std::size_t length = 0;
-    std::size_t done = 0;
-    for (std::size_t i = 0; i < s.size(); i += length) {
-        if (IsForbidden(s, i, &length)) {
-            out.append(s, done, i - done);
-            out += "\xEF\xBF\xBD";
-            done = i + length;
-        }
+    if (escape == Escape::None)
+        return nullptr;
+    switch (c) {
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '&':
+        return "&amp;";
+    case '"':
+        return "&quot;";
+    case '\r':
+        return "&#13;";
+    case '\t':
+        return escape == Escape::Attribute ? "&#9;" : nullptr;
+    case '\n':
+        return escape == Escape::Attribute ? "&#10;" : nullptr;
+    default:
+        return nullptr;
     }
-    if (done == 0)
-        return s;
-    out.append(s, done, std::string::npos);
-    return out;
 }
 
+// Appends the value escaped as asked, with the characters XML forbids replaced unless told not to.
+void AppendValue(std::string& out, std::string_view s, Escape escape, bool clean = true)
+{
+    std::size_t done = 0;
+    auto replace = [&](std::size_t i, std::string_view with, std::size_t length) {
+        out.append(s.data() + done, i - done);
+        out.append(with);
+        done = i + length;
+    };
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '<' && c != '>' && c != '&' && c != '"' && c != 0xEF)
+            continue;
+        std::size_t length = 0;
+        if (const char* reference = Reference(c, escape)) {
+            replace(i, reference, 1);
+        } else if (clean && IsForbidden(s, i, &length)) {
+            replace(i, "\xEF\xBF\xBD", length);
+            i += length - 1;
+        }
+    }
+    out.append(s.data() + done, s.size() - done);
+}
+
+// Writes nodes as text. An element's start tag stays open until its first content, so that an
+// element without content is written as <X/>. The indented form starts each element and each
+// comment on a line of its own, indented by two spaces per level, and ends the line after it;
+// an end tag is indented only when no character data, CDATA or processing instruction came
+// since the last element ended.
 class Writer {
 public:
-    Writer(bool indent) : buffer_(xmlBufferCreate())
-    {
-        writer_ = xmlNewTextWriterMemory(buffer_, 0);
-        if (indent) {
-            xmlTextWriterSetIndent(writer_, 1);
-            xmlTextWriterSetIndentString(writer_, reinterpret_cast<const xmlChar*>("  "));
-        }
-        xmlTextWriterSetQuoteChar(writer_, '"');
-        // Declaring UTF-8 keeps characters as they are instead of character references; the
-        // declaration itself is cut off again.
-        xmlTextWriterStartDocument(writer_, nullptr, "UTF-8", nullptr);
-        xmlTextWriterFlush(writer_);
-        skip_ = static_cast<std::size_t>(xmlBufferLength(buffer_));
-    }
-    ~Writer()
-    {
-        if (writer_)
-            xmlFreeTextWriter(writer_);
-        xmlBufferFree(buffer_);
-    }
+    explicit Writer(bool indent) : indent_(indent) {}
 
-    std::string Finish()
-    {
-        xmlTextWriterFlush(writer_);
-        xmlFreeTextWriter(writer_);
-        writer_ = nullptr;
-        std::size_t length = static_cast<std::size_t>(xmlBufferLength(buffer_));
-        if (length < skip_)
-            return std::string();
-        return std::string(reinterpret_cast<const char*>(xmlBufferContent(buffer_)) + skip_, length - skip_);
-    }
+    std::string Finish() { return std::move(out_); }
 
     // Writes the node and its subtree, walking it with a stack of its own so that the depth of
     // a tree built through the DOM is not bounded by the thread's stack.
@@ -718,45 +757,87 @@ public:
             if (const Node* child = current.next) {
                 current.next = child->next;
                 if (current.node->type == NODE_DOCUMENT && child != current.node->first)
-                    xmlTextWriterWriteRaw(writer_, reinterpret_cast<const xmlChar*>("\r\n"));
+                    Raw("\r\n");
                 enter(child); // may move the stack: current is not used after this
                 continue;
             }
             if (current.node->type == NODE_ELEMENT)
-                xmlTextWriterEndElement(writer_);
+                EndElement();
             scope.resize(current.mark);
             open.pop_back();
         }
     }
 
 private:
+    struct Element {
+        const std::string* name;
+        bool startTagOpen;
+    };
+
+    void Indent(std::size_t levels)
+    {
+        for (std::size_t i = 0; i < levels; ++i)
+            out_ += "  ";
+    }
+
+    // Ends the open start tag of the innermost element before content; a line ends after it
+    // in the indented form when the content is an element or a comment.
+    void CloseStartTag(bool newLine)
+    {
+        if (elements_.empty() || !elements_.back().startTagOpen)
+            return;
+        out_ += '>';
+        if (newLine && indent_)
+            out_ += '\n';
+        elements_.back().startTagOpen = false;
+    }
+
+    // Text written as it is (a processing instruction, the line break between the document's
+    // children), up to a null character.
+    void Raw(std::string_view text)
+    {
+        CloseStartTag(false);
+        indentEnd_ = false;
+        out_.append(text.substr(0, text.find('\0')));
+    }
+
     void Leaf(const Node* node)
     {
         switch (node->type) {
         case NODE_TEXT:
-            xmlTextWriterWriteString(writer_, X(XmlChars(node->value)));
+            // Text outside every element is written as it is.
+            CloseStartTag(false);
+            indentEnd_ = false;
+            AppendValue(out_, node->value, elements_.empty() ? Escape::None : Escape::Text);
             break;
         case NODE_CDATA_SECTION:
-            xmlTextWriterWriteCDATA(writer_, X(XmlChars(node->value)));
+            CloseStartTag(false);
+            indentEnd_ = false;
+            out_ += "<![CDATA[";
+            AppendValue(out_, node->value, Escape::None);
+            out_ += "]]>";
             break;
         case NODE_COMMENT:
-            xmlTextWriterWriteComment(writer_, X(XmlChars(node->value)));
+            CloseStartTag(true);
+            if (indent_)
+                Indent(elements_.size());
+            indentEnd_ = false;
+            out_ += "<!--";
+            AppendValue(out_, node->value, Escape::None);
+            out_ += "-->";
+            if (indent_)
+                out_ += '\n';
             break;
         case NODE_PROCESSING_INSTRUCTION: {
             std::string text = "<?" + node->name;
             if (!node->value.empty())
                 text += " " + node->value;
             text += "?>";
-            xmlTextWriterWriteRaw(writer_, X(text));
-            break;
-        }
-        case NODE_ATTRIBUTE: {
-            // An attribute on its own serialises as name="value".
-            xmlTextWriterStartElement(writer_, reinterpret_cast<const xmlChar*>("a"));
-            xmlTextWriterWriteAttribute(writer_, X(node->name), X(XmlChars(node->value)));
+            Raw(text);
             break;
         }
         default:
+            // An attribute on its own writes no text, nor do node kinds that have none.
             break;
         }
     }
@@ -765,8 +846,13 @@ private:
     // declarations enter the scope.
     void StartElement(const Node* node, Scope& scope)
     {
+        CloseStartTag(true);
+        elements_.push_back({&node->name, true});
+        if (indent_)
+            Indent(elements_.size() - 1);
+        out_ += '<';
+        out_ += node->name;
         std::size_t mark = scope.size();
-        xmlTextWriterStartElement(writer_, X(node->name));
         for (const Node* attr : node->attrs)
             if (attr->IsNamespaceDeclaration())
                 scope.emplace_back(attr->name == "xmlns" ? std::string_view() : attr->Local(), attr->value);
@@ -777,11 +863,39 @@ private:
             if (!attr->IsNamespaceDeclaration() && attr->colon != Node::npos && !attr->uri.empty() &&
                 attr->Prefix() != "xml")
                 Declare(attr->Prefix(), attr->uri, scope, false);
-        for (const Node* attr : node->attrs)
-            xmlTextWriterWriteAttribute(writer_, X(attr->name), X(XmlChars(attr->value)));
+        for (const Node* attr : node->attrs) {
+            AttributeStart(attr->name);
+            AppendValue(out_, attr->value, Escape::Attribute);
+            out_ += '"';
+        }
     }
 
-    void Declare(std::string_view prefix, const std::string& uri, Scope& scope, bool element)
+    void AttributeStart(std::string_view name)
+    {
+        out_ += ' ';
+        out_ += name;
+        out_ += "=\"";
+    }
+
+    void EndElement()
+    {
+        Element& element = elements_.back();
+        if (element.startTagOpen) {
+            out_ += "/>";
+        } else {
+            if (indent_ && indentEnd_)
+                Indent(elements_.size() - 1);
+            out_ += "</";
+            out_ += *element.name;
+            out_ += '>';
+        }
+        indentEnd_ = true;
+        if (indent_)
+            out_ += '\n';
+        elements_.pop_back();
+    }
+
+    void Declare(std::string_view prefix, std::string_view uri, Scope& scope, bool element)
     {
         bool found = false;
         std::string_view current = InScope(scope, prefix, &found);
@@ -792,15 +906,24 @@ private:
         for (std::size_t i = own_.first; i < own_.second; ++i)
             if (scope[i].first == prefix)
                 return; // the element declares the prefix itself: a second declaration would be no XML
-        std::string name = prefix.empty() ? std::string("xmlns") : "xmlns:" + std::string(prefix);
-        xmlTextWriterWriteAttribute(writer_, X(name), X(uri));
+        if (prefix.empty()) {
+            AttributeStart("xmlns");
+        } else {
+            out_ += " xmlns:";
+            out_ += prefix;
+            out_ += "=\"";
+        }
+        // The namespace name is written up to a null character, escaped but not cleaned.
+        AppendValue(out_, uri.substr(0, uri.find('\0')), Escape::Attribute, false);
+        out_ += '"';
         scope.emplace_back(prefix, uri);
     }
 
-    xmlBufferPtr buffer_;
-    xmlTextWriterPtr writer_ = nullptr;
+    std::string out_;
+    std::vector<Element> elements_;
+    bool indent_;
+    bool indentEnd_ = true;                   // an end tag after content starts on its own line
     std::pair<std::size_t, std::size_t> own_; // the element's own declarations in the scope
-    std::size_t skip_ = 0;
 };
 
 } // namespace
@@ -819,14 +942,6 @@ std::string Serialize(const Node* node, bool indent)
                 scope.emplace_back(attr->name == "xmlns" ? std::string_view() : attr->Local(), attr->value);
     writer.Write(node, scope);
     std::string text = writer.Finish();
-    if (node->type == NODE_ATTRIBUTE) {
-        // Strip the carrier element: "<a " ... "/>".
-        std::size_t start = text.find(' ');
-        std::size_t end = text.rfind("/>");
-        text = start == std::string::npos || end == std::string::npos || end < start
-                   ? std::string()
-                   : text.substr(start + 1, end - start - 1);
-    }
     if (indent)
         while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
             text.pop_back();
@@ -1072,31 +1187,16 @@ bool DocumentOrderLess(const Node* a, const Node* b)
     return false;
 }
 
-void CollectNamespaces(Document& doc)
+void NoteNamespaces(Document& doc, const Node* element)
 {
-    doc.namespacesUsed.clear();
     auto add = [&doc](const std::string& uri) {
         if (!uri.empty() &&
             std::find(doc.namespacesUsed.begin(), doc.namespacesUsed.end(), uri) == doc.namespacesUsed.end())
             doc.namespacesUsed.push_back(uri);
     };
-    std::vector<const Node*> stack;
-    for (const Node* n = doc.root->last; n; n = n->prev)
-        stack.push_back(n);
-    while (!stack.empty()) {
-        const Node* n = stack.back();
-        stack.pop_back();
-        if (!n->IsElement())
-            continue;
-        add(n->uri);
-        for (const Node* attr : n->attrs)
-            if (attr->IsNamespaceDeclaration())
-                add(attr->value);
-            else
-                add(attr->uri);
-        for (const Node* c = n->last; c; c = c->prev)
-            stack.push_back(c);
-    }
+    add(element->uri);
+    for (const Node* attr : element->attrs)
+        add(attr->IsNamespaceDeclaration() ? attr->value : attr->uri);
 }
 
 } // namespace platform::xml::detail

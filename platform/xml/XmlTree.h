@@ -98,6 +98,7 @@ private:
     Block* BlockOf(const Node* node);
 
     std::vector<Block> blocks_; // by address
+    std::size_t slots_ = 0;     // the slots of all blocks
     Block* current_ = nullptr;  // the block slots are handed out from when none is free
     std::vector<Node*> free_;   // highest address first: the back is taken first
 };
@@ -212,7 +213,8 @@ Node* SetAttribute(Node* element, std::string_view qualifiedName, std::string va
 // Document order: true when a comes before b.
 bool DocumentOrderLess(const Node* a, const Node* b);
 
-// Collects the namespace URIs the document uses, in order of first use.
-void CollectNamespaces(Document& doc);
+// Adds the namespace URIs that an element and its attributes use to the document's list of the
+// URIs it uses, in order of first use; a load notes each element in document order.
+void NoteNamespaces(Document& doc, const Node* element);
 
 } // namespace platform::xml::detail

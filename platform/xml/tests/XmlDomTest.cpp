@@ -137,6 +137,187 @@ TEST(XmlOutput, IndentedFormPutsElementsOnTheirOwnLines)
               platform::ToWString(indented));
 }
 
+// The written form of a node, plain and indented, in UTF-8.
+struct WrittenForms {
+    std::string plain;
+    std::string indented;
+};
+
+WrittenForms Written(IXMLDOMNode* node)
+{
+    CComBSTR indented;
+    EXPECT_EQ(S_OK, platform::xml::GetIndentedXml(node, &indented));
+    return {platform::ToUtf8(Xml(node)), platform::ToUtf8(platform::ToWString(indented))};
+}
+
+// A new element in the namespace, appended to the parent.
+CComPtr<IXMLDOMNode> AppendElement(IXMLDOMDocument2* doc, IXMLDOMNode* parent, const wchar_t* name, const wchar_t* uri)
+{
+    CComPtr<IXMLDOMNode> element;
+    EXPECT_EQ(S_OK, doc->createNode(CComVariant(1), CComBSTR(name), CComBSTR(uri), &element));
+    if (element) {
+        EXPECT_EQ(S_OK, parent->appendChild(element, nullptr));
+    }
+    return element;
+}
+
+// Every kind of content the output knows, in both forms, as the text that stored documents hold.
+TEST(XmlOutput, WrittenFormOfVariedDocuments)
+{
+    struct Case {
+        const wchar_t* text;
+        bool preserve;
+        const char* plain;
+        const char* indented;
+    };
+    const Case cases[] = {
+        // The five characters in text and attributes, empty elements, CDATA, comments and
+        // processing instructions around and inside the document element.
+        {L"<?xml version='1.0' standalone='yes'?><!--top--><?pi data?><r a='1' b='x&lt;&gt;&amp;&quot;&apos;'>"
+         L"t&lt;&gt;&amp;\"'<e/><f></f><![CDATA[c<&]]>]<!-- c --><?p d?><g h='&#9;&#10;&#13; x'>&#13;x&#9;</g>"
+         L"</r><!--after-->",
+         false,
+         "<?xml version=\"1.0\" standalone=\"yes\"?>\r\n<!--top-->\r\n<?pi data?>\r\n<r a=\"1\" "
+         "b=\"x&lt;&gt;&amp;&quot;'\">t&lt;&gt;&amp;&quot;'<e/><f/><![CDATA[c<&]]>]<!-- c --><?p d?><g "
+         "h=\"&#9;&#10;&#13; x\">&#13;x\t</g></r>\r\n<!--after-->",
+         "<?xml version=\"1.0\" standalone=\"yes\"?>\r\n<!--top-->\n\r\n<?pi data?>\r\n<r a=\"1\" "
+         "b=\"x&lt;&gt;&amp;&quot;'\">t&lt;&gt;&amp;&quot;'  <e/>\n  <f/>\n<![CDATA[c<&]]>]  <!-- c -->\n<?p d?>  <g "
+         "h=\"&#9;&#10;&#13; x\">&#13;x\t</g>\n</r>\n\r\n<!--after-->"},
+        // Declared namespaces, a prefixed attribute, an undeclared default namespace.
+        {L"<n:r xmlns:n='urn:n' xmlns='urn:d' n:a='1'><c xmlns=''><n:d/></c><e xmlns:m='urn:m' m:x='&#x20AC;'/>"
+         L"<n:f>v</n:f></n:r>",
+         false,
+         "<n:r xmlns:n=\"urn:n\" xmlns=\"urn:d\" n:a=\"1\"><c xmlns=\"\"><n:d/></c><e xmlns:m=\"urn:m\" "
+         "m:x=\"\xE2\x82\xAC\"/><n:f>v</n:f></n:r>",
+         "<n:r xmlns:n=\"urn:n\" xmlns=\"urn:d\" n:a=\"1\">\n  <c xmlns=\"\">\n    <n:d/>\n  </c>\n  <e "
+         "xmlns:m=\"urn:m\" m:x=\"\xE2\x82\xAC\"/>\n  <n:f>v</n:f>\n</n:r>"},
+        // Text beyond ASCII in names, attributes and content.
+        {L"<r \x00e4='\x00f6\x20ac\x1f600'>\x00e4\x20ac\x1f600 \x00f1<\x00e9l/></r>", false,
+         "<r \xC3\xA4=\"\xC3\xB6\xE2\x82\xAC\xF0\x9F\x98\x80\">\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80 "
+         "\xC3\xB1<\xC3\xA9l/></r>",
+         "<r \xC3\xA4=\"\xC3\xB6\xE2\x82\xAC\xF0\x9F\x98\x80\">\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80 \xC3\xB1  "
+         "<\xC3\xA9l/>\n</r>"},
+        // Mixed content at several depths: what the indented form puts on lines of its own.
+        {L"<a><b><c>t</c><d/></b>x<e><f/></e><!--k--><g><![CDATA[z]]></g><h><?pi?></h><i><j/>y</i><k><!--l--></k>"
+         L"</a>",
+         false,
+         "<a><b><c>t</c><d/></b>x<e><f/></e><!--k--><g><![CDATA[z]]></g><h><?pi?></h><i><j/>y</i><k><!--l--></k></a>",
+         "<a>\n  <b>\n    <c>t</c>\n    <d/>\n  </b>\nx  <e>\n    <f/>\n  </e>\n  <!--k-->\n  <g><![CDATA[z]]></g>\n  "
+         "<h><?pi?></h>\n  <i>\n    <j/>\ny</i>\n  <k>\n    <!--l-->\n</k>\n</a>"},
+        // Kept white space between elements.
+        {L"<a>\n  <b> x </b>\n  <c/>\n</a>", true, "<a>\n  <b> x </b>\n  <c/>\n</a>",
+         "<a>\n    <b> x </b>\n\n    <c/>\n\n</a>"},
+    };
+    for (const Case& c : cases) {
+        CComPtr<IXMLDOMDocument2> doc = NewDocument();
+        doc->put_preserveWhiteSpace(c.preserve ? VARIANT_TRUE : VARIANT_FALSE);
+        VARIANT_BOOL ok = VARIANT_FALSE;
+        ASSERT_EQ(S_OK, doc->loadXML(CComBSTR(c.text), &ok)) << platform::ToUtf8(c.text);
+        const WrittenForms written = Written(doc);
+        EXPECT_EQ(c.plain, written.plain);
+        EXPECT_EQ(c.indented, written.indented);
+        // The document element alone, as its own xml.
+        const WrittenForms root = Written(Root(doc));
+        EXPECT_NE(std::string::npos, written.plain.find(root.plain)) << root.plain;
+    }
+}
+
+// Trees made through the model: namespaces given at creation, empty and forbidden characters,
+// fragments and nodes written on their own.
+TEST(XmlOutput, WrittenFormOfBuiltTrees)
+{
+    CComPtr<IXMLDOMDocument2> doc = NewDocument();
+    CComPtr<IXMLDOMNode> root = AppendElement(doc, doc, L"p:R", L"urn:p");
+    CComQIPtr<IXMLDOMElement> rootElement(root);
+    ASSERT_EQ(S_OK, rootElement->setAttribute(CComBSTR(L"v"), CComVariant(L"a\x01"
+                                                                          L"b\t\"<&>\xFFFE")));
+    CComPtr<IXMLDOMNode> child = AppendElement(doc, root, L"q:C", L"urn:q");
+    CComPtr<IXMLDOMNode> plain = AppendElement(doc, child, L"D", L"urn:d");
+    CComPtr<IXMLDOMElement> unqualified;
+    ASSERT_EQ(S_OK, doc->createElement(CComBSTR(L"U"), &unqualified));
+    ASSERT_EQ(S_OK, plain->appendChild(unqualified, nullptr));
+    CComPtr<IXMLDOMAttribute> typed;
+    ASSERT_EQ(S_OK, doc->createNode(CComVariant(2), CComBSTR(L"t:at"), CComBSTR(L"urn:t"),
+                                    reinterpret_cast<IXMLDOMNode**>(&typed)));
+    CComQIPtr<IXMLDOMElement> unqualifiedElement(unqualified);
+    ASSERT_EQ(S_OK, unqualifiedElement->setAttributeNode(typed, nullptr));
+
+    CComPtr<IXMLDOMElement> empty;
+    ASSERT_EQ(S_OK, doc->createElement(CComBSTR(L"Empty"), &empty));
+    ASSERT_EQ(S_OK, root->appendChild(empty, nullptr));
+    CComPtr<IXMLDOMText> nothing;
+    ASSERT_EQ(S_OK, doc->createTextNode(CComBSTR(L""), &nothing));
+    ASSERT_EQ(S_OK, empty->appendChild(nothing, nullptr));
+
+    CComPtr<IXMLDOMElement> kinds;
+    ASSERT_EQ(S_OK, doc->createElement(CComBSTR(L"K"), &kinds));
+    ASSERT_EQ(S_OK, root->appendChild(kinds, nullptr));
+    CComPtr<IXMLDOMText> text;
+    ASSERT_EQ(S_OK, doc->createTextNode(CComBSTR(L"x\x1By<\r\n"), &text));
+    CComPtr<IXMLDOMComment> comment;
+    ASSERT_EQ(S_OK, doc->createComment(CComBSTR(L"c\x02<&"), &comment));
+    CComPtr<IXMLDOMCDATASection> cdata;
+    ASSERT_EQ(S_OK, doc->createCDATASection(CComBSTR(L"d\x03]]>&"), &cdata));
+    CComPtr<IXMLDOMProcessingInstruction> pi;
+    ASSERT_EQ(S_OK, doc->createProcessingInstruction(CComBSTR(L"go"), CComBSTR(L"e\x04<&"), &pi));
+    CComPtr<IXMLDOMProcessingInstruction> bare;
+    ASSERT_EQ(S_OK, doc->createProcessingInstruction(CComBSTR(L"bare"), CComBSTR(L""), &bare));
+    IXMLDOMNode* const leaves[] = {comment, text, cdata, pi, bare};
+    for (IXMLDOMNode* leaf : leaves)
+        ASSERT_EQ(S_OK, kinds->appendChild(leaf, nullptr));
+
+    const WrittenForms written = Written(doc);
+    EXPECT_EQ("<p:R xmlns:p=\"urn:p\" v=\"a\xEF\xBF\xBD"
+              "b&#9;&quot;&lt;&amp;&gt;\xEF\xBF\xBD\"><q:C xmlns:q=\"urn:q\"><D xmlns=\"urn:d\"><U xmlns=\"\" "
+              "xmlns:t=\"urn:t\" "
+              "t:at=\"\"/></D></q:C><Empty></"
+              "Empty><K><!--c\xEF\xBF\xBD<&-->x\xEF\xBF\xBDy&lt;&#13;\n<![CDATA[d\xEF\xBF\xBD]]>&]]><?go "
+              "e\x4<&?><?bare?></K></p:R>",
+              written.plain);
+    EXPECT_EQ("<p:R xmlns:p=\"urn:p\" v=\"a\xEF\xBF\xBD"
+              "b&#9;&quot;&lt;&amp;&gt;\xEF\xBF\xBD\">\n  <q:C xmlns:q=\"urn:q\">\n    <D xmlns=\"urn:d\">\n      <U "
+              "xmlns=\"\" xmlns:t=\"urn:t\" t:at=\"\"/>\n    </D>\n  </q:C>\n  <Empty></Empty>\n  <K>\n    "
+              "<!--c\xEF\xBF\xBD<&-->\nx\xEF\xBF\xBDy&lt;&#13;\n<![CDATA[d\xEF\xBF\xBD]]>&]]><?go "
+              "e\x4<&?><?bare?></K>\n</p:R>",
+              written.indented);
+    // A subtree below declarations of its ancestors.
+    const WrittenForms below = Written(child);
+    EXPECT_EQ("<q:C xmlns:q=\"urn:q\"><D xmlns=\"urn:d\"><U xmlns=\"\" xmlns:t=\"urn:t\" t:at=\"\"/></D></q:C>",
+              below.plain);
+    EXPECT_EQ("<q:C xmlns:q=\"urn:q\">\n  <D xmlns=\"urn:d\">\n    <U xmlns=\"\" xmlns:t=\"urn:t\" t:at=\"\"/>\n  "
+              "</D>\n</q:C>",
+              below.indented);
+
+    // Nodes on their own.
+    CComPtr<IXMLDOMAttribute> attribute;
+    ASSERT_EQ(S_OK, rootElement->getAttributeNode(CComBSTR(L"v"), &attribute));
+    IXMLDOMNode* const alone[] = {text, comment, cdata, pi, attribute};
+    std::string each;
+    for (IXMLDOMNode* node : alone) {
+        const WrittenForms forms = Written(node);
+        each += forms.plain + "|" + forms.indented + "|";
+    }
+    EXPECT_EQ("x\xEF\xBF\xBDy<\r\n|x\xEF\xBF\xBDy<|<!--c\xEF\xBF\xBD<&-->|<!--c\xEF\xBF\xBD<&-->|<![CDATA["
+              "d\xEF\xBF\xBD]]>&]]>|<![CDATA[d\xEF\xBF\xBD]]>&]]>|<?go e\x4<&?>|<?go e\x4<&?>|||",
+              each);
+
+    // A fragment of an element, a text and a comment.
+    CComPtr<IXMLDOMDocumentFragment> fragment;
+    ASSERT_EQ(S_OK, doc->createDocumentFragment(&fragment));
+    CComPtr<IXMLDOMElement> first;
+    ASSERT_EQ(S_OK, doc->createElement(CComBSTR(L"F"), &first));
+    CComPtr<IXMLDOMText> between;
+    ASSERT_EQ(S_OK, doc->createTextNode(CComBSTR(L"a<b"), &between));
+    CComPtr<IXMLDOMComment> last;
+    ASSERT_EQ(S_OK, doc->createComment(CComBSTR(L"z"), &last));
+    IXMLDOMNode* const parts[] = {first, between, last};
+    for (IXMLDOMNode* part : parts)
+        ASSERT_EQ(S_OK, fragment->appendChild(part, nullptr));
+    const WrittenForms fragmentForms = Written(fragment);
+    EXPECT_EQ("<F/>a<b<!--z-->", fragmentForms.plain);
+    EXPECT_EQ("<F/>\na<b<!--z-->", fragmentForms.indented);
+}
+
 TEST(XmlNamespaces, DeclarationsAppearOnceInTheOutput)
 {
     CComPtr<IXMLDOMDocument2> doc = NewDocument();
