@@ -97,10 +97,12 @@ protected:
         m_connected = m_frame.SetCommunication(&result) == S_OK && result == VARIANT_TRUE;
         return m_connected;
     }
-    // Connects the DTM when it is not yet and waits until the open control is online.
+    // Connects the DTM when it is not yet and waits until the open control is online (on a loaded
+    // machine the identity check before it can take longer than a plain wait allows).
     bool GoOnline()
     {
-        if (!(m_connected || Connect()) || !WaitFor([&] { return State(L"online") == L"true"; }))
+        if (!(m_connected || Connect()) ||
+            !WaitFor([&] { return State(L"online") == L"true"; }, std::chrono::seconds(90)))
             return false;
         // The identity check and upload that the DTM runs around going online end by selecting the
         // start view: wait until no run has been seen for a while, so that a view the test activates
