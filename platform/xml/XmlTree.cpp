@@ -519,24 +519,6 @@ bool StartsWithDeclaration(const std::string& bytes)
            (bytes[i + 5] == ' ' || bytes[i + 5] == '\t' || bytes[i + 5] == '\r' || bytes[i + 5] == '\n');
 }
 
-// The parser context of the thread, used again for each parse: making and freeing one costs
-// about as much as parsing a small document. Each read resets it; it is made anew once its
-// dictionary of names has grown large, so that it does not keep the names of every document
-// the thread ever read.
-xmlParserCtxtPtr ThreadParserContext()
-{
-    struct Free {
-        void operator()(xmlParserCtxtPtr ctxt) const { xmlFreeParserCtxt(ctxt); }
-    };
-    constexpr int kMostNames = 4096;
-    thread_local std::unique_ptr<xmlParserCtxt, Free> context;
-    if (context && xmlDictSize(context->dict) > kMostNames)
-        context.reset();
-    if (!context)
-        context.reset(xmlNewParserCtxt());
-    return context.get();
-}
-
 } // namespace
 
 bool ParseDocument(Document& doc, const std::string& bytes, const std::string& url, const char* encoding,
@@ -552,7 +534,7 @@ bool ParseDocument(Document& doc, const std::string& bytes, const std::string& u
     error = ParseErrorInfo();
     error.url = ToWide(url);
 
-    xmlParserCtxtPtr ctxt = ThreadParserContext();
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
     if (!ctxt) {
         error.code = E_OUTOFMEMORY;
         error.reason = L"Out of memory.";
@@ -620,7 +602,7 @@ bool ParseDocument(Document& doc, const std::string& bytes, const std::string& u
     }
     if (source)
         xmlFreeDoc(source);
-    ctxt->_private = nullptr;
+    xmlFreeParserCtxt(ctxt);
     return ok;
 }
 
