@@ -3,6 +3,7 @@
 
 #include "platform/ui/Fonts.h"
 #include "platform/ui/GdiInternals.h"
+#include "platform/ui/Rectangles.h"
 #include "platform/win32/ErrorMessages.h"
 
 #include <algorithm>
@@ -298,11 +299,12 @@ int LayoutAndDraw(HDC handle, const std::wstring& input, RECT* rect, UINT format
             // Straight into the picture's pixels where it can, cut to the clip of the text.
             const RECT cell{x, lineTop, x + widthOf(line), lineTop + face.height};
             RECT clipped = cell;
-            if (!(format & DT_NOCLIP)) // the clip's rectangle, whichever way round it is given
-                clipped = RECT{std::max(cell.left, std::min(rect->left, rect->right)),
-                               std::max(cell.top, std::min(rect->top, rect->bottom)),
-                               std::min(cell.right, std::max(rect->left, rect->right)),
-                               std::min(cell.bottom, std::max(rect->top, rect->bottom))};
+            if (!(format & DT_NOCLIP)) {
+                // The clip's rectangle, whichever way round it is given.
+                const RECT clip{std::min(rect->left, rect->right), std::min(rect->top, rect->bottom),
+                                std::max(rect->left, rect->right), std::max(rect->top, rect->bottom)};
+                IntersectRect(&clipped, &cell, &clip);
+            }
             if (!FillDirect(*dc, &clipped, 1, dc->bkColor))
                 FillSurfaceRect(cr, cell, dc->bkColor);
         }
